@@ -1,0 +1,86 @@
+#include "support/tasks/task_pool.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace korvane::tasks {
+
+namespace {
+
+constexpr unsigned max_workers = 1024;
+constexpr auto idle_retire_after = std::chrono::seconds(10);
+
+class Pool {
+public:
+    void submit(std::function<void()> task)
+    {
+        std::unique_lock lock(m_mutex);
+        m_queue.push_back(std::move(task));
+        ++m_pending;
+        if (m_idle > 0 || m_workers >= max_workers) {
+            m_wake.notify_one();
+            return;
+        }
+        ++m_workers;
+        std::thread([this] { work(); }).detach();
+    }
+
+    void wait_idle()
+    {
+        std::unique_lock lock(m_mutex);
+        m_all_done.wait(lock, [this] { return m_pending == 0; });
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_queue.empty()) {
+                ++m_idle;
+                bool woke = m_wake.wait_for(lock, idle_retire_after, [this] { return !m_queue.empty(); });
+                --m_idle;
+                if (!woke) {
+                    --m_workers;
+                    return;
+                }
+            }
+            auto task = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+            if (--m_pending == 0)
+                m_all_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_all_done;
+    std::deque<std::function<void()>> m_queue;
+    unsigned m_workers = 0;
+    unsigned m_idle = 0;
+    unsigned long m_pending = 0;
+};
+
+Pool& pool()
+{
+    // Never destroyed: detached workers may still touch it while the process exits.
+    static Pool* instance = new Pool;
+    return *instance;
+}
+
+}
+
+void spawn(std::function<void()> task) { pool().submit(std::move(task)); }
+
+void spawn_blocking(std::function<void()> task) { pool().submit(std::move(task)); }
+
+void wait_idle() { pool().wait_idle(); }
+
+}

@@ -1,0 +1,1 @@
+korvane_test(dispatcher korvane_lib)
