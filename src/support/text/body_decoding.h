@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane::text {
+
+// The Encoding Standard's name for a label ("latin1" → "windows-1252"),
+// after trimming ASCII white space and ignoring ASCII case; nothing for an
+// unknown label. https://encoding.spec.whatwg.org/#concept-encoding-get
+std::optional<std::string> encoding_for_label(std::string_view label);
+
+// Decodes a response body to UTF-8: a byte-order mark (UTF-8, UTF-16LE,
+// UTF-16BE) wins and is removed; otherwise the `charset` parameter of the
+// Content-Type (parsed as a MIME type); otherwise UTF-8. Malformed input
+// becomes U+FFFD.
+std::string decode_body(std::string_view bytes, std::optional<std::string_view> content_type);
+
+// Bytes unchanged when all are visible ASCII or tab; otherwise UTF-8 with
+// each invalid sequence replaced by U+FFFD.
+std::string header_value_to_string(std::string_view bytes);
+
+// Unicode White_Space trimming at both ends of UTF-8 text.
+std::string_view trim_unicode_whitespace(std::string_view text);
+
+// Full Unicode upper-casing of UTF-8 text (root locale).
+std::string to_unicode_upper(std::string_view text);
+
+}
