@@ -40,6 +40,7 @@ public:
     std::optional<std::string> m_host;
     std::optional<std::uint16_t> m_port;
     bool m_has_opaque_path = false;
+    // An opaque path is held as its one string in m_path_segments[0].
     std::vector<std::string> m_path_segments;
     std::optional<std::string> m_query;
     std::optional<std::string> m_fragment;

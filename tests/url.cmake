@@ -1,0 +1,1 @@
+korvane_test(url korvane_support)
