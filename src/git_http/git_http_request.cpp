@@ -1,0 +1,381 @@
+#include "git_http/git_http_request.h"
+
+#include "git_http/curl.h"
+#include "git_http/status_message.h"
+#include "support/base64/base64.h"
+#include "support/json/record_reader.h"
+#include "support/text/body_decoding.h"
+#include "support/url/parser.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace korvane::git_http {
+
+namespace {
+
+constexpr std::uint64_t default_timeout_ms = 120000;
+constexpr long max_redirects = 10;
+constexpr char const* user_agent = "Korvane/0.1 (isomorphic-git; korvane-host)";
+
+Result<std::map<std::string, std::string>> read_header_object(json::Json const& value)
+{
+    if (!value.is_object())
+        return Err { json::invalid_type(value, "a map") };
+    std::map<std::string, std::string> headers;
+    for (auto const& [name, item] : value.items())
+        headers[name] = TRY(json::read_string(item));
+    return headers;
+}
+
+// https://www.rfc-editor.org/rfc/rfc9110#section-5.6.2
+bool is_token_character(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool is_token(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return is_token_character(static_cast<unsigned char>(c)); });
+}
+
+// Control bytes would let a value end its line and start another field.
+bool is_acceptable_request_header_value(std::string_view value)
+{
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte == '\t' || (byte >= 0x20 && byte != 0x7F);
+    });
+}
+
+bool is_visible_ascii_or_tab(std::string_view value)
+{
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
+    });
+}
+
+std::string to_ascii_lowercase(std::string_view text)
+{
+    std::string lowered(text);
+    for (auto& c : lowered) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
+std::string_view trim_blanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The URL as the WHATWG parser writes it; curl's own text when it does not parse.
+std::string serialized_url(std::string const& text)
+{
+    auto parsed = url::Parser::parse(text);
+    return parsed.is_ok() ? parsed->serialize() : text;
+}
+
+std::string request_failed(std::string_view phrase, std::optional<std::string> const& url)
+{
+    std::string text = "Git HTTP request failed: " + std::string(phrase);
+    if (url)
+        text += " for url (" + *url + ")";
+    return text;
+}
+
+char const* getenv_nonempty(char const* name)
+{
+    auto const* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// curl reads http_proxy only in lower case, because a CGI program gets the
+// request's "Proxy:" header as HTTP_PROXY. The upper-case name is honoured
+// here too, except inside a CGI environment for that same reason.
+std::optional<std::string> upper_case_http_proxy(std::string const& scheme)
+{
+    if (scheme != "http" || getenv_nonempty("http_proxy") || getenv_nonempty("REQUEST_METHOD"))
+        return {};
+    if (auto const* proxy = getenv_nonempty("HTTP_PROXY"))
+        return std::string(proxy);
+    return {};
+}
+
+// What the header callback learns about the responses of one exchange;
+// redirects that curl follows each start a new block.
+struct ResponseHead {
+    std::map<std::string, std::string> headers;
+    std::string last_name;
+    long status = 0;
+    bool has_location = false;
+    bool complete = false;
+};
+
+bool is_followed_redirect(ResponseHead const& head)
+{
+    return head.has_location && (head.status == 301 || head.status == 302 || head.status == 303 || head.status == 307 || head.status == 308);
+}
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user_data)
+{
+    auto& head = *static_cast<ResponseHead*>(user_data);
+    std::string_view line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        head = {};
+        auto blank = line.find(' ');
+        if (blank != std::string_view::npos)
+            head.status = std::strtol(std::string(line.substr(blank + 1, 3)).c_str(), nullptr, 10);
+        return line.size();
+    }
+    if (line == "\r\n" || line == "\n") {
+        // An interim 1xx answer is followed by the real one.
+        head.complete = head.status >= 200;
+        return line.size();
+    }
+    if (line.front() == ' ' || line.front() == '\t') {
+        // An obsolete folded continuation of the previous field.
+        auto found = head.headers.find(head.last_name);
+        if (found != head.headers.end()) {
+            found->second += ' ';
+            found->second += trim_blanks(line);
+            if (!is_visible_ascii_or_tab(found->second))
+                head.headers.erase(found);
+        }
+        return line.size();
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return line.size();
+    auto name = to_ascii_lowercase(line.substr(0, colon));
+    auto value = trim_blanks(line.substr(colon + 1));
+    if (name == "location")
+        head.has_location = true;
+    head.last_name = name;
+    // A later field of the same name replaces the earlier one; a value
+    // with bytes outside visible ASCII is left out altogether.
+    if (is_visible_ascii_or_tab(value))
+        head.headers[name] = std::string(value);
+    return line.size();
+}
+
+size_t on_body_data(char* data, size_t size, size_t count, void* user_data)
+{
+    static_cast<std::string*>(user_data)->append(data, size * count);
+    return size * count;
+}
+
+struct Exchange {
+    curl::Easy handle;
+    curl::Slist header_lines;
+    curl::Slist proxy_header_lines;
+    std::string body;
+    ResponseHead head;
+    std::string request_body;
+};
+
+// A new client for each exchange: its connections, and nothing else, live
+// as long as the handle does.
+Result<curl::Easy> build_git_client(std::uint64_t timeout_ms)
+{
+    auto handle = curl::make_easy();
+    if (!handle)
+        return Err { std::string("builder error") };
+    auto* easy = handle.get();
+    long limit = timeout_ms > static_cast<std::uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(timeout_ms);
+    bool ok = curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, max_redirects) == CURLE_OK
+        // Credentials and cookies of the caller stay with the first origin;
+        // this is curl's default, set here so it is not lost by accident.
+        && curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limit) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limit) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+    if (!ok)
+        return Err { std::string("builder error") };
+    return handle;
+}
+
+// https://www.rfc-editor.org/rfc/rfc9110#section-9.1: a method is a token.
+bool is_http_method(std::string_view text)
+{
+    return is_token(text);
+}
+
+}
+
+Result<GitHttpRequestPayload> read_git_http_request_payload(json::Json const& value)
+{
+    GitHttpRequestPayload payload;
+    json::FieldReader const fields[] = {
+        { "url", json::Presence::Required, [&](json::Json const& item) -> Status<> { payload.url = TRY(json::read_string(item)); return Empty {}; } },
+        { "method", json::Presence::Optional, [&](json::Json const& item) -> Status<> { payload.method = TRY(json::read_string(item)); return Empty {}; } },
+        { "headers", json::Presence::Optional, [&](json::Json const& item) -> Status<> { payload.headers = TRY(read_header_object(item)); return Empty {}; } },
+        { "body_base64", json::Presence::Optional, [&](json::Json const& item) -> Status<> { payload.body_base64 = TRY(json::read_string(item)); return Empty {}; } },
+        { "timeout_ms", json::Presence::Optional, [&](json::Json const& item) -> Status<> { payload.timeout_ms = TRY(json::read_u64(item)); return Empty {}; } },
+    };
+    auto status = json::read_record(value, "GitHttpRequestPayload", fields);
+    if (status.is_error())
+        return Err { status.release_error() };
+    return payload;
+}
+
+Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload)
+{
+    // 1. The reported method is the trimmed, upper-cased text, even when it
+    // is no method and GET goes out instead.
+    auto method_text = text::to_unicode_upper(text::trim_unicode_whitespace(payload.method.value_or("GET")));
+    std::string method = is_http_method(method_text) ? method_text : "GET";
+
+    // 2-3.
+    auto timeout_ms = payload.timeout_ms.value_or(default_timeout_ms);
+    Exchange exchange;
+    exchange.handle = TRY(build_git_client(timeout_ms));
+    auto* easy = exchange.handle.get();
+
+    // 4. Names compare case-insensitively; the lower-cased name is sent.
+    std::map<std::string, std::string> headers;
+    if (payload.headers) {
+        for (auto const& [name, value] : *payload.headers) {
+            if (!is_token(name))
+                return Err { std::string("invalid HTTP header name") };
+            if (!is_acceptable_request_header_value(value))
+                return Err { std::string("failed to parse header value") };
+            headers[to_ascii_lowercase(name)] = value;
+        }
+    }
+
+    // 6.
+    std::optional<std::string> body;
+    if (payload.body_base64 && !payload.body_base64->empty()) {
+        auto decoded = base64::decode(*payload.body_base64);
+        if (decoded.is_error())
+            return Err { "Invalid body base64: " + decoded.error() };
+        body = decoded.release_value();
+    }
+
+    // 7. A URL that does not parse, or is not http(s), is refused before
+    // anything goes out; curl gets the parser's serialisation.
+    auto parsed = url::Parser::parse(payload.url);
+    if (parsed.is_error())
+        return Err { request_failed("builder error", std::nullopt) };
+    auto request_url = parsed->serialize(true);
+    if (parsed->scheme() != "http" && parsed->scheme() != "https")
+        return Err { request_failed("builder error", parsed->serialize()) };
+    // curl reads a limit of 0 as "none"; here it means the time is up at once.
+    if (timeout_ms == 0)
+        return Err { request_failed("error sending request", parsed->serialize()) };
+
+    for (auto const& [name, value] : headers) {
+        // "name;" is curl's way to send a field with an empty value.
+        auto line = value.empty() ? name + ";" : name + ": " + value;
+        // curl keeps Authorization and Cookie to the first origin but would
+        // carry Proxy-Authorization on; it belongs to the proxy alone.
+        auto& list = name == "proxy-authorization" ? exchange.proxy_header_lines : exchange.header_lines;
+        if (!curl::append(list, line.c_str()))
+            return Err { std::string("builder error") };
+    }
+    if (body || method == "POST") {
+        // curl would add a form Content-Type and an Expect of its own.
+        if (!headers.contains("content-type") && !curl::append(exchange.header_lines, "Content-Type:"))
+            return Err { std::string("builder error") };
+        if (!headers.contains("expect") && !curl::append(exchange.header_lines, "Expect:"))
+            return Err { std::string("builder error") };
+    }
+
+    exchange.request_body = body.value_or(std::string());
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, request_url.c_str()) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange.header_lines.get()) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_PROXYHEADER, exchange.proxy_header_lines.get()) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange.head) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body_data) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange.body) == CURLE_OK;
+    if (auto proxy = upper_case_http_proxy(parsed->scheme()); ok && proxy)
+        ok = curl_easy_setopt(easy, CURLOPT_PROXY, proxy->c_str()) == CURLE_OK;
+    if (ok) {
+        if (method == "HEAD") {
+            ok = curl_easy_setopt(easy, CURLOPT_NOBODY, 1L) == CURLE_OK;
+        } else if (body || method == "POST") {
+            // POST is set through the body so that curl's redirect rules
+            // (301-303 turn it into GET) apply; other methods are named.
+            ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.request_body.size())) == CURLE_OK
+                && curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange.request_body.data()) == CURLE_OK;
+            if (ok && method != "POST")
+                ok = curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
+        } else if (method != "GET") {
+            ok = curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
+        }
+    }
+    if (!ok)
+        return Err { std::string("builder error") };
+
+    auto code = curl_easy_perform(easy);
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    auto final_url = effective ? serialized_url(effective) : parsed->serialize();
+    if (code != CURLE_OK) {
+        long redirects = 0;
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        bool final_head = exchange.head.complete && !is_followed_redirect(exchange.head);
+        switch (curl::failure_kind(code, final_head, redirects)) {
+        case curl::FailureKind::Builder:
+            return Err { request_failed("builder error", final_url) };
+        case curl::FailureKind::Redirect:
+            return Err { request_failed("error following redirect", final_url) };
+        case curl::FailureKind::Send:
+            return Err { request_failed("error sending request", final_url) };
+        case curl::FailureKind::Body:
+            return Err { "Git HTTP body read failed: request or response body error for url (" + final_url + ")" };
+        }
+    }
+
+    // 8-10.
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    GitHttpResponsePayload response;
+    response.url = final_url;
+    response.method = method_text;
+    response.status_code = static_cast<std::uint16_t>(status);
+    response.status_message = std::string(status_message(response.status_code));
+    response.headers = std::move(exchange.head.headers);
+    response.body_base64 = base64::encode(exchange.body);
+    return response;
+}
+
+json::OrderedJson to_json(GitHttpResponsePayload const& response)
+{
+    json::OrderedJson headers = json::OrderedJson::object();
+    for (auto const& [name, value] : response.headers)
+        headers[name] = value;
+    return json::OrderedJson {
+        { "url", response.url },
+        { "method", response.method },
+        { "status_code", response.status_code },
+        { "status_message", response.status_message },
+        { "headers", std::move(headers) },
+        { "body_base64", response.body_base64 },
+    };
+}
+
+}

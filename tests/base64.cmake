@@ -1,0 +1,1 @@
+korvane_test(base64 korvane_support)

@@ -1,0 +1,1 @@
+korvane_test(git_http korvane_git_http)

@@ -1,0 +1,1 @@
+korvane_test(media_types korvane_support)

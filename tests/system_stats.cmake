@@ -1,0 +1,1 @@
+korvane_test(system_stats korvane_system_stats)

@@ -1,0 +1,1 @@
+korvane_test(text korvane_support)
