@@ -1,0 +1,554 @@
+#include "services/fs/fs_service.h"
+
+#include "services/fs/file_io.h"
+#include "services/fs/handles.h"
+#include "services/fs/scope.h"
+#include "services/fs/watcher.h"
+#include "services/registry.h"
+#include "support/json/record_reader.h"
+#include "support/tasks/task_pool.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace korvane::services::fs {
+
+namespace {
+
+constexpr std::string_view command_prefix = "plugin:fs|";
+// One `read` answers at most this much, however much was asked for.
+constexpr std::uint64_t largest_read = 64ull << 20;
+constexpr size_t line_chunk_size = 64 * 1024;
+
+// JSON numbers written by a page may arrive as signed integers.
+bool is_non_negative_integer(json::Json const& value)
+{
+    return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+}
+
+json::Json const& null_value()
+{
+    static json::Json const instance;
+    return instance;
+}
+
+// The arguments of one call, read with the bridge's invalid-args texts.
+class Arguments {
+public:
+    explicit Arguments(Invocation const& invocation)
+        : m_invocation(invocation)
+        , m_name(std::string_view(invocation.command).substr(command_prefix.size()))
+    {
+    }
+
+    std::string const& window_label() const { return m_invocation.window_label; }
+
+    Err<std::string> invalid(std::string_view key, std::string_view detail) const
+    {
+        return Err { "invalid args `" + std::string(key) + "` for command `" + std::string(m_name) + "`: " + std::string(detail) };
+    }
+
+    Result<json::Json const*> field(std::string_view key) const
+    {
+        auto const& arguments = m_invocation.arguments;
+        if (!arguments.is_object() || !arguments.contains(key) || arguments.at(std::string(key)).is_null())
+            return invalid(key, "command " + std::string(m_name) + " missing required key " + std::string(key));
+        return &arguments.at(std::string(key));
+    }
+
+    json::Json const& optional_field(std::string_view key) const
+    {
+        auto const& arguments = m_invocation.arguments;
+        if (!arguments.is_object() || !arguments.contains(key))
+            return null_value();
+        return arguments.at(std::string(key));
+    }
+
+    Result<std::string> text(std::string_view key) const
+    {
+        auto const* value = TRY(field(key));
+        if (!value->is_string())
+            return invalid(key, json::invalid_type(*value, "a string"));
+        return value->get<std::string>();
+    }
+
+    Result<CheckedPath> path(std::string_view key, FinalLink final_link) const
+    {
+        auto given = TRY(text(key));
+        return check_path(given, final_link);
+    }
+
+    Result<std::int64_t> resource_id() const
+    {
+        auto const* value = TRY(field("rid"));
+        if (!value->is_number_integer())
+            return invalid("rid", json::invalid_type(*value, "i64"));
+        return value->get<std::int64_t>();
+    }
+
+    // Bytes as the bridge carries them: an array of numbers 0 to 255.
+    Result<std::string> bytes(std::string_view key) const
+    {
+        auto const* value = TRY(field(key));
+        if (!value->is_array())
+            return invalid(key, json::invalid_type(*value, "a sequence of bytes"));
+        std::string bytes;
+        bytes.reserve(value->size());
+        for (auto const& item : *value) {
+            if (!is_non_negative_integer(item) || item.get<std::uint64_t>() > 255)
+                return invalid(key, json::invalid_type(item, "u8"));
+            bytes.push_back(static_cast<char>(item.get<std::uint64_t>()));
+        }
+        return bytes;
+    }
+
+    // The `options` record, or an empty one when absent.
+    Result<json::Json> options() const
+    {
+        auto const& value = optional_field("options");
+        if (value.is_null())
+            return json::Json::object();
+        if (!value.is_object())
+            return invalid("options", json::invalid_type(value, "struct options"));
+        return value;
+    }
+
+    Result<bool> flag(json::Json const& options, std::string_view key, bool fallback) const
+    {
+        if (!options.contains(key) || options.at(std::string(key)).is_null())
+            return fallback;
+        auto const& value = options.at(std::string(key));
+        if (!value.is_boolean())
+            return invalid("options", json::invalid_type(value, "a boolean"));
+        return value.get<bool>();
+    }
+
+    Result<std::optional<std::uint64_t>> number(json::Json const& object, std::string_view key, std::string_view reported_key) const
+    {
+        if (!object.is_object() || !object.contains(key) || object.at(std::string(key)).is_null())
+            return std::optional<std::uint64_t> {};
+        auto const& value = object.at(std::string(key));
+        if (!is_non_negative_integer(value))
+            return invalid(reported_key, json::invalid_type(value, "u64"));
+        return std::optional<std::uint64_t> { value.get<std::uint64_t>() };
+    }
+
+private:
+    Invocation const& m_invocation;
+    std::string_view m_name;
+};
+
+using Answer = Result<std::string>;
+using Command = Answer (*)(Arguments const&);
+
+std::string const null_answer = "null";
+
+Answer errno_answer(int error = errno)
+{
+    return Err { errno_text(error) };
+}
+
+Result<WriteOptions> read_write_options(Arguments const& arguments)
+{
+    auto options = TRY(arguments.options());
+    WriteOptions write;
+    write.append = TRY(arguments.flag(options, "append", false));
+    write.create = TRY(arguments.flag(options, "create", true));
+    write.create_new = TRY(arguments.flag(options, "createNew", false));
+    if (auto mode = TRY(arguments.number(options, "mode", "options")))
+        write.mode = static_cast<std::uint32_t>(*mode & 07777);
+    return write;
+}
+
+Answer read_file(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    return to_json_byte_array(TRY(read_regular_file(path.resolved)));
+}
+
+Answer read_text_file(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto bytes = TRY(read_regular_file(path.resolved));
+    TRY(check_utf8(bytes));
+    return json::to_compact_text(json::Json(std::move(bytes)));
+}
+
+Answer write_file(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto bytes = TRY(arguments.bytes("data"));
+    auto options = TRY(read_write_options(arguments));
+    TRY(write_file_atomically(path.resolved, bytes, options));
+    return null_answer;
+}
+
+Answer write_text_file(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto text = TRY(arguments.text("data"));
+    auto options = TRY(read_write_options(arguments));
+    TRY(write_file_atomically(path.resolved, text, options));
+    return null_answer;
+}
+
+Answer read_dir(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    return json::to_compact_text(TRY(list_directory(path.resolved)));
+}
+
+Answer mkdir(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto options = TRY(arguments.options());
+    bool recursive = TRY(arguments.flag(options, "recursive", false));
+    auto mode = TRY(arguments.number(options, "mode", "options")).value_or(0777);
+    TRY(make_directory(path.resolved, recursive, static_cast<std::uint32_t>(mode & 07777)));
+    return null_answer;
+}
+
+Answer remove(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Keep));
+    auto options = TRY(arguments.options());
+    bool recursive = TRY(arguments.flag(options, "recursive", false));
+    TRY(remove_entry(path.resolved, recursive));
+    return null_answer;
+}
+
+Answer rename(Arguments const& arguments)
+{
+    auto from = TRY(arguments.path("oldPath", FinalLink::Keep));
+    auto to = TRY(arguments.path("newPath", FinalLink::Keep));
+    TRY(rename_entry(from.resolved, to.resolved));
+    return null_answer;
+}
+
+Answer copy_file(Arguments const& arguments)
+{
+    auto from = TRY(arguments.path("fromPath", FinalLink::Follow));
+    auto to = TRY(arguments.path("toPath", FinalLink::Follow));
+    TRY(copy_file_atomically(from.resolved, to.resolved));
+    return null_answer;
+}
+
+Answer exists(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    bool found = TRY(entry_exists(path.resolved));
+    return std::string(found ? "true" : "false");
+}
+
+Answer stat(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    return json::to_compact_text(TRY(file_info(path.resolved, StatTarget::FollowLink)));
+}
+
+Answer lstat(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Keep));
+    return json::to_compact_text(TRY(file_info(path.resolved, StatTarget::Link)));
+}
+
+Answer size(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    return std::to_string(TRY(total_size(path.resolved)));
+}
+
+Answer truncate(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto length = TRY(arguments.number(arguments.optional_field("len").is_null() ? json::Json::object() : json::Json { { "len", arguments.optional_field("len") } }, "len", "len"));
+    TRY(truncate_file(path.resolved, length.value_or(0)));
+    return null_answer;
+}
+
+// Opens a file for a handle; reading alone refuses what is not a regular
+// file, and writing never opens a pipe or device either.
+Result<int> open_descriptor(std::string const& path, bool read, bool write, bool append, bool truncate, bool create, bool create_new, std::uint32_t mode)
+{
+    if (!write && !append)
+        return open_regular_file_for_reading(path);
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (read ? O_RDWR : O_WRONLY);
+    if (append)
+        flags |= O_APPEND;
+    if (truncate)
+        flags |= O_TRUNC;
+    if (create || create_new)
+        flags |= O_CREAT;
+    if (create_new)
+        flags |= O_EXCL;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return Err { S_ISDIR(info.st_mode) ? errno_text(EISDIR) : std::string("EINVAL: Not a regular file") };
+    int fd = ::open(path.c_str(), flags, mode);
+    if (fd < 0)
+        return Err { errno_text(errno) };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Err { std::string("EINVAL: Not a regular file") };
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+Answer open(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto options = TRY(arguments.options());
+    bool write = TRY(arguments.flag(options, "write", false));
+    bool append = TRY(arguments.flag(options, "append", false));
+    // Reading is what an open without any access option means.
+    bool read = TRY(arguments.flag(options, "read", !write && !append));
+    bool truncate = TRY(arguments.flag(options, "truncate", false));
+    bool create = TRY(arguments.flag(options, "create", false));
+    bool create_new = TRY(arguments.flag(options, "createNew", false));
+    auto mode = TRY(arguments.number(options, "mode", "options")).value_or(0666);
+    if (!read && !write && !append)
+        return arguments.invalid("options", "at least one of read, write and append must be true");
+    auto fd = TRY(open_descriptor(path.resolved, read, write, append, truncate, create, create_new, static_cast<std::uint32_t>(mode & 07777)));
+    return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
+}
+
+Answer create(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto fd = TRY(open_descriptor(path.resolved, false, true, false, true, true, false, 0666));
+    return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
+}
+
+Answer read(Arguments const& arguments)
+{
+    auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
+    auto length = TRY(arguments.number(json::Json { { "len", *TRY(arguments.field("len")) } }, "len", "len")).value_or(0);
+    std::string bytes(std::min(length, largest_read), '\0');
+    std::lock_guard lock(handle->mutex);
+    while (true) {
+        auto count = ::read(handle->fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno_answer();
+        bytes.resize(static_cast<size_t>(count));
+        return to_json_byte_array(bytes);
+    }
+}
+
+Answer write(Arguments const& arguments)
+{
+    auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
+    auto bytes = TRY(arguments.bytes("data"));
+    std::lock_guard lock(handle->mutex);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        auto count = ::write(handle->fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno_answer();
+        done += static_cast<size_t>(count);
+    }
+    return std::to_string(done);
+}
+
+Answer seek(Arguments const& arguments)
+{
+    auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
+    auto const* offset = TRY(arguments.field("offset"));
+    if (!offset->is_number_integer())
+        return arguments.invalid("offset", json::invalid_type(*offset, "i64"));
+    auto const* whence = TRY(arguments.field("whence"));
+    int const origins[] = { SEEK_SET, SEEK_CUR, SEEK_END };
+    if (!is_non_negative_integer(*whence) || whence->get<std::uint64_t>() > 2)
+        return arguments.invalid("whence", "expected 0 (start), 1 (current) or 2 (end), found " + json::describe_value(*whence));
+    std::lock_guard lock(handle->mutex);
+    auto position = ::lseek(handle->fd, offset->get<std::int64_t>(), origins[whence->get<std::uint64_t>()]);
+    if (position < 0)
+        return errno_answer();
+    return std::to_string(position);
+}
+
+Answer fstat(Arguments const& arguments)
+{
+    auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
+    return json::to_compact_text(TRY(file_info_of_descriptor(handle->fd)));
+}
+
+Answer ftruncate(Arguments const& arguments)
+{
+    auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
+    auto const& len = arguments.optional_field("len");
+    auto length = TRY(arguments.number(len.is_null() ? json::Json::object() : json::Json { { "len", len } }, "len", "len")).value_or(0);
+    std::lock_guard lock(handle->mutex);
+    if (::ftruncate(handle->fd, static_cast<off_t>(length)) != 0)
+        return errno_answer();
+    return null_answer;
+}
+
+Answer read_text_file_lines(Arguments const& arguments)
+{
+    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto fd = TRY(open_regular_file_for_reading(path.resolved));
+    return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::Lines, fd, arguments.window_label())));
+}
+
+json::OrderedJson line_answer(json::Json line, bool done)
+{
+    json::OrderedJson answer;
+    answer["line"] = std::move(line);
+    answer["done"] = done;
+    return answer;
+}
+
+// The next line without its line break ("\n" or "\r\n"); after the last one
+// the reader answers done and is released.
+Answer read_text_file_lines_next(Arguments const& arguments)
+{
+    auto id = TRY(arguments.resource_id());
+    auto handle = TRY(find_handle(arguments.window_label(), id, Handle::Kind::Lines));
+    std::lock_guard lock(handle->mutex);
+    auto& buffer = handle->buffer;
+    size_t searched = 0;
+    while (true) {
+        auto newline = buffer.find('\n', searched);
+        if (newline != std::string::npos || (handle->at_end && !buffer.empty())) {
+            auto end = newline == std::string::npos ? buffer.size() : newline;
+            std::string line = buffer.substr(0, end);
+            buffer.erase(0, newline == std::string::npos ? end : end + 1);
+            if (line.ends_with('\r'))
+                line.pop_back();
+            TRY(check_utf8(line));
+            return json::to_compact_text(line_answer(std::move(line), false));
+        }
+        if (handle->at_end) {
+            release_handle(arguments.window_label(), id);
+            return json::to_compact_text(line_answer(nullptr, true));
+        }
+        searched = buffer.size();
+        std::string chunk(line_chunk_size, '\0');
+        auto count = ::read(handle->fd, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno_answer();
+        if (count == 0)
+            handle->at_end = true;
+        buffer.append(chunk.data(), static_cast<size_t>(count));
+    }
+}
+
+Answer watch(Arguments const& arguments)
+{
+    auto const* paths_value = TRY(arguments.field("paths"));
+    std::vector<std::string> given;
+    if (paths_value->is_string()) {
+        given.push_back(paths_value->get<std::string>());
+    } else if (paths_value->is_array() && !paths_value->empty()) {
+        for (auto const& item : *paths_value) {
+            if (!item.is_string())
+                return arguments.invalid("paths", json::invalid_type(item, "a string"));
+            given.push_back(item.get<std::string>());
+        }
+    } else {
+        return arguments.invalid("paths", json::invalid_type(*paths_value, "a path or a non-empty sequence of paths"));
+    }
+    WatchRequest request;
+    for (auto const& path : given)
+        request.paths.push_back(TRY(check_path(path, FinalLink::Follow)));
+    auto options = TRY(arguments.options());
+    request.recursion = TRY(arguments.flag(options, "recursive", false)) ? Recursion::Yes : Recursion::No;
+    request.delay_ms = TRY(arguments.number(options, "delayMs", "options")).value_or(0);
+    request.window_label = arguments.window_label();
+    request.channel = arguments.optional_field("onEvent");
+    return std::to_string(TRY(start_watch(std::move(request), next_resource_id())));
+}
+
+Answer unwatch(Arguments const& arguments)
+{
+    auto id = TRY(arguments.resource_id());
+    if (!stop_watch(arguments.window_label(), id))
+        return Err { "unknown watch id " + std::to_string(id) };
+    return null_answer;
+}
+
+struct Entry {
+    char const* name;
+    Command command;
+};
+
+// The service's commands under their "plugin:fs|" keys.
+constexpr Entry commands[] = {
+    { "copy_file", copy_file },
+    { "create", create },
+    { "exists", exists },
+    { "fstat", fstat },
+    { "ftruncate", ftruncate },
+    { "lstat", lstat },
+    { "mkdir", mkdir },
+    { "open", open },
+    { "read", read },
+    { "read_dir", read_dir },
+    { "read_file", read_file },
+    { "read_text_file", read_text_file },
+    { "read_text_file_lines", read_text_file_lines },
+    { "read_text_file_lines_next", read_text_file_lines_next },
+    { "remove", remove },
+    { "rename", rename },
+    { "seek", seek },
+    { "size", size },
+    { "stat", stat },
+    { "truncate", truncate },
+    { "unwatch", unwatch },
+    { "watch", watch },
+    { "write", write },
+    { "write_file", write_file },
+    { "write_text_file", write_text_file },
+};
+
+void run(Command command, Invocation const& invocation)
+{
+    Arguments arguments(invocation);
+    if (invocation.has_bytes_payload) {
+        invocation.reply(Reply::reject("invalid args for command `" + invocation.command.substr(command_prefix.size()) + "`: the call carried raw bytes; arguments must be a JSON object"));
+        return;
+    }
+    auto answer = command(arguments);
+    invocation.reply(answer.is_ok() ? Reply::resolve(answer.release_value()) : Reply::reject(answer.error()));
+}
+
+}
+
+void register_fs_service(FsServiceOptions options)
+{
+    set_scope_options(options);
+    for (auto const& entry : commands) {
+        register_command(std::string(command_prefix) + entry.name, [command = entry.command](Invocation invocation) {
+            // Every command touches the disk, so none runs on the calling thread.
+            tasks::spawn_blocking([command, invocation = std::move(invocation)] { run(command, invocation); });
+        });
+    }
+}
+
+void fs_page_gone(std::string const& window_label)
+{
+    stop_watches_of(window_label);
+    release_handles_of(window_label);
+}
+
+bool close_fs_resource(std::string const& window_label, std::int64_t resource_id)
+{
+    return release_handle(window_label, resource_id);
+}
+
+void stop_all_watches()
+{
+    stop_every_watch();
+}
+
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace korvane::services::fs {
+
+struct FsServiceOptions {
+    // When true, `*` and `**` of the scope patterns skip names that begin
+    // with a dot; the shipped configuration sets it false.
+    bool require_literal_leading_dot = false;
+};
+
+// Registers every "plugin:fs|…" command with the service registry.
+void register_fs_service(FsServiceOptions options = {});
+
+enum class Recursion {
+    No,
+    Yes,
+};
+
+// Widens the scope for the rest of the run with a path the user picked in a
+// dialog: a file admits itself; a folder admits itself and its direct entries
+// (Recursion::No) or everything below it (Recursion::Yes). Callable from any
+// thread.
+void admit_path(std::filesystem::path const& path, Recursion recursion);
+
+// The page of a window went away (closed or reloaded): its watches stop and
+// its open files are closed.
+void fs_page_gone(std::string const& window_label);
+
+// Releases one open file or line reader of a window (the host's resource
+// close). False when the window holds no such resource.
+bool close_fs_resource(std::string const& window_label, std::int64_t resource_id);
+
+// Stops every watch and joins the watch thread; for shutdown and tests.
+void stop_all_watches();
+
+}

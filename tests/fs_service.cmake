@@ -1,0 +1,1 @@
+korvane_test(fs_service korvane_service_fs)

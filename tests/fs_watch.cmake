@@ -1,0 +1,1 @@
+korvane_test(fs_watch korvane_service_fs)
