@@ -1,0 +1,74 @@
+import { parseHostEvent, toErrorText, windowLabelFromSearch, type Transport } from "./transport";
+
+/*
+ * The web-view bridge of the desktop host. The host's document-start script
+ * defines, before any page script runs:
+ *
+ *   window.__KORVANE_DESKTOP__ = true
+ *   window.__KORVANE_BRIDGE__ = {
+ *     windowLabel: "main",         // label of the window that shows the page
+ *     invoke(cmd, args),           // → Promise
+ *     listen(event, handler),      // → function that stops listening
+ *   }
+ *
+ * invoke(cmd, args): `cmd` is the command key ("execute_request",
+ * "plugin:window|show", …); `args` is the argument object ({} when there are
+ * none; an ArrayBuffer or typed array is sent as raw bytes). The promise
+ * resolves with the command's JSON value already parsed (null for a command
+ * without one) and rejects with the error text as a plain string, exactly
+ * as the command or the permission check gave it
+ * ("Command plugin:window|hide not allowed by ACL").
+ *
+ * listen(event, handler): calls handler({window, event, payload}) for every
+ * host event of that name the host delivers to this window: events about
+ * this window and events for every window (`window` is then ""). `payload`
+ * is any JSON value.
+ */
+
+export interface BridgeEventMessage {
+  window: string | null;
+  event: string;
+  payload: unknown;
+}
+
+export interface KorvaneBridge {
+  windowLabel?: string;
+  invoke(cmd: string, args: unknown): Promise<unknown>;
+  listen(event: string, handler: (message: BridgeEventMessage) => void): () => void;
+}
+
+declare global {
+  interface Window {
+    __KORVANE_BRIDGE__?: KorvaneBridge;
+    __KORVANE_DESKTOP__?: boolean;
+  }
+}
+
+export function isBridge(value: unknown): value is KorvaneBridge {
+  if (typeof value !== "object" || value === null) return false;
+  const candidate = value as Partial<KorvaneBridge>;
+  return typeof candidate.invoke === "function" && typeof candidate.listen === "function";
+}
+
+export function createBridgeTransport(bridge: KorvaneBridge, search: string): Transport {
+  const label = bridge.windowLabel;
+  const windowLabel = typeof label === "string" && label !== "" ? label : windowLabelFromSearch(search);
+  return {
+    kind: "bridge",
+    windowLabel,
+    async invoke(cmd, args) {
+      try {
+        const value = await bridge.invoke(cmd, args);
+        return value === undefined ? null : value;
+      } catch (reason) {
+        throw toErrorText(reason);
+      }
+    },
+    listen(event, sink) {
+      return bridge.listen(event, (message) => {
+        const parsed = parseHostEvent(message);
+        if (parsed) sink(parsed);
+      });
+    },
+  };
+}

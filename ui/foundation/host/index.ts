@@ -1,0 +1,24 @@
+// The page's only way to the native host. Import from here, never from the
+// transports: which transport carries the calls is decided once, inside.
+export {
+  currentWindowLabel,
+  hostTransportKind,
+  invoke,
+  isDesktopHost,
+  listen,
+  once,
+  unlisten,
+  type EventHandler,
+  type ListenOptions,
+  type Unlisten,
+} from "./core";
+export { NO_HOST_ERROR } from "./selectTransport";
+export { toErrorText, type HostEvent, type TransportKind } from "./transport";
+export { WINDOW_CREATED, WINDOW_RESIZED } from "./hostEvents";
+export * as appClient from "./app";
+export * as eventClient from "./event";
+export * as openerClient from "./opener";
+export * as pathClient from "./path";
+export { getAllWindowLabels, getCurrentWindow, getWindow, windowByLabel, type HostWindow, type WindowSize } from "./window";
+export { createWebviewWindow, type WebviewWindowOptions } from "./webview";
+export * from "./native";

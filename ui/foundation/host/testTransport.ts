@@ -1,0 +1,89 @@
+import { parseHostEvent, toErrorText, windowLabelFromSearch, type HostEvent, type HostEventSink, type Transport } from "./transport";
+
+/*
+ * The loopback transport of `korvane --serve`, used when the page was opened
+ * at "/?token=T" by an automated test:
+ *   POST /ipc/invoke, header X-Korvane-Token: T, body {"cmd","args","window"}
+ *     → 200 {"ok":true,"value":V} or {"ok":false,"error":E}
+ *   GET /ipc/events?token=T: server-sent events, one {"window","event","payload"} per message.
+ */
+
+export interface TestTransportEnvironment {
+  /** The page's origin, e.g. "http://127.0.0.1:41234". */
+  origin: string;
+  search: string;
+  fetch: typeof fetch;
+  /** Absent where the page has no EventSource; events then never arrive. */
+  EventSource?: typeof EventSource;
+}
+
+export function tokenFromSearch(search: string): string | null {
+  const token = new URLSearchParams(search).get("token");
+  return token ? token : null;
+}
+
+export function createTestTransport(token: string, env: TestTransportEnvironment): Transport {
+  const windowLabel = windowLabelFromSearch(env.search);
+  const invokeUrl = `${env.origin}/ipc/invoke`;
+  const eventsUrl = `${env.origin}/ipc/events?token=${encodeURIComponent(token)}`;
+
+  // One stream carries every window's events; opened with the first listener.
+  const sinks = new Map<string, Set<HostEventSink>>();
+  let stream: EventSource | null = null;
+  const deliver = (event: HostEvent) => {
+    for (const sink of [...(sinks.get(event.event) ?? [])]) sink(event);
+  };
+
+  return {
+    kind: "test",
+    windowLabel,
+    async invoke(cmd, args) {
+      let response: Response;
+      try {
+        response = await env.fetch(invokeUrl, {
+          method: "POST",
+          headers: { "Content-Type": "application/json", "X-Korvane-Token": token },
+          body: JSON.stringify({ cmd, args, window: windowLabel }),
+        });
+      } catch (reason) {
+        throw toErrorText(reason);
+      }
+      let body: unknown = null;
+      try {
+        body = await response.json();
+      } catch {
+        body = null;
+      }
+      if (!response.ok) {
+        const detail = isFailure(body) ? `: ${toErrorText(body.error)}` : "";
+        throw `The host refused ${cmd} (HTTP ${response.status})${detail}`;
+      }
+      if (isSuccess(body)) return body.value ?? null;
+      if (isFailure(body)) throw toErrorText(body.error);
+      throw `The host answered ${cmd} with a reply of unknown shape`;
+    },
+    listen(event, sink) {
+      if (!stream && env.EventSource) {
+        stream = new env.EventSource(eventsUrl);
+        stream.onmessage = (message: MessageEvent) => {
+          const parsed = parseHostEvent(message.data);
+          if (parsed) deliver(parsed);
+        };
+      }
+      let named = sinks.get(event);
+      if (!named) sinks.set(event, (named = new Set()));
+      named.add(sink);
+      return () => {
+        named.delete(sink);
+      };
+    },
+  };
+}
+
+function isSuccess(body: unknown): body is { ok: true; value?: unknown } {
+  return typeof body === "object" && body !== null && (body as { ok?: unknown }).ok === true;
+}
+
+function isFailure(body: unknown): body is { ok: false; error: unknown } {
+  return typeof body === "object" && body !== null && (body as { ok?: unknown }).ok === false;
+}

@@ -1,0 +1,17 @@
+import "./installBuffer";
+import "../assets/index.css";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { App } from "./App";
+import { showMainWindow } from "./showMainWindow";
+
+void showMainWindow();
+
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+}

@@ -1,0 +1,28 @@
+import { fileURLToPath } from "node:url";
+import tailwindcss from "@tailwindcss/vite";
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vite";
+
+const repoRoot = fileURLToPath(new URL(".", import.meta.url));
+
+// The page's entry is ui/assets/index.html so that it lands as dist/index.html;
+// files of ui/assets/public keep their exact paths because views and the host
+// address them by name ("/splash-sun.svg", "/assets/64x64-CPsEpjPD.png").
+export default defineConfig({
+  root: fileURLToPath(new URL("./ui/assets", import.meta.url)),
+  base: "/",
+  publicDir: "public",
+  plugins: [react(), tailwindcss()],
+  build: {
+    outDir: fileURLToPath(new URL("./dist", import.meta.url)),
+    emptyOutDir: true,
+    // The host serves every file from its own table; a module preload
+    // polyfill would only add a script the page never needs.
+    modulePreload: { polyfill: false },
+  },
+  server: {
+    port: 1420,
+    strictPort: true,
+    fs: { allow: [repoRoot] },
+  },
+});

@@ -1,0 +1,15 @@
+import { defineConfig } from "vitest/config";
+import SummaryReporter from "./vitest.reporter.ts";
+
+// Browser tests of the whole program: each file starts its own
+// `build/korvane --serve` and its own chromium, so files may run side by side.
+export default defineConfig({
+  test: {
+    include: ["e2e/**/*.e2e.ts"],
+    environment: "node",
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    maxWorkers: 2,
+    reporters: ["default", new SummaryReporter("e2e")],
+  },
+});
