@@ -1,0 +1,1 @@
+korvane_test(sql_service korvane_service_sql)
