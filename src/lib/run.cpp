@@ -1,15 +1,97 @@
 #include "lib/run.h"
 
+#include "config/app_context.h"
+#include "host/dialog_answers.h"
+#include "host/serve/serve_host.h"
+#include "host/startup.h"
+#include "lib/migrations.h"
+#include "services/opener/opener_service.h"
+
+#ifdef KORVANE_HAVE_SERVICE_FS
+#    include "services/fs/fs_service.h"
+#endif
+#ifdef KORVANE_HAVE_SERVICE_DIALOG
+#    include "services/dialog/dialog_service.h"
+#endif
+#ifdef KORVANE_HAVE_SERVICE_SQL
+#    include "services/sql/sql_service.h"
+#endif
+#ifdef KORVANE_HAVE_DESKTOP
+#    include "host/desktop/run_desktop.h"
+#endif
+
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <unistd.h>
 
 namespace korvane {
 
-void run()
+std::optional<RunOptions> read_run_options(std::vector<std::string> const& arguments, std::string& error)
 {
-    // The desktop host arrives with its own change; until then there is nothing to run.
-    std::fputs("korvane: the desktop host is not built yet\n", stderr);
-    std::exit(101);
+    RunOptions options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--serve") {
+            options.serve = true;
+        } else if (arguments[i] == "--port") {
+            if (i + 1 >= arguments.size()) {
+                error = "--port needs a number";
+                return {};
+            }
+            auto const& text = arguments[++i];
+            unsigned value = 0;
+            auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || failure != std::errc() || end != text.data() + text.size() || value > 65535) {
+                error = "--port needs a number from 0 to 65535, not " + text;
+                return {};
+            }
+            options.port = static_cast<std::uint16_t>(value);
+        }
+    }
+    return options;
+}
+
+void run(RunOptions options)
+{
+    if (options.serve) {
+        // Before any thread exists, so only the transport's wait sees the stop signals.
+        host::serve::block_stop_signals();
+        host::dialog_answers::set_headless(true);
+    }
+
+    auto migrations = database_migrations();
+
+    // The host services, in this order.
+    services::opener::register_opener_service(options.serve ? services::opener::Launch::Record : services::opener::Launch::System);
+#ifdef KORVANE_HAVE_SERVICE_FS
+    // The compiled-in configuration sets requireLiteralLeadingDot to false.
+    services::fs::register_fs_service({ .require_literal_leading_dot = false });
+#endif
+#ifdef KORVANE_HAVE_SERVICE_DIALOG
+    services::dialog::register_dialog_service();
+#endif
+#ifdef KORVANE_HAVE_SERVICE_SQL
+    services::register_sql_service(std::move(migrations), database_url);
+#endif
+    // The command dispatcher needs no installing: the router hands it every
+    // call without the "plugin:" prefix.
+
+    host::StartupSteps steps;
+    steps.asset_description = config::embedded_asset_description;
+    steps.run_host = [options](config::AppContext& context) -> Result<int> {
+        if (options.serve)
+            return host::serve::run_serve(context, options.port);
+#ifdef KORVANE_HAVE_DESKTOP
+        // run_desktop reports its own failure and answers 101.
+        return host::desktop::run_desktop(context);
+#else
+        return Err { std::string("this build has no desktop host; run with --serve") };
+#endif
+    };
+    auto exit_code = host::start_up(std::move(steps));
+    // Worker and connection threads may still run; ending here skips the
+    // static destructors they could race with.
+    std::fflush(nullptr);
+    _exit(exit_code);
 }
 
 }

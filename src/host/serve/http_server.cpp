@@ -1,0 +1,362 @@
+#include "host/serve/http_server.h"
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace korvane::host::serve {
+
+struct HttpServer::Shared {
+    Precheck precheck;
+    Handler handle;
+    Limits limits;
+    std::atomic<int> connections { 0 };
+};
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string result(text);
+    for (auto& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+// https://www.rfc-editor.org/rfc/rfc9110#name-tokens
+bool is_token(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (unsigned char c : text) {
+        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+        if (!ok || c == 0)
+            return false;
+    }
+    return true;
+}
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+class Connection final : public StreamWriter {
+public:
+    Connection(int socket, int timeout_ms)
+        : m_socket(socket)
+        , m_timeout_ms(timeout_ms)
+    {
+    }
+    ~Connection() override { ::close(m_socket); }
+
+    bool write(std::string_view bytes) override
+    {
+        while (!bytes.empty()) {
+            pollfd ready { m_socket, POLLOUT, 0 };
+            if (::poll(&ready, 1, m_timeout_ms) <= 0)
+                return false;
+            auto sent = ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (sent <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<size_t>(sent));
+        }
+        return true;
+    }
+
+    // Appends what arrives within the idle time-out and before `deadline`;
+    // false on time-out, close or error.
+    bool read_more(std::chrono::steady_clock::time_point deadline)
+    {
+        pollfd ready { m_socket, POLLIN, 0 };
+        int polled;
+        do {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return false;
+            polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, m_timeout_ms)));
+        } while (polled < 0 && errno == EINTR);
+        if (polled <= 0)
+            return false;
+        char chunk[16 * 1024];
+        auto count = ::recv(m_socket, chunk, sizeof chunk, 0);
+        if (count <= 0)
+            return false;
+        m_buffer.append(chunk, static_cast<size_t>(count));
+        return true;
+    }
+
+    std::string& buffer() { return m_buffer; }
+
+private:
+    int m_socket;
+    int m_timeout_ms;
+    std::string m_buffer;
+};
+
+std::string serialize_head(Response const& response, bool keep_alive, bool streamed)
+{
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
+    for (auto const& [name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    if (!streamed)
+        head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    head += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    head += "\r\n";
+    return head;
+}
+
+Response plain(int status, std::string text)
+{
+    Response response;
+    response.status = status;
+    response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    response.body = std::move(text);
+    return response;
+}
+
+enum class Parsed {
+    Complete,
+    NeedMore,
+    Malformed,
+    TooLarge,
+};
+
+// Reads the request line and headers out of `buffer` once they are complete.
+Parsed parse_head(std::string& buffer, size_t max_bytes, Request& request, size_t& content_length, bool& keep_alive)
+{
+    auto end = buffer.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return buffer.size() > max_bytes ? Parsed::TooLarge : Parsed::NeedMore;
+    if (end > max_bytes)
+        return Parsed::TooLarge;
+    std::string_view head(buffer.data(), end);
+
+    auto line_end = head.find("\r\n");
+    auto request_line = head.substr(0, line_end);
+    auto first_space = request_line.find(' ');
+    auto second_space = request_line.find(' ', first_space == std::string_view::npos ? first_space : first_space + 1);
+    if (first_space == std::string_view::npos || second_space == std::string_view::npos)
+        return Parsed::Malformed;
+    request.method = std::string(request_line.substr(0, first_space));
+    request.target = std::string(request_line.substr(first_space + 1, second_space - first_space - 1));
+    auto version = request_line.substr(second_space + 1);
+    if (!is_token(request.method) || request.target.empty() || (version != "HTTP/1.1" && version != "HTTP/1.0"))
+        return Parsed::Malformed;
+    for (unsigned char c : request.target) {
+        if (c <= 0x20 || c == 0x7F)
+            return Parsed::Malformed;
+    }
+
+    std::optional<size_t> length;
+    bool has_transfer_encoding = false;
+    size_t position = line_end == std::string_view::npos ? head.size() : line_end + 2;
+    while (position < head.size()) {
+        auto next = head.find("\r\n", position);
+        if (next == std::string_view::npos)
+            next = head.size();
+        auto line = head.substr(position, next - position);
+        position = next + 2;
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos || !is_token(line.substr(0, colon)))
+            return Parsed::Malformed;
+        auto name = lower(line.substr(0, colon));
+        auto value = std::string(trim(line.substr(colon + 1)));
+        for (unsigned char c : value) {
+            if ((c < 0x20 && c != '\t') || c == 0x7F)
+                return Parsed::Malformed;
+        }
+        if (name == "content-length") {
+            size_t parsed = 0;
+            auto [ptr, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+            if (value.empty() || error != std::errc() || ptr != value.data() + value.size() || (length && *length != parsed))
+                return Parsed::Malformed;
+            length = parsed;
+        }
+        if (name == "transfer-encoding")
+            has_transfer_encoding = true;
+        auto [existing, inserted] = request.headers.emplace(name, value);
+        if (!inserted)
+            existing->second += ", " + value;
+    }
+    // Bodies come with a Content-Length only.
+    if (has_transfer_encoding)
+        return Parsed::Malformed;
+    content_length = length.value_or(0);
+    auto connection = lower(request.headers.count("connection") ? request.headers["connection"] : "");
+    keep_alive = version == "HTTP/1.1" ? connection.find("close") == std::string::npos : connection.find("keep-alive") != std::string::npos;
+    buffer.erase(0, end + 4);
+    return Parsed::Complete;
+}
+
+}
+
+void HttpServer::serve_connection(Shared const& shared, int client)
+{
+    Connection connection(client, shared.limits.idle_timeout_ms);
+    auto& buffer = connection.buffer();
+    while (true) {
+        // A whole request must arrive within this, however it trickles in.
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(shared.limits.request_timeout_ms);
+        Request request;
+        size_t content_length = 0;
+        bool keep_alive = false;
+        Parsed parsed;
+        while ((parsed = parse_head(buffer, shared.limits.max_header_bytes, request, content_length, keep_alive)) == Parsed::NeedMore) {
+            if (!connection.read_more(deadline))
+                return;
+        }
+        if (parsed == Parsed::Malformed || parsed == Parsed::TooLarge) {
+            auto response = plain(parsed == Parsed::Malformed ? 400 : 431, parsed == Parsed::Malformed ? "malformed request" : "request head too large");
+            connection.write(serialize_head(response, false, false) + response.body);
+            return;
+        }
+        bool const head_only = request.method == "HEAD";
+        if (auto refusal = shared.precheck ? shared.precheck(request) : std::nullopt) {
+            // A body left unread makes the connection unusable for a next request.
+            bool reusable = keep_alive && content_length == 0;
+            if (!connection.write(serialize_head(*refusal, reusable, false) + (head_only ? std::string() : refusal->body)) || !reusable)
+                return;
+            continue;
+        }
+        if (content_length > shared.limits.max_body_bytes) {
+            auto response = plain(413, "request body larger than " + std::to_string(shared.limits.max_body_bytes) + " bytes");
+            connection.write(serialize_head(response, false, false) + response.body);
+            return;
+        }
+        while (buffer.size() < content_length) {
+            if (!connection.read_more(deadline))
+                return;
+        }
+        request.body = buffer.substr(0, content_length);
+        buffer.erase(0, content_length);
+
+        auto response = shared.handle(request);
+        if (response.stream) {
+            if (connection.write(serialize_head(response, false, true)))
+                response.stream(connection);
+            return;
+        }
+        if (!connection.write(serialize_head(response, keep_alive, false) + (head_only ? std::string() : response.body)) || !keep_alive)
+            return;
+    }
+}
+
+std::string const* Request::header(std::string const& name) const
+{
+    auto found = headers.find(name);
+    return found == headers.end() ? nullptr : &found->second;
+}
+
+std::string reason_phrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Unknown";
+    }
+}
+
+Result<std::unique_ptr<HttpServer>> HttpServer::create(std::uint16_t port, Limits limits)
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return Err { std::string("socket: ") + std::strerror(errno) };
+    int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    // Loopback only: the transport is for tests on this machine.
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 128) != 0) {
+        auto error = std::string("cannot listen on 127.0.0.1:") + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(listener);
+        return Err { error };
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    return std::unique_ptr<HttpServer>(new HttpServer(listener, ntohs(address.sin_port), limits));
+}
+
+HttpServer::HttpServer(int listener, std::uint16_t port, Limits limits)
+    : m_listener(listener)
+    , m_port(port)
+    , m_limits(limits)
+    , m_shared(std::make_shared<Shared>())
+{
+}
+
+HttpServer::~HttpServer()
+{
+    ::shutdown(m_listener, SHUT_RDWR);
+    ::close(m_listener);
+}
+
+void HttpServer::start(Precheck precheck, Handler handle)
+{
+    m_shared->precheck = std::move(precheck);
+    m_shared->handle = std::move(handle);
+    m_shared->limits = m_limits;
+    std::thread([this] { accept_loop(); }).detach();
+}
+
+void HttpServer::accept_loop()
+{
+    auto shared = m_shared;
+    int listener = m_listener;
+    while (true) {
+        int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                if (errno != EINTR && errno != ECONNABORTED)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            return;
+        }
+        if (shared->connections.load() >= shared->limits.max_connections) {
+            Connection refused(client, 1000);
+            refused.write(serialize_head(plain(503, "too many connections"), false, false) + "too many connections");
+            continue;
+        }
+        int yes = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        ++shared->connections;
+        std::thread([shared, client] {
+            serve_connection(*shared, client);
+            --shared->connections;
+        }).detach();
+    }
+}
+
+
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "support/result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane::host::serve {
+
+// One parsed HTTP/1.1 request; header names in lower case.
+struct Request {
+    std::string method;
+    std::string target;
+    std::map<std::string, std::string> headers;
+    std::string body;
+
+    std::string const* header(std::string const& name) const;
+};
+
+// Writes to the client of a streamed answer (server-sent events). False once
+// the client has gone; the stream then ends.
+class StreamWriter {
+public:
+    virtual ~StreamWriter() = default;
+    virtual bool write(std::string_view bytes) = 0;
+};
+
+struct Response {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // When set, the headers go out without a length and this runs on the
+    // connection's thread until it returns; the connection closes after it.
+    std::function<void(StreamWriter&)> stream;
+};
+
+std::string reason_phrase(int status);
+
+struct Limits {
+    std::size_t max_header_bytes = 64 * 1024;
+    std::size_t max_body_bytes = 64 * 1024 * 1024;
+    // A client that sends nothing for this long is dropped.
+    int idle_timeout_ms = 30'000;
+    // The longest one request (head and body) may take to arrive.
+    int request_timeout_ms = 120'000;
+    int max_connections = 256;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 with a thread per connection,
+// Content-Length bodies and keep-alive. `handle` runs on the connection's
+// thread. Rejects oversized bodies with 413 and malformed requests with 400.
+class HttpServer {
+public:
+    using Handler = std::function<Response(Request const&)>;
+    // Called with the headers alone, before the body is read: an answer here
+    // is sent instead of reading the body (refusals run nothing).
+    using Precheck = std::function<std::optional<Response>(Request const&)>;
+
+    static Result<std::unique_ptr<HttpServer>> create(std::uint16_t port, Limits limits = {});
+    ~HttpServer();
+
+    std::uint16_t port() const { return m_port; }
+    // Accepts connections on a thread of its own until the server is destroyed.
+    void start(Precheck precheck, Handler handle);
+
+private:
+    HttpServer(int listener, std::uint16_t port, Limits limits);
+    struct Shared;
+    void accept_loop();
+    static void serve_connection(Shared const& shared, int client);
+
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    Limits m_limits;
+    std::shared_ptr<Shared> m_shared;
+};
+
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "services/window/window_system.h"
+
+#include <mutex>
+
+namespace korvane::services::window {
+
+// The windows of `korvane --serve`: each window is a record (label, URL,
+// title, size, state) that is never shown; the commands act on the record
+// and send the same window events as the desktop host.
+class HeadlessWindowSystem final : public WindowSystem {
+public:
+    // Records a window created at start-up from the configuration.
+    void add_window(WindowState state);
+
+    Status<> show(std::string const& label) override;
+    Status<> set_focus(std::string const& label) override;
+    Status<> minimize(std::string const& label) override;
+    Status<> maximize(std::string const& label) override;
+    Status<> unmaximize(std::string const& label) override;
+    Status<> internal_toggle_maximize(std::string const& label) override;
+    Status<> close(std::string const& label) override;
+    Status<> start_dragging(std::string const& label) override;
+    Status<> set_title(std::string const& label, std::string const& title) override;
+    Result<bool> is_maximized(std::string const& label) override;
+    Result<WindowState> state(std::string const& label) override;
+    std::vector<std::string> labels() override;
+    std::vector<Monitor> monitors() override;
+    std::optional<Monitor> primary_monitor() override;
+    std::optional<Monitor> current_monitor(std::string const& label) override;
+    std::pair<double, double> cursor_position() override;
+    Status<> create_webview_window(WebviewWindowSpec const& spec) override;
+
+private:
+    // Runs `change` on the record under the lock; "window not found" without one.
+    template<typename Change>
+    Status<> update(std::string const& label, Change change);
+    std::vector<WindowState>::iterator find(std::string const& label);
+
+    std::mutex m_mutex;
+    std::vector<WindowState> m_windows;
+    // The size a maximised window returns to.
+    std::vector<std::pair<std::string, std::pair<double, double>>> m_restore_sizes;
+};
+
+// The one display the headless host pretends to have.
+Monitor headless_monitor();
+
+}

@@ -1,0 +1,1 @@
+korvane_test(config_context korvane_config)

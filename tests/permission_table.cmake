@@ -1,0 +1,1 @@
+korvane_test(permission_table korvane_host korvane_service_opener)

@@ -1,0 +1,1 @@
+korvane_test(serve_startup korvane_host)

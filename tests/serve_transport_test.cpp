@@ -1,0 +1,420 @@
+#include "config/asset_table.h"
+#include "host/asset_serving.h"
+#include "support/json/json.h"
+#include "support/loopback_server.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace korvane {
+namespace {
+
+using json::Json;
+
+// `korvane --serve` as a child process; its first stdout line names the
+// address and the token.
+class ServeProcess {
+public:
+    ServeProcess()
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            throw std::runtime_error("pipe failed");
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::string binary = std::string(KORVANE_BINARY_DIR) + "/korvane";
+            execl(binary.c_str(), binary.c_str(), "--serve", "--port", "0", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        m_stdout = out[0];
+        m_first_line = read_line(m_stdout);
+        auto announced = Json::parse(m_first_line);
+        auto url = announced.at("url").get<std::string>();
+        m_port = std::stoi(url.substr(std::string("http://127.0.0.1:").size()));
+        m_token = announced.at("token").get<std::string>();
+    }
+    ~ServeProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        close(m_stdout);
+    }
+
+    // Sends SIGTERM and answers the exit status.
+    int terminate()
+    {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+
+    int port() const { return m_port; }
+    std::string const& token() const { return m_token; }
+    std::string const& first_line() const { return m_first_line; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    static std::string read_line(int fd)
+    {
+        std::string line;
+        char c;
+        while (true) {
+            pollfd ready { fd, POLLIN, 0 };
+            if (poll(&ready, 1, 30000) <= 0)
+                throw std::runtime_error("korvane --serve printed nothing for 30 s");
+            if (read(fd, &c, 1) != 1)
+                throw std::runtime_error("korvane --serve ended before its first line: " + line);
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+    int m_port = 0;
+    std::string m_token;
+    std::string m_first_line;
+};
+
+int connect_to(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect");
+    return fd;
+}
+
+void send_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        auto sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return;
+        bytes.remove_prefix(static_cast<size_t>(sent));
+    }
+}
+
+// Reads until `done` says the text is complete or the peer closes.
+std::string read_until(int fd, std::function<bool(std::string const&)> const& done)
+{
+    std::string text;
+    while (!done(text)) {
+        pollfd ready { fd, POLLIN, 0 };
+        if (poll(&ready, 1, 20000) <= 0)
+            throw std::runtime_error("no answer within 20 s; got: " + text);
+        char chunk[65536];
+        auto count = recv(fd, chunk, sizeof chunk, 0);
+        if (count <= 0)
+            break;
+        text.append(chunk, static_cast<size_t>(count));
+    }
+    return text;
+}
+
+struct Answer {
+    int status = 0;
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+Answer parse_answer(std::string const& text)
+{
+    Answer answer;
+    auto head_end = text.find("\r\n\r\n");
+    if (head_end == std::string::npos)
+        throw std::runtime_error("no complete answer: " + text);
+    answer.status = std::stoi(text.substr(9, 3));
+    size_t position = text.find("\r\n") + 2;
+    while (position < head_end) {
+        auto end = text.find("\r\n", position);
+        auto line = text.substr(position, end - position);
+        auto colon = line.find(':');
+        auto name = line.substr(0, colon);
+        for (auto& c : name)
+            c = static_cast<char>(std::tolower(c));
+        answer.headers[name] = line.substr(colon + 2);
+        position = end + 2;
+    }
+    answer.body = text.substr(head_end + 4);
+    return answer;
+}
+
+// One request on its own connection, closed after the answer.
+Answer raw(int port, std::string const& request)
+{
+    int fd = connect_to(port);
+    send_all(fd, request);
+    auto text = read_until(fd, [](std::string const&) { return false; });
+    close(fd);
+    return parse_answer(text);
+}
+
+Answer request(ServeProcess const& server, std::string const& method, std::string const& target, std::map<std::string, std::string> headers = {}, std::string const& body = {})
+{
+    if (!headers.count("Host"))
+        headers["Host"] = server.host();
+    std::string text = method + " " + target + " HTTP/1.1\r\n";
+    for (auto const& [name, value] : headers) {
+        if (!value.empty())
+            text += name + ": " + value + "\r\n";
+    }
+    text += "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return raw(server.port(), text);
+}
+
+Json invoke(ServeProcess const& server, Json const& call)
+{
+    auto answer = request(server, "POST", "/ipc/invoke", { { "X-Korvane-Token", server.token() }, { "Content-Type", "application/json" } }, call.dump());
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return Json::parse(answer.body);
+}
+
+TEST(ServeTransport, announces_its_loopback_url_and_a_long_random_token_on_one_line)
+{
+    ServeProcess server;
+    EXPECT_TRUE(server.first_line().starts_with("{\"url\":\"http://127.0.0.1:")) << server.first_line();
+    EXPECT_GE(server.token().size(), 32u);
+    EXPECT_EQ(server.token().find_first_not_of("0123456789abcdef"), std::string::npos);
+    ServeProcess other;
+    EXPECT_NE(server.token(), other.token());
+}
+
+TEST(ServeTransport, serves_every_embedded_asset_by_the_lookup_rule_without_a_token)
+{
+    ServeProcess server;
+    config::AssetTable table(config::embedded_asset_description());
+    auto page = table.get("/index.html");
+    ASSERT_TRUE(page);
+    std::string page_text(page->begin(), page->end());
+    for (auto const& entry : table.entries()) {
+        auto answer = request(server, "GET", std::string(entry.key));
+        auto expected = host::serve_asset(table, entry.key);
+        EXPECT_EQ(answer.status, 200) << entry.key;
+        EXPECT_EQ(answer.headers["content-type"], expected.media_type) << entry.key;
+        EXPECT_EQ(answer.body, std::string(expected.body.begin(), expected.body.end())) << entry.key;
+        EXPECT_FALSE(answer.headers.count("content-security-policy")) << entry.key;
+    }
+    for (char const* target : { "/", "/?workspaceId=w1", "/?token=abc", "/index.html/", "/no/such/asset", "/../index.html", "/%2e%2e/index.html" }) {
+        auto answer = request(server, "GET", target);
+        EXPECT_EQ(answer.status, 200) << target;
+        EXPECT_EQ(answer.headers["content-type"], "text/html") << target;
+        EXPECT_EQ(answer.body, page_text) << target;
+    }
+}
+
+TEST(ServeTransport, refuses_bad_tokens_hosts_origins_bodies_paths_and_methods)
+{
+    ServeProcess server;
+    auto port = std::to_string(server.port());
+    std::string const call = R"({"cmd":"plugin:app|name"})";
+    struct Case {
+        char const* name;
+        std::string method;
+        std::string target;
+        std::map<std::string, std::string> headers;
+        std::string body;
+        int status;
+    };
+    std::string const token = server.token();
+    Case const cases[] = {
+        { "no token", "POST", "/ipc/invoke", {}, call, 401 },
+        { "wrong token", "POST", "/ipc/invoke", { { "X-Korvane-Token", std::string(token.size(), '0') } }, call, 401 },
+        { "events without token", "GET", "/ipc/events", {}, "", 401 },
+        { "events with wrong token", "GET", "/ipc/events?token=nope", {}, "", 401 },
+        { "foreign host", "POST", "/ipc/invoke", { { "X-Korvane-Token", token }, { "Host", "evil.example:" + port } }, call, 403 },
+        { "host on another port", "GET", "/", { { "Host", "127.0.0.1:1" } }, "", 403 },
+        { "foreign origin", "POST", "/ipc/invoke", { { "X-Korvane-Token", token }, { "Origin", "http://evil.example" } }, call, 403 },
+        { "null origin", "POST", "/ipc/invoke", { { "X-Korvane-Token", token }, { "Origin", "null" } }, call, 403 },
+        { "not JSON", "POST", "/ipc/invoke", { { "X-Korvane-Token", token } }, "cmd=x", 400 },
+        { "no cmd", "POST", "/ipc/invoke", { { "X-Korvane-Token", token } }, R"({"args":{}})", 400 },
+        { "args not an object", "POST", "/ipc/invoke", { { "X-Korvane-Token", token } }, R"({"cmd":"x","args":[1]})", 400 },
+        { "dialog answers not a list", "POST", "/ipc/test/dialog", { { "X-Korvane-Token", token } }, R"({"answers":1})", 400 },
+        { "unknown ipc path", "POST", "/ipc/other", { { "X-Korvane-Token", token } }, call, 404 },
+        { "invoke by GET", "GET", "/ipc/invoke", { { "X-Korvane-Token", token } }, "", 405 },
+        { "assets by POST", "POST", "/index.html", {}, "", 405 },
+    };
+    for (auto const& row : cases)
+        EXPECT_EQ(request(server, row.method, row.target, row.headers, row.body).status, row.status) << row.name;
+
+    // Same-origin pages under either name pass.
+    auto local = request(server, "POST", "/ipc/invoke", { { "X-Korvane-Token", token }, { "Origin", "http://localhost:" + port }, { "Host", "localhost:" + port } }, call);
+    EXPECT_EQ(local.status, 200);
+    EXPECT_EQ(Json::parse(local.body), (Json { { "ok", true }, { "value", "Korvane" } }));
+}
+
+TEST(ServeTransport, rejects_malformed_and_oversized_requests_without_hanging)
+{
+    ServeProcess server;
+    EXPECT_EQ(raw(server.port(), "NONSENSE\r\n\r\n").status, 400);
+    EXPECT_EQ(raw(server.port(), "GET / HTTP/1.1\r\nBad Header\r\n\r\n").status, 400);
+    auto too_large = "POST /ipc/invoke HTTP/1.1\r\nHost: " + server.host() + "\r\nX-Korvane-Token: " + server.token() + "\r\nContent-Length: 70000000\r\n\r\n";
+    EXPECT_EQ(raw(server.port(), too_large).status, 413);
+}
+
+TEST(ServeTransport, checks_permissions_by_window_label_and_refused_calls_run_nothing)
+{
+    ServeProcess server;
+    EXPECT_EQ(invoke(server, { { "cmd", "plugin:window|is_visible" }, { "args", { { "label", "main" } } }, { "window", "workspace-x" } }),
+        (Json { { "ok", true }, { "value", false } }));
+    EXPECT_EQ(invoke(server, { { "cmd", "plugin:window|close" }, { "args", { { "label", "main" } } }, { "window", "other" } }),
+        (Json { { "ok", false }, { "error", "Command plugin:window|close not allowed by ACL" } }));
+    EXPECT_EQ(invoke(server, { { "cmd", "plugin:window|set_size" } }),
+        (Json { { "ok", false }, { "error", "Command plugin:window|set_size not allowed by ACL" } }));
+    // Nor does a call refused for its token.
+    auto wrong = request(server, "POST", "/ipc/invoke", { { "X-Korvane-Token", "x" } }, R"({"cmd":"plugin:window|close"})");
+    EXPECT_EQ(wrong.status, 401);
+    // The main window is still there.
+    EXPECT_EQ(invoke(server, { { "cmd", "plugin:window|title" } }), (Json { { "ok", true }, { "value", "Korvane" } }));
+    EXPECT_EQ(invoke(server, { { "cmd", "nope" } }), (Json { { "ok", false }, { "error", "Command nope not found" } }));
+}
+
+TEST(ServeTransport, records_windows_and_answers_window_commands_from_the_record)
+{
+    ServeProcess server;
+    auto value = [&](std::string command, Json args = Json::object(), std::string window = "main") {
+        auto answer = invoke(server, { { "cmd", command }, { "args", args }, { "window", window } });
+        EXPECT_TRUE(answer["ok"].get<bool>()) << command << ": " << answer.dump();
+        return answer["value"];
+    };
+    EXPECT_EQ(value("plugin:window|is_visible"), false);
+    value("plugin:window|show");
+    value("plugin:window|set_focus");
+    EXPECT_EQ(value("plugin:window|is_visible"), true);
+    EXPECT_EQ(value("plugin:window|is_focused"), true);
+    EXPECT_EQ(value("plugin:window|inner_size"), (Json { { "width", 1400 }, { "height", 900 } }));
+    value("plugin:window|internal_toggle_maximize");
+    EXPECT_EQ(value("plugin:window|is_maximized"), true);
+    value("plugin:window|unmaximize");
+    EXPECT_EQ(value("plugin:window|is_maximized"), false);
+    EXPECT_EQ(value("plugin:window|is_decorated"), false);
+
+    Json options = { { "label", "workspace-w1" }, { "url", "index.html?workspaceId=w1" }, { "title", "Korvane — Team" }, { "width", 1400 }, { "height", 900 },
+        { "minWidth", 900 }, { "minHeight", 600 }, { "decorations", false }, { "center", true }, { "focus", true } };
+    value("plugin:webview|create_webview_window", { { "options", options } });
+    EXPECT_EQ(value("plugin:window|get_all_windows"), (Json { "main", "workspace-w1" }));
+    EXPECT_EQ(value("plugin:window|title", Json::object(), "workspace-w1"), "Korvane — Team");
+    auto again = invoke(server, { { "cmd", "plugin:webview|create_webview_window" }, { "args", { { "options", options } } } });
+    EXPECT_EQ(again, (Json { { "ok", false }, { "error", "a window with label workspace-w1 already exists" } }));
+    value("plugin:window|close", Json::object(), "workspace-w1");
+    EXPECT_EQ(value("plugin:window|get_all_windows"), (Json { "main" }));
+    EXPECT_EQ(value("plugin:app|version"), "0.1.1");
+    EXPECT_EQ(value("plugin:app|identifier"), "com.korvane.app");
+}
+
+TEST(ServeTransport, delivers_emitted_and_window_events_as_server_sent_events)
+{
+    ServeProcess server;
+    int stream = connect_to(server.port());
+    send_all(stream, "GET /ipc/events?token=" + server.token() + " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n");
+    auto opening = read_until(stream, [](std::string const& text) { return text.find(": connected\n\n") != std::string::npos; });
+    auto head = parse_answer(opening);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.headers["content-type"], "text/event-stream");
+
+    EXPECT_EQ(invoke(server, { { "cmd", "plugin:event|emit" }, { "args", { { "event", "workspace-changed" }, { "payload", { { "id", 5 } } } } } }),
+        (Json { { "ok", true }, { "value", nullptr } }));
+    invoke(server, { { "cmd", "plugin:window|maximize" } });
+
+    auto text = read_until(stream, [](std::string const& text) { return text.find("window:resized") != std::string::npos && text.ends_with("\n\n"); });
+    close(stream);
+    std::vector<Json> events;
+    for (size_t at = text.find("data: "); at != std::string::npos; at = text.find("data: ", at + 1))
+        events.push_back(Json::parse(text.substr(at + 6, text.find('\n', at) - at - 6)));
+    ASSERT_EQ(events.size(), 2u) << text;
+    EXPECT_EQ(events[0], (Json { { "window", nullptr }, { "event", "workspace-changed" }, { "payload", { { "id", 5 } } } }));
+    EXPECT_EQ(events[1], (Json { { "window", "main" }, { "event", "window:resized" }, { "payload", { { "width", 1920 }, { "height", 1080 } } } }));
+}
+
+TEST(ServeTransport, runs_execute_request_against_a_loopback_server)
+{
+    ServeProcess server;
+    testing::LoopbackServer echo({ "{python}", "{fixtures}/serve_echo_server.py" });
+    Json payload = { { "method", "POST" }, { "url", echo.url("/hello?x=1") }, { "headers", Json::array() }, { "body", "ping" }, { "body_type", "raw" }, { "ignore_ssl", false } };
+    auto answer = invoke(server, { { "cmd", "execute_request" }, { "args", { { "payload", payload } } } });
+    ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+    EXPECT_EQ(answer["value"]["status"], 200) << answer.dump();
+    auto echoed = Json::parse(answer["value"]["body"].get<std::string>());
+    EXPECT_EQ(echoed["method"], "POST");
+    EXPECT_EQ(echoed["path"], "/hello?x=1");
+    EXPECT_EQ(echoed["body"], "ping");
+}
+
+TEST(ServeTransport, queues_dialog_answers_with_the_token)
+{
+    ServeProcess server;
+    auto answer = request(server, "POST", "/ipc/test/dialog", { { "X-Korvane-Token", server.token() } }, R"({"answers":["/tmp/a.json",null,true]})");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(request(server, "POST", "/ipc/test/dialog", {}, R"({"answers":[]})").status, 401);
+}
+
+TEST(ServeTransport, stops_with_exit_code_zero_on_sigterm)
+{
+    ServeProcess server;
+    // An open event stream must not keep it alive.
+    int stream = connect_to(server.port());
+    send_all(stream, "GET /ipc/events?token=" + server.token() + " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n");
+    read_until(stream, [](std::string const& text) { return text.find(": connected") != std::string::npos; });
+    int status = server.terminate();
+    close(stream);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}
+}
+
+namespace korvane {
+namespace {
+
+TEST(ServeTransport, resolves_xdg_folders_and_path_operations)
+{
+    ServeProcess server;
+    std::string home = std::getenv("HOME");
+    std::string config = std::getenv("XDG_CONFIG_HOME");
+    struct Case {
+        char const* command;
+        Json args;
+        Json value;
+    };
+    Case const cases[] = {
+        { "plugin:path|resolve_directory", { { "directory", "home" } }, home },
+        { "plugin:path|resolve_directory", { { "directory", "appConfig" } }, config + "/com.korvane.app" },
+        { "plugin:path|resolve_directory", { { "directory", "document" }, { "path", "a/../b.txt" } }, home + "/Documents/b.txt" },
+        { "plugin:path|join", { { "paths", { "/a", "b/", "../c" } } }, "/a/c" },
+        { "plugin:path|normalize", { { "path", "/x/./y//z/" } }, "/x/y/z" },
+        { "plugin:path|basename", { { "path", "/x/report.json" }, { "ext", ".json" } }, "report" },
+        { "plugin:path|extname", { { "path", "/x/report.korvane.json" } }, "json" },
+        { "plugin:path|dirname", { { "path", "/x/report.json" } }, "/x" },
+        { "plugin:path|is_absolute", { { "path", "x/y" } }, false },
+    };
+    for (auto const& row : cases) {
+        auto answer = invoke(server, { { "cmd", row.command }, { "args", row.args } });
+        EXPECT_EQ(answer, (Json { { "ok", true }, { "value", row.value } })) << row.command << " " << row.args.dump();
+    }
+    EXPECT_EQ(invoke(server, { { "cmd", "plugin:path|resolve_directory" }, { "args", { { "directory", "nowhere" } } } }),
+        (Json { { "ok", false }, { "error", "unknown base directory: nowhere" } }));
+}
+
+}
+}

@@ -1,0 +1,66 @@
+# Run at build time (cmake -P): makes sure the front-end build is current,
+# then embeds it. Inputs: SOURCE_DIR, DIST_DIR, BUILD_UI, GENERATOR, OUTPUT.
+#
+# Several build folders share one dist/, so the check, the npm build and the
+# reading of dist/ happen under one lock.
+string(MD5 lock_name "${DIST_DIR}")
+set(lock_file "/tmp/korvane-dist-${lock_name}.lock")
+file(LOCK "${lock_file}" GUARD PROCESS TIMEOUT 1800 RESULT_VARIABLE lock_result)
+if(NOT lock_result EQUAL 0)
+  message(FATAL_ERROR "embed_assets: could not lock ${lock_file}: ${lock_result}")
+endif()
+
+set(has_front_end FALSE)
+if(EXISTS "${SOURCE_DIR}/package.json")
+  set(has_front_end TRUE)
+endif()
+
+if(has_front_end AND BUILD_UI)
+  set(stale FALSE)
+  if(NOT EXISTS "${DIST_DIR}/index.html")
+    set(stale TRUE)
+  else()
+    file(GLOB_RECURSE inputs LIST_DIRECTORIES FALSE
+      "${SOURCE_DIR}/ui/*" "${SOURCE_DIR}/public/*")
+    file(GLOB top_inputs LIST_DIRECTORIES FALSE
+      "${SOURCE_DIR}/package.json" "${SOURCE_DIR}/package-lock.json" "${SOURCE_DIR}/index.html"
+      "${SOURCE_DIR}/vite.config.*" "${SOURCE_DIR}/tsconfig*.json")
+    list(APPEND inputs ${top_inputs})
+    foreach(input IN LISTS inputs)
+      # Tests beside their modules do not go into the bundle.
+      if(input MATCHES "\\.test\\.tsx?$")
+        continue()
+      endif()
+      if("${input}" IS_NEWER_THAN "${DIST_DIR}/index.html")
+        set(stale TRUE)
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(stale)
+    if(NOT EXISTS "${SOURCE_DIR}/node_modules" AND EXISTS "${SOURCE_DIR}/package-lock.json")
+      message(STATUS "embed_assets: npm ci")
+      execute_process(COMMAND npm ci --no-audit --no-fund WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE npm_result)
+      if(NOT npm_result EQUAL 0)
+        message(FATAL_ERROR "embed_assets: npm ci failed (${npm_result})")
+      endif()
+    endif()
+    message(STATUS "embed_assets: npm run build")
+    execute_process(COMMAND npm run build WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE npm_result)
+    if(NOT npm_result EQUAL 0)
+      message(FATAL_ERROR "embed_assets: npm run build failed (${npm_result}); the program would embed an outdated interface")
+    endif()
+  endif()
+endif()
+
+if(EXISTS "${DIST_DIR}/index.html")
+  execute_process(COMMAND "${GENERATOR}" --dist "${DIST_DIR}" --output "${OUTPUT}" RESULT_VARIABLE generator_result)
+elseif(NOT has_front_end)
+  execute_process(COMMAND "${GENERATOR}" --fallback-page --output "${OUTPUT}" RESULT_VARIABLE generator_result)
+else()
+  message(FATAL_ERROR "embed_assets: ${DIST_DIR}/index.html is missing; run npm run build (or configure with KORVANE_BUILD_UI=ON)")
+endif()
+if(NOT generator_result EQUAL 0)
+  message(FATAL_ERROR "embed_assets: the generator failed (${generator_result})")
+endif()
+file(LOCK "${lock_file}" RELEASE)
