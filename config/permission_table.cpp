@@ -17,6 +17,7 @@ struct ServiceCommands {
 // the opener's open_path and the app's show/hide.
 ServiceCommands const permitted[] = {
     { "app", { "bundle_type", "framework_version", "identifier", "name", "register_listener", "remove_listener", "supports_multiple_windows", "version" } },
+    { "credentials", { "delete", "get", "set" } },
     { "dialog", { "message", "open", "save" } },
     { "event", { "emit", "emit_to", "listen", "unlisten" } },
     { "fs", { "copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open", "read", "read_dir", "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "remove", "rename", "scope-app-index", "scope-app-recursive", "seek", "size", "stat", "truncate", "unwatch", "watch", "write", "write_file", "write_text_file" } },

@@ -16,6 +16,9 @@
 #ifdef KORVANE_HAVE_SERVICE_SQL
 #    include "services/sql/sql_service.h"
 #endif
+#ifdef KORVANE_HAVE_SERVICE_CREDENTIALS
+#    include "services/credentials/credentials_service.h"
+#endif
 #ifdef KORVANE_HAVE_DESKTOP
 #    include "host/desktop/run_desktop.h"
 #endif
@@ -71,6 +74,9 @@ void run(RunOptions options)
 #endif
 #ifdef KORVANE_HAVE_SERVICE_SQL
     services::register_sql_service(std::move(migrations), database_url);
+#endif
+#ifdef KORVANE_HAVE_SERVICE_CREDENTIALS
+    services::credentials::register_credentials_service();
 #endif
     // The command dispatcher needs no installing: the router hands it every
     // call without the "plugin:" prefix.
