@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Desktop start-up benchmark: how long build/korvane takes from being started
+to showing its main window and to dismissing the page's start-up splash, and
+how much memory the host and WebKit's child processes hold once booted.
+
+Each run starts the program afresh on a private Xvfb display (and a private
+session bus that activates nothing) with a scratch HOME (no web-view storage, no database yet), with KORVANE_STARTUP_TRACE=1 so
+the host writes "[korvane-desktop] startup: window shown …" and
+"… splash dismissed …" to standard error; times are taken by this script
+from the moment it starts the process to the moment each line arrives.
+Memory is read from /proc two seconds after the splash is gone: resident set
+(RSS) and proportional set (PSS, shared pages split between the processes
+that map them) of the host, WebKitWebProcess, WebKitNetworkProcess and the
+sandbox helpers (bwrap, xdg-dbus-proxy).
+
+Goals: window shown and splash dismissed < 1 s; host + WebKit < 150 MB.
+
+Usage: bench/startup.py [--build DIR] [--runs N]
+"""
+
+import argparse
+import os
+import selectors
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from desktop_under_xvfb import start_session_bus, start_xvfb, stop  # noqa: E402
+
+# Xvfb has no GPU: GL runs on Mesa's software rasteriser, whose buffers count
+# against both processes. The second variant renders without GL, as a
+# machine without a GPU is better served; on real hardware the first applies.
+VARIANTS = [
+    ("as built (GL through Mesa's software rasteriser under Xvfb)", {}),
+    ("without GL (GSK_RENDERER=cairo, WEBKIT_DISABLE_COMPOSITING_MODE=1)",
+     {"GSK_RENDERER": "cairo", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}),
+]
+
+GOAL_MS = 1000
+GOAL_MB = 150
+
+
+def scratch_env(root, display, bus_address):
+    env = {key: value for key, value in os.environ.items() if key not in ("WAYLAND_DISPLAY",)}
+    for name, sub in {
+        "HOME": "home",
+        "XDG_CONFIG_HOME": "home/.config",
+        "XDG_DATA_HOME": "home/.local/share",
+        "XDG_CACHE_HOME": "home/.cache",
+        "XDG_STATE_HOME": "home/.local/state",
+        "XDG_RUNTIME_DIR": "runtime",
+    }.items():
+        path = os.path.join(root, sub)
+        os.makedirs(path, exist_ok=True)
+        env[name] = path
+    os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+    env["DISPLAY"] = display
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
+    env["GTK_A11Y"] = "none"
+    env["KORVANE_STARTUP_TRACE"] = "1"
+    return env
+
+
+def descendants(pid):
+    found = []
+    pending = [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            for task in os.listdir(f"/proc/{current}/task"):
+                with open(f"/proc/{current}/task/{task}/children") as children:
+                    for child in children.read().split():
+                        found.append(int(child))
+                        pending.append(int(child))
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return found
+
+
+def memory_kib(pid):
+    """(RSS, PSS) in KiB, or None when the process is gone."""
+    try:
+        rss = pss = 0
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    rss = int(line.split()[1])
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Pss:"):
+                    pss = int(line.split()[1])
+        return rss, pss
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
+        return None
+
+
+def role(pid, host_pid):
+    if pid == host_pid:
+        return "host"
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            command = cmdline.read().split(b"\0")[0].decode(errors="replace")
+    except FileNotFoundError:
+        return None
+    if command.endswith("WebKitWebProcess"):
+        return "web"
+    if command.endswith("WebKitNetworkProcess"):
+        return "network"
+    return "helpers"
+
+
+def one_run(binary, display, bus_address, timeout, extra_env):
+    with tempfile.TemporaryDirectory(prefix="korvane-startup-", ignore_cleanup_errors=True) as root:
+        env = dict(scratch_env(root, display, bus_address), **extra_env)
+        started = time.monotonic()
+        process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        marks = {}
+        selector = selectors.DefaultSelector()
+        selector.register(process.stderr, selectors.EVENT_READ)
+        buffered = b""
+        deadline = started + timeout
+        while "splash dismissed" not in marks and time.monotonic() < deadline and process.poll() is None:
+            if not selector.select(timeout=0.05):
+                continue
+            chunk = os.read(process.stderr.fileno(), 65536)
+            if not chunk:
+                break
+            now = time.monotonic()
+            buffered += chunk
+            *lines, buffered = buffered.split(b"\n")
+            for line in lines:
+                text = line.decode(errors="replace")
+                for mark in ("window shown", "splash dismissed"):
+                    if f"startup: {mark}" in text and mark not in marks:
+                        marks[mark] = (now - started) * 1000
+        # Let the page settle after boot before reading memory.
+        time.sleep(2)
+        memory = {"host": [0, 0], "web": [0, 0], "network": [0, 0], "helpers": [0, 0]}
+        for pid in [process.pid] + descendants(process.pid):
+            kind = role(pid, process.pid)
+            figures = memory_kib(pid)
+            if kind and figures:
+                memory[kind][0] += figures[0]
+                memory[kind][1] += figures[1]
+        process.send_signal(signal.SIGTERM)
+        try:
+            code = process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            code = "killed"
+        selector.close()
+        return marks, memory, code
+
+
+def mb(kib):
+    return kib / 1024
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--timeout", type=float, default=60)
+    options = parser.parse_args()
+    binary = os.path.abspath(os.path.join(options.build, "korvane"))
+    if not os.access(binary, os.X_OK):
+        sys.exit(f"no program at {binary}; build the target korvane first")
+
+    server, display = start_xvfb(dict(os.environ))
+    bus, bus_address = start_session_bus(dict(os.environ))
+    try:
+        for title, extra_env in VARIANTS:
+            print(f"== {title}")
+            report(run_variant(binary, display, bus_address, options, extra_env))
+            print()
+    finally:
+        stop(bus)
+        stop(server)
+
+
+def run_variant(binary, display, bus_address, options, extra_env):
+    rows = []
+    print(f"{'run':>3}  {'window ms':>9}  {'splash ms':>9}  {'host MB':>13}  {'WebProcess MB':>13}  "
+          f"{'Network MB':>13}  {'helpers MB':>13}  {'total MB':>13}  exit")
+    print(f"{'':>3}  {'':>9}  {'':>9}  " + "  ".join(f"{'RSS / PSS':>13}" for _ in range(5)))
+    for run in range(1, options.runs + 1):
+        marks, memory, code = one_run(binary, display, bus_address, options.timeout, extra_env)
+        total = [sum(figures[i] for figures in memory.values()) for i in (0, 1)]
+        rows.append((marks, memory, total))
+        cells = [f"{mb(memory[k][0]):6.1f}/{mb(memory[k][1]):6.1f}" for k in ("host", "web", "network", "helpers")]
+        cells.append(f"{mb(total[0]):6.1f}/{mb(total[1]):6.1f}")
+        window = f"{marks['window shown']:9.0f}" if "window shown" in marks else f"{'-':>9}"
+        splash = f"{marks['splash dismissed']:9.0f}" if "splash dismissed" in marks else f"{'-':>9}"
+        print(f"{run:>3}  {window}  {splash}  " + "  ".join(f"{cell:>13}" for cell in cells) + f"  {code}")
+    return rows
+
+
+def report(rows):
+    def median(values):
+        return statistics.median(values) if values else None
+
+    window = median([m["window shown"] for m, _, _ in rows if "window shown" in m])
+    splash = median([m["splash dismissed"] for m, _, _ in rows if "splash dismissed" in m])
+    rss = median([t[0] for _, _, t in rows])
+    pss = median([t[1] for _, _, t in rows])
+    print(f"median over {len(rows)} runs (the first run also pays for cold file caches):")
+    print(f"  start to window shown      {window:7.0f} ms   goal < {GOAL_MS} ms" if window is not None else "  window never shown")
+    if splash is not None:
+        print(f"  start to splash dismissed  {splash:7.0f} ms   goal < {GOAL_MS} ms")
+    else:
+        print("  the page never dismissed its splash (no front end embedded, or it failed to boot)")
+    print(f"  memory after boot          {mb(rss):7.1f} MB RSS, {mb(pss):.1f} MB PSS   goal < {GOAL_MB} MB")
+
+
+if __name__ == "__main__":
+    main()

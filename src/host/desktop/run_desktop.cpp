@@ -1,0 +1,123 @@
+#include "host/desktop/run_desktop.h"
+
+#include "config/app_context.h"
+#include "host/builtin_services.h"
+#include "host/desktop/desktop_host.h"
+#include "host/desktop/gtk_window_system.h"
+#include "host/desktop/webkit.h"
+#include "services/events.h"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace korvane::host::desktop {
+
+namespace {
+
+// Read and written on the main thread only.
+DesktopHost* running_host = nullptr;
+
+struct Run {
+    config::AppContext& context;
+    std::shared_ptr<GtkWindowSystem> window_system;
+    std::unique_ptr<DesktopHost> host;
+};
+
+WindowOptions options_for(config::WindowConfig const& config)
+{
+    WindowOptions options;
+    options.label = config.label;
+    options.url = DesktopHost::page_address(config.url);
+    options.title = config.title;
+    options.width = config.width;
+    options.height = config.height;
+    options.min_width = config.min_width;
+    options.min_height = config.min_height;
+    options.decorations = config.decorations;
+    options.resizable = config.resizable;
+    options.visible = config.visible;
+    options.focus = config.focus;
+    options.maximized = config.maximized;
+    options.fullscreen = config.fullscreen;
+    options.devtools = config.devtools.value_or(default_devtools);
+    return options;
+}
+
+void on_activate(Run* run, GApplication* application)
+{
+    // Activation comes once per process (the application is not unique).
+    if (run->host)
+        return;
+    run->host = std::make_unique<DesktopHost>(run->context, GTK_APPLICATION(application));
+    running_host = run->host.get();
+    run->window_system->attach(run->host.get());
+    for (auto const& window : run->context.config.windows) {
+        if (!window.create)
+            continue;
+        if (auto created = run->host->create_window(options_for(window)); created.is_error())
+            std::fprintf(stderr, "[korvane-desktop] window %s not created: %s\n", window.label.c_str(), created.error().c_str());
+    }
+}
+
+gboolean quit_on_signal(gpointer application)
+{
+    g_application_quit(G_APPLICATION(application));
+    return G_SOURCE_CONTINUE;
+}
+
+void install_event_delivery()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    services::add_event_sink([](services::HostEvent event) {
+        run_on_main_loop([event = std::move(event)] {
+            if (running_host)
+                running_host->deliver_event(event);
+        });
+    });
+}
+
+}
+
+int run_desktop(config::AppContext& context)
+{
+    if (!gtk_init_check()) {
+        std::fputs("running the application failed: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n", stderr);
+        std::fflush(stderr);
+        return 101;
+    }
+
+    Run run { context, std::make_shared<GtkWindowSystem>(), nullptr };
+    host::register_builtin_services(context, run.window_system);
+    install_event_delivery();
+
+    // Not unique: a second start is an independent process with its own windows.
+    auto application = GObjectPtr<GtkApplication>::adopt(gtk_application_new(context.config.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
+    connect_swapped(application.get(), "activate", on_activate, &run);
+    auto const term_source = g_unix_signal_add(SIGTERM, quit_on_signal, application.get());
+    auto const int_source = g_unix_signal_add(SIGINT, quit_on_signal, application.get());
+
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
+        std::fprintf(stderr, "running the application failed: %s\n", error_text(error, "the application could not be registered").c_str());
+        g_clear_error(&error);
+        g_source_remove(term_source);
+        g_source_remove(int_source);
+        return 101;
+    }
+    int const exit_code = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+
+    g_source_remove(term_source);
+    g_source_remove(int_source);
+    run.window_system->attach(nullptr);
+    running_host = nullptr;
+    run.host.reset();
+    // Let GTK and WebKit finish tearing the windows down.
+    while (g_main_context_iteration(nullptr, FALSE)) { }
+    return exit_code;
+}
+
+}

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Starts build/korvane on a private Xvfb display with HOME and XDG folders in
+a temporary folder, and checks that the main window appears with a page on
+it, that the process stays up, and that SIGTERM ends it with exit code 0.
+Also checks that without any display it fails with exit code 101.
+
+Usage: desktop_smoke.py KORVANE_BINARY [SCREENSHOT_PATH]
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_under_xvfb import start_session_bus, start_xvfb, stop, wait_unmounted  # noqa: E402
+
+
+def fail(message, log_path=None):
+    print("FAIL: " + message, file=sys.stderr)
+    if log_path and os.path.exists(log_path):
+        with open(log_path, errors="replace") as log:
+            print("--- korvane stderr ---\n" + log.read(), file=sys.stderr)
+    sys.exit(1)
+
+
+def temporary_environment(root):
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+    folders = {
+        "HOME": "home",
+        "XDG_CONFIG_HOME": "home/.config",
+        "XDG_DATA_HOME": "home/.local/share",
+        "XDG_CACHE_HOME": "home/.cache",
+        "XDG_STATE_HOME": "home/.local/state",
+        "XDG_RUNTIME_DIR": "runtime",
+    }
+    for name, sub in folders.items():
+        path = os.path.join(root, sub)
+        os.makedirs(path, exist_ok=True)
+        env[name] = path
+    os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+    env["TMPDIR"] = root
+    return env
+
+
+def wait_for(predicate, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+def read(path):
+    with open(path, errors="replace") as file:
+        return file.read()
+
+
+def check_fails_without_display(binary, env, root):
+    log_path = os.path.join(root, "no-display.log")
+    with open(log_path, "w") as log:
+        code = subprocess.run([binary], env=env, stdout=subprocess.DEVNULL, stderr=log, timeout=60).returncode
+    if code != 101:
+        fail("without a display the exit code is %d, not 101" % code, log_path)
+    if "running the application failed: " not in read(log_path):
+        fail("without a display stderr does not say that running the application failed", log_path)
+
+
+def check_window(binary, env, root, screenshot):
+    server, display = start_xvfb(env)
+    bus, address = start_session_bus(env)
+    log_path = os.path.join(root, "korvane.log")
+    run_env = dict(env, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, GTK_A11Y="none",
+                   KORVANE_STARTUP_TRACE="1")
+    try:
+        with open(log_path, "w") as log:
+            process = subprocess.Popen([binary], env=run_env, stdout=subprocess.DEVNULL, stderr=log)
+        try:
+            if not wait_for(lambda: "startup: window shown" in read(log_path) or process.poll() is not None, 60):
+                fail("the main window was not shown within 60 s", log_path)
+            if process.poll() is not None:
+                fail("korvane ended early with exit code %d" % process.returncode, log_path)
+            if not wait_for(lambda: "startup: splash dismissed" in read(log_path), 60):
+                fail("the page did not dismiss its splash within 60 s", log_path)
+
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=run_env, capture_output=True, text=True).stdout
+            if '"Korvane"' not in tree:
+                fail("no window titled Korvane on the display:\n" + tree, log_path)
+
+            # The page paints after the splash goes; give the compositor a moment
+            # by polling for a screenshot with more than a handful of colours.
+            def colourful():
+                subprocess.run(["import", "-display", display, "-window", "root", screenshot],
+                               env=run_env, check=True, capture_output=True)
+                colours = subprocess.run(["convert", screenshot, "-format", "%k", "info:"],
+                                         env=run_env, capture_output=True, text=True).stdout.strip()
+                return colours.isdigit() and int(colours) > 16
+            if not wait_for(colourful, 30, step=0.5):
+                fail("the screen stays blank (screenshot %s)" % screenshot, log_path)
+
+            # It stays up on its own.
+            time.sleep(3)
+            if process.poll() is not None:
+                fail("korvane ended by itself with exit code %d" % process.returncode, log_path)
+
+            storage = os.path.join(env["XDG_DATA_HOME"], "com.korvane.app")
+            if not os.path.isdir(storage):
+                fail("no web-view storage under " + storage, log_path)
+
+            process.send_signal(signal.SIGTERM)
+            try:
+                code = process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                fail("SIGTERM did not end korvane within 30 s", log_path)
+            if code != 0:
+                fail("after SIGTERM the exit code is %d, not 0" % code, log_path)
+            log_text = read(log_path)
+            if "-CRITICAL" in log_text:
+                fail("GLib reported a critical problem", log_path)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    finally:
+        stop(bus)
+        stop(server)
+        wait_unmounted(env["XDG_RUNTIME_DIR"])
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory(prefix="korvane-desktop-", ignore_cleanup_errors=True) as root:
+        screenshot = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else os.path.join(root, "screen.png")
+        env = temporary_environment(root)
+        check_fails_without_display(binary, env, root)
+        check_window(binary, env, root, screenshot)
+    print("desktop smoke test passed; screenshot: " + screenshot)
+
+
+if __name__ == "__main__":
+    main()
