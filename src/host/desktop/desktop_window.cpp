@@ -7,6 +7,7 @@
 #include "host/desktop/page_scripts.h"
 #include "host/desktop/script_dialogs.h"
 #include "services/events.h"
+#include "services/page_lifecycle.h"
 
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,8 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
     g_object_unref(settings);
 
     m_window = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(host.application())));
+    // Services that parent native dialogs find the caller's window by this key.
+    g_object_set_data_full(G_OBJECT(m_window.get()), "korvane-label", g_strdup(m_label.c_str()), g_free);
     gtk_window_set_title(m_window.get(), options.title.c_str());
     gtk_window_set_default_size(m_window.get(), int(std::lround(options.width)), int(std::lround(options.height)));
     gtk_window_set_decorated(m_window.get(), options.decorations);
@@ -89,6 +92,7 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
     connect_swapped(m_web_view.get(), "notify::zoom-level", on_zoom_changed, this);
     connect_swapped(m_web_view.get(), "decide-policy", on_decide_policy, this);
     connect_swapped(m_web_view.get(), "script-dialog", on_script_dialog, this);
+    connect_swapped(m_web_view.get(), "load-changed", on_load_changed, this);
     install_input_handling();
 
     if (options.maximized)
@@ -270,9 +274,18 @@ void DesktopWindow::emit_resized()
     services::emit_event({ m_label, "window:resized", std::move(payload) });
 }
 
+void DesktopWindow::on_load_changed(DesktopWindow* self, WebKitLoadEvent event, WebKitWebView*)
+{
+    // A new load replaces the page: what the old one left open (a transaction,
+    // watches, file handles) must not outlive it.
+    if (event == WEBKIT_LOAD_STARTED)
+        services::notify_page_gone(self->m_label);
+}
+
 void DesktopWindow::on_destroy(DesktopWindow* self, GtkWidget*)
 {
     self->m_destroyed = true;
+    services::notify_page_gone(self->m_label);
     services::emit_event({ self->m_label, "window:destroyed", nullptr });
     self->m_host.forget_window(*self);
 }

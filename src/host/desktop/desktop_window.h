@@ -82,6 +82,7 @@ private:
     void emit_resized();
 
     static void on_destroy(DesktopWindow* self, GtkWidget*);
+    static void on_load_changed(DesktopWindow* self, WebKitLoadEvent event, WebKitWebView*);
     static gboolean on_close_request(DesktopWindow* self, GtkWindow*);
     static void on_realize(DesktopWindow* self, GtkWidget*);
     static void on_map(DesktopWindow* self, GtkWidget*);

@@ -1,5 +1,7 @@
 #include "services/fs/fs_service.h"
 
+#include "services/page_lifecycle.h"
+
 #include "services/fs/file_io.h"
 #include "services/fs/handles.h"
 #include "services/fs/scope.h"
@@ -533,6 +535,7 @@ void register_fs_service(FsServiceOptions options)
             tasks::spawn_blocking([command, invocation = std::move(invocation)] { run(command, invocation); });
         });
     }
+    add_page_gone_handler(fs_page_gone);
 }
 
 void fs_page_gone(std::string const& window_label)

@@ -1,5 +1,7 @@
 #include "services/sql/sql_service.h"
 
+#include "services/page_lifecycle.h"
+
 #include "services/registry.h"
 #include "services/sql/connection_worker.h"
 #include "services/sql/database_url.h"
@@ -299,6 +301,7 @@ void register_sql_service(std::vector<Migration> migrations, std::string databas
             gate->migrations = std::move(migrations);
     }
     register_command("plugin:sql|load", load);
+    add_page_gone_handler(sql_page_gone);
     register_command("plugin:sql|execute", [](Invocation invocation) { run_statement(std::move(invocation), "execute", sql::RowHandling::Discard); });
     register_command("plugin:sql|select", [](Invocation invocation) { run_statement(std::move(invocation), "select", sql::RowHandling::Collect); });
     register_command("plugin:sql|close", close);
