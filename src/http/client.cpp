@@ -1,0 +1,225 @@
+#include "http/client.h"
+
+#include "http/curl.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+namespace korvane::http {
+
+struct Client::Handle {
+    curl::Easy easy;
+    CertificateCheck check;
+    std::uint64_t timeout_ms;
+};
+
+Client::Client(std::unique_ptr<Handle> handle)
+    : m_handle(std::move(handle))
+{
+}
+Client::Client(Client&&) noexcept = default;
+Client& Client::operator=(Client&&) noexcept = default;
+Client::~Client() = default;
+
+Result<Client> Client::create(CertificateCheck check, std::uint64_t timeout_ms)
+{
+    auto easy = curl::make_easy();
+    if (!easy)
+        return Err { std::string("builder error") };
+    return Client { std::unique_ptr<Handle>(new Handle { std::move(easy), check, timeout_ms }) };
+}
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+bool has_field(HeaderFields const& fields, std::string_view name)
+{
+    return std::any_of(fields.begin(), fields.end(), [&](auto const& field) { return equals_ignoring_ascii_case(field.first, name); });
+}
+
+std::string_view trim_blanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+struct Transfer {
+    std::function<BodyHandling(ResponseHead const&)> const* on_head;
+    ResponseHead head;
+    bool head_done = false;
+    BodyHandling body_handling = BodyHandling::Keep;
+    std::string body;
+};
+
+void take_header_line(Transfer& transfer, std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    // Trailers of a chunked body come through here too; they are not part of the head.
+    if (transfer.head_done)
+        return;
+    if (line.starts_with("HTTP/")) {
+        transfer.head = {};
+        auto space = line.find(' ');
+        if (space != std::string_view::npos && line.size() >= space + 4) {
+            unsigned code = 0;
+            for (char c : line.substr(space + 1, 3))
+                code = code * 10 + static_cast<unsigned>(c >= '0' && c <= '9' ? c - '0' : 0);
+            transfer.head.status = static_cast<std::uint16_t>(code);
+        }
+        return;
+    }
+    if (line.empty()) {
+        // Interim 1xx heads are followed by the real one.
+        if (transfer.head.status >= 200 || transfer.head.status == 101 || transfer.head.status < 100) {
+            transfer.head_done = true;
+            transfer.body_handling = (*transfer.on_head)(transfer.head);
+            if (transfer.body_handling == BodyHandling::Keep) {
+                for (auto const& [name, value] : transfer.head.headers) {
+                    if (!equals_ignoring_ascii_case(name, "content-length"))
+                        continue;
+                    // A hint only; capped so a lying server cannot make us reserve a huge block.
+                    auto length = std::strtoull(value.c_str(), nullptr, 10);
+                    transfer.body.reserve(std::min<unsigned long long>(length, 256ull << 20));
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    if ((line.front() == ' ' || line.front() == '\t') && !transfer.head.headers.empty()) {
+        auto& value = transfer.head.headers.back().second;
+        value += ' ';
+        value += trim_blanks(line);
+        return;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return;
+    transfer.head.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1))));
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user)
+{
+    take_header_line(*static_cast<Transfer*>(user), std::string_view(data, size * count));
+    return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.head_done && transfer.body_handling == BodyHandling::Keep)
+        transfer.body.append(data, size * count);
+    return size * count;
+}
+
+}
+
+SendResult Client::send(OutgoingRequest const& request, std::function<BodyHandling(ResponseHead const&)> const& on_head)
+{
+    SendResult result;
+    // A zero time-out has already run out; curl would read 0 as "no limit".
+    if (m_handle->timeout_ms == 0 || request.url.find('\0') != std::string::npos) {
+        result.outcome = m_handle->timeout_ms == 0 ? SendOutcome::FailedBeforeHead : SendOutcome::BuilderFailure;
+        return result;
+    }
+
+    CURL* easy = m_handle->easy.get();
+    // Reset keeps the connection cache, so later hops to the same server reuse it.
+    curl_easy_reset(easy);
+
+    curl::Slist fields;
+    bool ok = true;
+    for (auto const& [name, value] : request.headers) {
+        // "Name:" alone would tell curl to drop the field; "Name;" sends it empty.
+        auto line = value.empty() ? name + ";" : name + ": " + value;
+        ok = ok && curl::append(fields, line.c_str());
+    }
+    // curl would otherwise add fields of its own that the caller never asked for.
+    if (!has_field(request.headers, "expect"))
+        ok = ok && curl::append(fields, "Expect:");
+    if (!has_field(request.headers, "content-type"))
+        ok = ok && curl::append(fields, "Content-Type:");
+    if (!ok) {
+        result.outcome = SendOutcome::BuilderFailure;
+        return result;
+    }
+
+    long timeout = static_cast<long>(std::min<std::uint64_t>(m_handle->timeout_ms, LONG_MAX));
+    bool verify = m_handle->check == CertificateCheck::Verify;
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // The URL was normalised by our parser already; curl must not squash dot segments again.
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, fields.get());
+
+    auto const& method = request.method;
+    auto const& body = request.body;
+    bool payload_method = method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        if (body) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->data());
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "HEAD");
+        }
+    } else if (body || payload_method) {
+        // POST, PUT and PATCH without a body still say Content-Length: 0.
+        static char const empty[] = "";
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body ? body->data() : empty);
+        if (method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        if (method != "GET")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    Transfer transfer { &on_head, {}, false, BodyHandling::Keep, {} };
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+
+    auto code = curl_easy_perform(easy);
+    // The field list must outlive the transfer; drop curl's pointer to it now.
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+
+    result.head = std::move(transfer.head);
+    result.body = std::move(transfer.body);
+    if (code == CURLE_OK && transfer.head_done)
+        result.outcome = SendOutcome::Complete;
+    else if (transfer.head_done)
+        result.outcome = SendOutcome::FailedInBody;
+    else if (curl::failure_kind(code) == curl::FailureKind::Builder)
+        result.outcome = SendOutcome::BuilderFailure;
+    else
+        result.outcome = SendOutcome::FailedBeforeHead;
+    return result;
+}
+
+}

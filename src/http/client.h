@@ -1,0 +1,79 @@
+#pragma once
+
+#include "support/result.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane::http {
+
+using HeaderFields = std::vector<std::pair<std::string, std::string>>;
+
+enum class CertificateCheck {
+    Verify,
+    AcceptAny,
+};
+
+struct OutgoingRequest {
+    std::string method;
+    // Serialised without the fragment, which never goes on the wire.
+    std::string url;
+    HeaderFields headers;
+    std::optional<std::string> body;
+};
+
+struct ResponseHead {
+    std::uint16_t status = 0;
+    // Names as received; values as raw bytes, in arrival order.
+    HeaderFields headers;
+};
+
+enum class BodyHandling {
+    Keep,
+    Discard,
+};
+
+enum class SendOutcome {
+    Complete,
+    // Nothing usable arrived: connect, TLS, time-out before the head, …
+    FailedBeforeHead,
+    // The head arrived; reading the body failed afterwards.
+    FailedInBody,
+    // The request could not be built from its parts.
+    BuilderFailure,
+};
+
+struct SendResult {
+    SendOutcome outcome = SendOutcome::FailedBeforeHead;
+    ResponseHead head;
+    std::string body;
+};
+
+// One HTTP client per call: its connections live as long as it does, so
+// later hops of the same call may reuse them and nothing is shared with
+// another call.
+class Client {
+public:
+    static Result<Client> create(CertificateCheck check, std::uint64_t timeout_ms);
+
+    Client(Client&&) noexcept;
+    Client& operator=(Client&&) noexcept;
+    ~Client();
+
+    // Sends and reads the whole response. `on_head` runs once the final
+    // (non-1xx) head has arrived, before the body, and chooses what to do
+    // with the body.
+    SendResult send(OutgoingRequest const& request, std::function<BodyHandling(ResponseHead const&)> const& on_head);
+
+private:
+    struct Handle;
+    explicit Client(std::unique_ptr<Handle>);
+    std::unique_ptr<Handle> m_handle;
+};
+
+}

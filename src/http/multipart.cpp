@@ -1,0 +1,242 @@
+#include "http/multipart.h"
+
+#include "support/media_types/media_types.h"
+#include "support/text/body_decoding.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane::http {
+
+namespace {
+
+std::string os_error_text(int error)
+{
+    return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
+
+// Reads a regular file whole. A FIFO or device is refused before it is
+// opened: opening a FIFO blocks until a writer appears, and a device may
+// never end.
+Result<std::string> read_regular_file(std::string const& path)
+{
+    auto refuse = [&](int error) { return Err { "Failed to read file " + path + ": " + os_error_text(error) }; };
+    struct stat status {};
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0)
+        return Err { "File not found: " + path };
+    if (S_ISDIR(status.st_mode))
+        return refuse(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return refuse(EINVAL);
+    // O_NONBLOCK keeps the open from hanging should the path be swapped for a FIFO meanwhile.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer { fd };
+    if (::fstat(fd, &status) != 0)
+        return refuse(errno);
+    if (S_ISDIR(status.st_mode))
+        return refuse(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return refuse(EINVAL);
+    std::string content;
+    content.reserve(static_cast<size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        auto count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return refuse(errno);
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, static_cast<size_t>(count));
+    }
+    return content;
+}
+
+bool is_valid_utf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The last path component, as a path library names it: trailing slashes
+// and "." components do not count, and ".." has no name.
+std::optional<std::string_view> last_component(std::string_view path)
+{
+    for (;;) {
+        while (!path.empty() && path.back() == '/')
+            path.remove_suffix(1);
+        auto slash = path.rfind('/');
+        auto component = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (component == "." && slash != std::string_view::npos) {
+            path = path.substr(0, slash);
+            continue;
+        }
+        if (component.empty() || component == "." || component == "..")
+            return {};
+        return component;
+    }
+}
+
+std::optional<std::string_view> extension_of(std::string_view component)
+{
+    auto dot = component.rfind('.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    return component.substr(dot + 1);
+}
+
+bool needs_extended_name(unsigned char byte)
+{
+    if (byte < 0x20 || byte >= 0x7F)
+        return true;
+    return std::string_view(" \"#%/<>?`{}").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+}
+
+std::string make_boundary()
+{
+    std::uint64_t values[4];
+    size_t filled = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(values);
+    while (filled < sizeof values) {
+        auto count = getrandom(bytes + filled, sizeof values - filled, 0);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            // Without the kernel's generator there is no safe boundary to make.
+            std::abort();
+        }
+        filled += static_cast<size_t>(count);
+    }
+    char text[68];
+    std::snprintf(text, sizeof text, "%016llx-%016llx-%016llx-%016llx", static_cast<unsigned long long>(values[0]),
+        static_cast<unsigned long long>(values[1]), static_cast<unsigned long long>(values[2]), static_cast<unsigned long long>(values[3]));
+    return text;
+}
+
+Result<MultipartForm> build_multipart_form(std::vector<FormDataPart> const& rows)
+{
+    std::vector<FormDataPart const*> kept;
+    for (auto const& row : rows)
+        if (row.enabled && !text::trim_unicode_whitespace(row.key).empty())
+            kept.push_back(&row);
+    if (kept.empty())
+        return Err { std::string("No enabled form fields to send") };
+
+    MultipartForm form { make_boundary(), {} };
+    for (auto const* row : kept) {
+        MultipartPart part { row->key, {}, {}, {} };
+        if (row->type != "file") {
+            part.content = row->value.value_or("");
+            form.parts.push_back(std::move(part));
+            continue;
+        }
+        if (!row->file_path || text::trim_unicode_whitespace(*row->file_path).empty())
+            return Err { "Form field \"" + row->key + "\" is missing a file path" };
+        auto const& path = *row->file_path;
+        part.content = TRY(read_regular_file(path));
+        auto component = last_component(path);
+        part.file_name = component && is_valid_utf8(*component) ? std::string(*component) : std::string("file");
+        std::optional<std::string_view> media_type;
+        if (component) {
+            auto extension = extension_of(*component);
+            if (extension && is_valid_utf8(*extension))
+                media_type = media_types::for_extension(*extension);
+        }
+        part.media_type = std::string(media_type.value_or("application/octet-stream"));
+        form.parts.push_back(std::move(part));
+    }
+    return form;
+}
+
+std::string content_disposition(MultipartPart const& part)
+{
+    std::string line = "Content-Disposition: form-data; ";
+    bool extended = false;
+    for (char c : part.name)
+        extended = extended || needs_extended_name(static_cast<unsigned char>(c));
+    if (extended) {
+        // https://www.rfc-editor.org/rfc/rfc8187#section-3.2
+        line += "name*=utf-8''";
+        static constexpr char hex[] = "0123456789ABCDEF";
+        for (char c : part.name) {
+            auto byte = static_cast<unsigned char>(c);
+            if (needs_extended_name(byte)) {
+                line += '%';
+                line += hex[byte >> 4];
+                line += hex[byte & 0xF];
+            } else {
+                line += c;
+            }
+        }
+    } else {
+        line += "name=\"" + part.name + "\"";
+    }
+    if (part.file_name) {
+        line += "; filename=\"";
+        for (char c : *part.file_name) {
+            if (c == '\\' || c == '"' || c == '\r' || c == '\n')
+                line += '\\';
+            line += c;
+        }
+        line += '"';
+    }
+    return line;
+}
+
+std::string to_body(MultipartForm const& form)
+{
+    size_t size = 0;
+    for (auto const& part : form.parts)
+        size += part.content.size() + part.name.size() * 3 + 256;
+    std::string body;
+    body.reserve(size);
+    for (auto const& part : form.parts) {
+        body += "--" + form.boundary + "\r\n";
+        body += content_disposition(part) + "\r\n";
+        if (part.media_type)
+            body += "Content-Type: " + *part.media_type + "\r\n";
+        body += "\r\n";
+        body += part.content;
+        body += "\r\n";
+    }
+    body += "--" + form.boundary + "--\r\n";
+    return body;
+}
+
+std::string content_type(MultipartForm const& form)
+{
+    return "multipart/form-data; boundary=" + form.boundary;
+}
+
+}

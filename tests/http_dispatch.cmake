@@ -1,0 +1,1 @@
+korvane_test(http_dispatch korvane_lib)

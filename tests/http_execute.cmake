@@ -1,0 +1,1 @@
+korvane_test(http_execute korvane_http)

@@ -1,0 +1,1 @@
+korvane_test(http_multipart korvane_http)

@@ -1,0 +1,1 @@
+korvane_test(http_redirects korvane_http)
