@@ -184,8 +184,55 @@ char const* icu_converter_for(std::string_view encoding)
 }
 
 // https://encoding.spec.whatwg.org/#decode
+// Well-formed UTF-8 by the table of RFC 3629 section 4 (no overlong forms,
+// no surrogates, nothing above U+10FFFF).
+bool is_well_formed_utf8(std::string_view text)
+{
+    auto const* byte = reinterpret_cast<unsigned char const*>(text.data());
+    auto const* end = byte + text.size();
+    while (byte < end) {
+        if (*byte < 0x80) {
+            ++byte;
+            continue;
+        }
+        int trailing;
+        unsigned char low = 0x80, high = 0xBF;
+        if (*byte >= 0xC2 && *byte <= 0xDF) {
+            trailing = 1;
+        } else if (*byte >= 0xE0 && *byte <= 0xEF) {
+            trailing = 2;
+            if (*byte == 0xE0)
+                low = 0xA0;
+            else if (*byte == 0xED)
+                high = 0x9F;
+        } else if (*byte >= 0xF0 && *byte <= 0xF4) {
+            trailing = 3;
+            if (*byte == 0xF0)
+                low = 0x90;
+            else if (*byte == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - byte <= trailing)
+            return false;
+        if (byte[1] < low || byte[1] > high)
+            return false;
+        for (int i = 2; i <= trailing; ++i) {
+            if (byte[i] < 0x80 || byte[i] > 0xBF)
+                return false;
+        }
+        byte += trailing + 1;
+    }
+    return true;
+}
+
 std::string decode_as(std::string_view encoding, std::string_view bytes)
 {
+    // Most bodies are already well-formed UTF-8: take them as they are instead
+    // of a round trip through UTF-16, which would also hold the body twice more.
+    if (encoding == "UTF-8" && is_well_formed_utf8(bytes))
+        return std::string(bytes);
     if (encoding == "replacement")
         return bytes.empty() ? std::string() : std::string("\xEF\xBF\xBD");
     if (encoding == "x-user-defined")
