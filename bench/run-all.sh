@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every benchmark once; each prints its own figures and ratio.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+cmake --build build --target korvane execute_request_bench sql_bench >/dev/null
+echo "== execute_request"; bash bench/execute_request.sh
+echo "== sql";             python3 bench/sql_bench.py --build build
+echo "== startup";         python3 bench/startup.py --build build --runs 3
+for extra in bench/*.bench.sh; do
+  [ -e "$extra" ] || continue
+  echo "== $(basename "$extra" .bench.sh)"; bash "$extra"
+done
