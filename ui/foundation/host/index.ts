@@ -19,6 +19,8 @@ export * as appClient from "./app";
 export * as eventClient from "./event";
 export * as openerClient from "./opener";
 export * as pathClient from "./path";
+export * as sqlClient from "./sql";
+export type { QueryResult, SqlDatabase, SqlValue } from "./sql";
 export { getAllWindowLabels, getCurrentWindow, getWindow, windowByLabel, type HostWindow, type WindowSize } from "./window";
 export { createWebviewWindow, type WebviewWindowOptions } from "./webview";
 export * from "./native";

@@ -1,0 +1,111 @@
+import type { SqlDatabase } from "../host";
+import { newId, type CollectionGraph, type CollectionGraphRequest, type FolderRecord, type GraphFolder, type KeyValueEntry, type RequestDraft, type RequestRecord } from "../model";
+import { withTransaction } from "./connection";
+import { DEFAULT_WORKSPACE_ID } from "./constants";
+import { INSERT_FOLDER_SQL, deleteFolderTreeOn } from "./folders";
+import { saveRequestRowOn } from "./requests";
+
+type ParentLink = Pick<FolderRecord, "id" | "parent_id">;
+
+/** The folder's id and the ids of every folder below it in the list; ends on cyclic parent links. */
+export function collectDescendantIds(folderId: string, folders: readonly ParentLink[]): Set<string> {
+  const ids = new Set([folderId]);
+  let added = true;
+  while (added) {
+    added = false;
+    for (const folder of folders) {
+      if (folder.parent_id != null && ids.has(folder.parent_id) && !ids.has(folder.id)) {
+        ids.add(folder.id);
+        added = true;
+      }
+    }
+  }
+  return ids;
+}
+
+/**
+ * The subtree below a folder, with its requests converted to drafts; nothing
+ * when no folder has the id. A request row that does not convert is left out
+ * (and logged) so one damaged row does not stop the export of the rest.
+ */
+export function buildFolderGraph<F extends GraphFolder>(
+  folderId: string,
+  folders: readonly F[],
+  requests: readonly RequestRecord[],
+  toDraft: (row: RequestRecord) => RequestDraft,
+): CollectionGraph | undefined {
+  const rootFolder = folders.find((folder) => folder.id === folderId);
+  if (!rootFolder) return undefined;
+  const ids = collectDescendantIds(folderId, folders);
+  const graphRequests: CollectionGraphRequest[] = [];
+  for (const row of requests) {
+    if (row.collection_id == null || !ids.has(row.collection_id)) continue;
+    try {
+      graphRequests.push({ sort_order: row.sort_order, collection_id: row.collection_id, draft: toDraft(row) });
+    } catch (reason) {
+      console.warn(`[korvane] request ${row.id} left out: ${reason instanceof Error ? reason.message : String(reason)}`);
+    }
+  }
+  return { rootFolder, folders: folders.filter((folder) => ids.has(folder.id)), requests: graphRequests };
+}
+
+/** The names of a parent's children in locale order. */
+export function childFolderNames(parentId: string | null, folders: readonly Pick<FolderRecord, "parent_id" | "name">[]): string[] {
+  return folders
+    .filter((folder) => (folder.parent_id ?? null) === parentId)
+    .map((folder) => folder.name)
+    .sort((a, b) => a.localeCompare(b));
+}
+
+export interface ImportGraphOptions {
+  workspaceId?: string;
+  /** A folder deleted (with its subtree) before the graph is written. */
+  replaceFolderId?: string;
+  /** The graph's root exists already; write only its folders and requests. */
+  skipRootCreation?: boolean;
+}
+
+export interface ImportedGraph {
+  folders: FolderRecord[];
+  requests: RequestRecord[];
+}
+
+export const IMPORTED_ENVIRONMENT_NAME = "Imported Variables";
+
+async function insertGraphFolder(db: SqlDatabase, folder: GraphFolder, workspaceId: string, now: number): Promise<FolderRecord> {
+  const record = { ...folder, parent_id: folder.parent_id ?? null, workspace_id: workspaceId, created_at: now, updated_at: now } as FolderRecord;
+  await db.execute(INSERT_FOLDER_SQL, [record.id, workspaceId, record.parent_id, record.name, record.sort_order, now, now]);
+  return record;
+}
+
+async function createImportedEnvironmentOn(db: SqlDatabase, collectionId: string, variables: KeyValueEntry[], workspaceId: string): Promise<void> {
+  const name = IMPORTED_ENVIRONMENT_NAME;
+  const clash = await db.select("SELECT id FROM environments WHERE workspace_id = ? AND collection_id = ? AND name = ?", [workspaceId, collectionId, name]);
+  if (clash.length > 0) throw new Error(`Environment "${name}" already exists in this scope`);
+  const now = Date.now();
+  await db.execute(
+    "INSERT INTO environments (id, workspace_id, collection_id, name, variables_json, sort_order, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+    [newId(), workspaceId, collectionId, name, JSON.stringify(variables), now, now, now],
+  );
+}
+
+/**
+ * Writes a whole subtree (and its collection variables as an environment) in
+ * one transaction: a failure part-way leaves nothing of the import behind,
+ * and a replaced folder stays as it was.
+ */
+export async function importCollectionGraph(graph: CollectionGraph, options: ImportGraphOptions = {}): Promise<ImportedGraph> {
+  return withTransaction(async (db) => {
+    const now = Date.now();
+    const workspaceId = options.workspaceId ?? DEFAULT_WORKSPACE_ID;
+    if (options.replaceFolderId) await deleteFolderTreeOn(db, options.replaceFolderId);
+    const folders: FolderRecord[] = [];
+    if (!options.skipRootCreation) folders.push(await insertGraphFolder(db, graph.rootFolder, workspaceId, now));
+    for (const folder of graph.folders) folders.push(await insertGraphFolder(db, folder, workspaceId, now));
+    const requests: RequestRecord[] = [];
+    for (const request of graph.requests) requests.push(await saveRequestRowOn(db, request.draft, request.collection_id));
+    const collectionId = folders.find((folder) => folder.parent_id === null)?.id ?? graph.rootFolder.id;
+    if (graph.variables && graph.variables.length > 0) await createImportedEnvironmentOn(db, collectionId, graph.variables, workspaceId);
+    return { folders, requests };
+  });
+}
