@@ -1,0 +1,206 @@
+import {
+  collectDescendantIds,
+  createFolderRow,
+  deleteFolderRow,
+  deleteRequestRow,
+  duplicateRequestRow,
+  importCollectionGraph,
+  listFolders,
+  listWorkspaceRequests,
+  moveFolderRow,
+  moveRequestRow,
+  renameFolderRow,
+  renameRequestRow,
+  requestRowToDraft,
+  saveRequestRow,
+} from "../db";
+import type { FolderRecord, RequestDraft, RequestRecord } from "../model";
+import { closeForDeletedRequests } from "../neighbours/closeForDeletedRequests";
+import { refreshFilesystemCollections, refreshGitStatus } from "../neighbours/gitThunks";
+import { applyImportStrategy, IMPORT_FAILED, parseImportOrThrow, type ImportStrategy } from "../neighbours/importExchange";
+import { createFolderOnDisk, markSelfWrite, saveRequestOnDisk } from "../neighbours/projectLayer";
+import { createAppAsyncThunk, failureMessage } from "../store/appThunk";
+import type { RootState } from "../store/rootState";
+import { fileNameOf, pickCollectionFile, readTextFile } from "./importFile";
+import { updateDraft } from "../store/requestSlice";
+import { isRequestTab, updateTab } from "../store/tabsSlice";
+
+export const REQUEST_NOT_FOUND = "Request not found";
+
+// Project mode: the lists come from a bound project folder.
+function projectRoot(state: RootState): string | null {
+  const { sourceMode, filesystemRootPath } = state.collections;
+  return sourceMode === "filesystem" && filesystemRootPath ? filesystemRootPath : null;
+}
+
+export const fetchCollections = createAppAsyncThunk("collections/fetch", async (_: void, { getState }) => {
+  const state = getState();
+  if (state.collections.sourceMode === "filesystem") {
+    return { folders: state.collections.folders, requests: state.collections.requests, skipped: true };
+  }
+  const workspaceId = state.workspaces.activeWorkspaceId;
+  const [folders, requests] = await Promise.all([listFolders(workspaceId), listWorkspaceRequests(workspaceId)]);
+  return { folders, requests, skipped: false };
+});
+
+async function createFolderIn(
+  state: RootState,
+  dispatch: (action: unknown) => unknown,
+  name: string,
+  parentId: string | null,
+  root: string,
+): Promise<FolderRecord> {
+  const folder = await createFolderOnDisk({
+    name,
+    parentId,
+    folders: state.collections.folders,
+    workspaceRootPath: root,
+    workspaceId: `fs:${state.git.workspaceName || "project"}`,
+  });
+  void dispatch(refreshGitStatus());
+  void dispatch(refreshFilesystemCollections());
+  return folder;
+}
+
+export const createFolder = createAppAsyncThunk(
+  "collections/createFolder",
+  async ({ name, parentId }: { name: string; parentId?: string | null }, { dispatch, getState }) => {
+    const state = getState();
+    const root = projectRoot(state);
+    if (root) return createFolderIn(state, dispatch, name, parentId ?? null, root);
+    return createFolderRow(name, parentId ?? null, state.workspaces.activeWorkspaceId);
+  },
+);
+
+export const createCollection = createAppAsyncThunk("collections/createCollection", async (name: string, { dispatch, getState }) => {
+  const state = getState();
+  const root = projectRoot(state);
+  if (root) {
+    const projectFolder = state.collections.folders.find((folder) => folder.parent_id === null);
+    return createFolderIn(state, dispatch, name, projectFolder?.id ?? null, root);
+  }
+  return createFolderRow(name, null, state.workspaces.activeWorkspaceId);
+});
+
+export const renameFolder = createAppAsyncThunk("collections/renameFolder", async ({ id, name }: { id: string; name: string }) => {
+  await renameFolderRow(id, name);
+  return { id, name };
+});
+
+export const renameRequest = createAppAsyncThunk(
+  "collections/renameRequest",
+  async ({ id, name }: { id: string; name: string }, { dispatch, getState }) => {
+    const trimmed = name.trim();
+    const state = getState();
+    const root = projectRoot(state);
+    if (root) {
+      const record = state.collections.requests.find((request) => request.id === id);
+      if (!record) throw REQUEST_NOT_FOUND;
+      await saveRequestOnDisk({
+        request: { ...requestRowToDraft(record), name: trimmed },
+        collectionId: record.collection_id,
+        folders: state.collections.folders,
+        workspaceRootPath: root,
+      });
+      void dispatch(refreshGitStatus());
+    } else {
+      await renameRequestRow(id, trimmed);
+    }
+    for (const tab of getState().tabs.tabs) {
+      if (!isRequestTab(tab) || tab.requestId !== id) continue;
+      dispatch(updateTab({ id: tab.id, changes: { title: trimmed } }));
+      dispatch(updateDraft({ tabId: tab.id, changes: { name: trimmed } }));
+    }
+    return { id, name: trimmed };
+  },
+);
+
+export const reorderFolder = createAppAsyncThunk(
+  "collections/reorderFolder",
+  async ({ id, parentId, beforeId }: { id: string; parentId: string | null; beforeId: string | null }) =>
+    moveFolderRow(id, parentId, beforeId ?? null),
+);
+
+export const moveFolder = createAppAsyncThunk("collections/moveFolder", async ({ id, newParentId }: { id: string; newParentId: string | null }) =>
+  moveFolderRow(id, newParentId, null),
+);
+
+export const reorderRequest = createAppAsyncThunk(
+  "collections/reorderRequest",
+  async ({ id, collectionId, beforeId }: { id: string; collectionId: string | null; beforeId: string | null }) =>
+    moveRequestRow(id, collectionId, beforeId ?? null),
+);
+
+export const moveRequest = createAppAsyncThunk(
+  "collections/moveRequest",
+  async ({ id, newCollectionId }: { id: string; newCollectionId: string | null }) => moveRequestRow(id, newCollectionId, null),
+);
+
+export const deleteFolder = createAppAsyncThunk("collections/deleteFolder", async (id: string, { dispatch, getState }) => {
+  const { folders, requests } = getState().collections;
+  const folderIds = [...collectDescendantIds(id, folders)];
+  const inside = new Set(folderIds);
+  const requestIds = requests.filter((request) => request.collection_id !== null && inside.has(request.collection_id)).map((request) => request.id);
+  await deleteFolderRow(id);
+  await dispatch(closeForDeletedRequests({ requestIds, folderIds }));
+  return { folderIds, requestIds };
+});
+
+export const saveRequestToDb = createAppAsyncThunk(
+  "collections/saveRequest",
+  async ({ request, collectionId }: { request: RequestDraft; collectionId?: string | null }, { dispatch, getState }): Promise<RequestRecord> => {
+    const state = getState();
+    const root = projectRoot(state);
+    if (!root) return saveRequestRow(request, collectionId ?? undefined);
+
+    const record = await saveRequestOnDisk({
+      request,
+      collectionId: collectionId ?? request.collectionId ?? null,
+      folders: state.collections.folders,
+      workspaceRootPath: root,
+    });
+    if (record.source_path) markSelfWrite([`${root.replace(/\/+$/, "")}/${record.source_path}`, record.source_path]);
+    void dispatch(refreshGitStatus());
+    return record;
+  },
+);
+
+export const deleteRequestFromDb = createAppAsyncThunk("collections/deleteRequest", async (id: string, { dispatch }) => {
+  await deleteRequestRow(id);
+  await dispatch(closeForDeletedRequests({ requestIds: [id] }));
+  return id;
+});
+
+export const duplicateRequestInDb = createAppAsyncThunk("collections/duplicateRequest", async (id: string) => duplicateRequestRow(id));
+
+/** Asks for one collection file and reads it; null when nothing was chosen. */
+export const openImportDialog = createAppAsyncThunk("collections/openImportDialog", async () => {
+  const path = await pickCollectionFile();
+  if (!path) return null;
+  const content = await readTextFile(path);
+  return { content, filename: fileNameOf(path) };
+});
+
+export interface ConfirmImportArgs {
+  content: string;
+  filename: string;
+  formatId?: string | null;
+  strategy?: ImportStrategy;
+}
+
+export const confirmCollectionImport = createAppAsyncThunk(
+  "collections/confirmImport",
+  async ({ content, filename, formatId, strategy = "duplicate" }: ConfirmImportArgs, { getState }) => {
+    const workspaceId = getState().workspaces.activeWorkspaceId;
+    const existing = await listFolders(workspaceId);
+    let parsed;
+    try {
+      parsed = await parseImportOrThrow(content, filename, formatId ?? null);
+    } catch (reason) {
+      throw failureMessage(reason) || IMPORT_FAILED;
+    }
+    const plan = applyImportStrategy(parsed.result, existing, strategy);
+    if (!plan) return null;
+    return importCollectionGraph(plan.data, { ...plan.options, workspaceId });
+  },
+);

@@ -1,0 +1,147 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import * as db from "../db";
+import { createRequestDraft, type FolderRecord, type RequestRecord } from "../model";
+import { makeTestStore } from "../store/testStore";
+import { clearFilesystemCollections, collectionsReducer, initialCollectionsState, setFilesystemCollections, type CollectionsState } from "./collectionsSlice";
+import { confirmCollectionImport, deleteFolder, fetchCollections, renameRequest, saveRequestToDb } from "./collectionThunks";
+
+vi.mock("../db", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../db")>()),
+  listFolders: vi.fn(),
+  listWorkspaceRequests: vi.fn(),
+  deleteFolderRow: vi.fn(),
+  renameRequestRow: vi.fn(),
+  saveRequestRow: vi.fn(),
+  importCollectionGraph: vi.fn(),
+}));
+
+beforeEach(() => {
+  vi.clearAllMocks();
+});
+
+const folder = (id: string, parent_id: string | null = null, name = id): FolderRecord =>
+  ({ id, parent_id, name, workspace_id: "default-workspace", sort_order: 1, created_at: 1, updated_at: 1 }) as FolderRecord;
+const request = (id: string, collection_id: string | null): RequestRecord => ({ ...db.draftToRequestRow({ ...createRequestDraft(id), id }), collection_id });
+
+const tree = (): Partial<CollectionsState> => ({
+  folders: [folder("api"), folder("auth", "api"), folder("deep", "auth"), folder("other")],
+  requests: [request("login", "deep"), request("ping", "api"), request("keep", "other")],
+  selectedFolderId: "deep",
+});
+
+describe("the project-mode reducers", () => {
+  const lists = { folders: [folder("root")], requests: [], rootFolderId: "root", rootPath: "/p/korvane", projectName: "Shop" };
+
+  it("raises the collapse key for a new root only, and keeps a selection that is among the new folders", () => {
+    let state = collectionsReducer({ ...initialCollectionsState(), selectedFolderId: "gone" }, setFilesystemCollections(lists));
+    expect(state).toMatchObject({ sourceMode: "filesystem", filesystemRootPath: "/p/korvane", filesystemProjectName: "Shop", selectedFolderId: "root", treeCollapseKey: 1 });
+    state = collectionsReducer(state, setFilesystemCollections({ ...lists, folders: [folder("root"), folder("c", "root")] }));
+    expect(state.treeCollapseKey).toBe(1);
+    state = collectionsReducer({ ...state, selectedFolderId: "c" }, setFilesystemCollections({ ...lists, folders: [folder("root"), folder("c", "root")] }));
+    expect(state.selectedFolderId).toBe("c");
+    state = collectionsReducer(state, setFilesystemCollections({ ...lists, rootPath: "/q/korvane" }));
+    expect(state.treeCollapseKey).toBe(2);
+  });
+
+  it("leaving project mode empties the lists and the selection", () => {
+    const state = collectionsReducer(collectionsReducer(undefined, setFilesystemCollections(lists)), clearFilesystemCollections());
+    expect(state).toEqual({ ...initialCollectionsState(), treeCollapseKey: 1 });
+  });
+});
+
+describe("applying a move's new order", () => {
+  it.each([
+    { name: "a folder move writes parent and order into held folders and skips others", type: "collections/moveFolder/fulfilled", payload: [{ id: "deep", parent_id: "other", sort_order: 1000 }, { id: "unknown", parent_id: "other", sort_order: 2000 }] },
+    { name: "a request reorder writes folder and order", type: "collections/reorderRequest/fulfilled", payload: [{ id: "ping", collection_id: "other", sort_order: 1000 }, { id: "keep", collection_id: "other", sort_order: 2000 }] },
+  ])("$name", ({ type, payload }) => {
+    const start = { ...initialCollectionsState(), ...tree() };
+    const next = collectionsReducer(start, { type, payload });
+    const list: { id: string }[] = type.includes("Folder") ? next.folders : next.requests;
+    for (const row of payload) {
+      const held = list.find((candidate) => candidate.id === row.id);
+      if (row.id === "unknown") expect(held).toBeUndefined();
+      else expect(held).toMatchObject(row);
+    }
+    expect(next.folders).toHaveLength(start.folders!.length);
+  });
+});
+
+describe("collection operations", () => {
+  it("fetch in project mode leaves the lists and touches no database", async () => {
+    const store = makeTestStore();
+    store.dispatch(setFilesystemCollections({ folders: [folder("root")], requests: [], rootFolderId: "root", rootPath: "/p", projectName: "P" }));
+    await store.dispatch(fetchCollections());
+    expect(db.listFolders).not.toHaveBeenCalled();
+    expect(store.getState().collections.folders).toEqual([folder("root")]);
+  });
+
+  it("a database load that ends after a project was bound is dropped", async () => {
+    const store = makeTestStore();
+    let finish: (rows: FolderRecord[]) => void = () => {};
+    vi.mocked(db.listFolders).mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    vi.mocked(db.listWorkspaceRequests).mockResolvedValue([]);
+    const loading = store.dispatch(fetchCollections());
+    store.dispatch(setFilesystemCollections({ folders: [folder("root")], requests: [], rootFolderId: "root", rootPath: "/p", projectName: "P" }));
+    finish([folder("db-folder")]);
+    await loading;
+    expect(store.getState().collections.folders.map((candidate) => candidate.id)).toEqual(["root"]);
+  });
+
+  it("deleting a folder removes its subtree and their requests, closes their tabs and clears a selection inside it", async () => {
+    const store = makeTestStore({ collections: { ...initialCollectionsState(), ...tree() } });
+    store.dispatch({ type: "tabs/addTab", payload: { id: "t-login", requestId: "login" } });
+    vi.mocked(db.deleteFolderRow).mockResolvedValue(undefined);
+
+    await store.dispatch(deleteFolder("api")).unwrap();
+
+    const { collections, tabs } = store.getState();
+    expect(collections.folders.map((candidate) => candidate.id)).toEqual(["other"]);
+    expect(collections.requests.map((candidate) => candidate.id)).toEqual(["keep"]);
+    expect(collections.selectedFolderId).toBeNull();
+    expect(tabs.tabs.map((tab) => tab.id)).not.toContain("t-login");
+  });
+
+  it("a failed deletion closes nothing and changes nothing", async () => {
+    const store = makeTestStore({ collections: { ...initialCollectionsState(), ...tree() } });
+    store.dispatch({ type: "tabs/addTab", payload: { id: "t-login", requestId: "login" } });
+    vi.mocked(db.deleteFolderRow).mockRejectedValue("database is locked");
+    await expect(store.dispatch(deleteFolder("api")).unwrap()).rejects.toMatchObject({ message: "database is locked" });
+    expect(store.getState().collections.folders).toHaveLength(4);
+    expect(store.getState().tabs.tabs.map((tab) => tab.id)).toContain("t-login");
+  });
+
+  it("renaming a request renames its request tabs and drafts, not tabs of other kinds", async () => {
+    const store = makeTestStore({ collections: { ...initialCollectionsState(), ...tree() } });
+    store.dispatch({ type: "tabs/addTab", payload: { id: "t1", requestId: "login", title: "login" } });
+    store.dispatch({ type: "request/initDraft", payload: { tabId: "t1", request: { ...createRequestDraft("login"), id: "login" } } });
+    store.dispatch({ type: "tabs/addTab", payload: { id: "t2", requestId: "login", title: "Runner · x", kind: "runner" } });
+    vi.mocked(db.renameRequestRow).mockResolvedValue(undefined);
+
+    await store.dispatch(renameRequest({ id: "login", name: "  Sign in " })).unwrap();
+
+    const state = store.getState();
+    expect(db.renameRequestRow).toHaveBeenCalledWith("login", "Sign in");
+    expect(state.tabs.tabs.find((tab) => tab.id === "t1")!.title).toBe("Sign in");
+    expect(state.tabs.tabs.find((tab) => tab.id === "t2")!.title).toBe("Runner · x");
+    expect(state.request.drafts.t1.name).toBe("Sign in");
+    expect(state.collections.requests.find((candidate) => candidate.id === "login")!.name).toBe("Sign in");
+  });
+
+  it("saving a draft without folder, with no folder given, stores it without one and lists it", async () => {
+    const store = makeTestStore();
+    const draft = createRequestDraft("Loose");
+    vi.mocked(db.saveRequestRow).mockImplementation(async (saved, folderId) => db.draftToRequestRow(saved, folderId));
+    const record = await store.dispatch(saveRequestToDb({ request: draft })).unwrap();
+    expect(record.collection_id).toBeNull();
+    expect(store.getState().collections.requests).toEqual([record]);
+  });
+});
+
+describe("collections/confirmImport", () => {
+  it("answers Import failed while no format reader exists, and imports nothing", async () => {
+    const store = makeTestStore();
+    vi.mocked(db.listFolders).mockResolvedValue([]);
+    await expect(store.dispatch(confirmCollectionImport({ content: "{}", filename: "a.json" })).unwrap()).rejects.toMatchObject({ message: "Import failed" });
+    expect(db.importCollectionGraph).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,29 @@
+import { invoke } from "../host";
+
+// The host module has no typed dialog and file clients yet; these two calls
+// go through its `invoke` with the services' own argument shapes.
+
+/** Asks for one collection file; null when the user chose nothing. */
+export async function pickCollectionFile(): Promise<string | null> {
+  const chosen = await invoke<string | string[] | null>("plugin:dialog|open", {
+    options: {
+      multiple: false,
+      directory: false,
+      filters: [
+        { name: "Collections", extensions: ["json", "korvane.json"] },
+        { name: "All Files", extensions: ["*"] },
+      ],
+    },
+  });
+  const path = Array.isArray(chosen) ? chosen[0] : chosen;
+  return path ? path : null;
+}
+
+export function readTextFile(path: string): Promise<string> {
+  return invoke<string>("plugin:fs|read_text_file", { path });
+}
+
+/** The part of a path after its last "/" or "\". */
+export function fileNameOf(path: string): string {
+  return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
+}

@@ -1,0 +1,7 @@
+// Workspaces: the table functions, the window's choice, sessions and the operations.
+export * from "./workspacesSlice";
+export * from "./workspaceRows";
+export * from "./workspaceChoice";
+export * from "./workspaceSessions";
+export * from "./workspaceThunks";
+export { setWorkspaceWindowTitle, workspaceWindowTitle } from "./windowTitle";

@@ -1,0 +1,132 @@
+import { fetchCollections } from "../collections/collectionThunks";
+import { fetchEnvironments } from "../neighbours/environmentsSlice";
+import type { GitBinding } from "../neighbours/gitProjectBindings";
+import { rebindProject } from "../neighbours/gitThunks";
+import { loadCookies } from "../neighbours/placeholderSlices";
+import { createAppAsyncThunk } from "../store/appThunk";
+import { fetchHistory } from "../store/historySlice";
+import type { AppDispatch } from "../store/rootState";
+import { pickInitialWorkspaceId, storeActiveWorkspaceId, workspaceIdFromUrl } from "./workspaceChoice";
+import {
+  captureWorkspaceSession,
+  createWorkspaceSession,
+  forgetWorkspaceSession,
+  loadWorkspaceSession,
+  restoreWorkspaceSession,
+  saveWorkspaceSession,
+  type WorkspaceSession,
+} from "./workspaceSessions";
+import {
+  createWorkspaceRow,
+  deleteWorkspaceRow,
+  ensureDefaultWorkspaceRow,
+  getWorkspaceById,
+  LAST_WORKSPACE,
+  listWorkspaces,
+  renameWorkspaceRow,
+  WORKSPACE_NOT_FOUND,
+} from "./workspaceRows";
+import { removeWorkspace, setActiveWorkspaceId, setWorkspaces, setWorkspaceSwitching, upsertWorkspace } from "./workspacesSlice";
+import { setWorkspaceWindowTitle } from "./windowTitle";
+
+/** Loads the active workspace's data; a failing load stays inside its own operation. */
+export async function reloadWorkspaceData(dispatch: AppDispatch): Promise<void> {
+  await Promise.all([dispatch(fetchCollections()), reloadWorkspaceDataExceptCollections(dispatch)]);
+}
+
+export async function reloadWorkspaceDataExceptCollections(dispatch: AppDispatch): Promise<void> {
+  await Promise.all([dispatch(fetchEnvironments()), dispatch(fetchHistory()), dispatch(loadCookies())]);
+}
+
+// The data follows the session's binding, not whether its project opened: a
+// bound workspace whose project fails to open shows no collections.
+async function loadForBinding(dispatch: AppDispatch, gitProject: GitBinding | null): Promise<void> {
+  await dispatch(rebindProject(gitProject));
+  if (gitProject) await reloadWorkspaceDataExceptCollections(dispatch);
+  else await reloadWorkspaceData(dispatch);
+}
+
+export async function activateWorkspaceSession(dispatch: AppDispatch, session: WorkspaceSession): Promise<void> {
+  await loadForBinding(dispatch, session.gitProject);
+  restoreWorkspaceSession(dispatch, session);
+}
+
+export const bootstrapWorkspaces = createAppAsyncThunk("workspaces/bootstrap", async (_: void, { dispatch }) => {
+  await ensureDefaultWorkspaceRow();
+  const workspaces = await listWorkspaces();
+  dispatch(setWorkspaces(workspaces));
+
+  const activeWorkspaceId = pickInitialWorkspaceId(
+    workspaces.map((workspace) => workspace.id),
+    workspaceIdFromUrl(),
+  );
+  dispatch(setActiveWorkspaceId(activeWorkspaceId));
+  storeActiveWorkspaceId(activeWorkspaceId);
+  const picked = workspaces.find((workspace) => workspace.id === activeWorkspaceId);
+  if (picked) await setWorkspaceWindowTitle(picked.name);
+
+  // The page keeps its first tabs; only the data is loaded.
+  const { gitProject } = loadWorkspaceSession(activeWorkspaceId);
+  if (gitProject) await loadForBinding(dispatch, gitProject);
+  else await reloadWorkspaceData(dispatch);
+  return { workspaces, activeWorkspaceId };
+});
+
+export const switchWorkspace = createAppAsyncThunk("workspaces/switch", async (targetId: string, { dispatch, getState }) => {
+  const before = getState();
+  if (before.workspaces.activeWorkspaceId === targetId) return targetId;
+  const target = before.workspaces.workspaces.find((workspace) => workspace.id === targetId) ?? (await getWorkspaceById(targetId));
+  if (!target) throw WORKSPACE_NOT_FOUND;
+
+  dispatch(setWorkspaceSwitching(true));
+  try {
+    saveWorkspaceSession(before.workspaces.activeWorkspaceId, captureWorkspaceSession(before));
+    dispatch(setActiveWorkspaceId(targetId));
+    storeActiveWorkspaceId(targetId);
+    await setWorkspaceWindowTitle(target.name);
+    await activateWorkspaceSession(dispatch, loadWorkspaceSession(targetId));
+    return targetId;
+  } finally {
+    dispatch(setWorkspaceSwitching(false));
+  }
+});
+
+export const createWorkspace = createAppAsyncThunk("workspaces/create", async (name: string, { dispatch }) => {
+  const record = await createWorkspaceRow(name);
+  dispatch(upsertWorkspace(record));
+  saveWorkspaceSession(record.id, createWorkspaceSession());
+  // The workspace exists whatever the switch makes of it.
+  await dispatch(switchWorkspace(record.id));
+  return record;
+});
+
+export const renameWorkspace = createAppAsyncThunk(
+  "workspaces/rename",
+  async ({ id, name }: { id: string; name: string }, { dispatch, getState }) => {
+    const record = await renameWorkspaceRow(id, name);
+    dispatch(upsertWorkspace(record));
+    if (getState().workspaces.activeWorkspaceId === id) await setWorkspaceWindowTitle(record.name);
+    return record;
+  },
+);
+
+export const deleteWorkspace = createAppAsyncThunk("workspaces/delete", async (id: string, { dispatch, getState }) => {
+  const { workspaces, activeWorkspaceId } = getState().workspaces;
+  if (!workspaces.some((workspace) => workspace.id !== id)) throw LAST_WORKSPACE;
+  const wasActive = activeWorkspaceId === id;
+
+  await deleteWorkspaceRow(id);
+  forgetWorkspaceSession(id);
+  dispatch(removeWorkspace(id));
+
+  if (wasActive) {
+    const next = getState().workspaces.workspaces[0];
+    if (next) {
+      dispatch(setActiveWorkspaceId(next.id));
+      storeActiveWorkspaceId(next.id);
+      await setWorkspaceWindowTitle(next.name);
+      await activateWorkspaceSession(dispatch, loadWorkspaceSession(next.id));
+    }
+  }
+  return id;
+});
