@@ -5,6 +5,7 @@
 #include "host/desktop/bridge.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/page_scripts.h"
+#include "host/desktop/rendering.h"
 #include "host/desktop/script_dialogs.h"
 #include "services/events.h"
 #include "services/page_lifecycle.h"
@@ -58,6 +59,8 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
     auto* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, options.devtools);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    if (prefers_software_rendering())
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     m_web_view = GObjectPtr<WebKitWebView>::retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
         "web-context", host.web_context(),

@@ -4,6 +4,7 @@
 #include "host/builtin_services.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/gtk_window_system.h"
+#include "host/desktop/rendering.h"
 #include "host/desktop/webkit.h"
 #include "services/events.h"
 
@@ -84,6 +85,7 @@ void install_event_delivery()
 
 int run_desktop(config::AppContext& context)
 {
+    choose_gtk_renderer();
     if (!gtk_init_check()) {
         std::fputs("running the application failed: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n", stderr);
         std::fflush(stderr);
