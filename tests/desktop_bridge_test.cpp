@@ -194,6 +194,35 @@ TEST_F(DesktopHostTest, a_call_from_our_page_is_routed_as_our_own_page_and_answe
     EXPECT_EQ(refused.json, "\"Command plugin:window|set_size not allowed by ACL\"");
 }
 
+TEST_F(DesktopHostTest, malformed_bridge_messages_are_rejected_and_the_window_keeps_answering)
+{
+    auto& window = open_window("malformed");
+    // Straight to the message handler, past the page's own bridge object.
+    struct Case {
+        char const* message;
+        char const* rejection;
+    };
+    Case const cases[] = {
+        { "'not json'", "invalid bridge message" },
+        { "42", "invalid bridge message" },
+        { "JSON.stringify({ args: {} })", "invalid bridge message" },
+        { "JSON.stringify({ cmd: 7 })", "invalid bridge message" },
+        { "JSON.stringify({ cmd: 'no_such_command' })", "Command no_such_command not found" },
+        { "JSON.stringify({ cmd: 'execute_request', args: 'text' })",
+            "invalid args `payload` for command `execute_request`: command execute_request missing required key payload" },
+        { "JSON.stringify({ cmd: 'no_such_command', args: { blob: 'x'.repeat(32 * 1024 * 1024) } })", "Command no_such_command not found" },
+    };
+    for (auto const& row : cases) {
+        auto script = std::string("try { await window.webkit.messageHandlers.korvane.postMessage(") + row.message
+            + "); return 'resolved'; } catch (e) { return String(e.message ?? e); }";
+        auto answer = run_script(window.web_view(), script, bridge_world);
+        EXPECT_EQ(answer.json, json::Json(json::Json(row.rejection).dump()).dump()) << row.message;
+    }
+    auto still = run_script(window.web_view(),
+        "try { await window.__KORVANE_BRIDGE__.invoke('no_such_command', {}); return 'resolved'; } catch (e) { return e; }");
+    EXPECT_EQ(still.json, "\"Command no_such_command not found\"");
+}
+
 TEST_F(DesktopHostTest, a_framed_document_cannot_reach_the_bridge)
 {
     auto& window = open_window("framed");
