@@ -5,6 +5,9 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <gtest/gtest.h>
 #include <map>
 #include <netinet/in.h>
@@ -414,6 +417,94 @@ TEST(ServeTransport, resolves_xdg_folders_and_path_operations)
     }
     EXPECT_EQ(invoke(server, { { "cmd", "plugin:path|resolve_directory" }, { "args", { { "directory", "nowhere" } } } }),
         (Json { { "ok", false }, { "error", "unknown base directory: nowhere" } }));
+}
+
+}
+}
+
+namespace korvane {
+namespace {
+
+Json call(ServeProcess const& server, char const* command, Json args)
+{
+    return invoke(server, { { "cmd", command }, { "args", std::move(args) } });
+}
+
+Json ok(Json value) { return { { "ok", true }, { "value", std::move(value) } }; }
+
+TEST(ServeTransport, sql_creates_the_database_in_the_configuration_folder_and_round_trips_values_exactly)
+{
+    ServeProcess server;
+    auto database = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "com.korvane.app" / "korvane.db";
+    ASSERT_FALSE(std::filesystem::exists(database));
+    EXPECT_EQ(call(server, "plugin:sql|load", { { "db", "sqlite:korvane.db" } }), ok("sqlite:korvane.db"));
+    EXPECT_TRUE(std::filesystem::exists(database));
+
+    auto const big = std::numeric_limits<std::int64_t>::max();
+    Json const values = { "näive ✓ 🙂 \"quoted\"", 9007199254740993LL, nullptr, big, -42 };
+    EXPECT_EQ(call(server, "plugin:sql|execute", { { "db", "sqlite:korvane.db" }, { "query", "CREATE TABLE probe (t TEXT, i INTEGER, n TEXT, b INTEGER, m INTEGER)" }, { "values", Json::array() } })["ok"], true);
+    auto inserted = call(server, "plugin:sql|execute", { { "db", "sqlite:korvane.db" }, { "query", "INSERT INTO probe VALUES (?, ?, ?, ?, ?)" }, { "values", values } });
+    EXPECT_EQ(inserted, ok({ { "rowsAffected", 1 }, { "lastInsertId", 1 } }));
+    auto rows = call(server, "plugin:sql|select", { { "db", "sqlite:korvane.db" }, { "query", "SELECT t, i, n, b, m FROM probe" }, { "values", Json::array() } });
+    ASSERT_TRUE(rows["ok"].get<bool>()) << rows.dump();
+    auto const& row = rows["value"].at(0);
+    EXPECT_EQ(row["t"], values[0]);
+    EXPECT_EQ(row["i"].get<std::int64_t>(), 9007199254740993LL);
+    EXPECT_TRUE(row["n"].is_null());
+    EXPECT_EQ(row["b"].get<std::int64_t>(), big);
+    EXPECT_EQ(row["m"], -42);
+    // The engine's own message comes back for bad SQL.
+    EXPECT_EQ(call(server, "plugin:sql|select", { { "db", "sqlite:korvane.db" }, { "query", "SELEC 1" }, { "values", Json::array() } }),
+        (Json { { "ok", false }, { "error", "near \"SELEC\": syntax error" } }));
+}
+
+TEST(ServeTransport, fs_commands_work_inside_the_scopes_and_refuse_paths_outside_them)
+{
+    ServeProcess server;
+    std::string home = std::getenv("HOME");
+    auto file = home + "/notes/a.txt";
+    EXPECT_EQ(call(server, "plugin:fs|mkdir", { { "path", home + "/notes" }, { "options", { { "recursive", true } } } }), ok(nullptr));
+    EXPECT_EQ(call(server, "plugin:fs|write_text_file", { { "path", file }, { "data", "héllo" } }), ok(nullptr));
+    EXPECT_EQ(call(server, "plugin:fs|read_text_file", { { "path", file } }), ok("héllo"));
+    EXPECT_EQ(call(server, "plugin:fs|exists", { { "path", file } }), ok(true));
+    auto listing = call(server, "plugin:fs|read_dir", { { "path", home + "/notes" } });
+    EXPECT_EQ(listing["value"], (Json::array({ { { "name", "a.txt" }, { "isDirectory", false }, { "isFile", true }, { "isSymlink", false } } })));
+    auto stat = call(server, "plugin:fs|stat", { { "path", file } });
+    EXPECT_EQ(stat["value"]["size"], 6);
+    EXPECT_EQ(call(server, "plugin:fs|read_text_file", { { "path", home + "/notes/missing.txt" } }),
+        (Json { { "ok", false }, { "error", "ENOENT: No such file or directory" } }));
+    EXPECT_EQ(call(server, "plugin:fs|remove", { { "path", file } }), ok(nullptr));
+
+    for (auto const& outside : { std::string("/etc/passwd"), home + "/../../../../../../etc/passwd" }) {
+        EXPECT_EQ(call(server, "plugin:fs|read_text_file", { { "path", outside } }),
+            (Json { { "ok", false }, { "error", "forbidden path: " + outside } }))
+            << outside;
+    }
+}
+
+TEST(ServeTransport, a_folder_picked_in_the_open_dialog_becomes_readable_and_only_that_folder)
+{
+    ServeProcess server;
+    // Outside every scope: not below HOME, TMPDIR or the user folders.
+    std::string root_pattern = "/var/tmp/korvane-pick-XXXXXX";
+    ASSERT_NE(mkdtemp(root_pattern.data()), nullptr);
+    std::filesystem::path root = root_pattern;
+    std::filesystem::create_directories(root / "picked" / "deep");
+    std::ofstream(root / "picked" / "deep" / "in.txt") << "inside";
+    std::ofstream(root / "sibling.txt") << "outside";
+
+    auto read = [&](std::filesystem::path const& path) { return call(server, "plugin:fs|read_text_file", { { "path", path.string() } }); };
+    EXPECT_EQ(read(root / "picked" / "deep" / "in.txt")["ok"], false);
+
+    auto queued = request(server, "POST", "/ipc/test/dialog", { { "X-Korvane-Token", server.token() } }, Json({ { "answers", { (root / "picked").string() } } }).dump());
+    ASSERT_EQ(queued.status, 200);
+    auto picked = call(server, "plugin:dialog|open", { { "options", { { "directory", true }, { "recursive", true } } } });
+    EXPECT_EQ(picked, ok((root / "picked").string()));
+    EXPECT_EQ(read(root / "picked" / "deep" / "in.txt"), ok("inside"));
+    EXPECT_EQ(read(root / "sibling.txt"), (Json { { "ok", false }, { "error", "forbidden path: " + (root / "sibling.txt").string() } }));
+    // An empty queue answers as cancelled.
+    EXPECT_EQ(call(server, "plugin:dialog|save", { { "options", Json::object() } }), ok(nullptr));
+    std::filesystem::remove_all(root);
 }
 
 }
