@@ -1,0 +1,1 @@
+export { STATUS_COLOR_CLASSES, statusColorClass } from "./statusColorClass";
