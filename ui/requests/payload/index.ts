@@ -1,0 +1,19 @@
+// Rendering a request draft into the `execute_request` record, and the URL,
+// authentication and JSON text helpers the editors share with it.
+export { executeRequest, type HttpRequestPayload, type HttpResponsePayload, type FormDataPart, type KeyValue, type SetCookieEntry } from "../../foundation/host";
+export { BASIC_AUTH_LATIN1_ERROR, applyAuthHeaders, applyAuthQuery } from "./auth";
+export { buildRequestPayload, type BuildPayloadOptions } from "./buildRequestPayload";
+export { toFormDataParts } from "./formData";
+export { extractSetCookies } from "./setCookies";
+export { isJsonText, minifyJson, prettyJson } from "./jsonText";
+export {
+  buildDisplayUrl,
+  buildUrlWithParams,
+  encodeParamDisplay,
+  encodeParamStandard,
+  splitUrl,
+  syncParamsFromUrl,
+  type BuildUrlOptions,
+  type ParamEncoding,
+  type UrlParts,
+} from "./url";
