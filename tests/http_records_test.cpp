@@ -1,6 +1,6 @@
 #include "http/diagnostics.h"
 #include "http/execute_request.h"
-#include "http/reason_phrase.h"
+#include "support/http_status/reason_phrase.h"
 #include "http/request_parts.h"
 
 #include <gtest/gtest.h>
@@ -138,12 +138,12 @@ TEST(HttpRecords, methods_are_standard_names_or_tokens)
 
 TEST(HttpRecords, status_codes_get_their_registered_reason_or_unknown)
 {
-    EXPECT_EQ(canonical_reason(200), "OK");
-    EXPECT_EQ(canonical_reason(404), "Not Found");
-    EXPECT_EQ(canonical_reason(418), "I'm a teapot");
-    EXPECT_EQ(canonical_reason(511), "Network Authentication Required");
-    EXPECT_EQ(canonical_reason(299), "Unknown");
-    EXPECT_EQ(canonical_reason(999), "Unknown");
+    EXPECT_EQ(http_status::reason_phrase(200), "OK");
+    EXPECT_EQ(http_status::reason_phrase(404), "Not Found");
+    EXPECT_EQ(http_status::reason_phrase(418), "I'm a teapot");
+    EXPECT_EQ(http_status::reason_phrase(511), "Network Authentication Required");
+    EXPECT_EQ(http_status::reason_phrase(299), std::nullopt);
+    EXPECT_EQ(http_status::reason_phrase(999), std::nullopt);
 }
 
 TEST(HttpRecords, log_lines_show_the_url_as_typed_without_its_password)

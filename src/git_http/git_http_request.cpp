@@ -1,7 +1,7 @@
 #include "git_http/git_http_request.h"
 
 #include "git_http/curl.h"
-#include "git_http/status_message.h"
+#include "support/http_status/reason_phrase.h"
 #include "support/base64/base64.h"
 #include "support/json/record_reader.h"
 #include "support/text/body_decoding.h"
@@ -357,7 +357,7 @@ Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload)
     response.url = final_url;
     response.method = method_text;
     response.status_code = static_cast<std::uint16_t>(status);
-    response.status_message = std::string(status_message(response.status_code));
+    response.status_message = std::string(http_status::reason_phrase(response.status_code).value_or(""));
     response.headers = std::move(exchange.head.headers);
     response.body_base64 = base64::encode(exchange.body);
     return response;

@@ -3,7 +3,7 @@
 #include "http/client.h"
 #include "http/diagnostics.h"
 #include "http/multipart.h"
-#include "http/reason_phrase.h"
+#include "support/http_status/reason_phrase.h"
 #include "http/redirects.h"
 #include "http/request_parts.h"
 #include "support/text/body_decoding.h"
@@ -196,7 +196,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
 
         HttpResponsePayload response;
         response.status = sent.head.status;
-        response.status_text = std::string(canonical_reason(sent.head.status));
+        response.status_text = std::string(http_status::reason_phrase(sent.head.status).value_or("Unknown"));
         response.headers = collect_response_headers(sent.head);
         response.final_url = response_url;
         response.request_method = method_text;

@@ -1,5 +1,7 @@
 #include "host/serve/http_server.h"
 
+#include "support/http_status/reason_phrase.h"
+
 #include <arpa/inet.h>
 #include <algorithm>
 #include <atomic>
@@ -268,21 +270,7 @@ std::string const* Request::header(std::string const& name) const
 
 std::string reason_phrase(int status)
 {
-    switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
-    }
+    return std::string(http_status::reason_phrase(static_cast<std::uint16_t>(status)).value_or("Unknown"));
 }
 
 Result<std::unique_ptr<HttpServer>> HttpServer::create(std::uint16_t port, Limits limits)

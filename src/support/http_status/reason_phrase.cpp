@@ -1,10 +1,10 @@
-#include "http/reason_phrase.h"
+#include "support/http_status/reason_phrase.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace korvane::http {
+namespace korvane::http_status {
 
 namespace {
 
@@ -74,11 +74,11 @@ constexpr std::pair<std::uint16_t, std::string_view> phrases[] = {
 
 }
 
-std::string_view canonical_reason(std::uint16_t status)
+std::optional<std::string_view> reason_phrase(std::uint16_t status)
 {
     auto found = std::lower_bound(std::begin(phrases), std::end(phrases), status, [](auto const& entry, std::uint16_t code) { return entry.first < code; });
     if (found == std::end(phrases) || found->first != status)
-        return "Unknown";
+        return {};
     return found->second;
 }
 
