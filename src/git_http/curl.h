@@ -1,42 +1,15 @@
 #pragma once
 
-// The one place in git_http that names libcurl. Include only from .cpp files.
+// How git_http_request reads curl's failures. Include only from .cpp files.
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include "support/curl/curl.h"
 
 namespace korvane::git_http::curl {
 
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-// curl_global_init must run once before the first handle of the process.
-inline Easy make_easy()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return Easy { curl_easy_init() };
-}
-
-// Appends one line; false when curl could not allocate.
-inline bool append(Slist& list, char const* line)
-{
-    auto* grown = curl_slist_append(list.get(), line);
-    if (!grown)
-        return false;
-    (void)list.release();
-    list.reset(grown);
-    return true;
-}
+using korvane::curl::append;
+using korvane::curl::Easy;
+using korvane::curl::make_easy;
+using korvane::curl::Slist;
 
 // The step of an exchange that a failure belongs to, in the words the page
 // is given ("builder error", "error sending request", …).
