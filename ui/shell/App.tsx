@@ -1,11 +1,18 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
+import { useAppDispatch, useAppSelector } from "../foundation/store";
 import { useThemeClass } from "../foundation/theme/useThemeClass";
+import { appBootSteps } from "./bootSteps";
+import { MainLayout } from "./layout/MainLayout";
 import { dismissSplash, setSplashStatus, waitTwoFrames } from "./splash";
 import { useBootSequence } from "./useBootSequence";
 
 export function App() {
-  useThemeClass("system");
-  const { phase, ready } = useBootSequence();
+  const dispatch = useAppDispatch();
+  const theme = useAppSelector((state) => state.settings.theme);
+  useThemeClass(theme);
+  // Made once: the boot runs once per page.
+  const [steps] = useState(() => appBootSteps(dispatch));
+  const { phase, ready } = useBootSequence(steps);
   const dismissed = useRef(false);
 
   useEffect(() => {
@@ -22,12 +29,7 @@ export function App() {
   if (!ready) return null;
   return (
     <div className="app-shell-enter h-full">
-      <ShellPlaceholder />
+      <MainLayout />
     </div>
   );
-}
-
-// Stands where the main layout goes.
-function ShellPlaceholder() {
-  return <main className="flex h-full items-center justify-center bg-background text-sm text-muted-foreground">Korvane</main>;
 }

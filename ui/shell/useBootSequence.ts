@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 export type BootPhase = "boot" | "workspace" | "ready";
 
@@ -10,7 +10,6 @@ export interface BootSteps {
   workspace: () => Promise<unknown>;
 }
 
-// Until the database and the workspace exist, booting has nothing to load.
 const noSteps: BootSteps = {
   boot: () => Promise.resolve(),
   workspace: () => Promise.resolve(),
@@ -23,24 +22,30 @@ const noSteps: BootSteps = {
  */
 export function useBootSequence(steps: BootSteps = noSteps): { phase: BootPhase; ready: boolean } {
   const [phase, setPhase] = useState<BootPhase>("boot");
+  const started = useRef(false);
+  const mounted = useRef(true);
 
   useEffect(() => {
-    let active = true;
-    const started = performance.now();
-    void (async () => {
-      try {
-        await steps.boot();
-        if (active) setPhase("workspace");
-        await steps.workspace();
-      } catch {
-        // The interface opens with its defaults; the failure is not shown.
-      }
-      const elapsed = performance.now() - started;
-      if (elapsed < MIN_BOOT_MS) await new Promise((resolve) => setTimeout(resolve, MIN_BOOT_MS - elapsed));
-      if (active) setPhase("ready");
-    })();
+    mounted.current = true;
+    // Runs once per page even when the effect is set up twice.
+    if (!started.current) {
+      started.current = true;
+      const startedAt = performance.now();
+      void (async () => {
+        try {
+          await steps.boot();
+          if (mounted.current) setPhase("workspace");
+          await steps.workspace();
+        } catch {
+          // The interface opens with its defaults; the failure is not shown.
+        }
+        const elapsed = performance.now() - startedAt;
+        if (elapsed < MIN_BOOT_MS) await new Promise((resolve) => setTimeout(resolve, MIN_BOOT_MS - elapsed));
+        if (mounted.current) setPhase("ready");
+      })();
+    }
     return () => {
-      active = false;
+      mounted.current = false;
     };
     // The boot runs once per page.
   }, []);

@@ -1,0 +1,103 @@
+import { FolderTree, Globe, History, PanelLeft, PanelLeftClose, Settings, type LucideIcon } from "lucide-react";
+import { Button, cn } from "../../foundation/kit";
+import { setSidebarCollapsed, setEnvironmentManagerOpen, setSidebarView, useAppDispatch, useAppSelector, type SidebarView } from "../../foundation/store";
+import { HistoryPanel } from "../../foundation/history";
+import { SettingsPanel } from "../../foundation/settings";
+import { Placeholder } from "../layout/Placeholder";
+
+export interface ActivityItem {
+  id: SidebarView | "environments";
+  label: string;
+  icon: LucideIcon;
+  /** The item opens a dialog instead of a sidebar view. */
+  opensDialog?: boolean;
+}
+
+export const ACTIVITY_ITEMS: ActivityItem[] = [
+  { id: "collections", label: "Collections", icon: FolderTree },
+  { id: "history", label: "History", icon: History },
+  { id: "environments", label: "Environments", icon: Globe, opensDialog: true },
+  { id: "settings", label: "Settings", icon: Settings },
+];
+
+export function ActivityBar() {
+  const dispatch = useAppDispatch();
+  const collapsed = useAppSelector((state) => state.settings.sidebarCollapsed);
+  const view = useAppSelector((state) => state.ui.sidebarView);
+
+  const press = (item: ActivityItem) => {
+    if (item.opensDialog) {
+      if (collapsed) dispatch(setSidebarCollapsed(false));
+      dispatch(setEnvironmentManagerOpen(true));
+    } else {
+      dispatch(setSidebarView(item.id as SidebarView));
+    }
+  };
+
+  if (collapsed) {
+    return (
+      <nav aria-label="Activity bar" className="flex h-full w-12 flex-col items-center gap-1 border-r border-border bg-muted/30 py-2">
+        {ACTIVITY_ITEMS.map((item) => (
+          <button
+            key={item.id}
+            type="button"
+            title={item.label}
+            aria-label={item.label}
+            aria-pressed={!item.opensDialog && item.id === view}
+            onClick={() => press(item)}
+            className={cn(
+              "flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-foreground",
+              !item.opensDialog && item.id === view && "bg-accent text-foreground",
+            )}
+          >
+            <item.icon className="size-4" />
+          </button>
+        ))}
+        <div className="flex-1" />
+        <button
+          type="button"
+          title="Expand sidebar"
+          aria-label="Expand sidebar"
+          onClick={() => dispatch(setSidebarCollapsed(false))}
+          className="flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-foreground"
+        >
+          <PanelLeft className="size-4" />
+        </button>
+      </nav>
+    );
+  }
+
+  return (
+    <div className="flex h-full min-h-0 flex-col bg-muted/20">
+      <nav aria-label="Activity bar" className="flex h-9 shrink-0 items-center gap-1 border-b border-border px-1.5">
+        {ACTIVITY_ITEMS.map((item) => (
+          <Button
+            key={item.id}
+            size="sm"
+            variant={!item.opensDialog && item.id === view ? "secondary" : "ghost"}
+            title={item.label}
+            aria-label={item.label}
+            onClick={() => press(item)}
+            className="size-7 px-0"
+          >
+            <item.icon className="size-4" />
+          </Button>
+        ))}
+        <div className="flex-1" />
+        <Button size="sm" variant="ghost" title="Collapse sidebar" aria-label="Collapse sidebar" onClick={() => dispatch(setSidebarCollapsed(true))} className="size-7 px-0">
+          <PanelLeftClose className="size-4" />
+        </Button>
+      </nav>
+      <div className="min-h-0 flex-1 overflow-hidden">
+        <SidebarView view={view} />
+      </div>
+    </div>
+  );
+}
+
+function SidebarView({ view }: { view: string }) {
+  if (view === "collections") return <Placeholder name="Collections" />;
+  if (view === "history") return <HistoryPanel />;
+  if (view === "settings") return <SettingsPanel />;
+  return null;
+}

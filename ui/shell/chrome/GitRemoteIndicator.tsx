@@ -1,0 +1,108 @@
+import { ArrowDown, ArrowUp, ChevronsUpDown, Earth, GitBranch } from "lucide-react";
+import { useEffect, useRef } from "react";
+import { cn } from "../../foundation/kit";
+import { refreshGitStatus } from "../../foundation/neighbours/gitThunks";
+import { useStore } from "react-redux";
+import { useAppDispatch, useAppSelector, type RootState } from "../../foundation/store";
+import { pickPrimaryRemote, shortRemoteUrl } from "./remotes";
+
+export const GIT_STATUS_INTERVAL_MS = 20_000;
+
+/** The status bar's branch: name, ahead and behind. The branch menu joins with the git panel. */
+export function GitBranchLabel({ className }: { className?: string }) {
+  const status = useAppSelector((state) => state.git.status);
+  const commits = useAppSelector((state) => state.git.commits);
+  const busy = useAppSelector((state) => state.git.busy);
+  const branch = status?.branch?.trim() || null;
+  const name = branch ?? "No branch";
+  const ahead = status?.ahead ?? 0;
+  const behind = status?.behind ?? 0;
+  const noCommitsYet = branch !== null && commits.length === 0;
+  const title = noCommitsYet ? `${name} (no commits yet)` : ahead !== 0 || behind !== 0 ? `${name} · ↑${ahead} ↓${behind}` : `Branch: ${name}`;
+  return (
+    <button
+      type="button"
+      title={title}
+      disabled={busy || !status?.enabled}
+      className={cn("flex h-4 max-w-[140px] items-center gap-1 rounded-sm px-1.5 hover:bg-accent/60 disabled:opacity-40", className)}
+    >
+      <GitBranch className="size-2.5 shrink-0" />
+      <span className="truncate">{name}</span>
+      {ahead > 0 && (
+        <span className="flex items-center">
+          <ArrowUp className="size-2.5" />
+          {ahead}
+        </span>
+      )}
+      {behind > 0 && (
+        <span className="flex items-center">
+          <ArrowDown className="size-2.5" />
+          {behind}
+        </span>
+      )}
+      <ChevronsUpDown className="size-2.5 shrink-0" />
+    </button>
+  );
+}
+
+export function GitRemoteIndicator() {
+  const dispatch = useAppDispatch();
+  const store = useStore<RootState>();
+  const sourceMode = useAppSelector((state) => state.collections.sourceMode);
+  const projectPath = useAppSelector((state) => state.git.projectPath);
+  const status = useAppSelector((state) => state.git.status);
+  const remotes = useAppSelector((state) => state.git.remotes);
+  const showing = sourceMode === "filesystem" && !!projectPath && status?.enabled === true;
+  const storeRef = useRef(store);
+  storeRef.current = store;
+
+  useEffect(() => {
+    if (!showing) return;
+    void dispatch(refreshGitStatus());
+    const timer = setInterval(() => {
+      // Read at the tick, so a long git operation suppresses the ticks inside it.
+      if (storeRef.current.getState().git.busy) return;
+      void dispatch(refreshGitStatus());
+    }, GIT_STATUS_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, [showing, projectPath, dispatch]);
+
+  if (!showing) return null;
+  const remote = pickPrimaryRemote(status?.remotes && status.remotes.length > 0 ? status.remotes : remotes);
+  const short = remote ? shortRemoteUrl(remote.url) : "";
+  return (
+    <>
+      <span className="mx-0.5 hidden h-3 w-px bg-border sm:block" />
+      <GitBranchLabel />
+      {remote && short && (
+        <button
+          type="button"
+          title={`${remote.name}: ${remote.url}\nOpen Remotes in Git UI`}
+          className="flex h-4 max-w-[220px] items-center gap-1 rounded-sm px-1.5 hover:bg-accent/60"
+        >
+          <Earth className="size-2.5 shrink-0" />
+          <span className="opacity-60">{remote.name}</span>
+          <span className="truncate">{short}</span>
+        </button>
+      )}
+    </>
+  );
+}
+
+export function FilesystemSaveStatus() {
+  const sourceMode = useAppSelector((state) => state.collections.sourceMode);
+  const autoSave = useAppSelector((state) => state.filesystemSync.autoSave);
+  const watcherError = useAppSelector((state) => state.filesystemSync.watcherError);
+  if (sourceMode !== "filesystem") return null;
+  let shown: { text: string; title: string; destructive: boolean } | null = null;
+  if (watcherError) shown = { text: "Watch err", title: watcherError, destructive: true };
+  else if (autoSave.kind === "pending" || autoSave.kind === "saving") shown = { text: "Saving…", title: "Auto-saving request to disk", destructive: false };
+  else if (autoSave.kind === "saved") shown = { text: "Saved", title: "Request saved to korvane/", destructive: false };
+  else if (autoSave.kind === "error") shown = { text: "Save failed", title: autoSave.message, destructive: true };
+  if (!shown) return null;
+  return (
+    <span title={shown.title} className={cn("px-1.5", shown.destructive ? "text-destructive" : "text-muted-foreground")}>
+      {shown.text}
+    </span>
+  );
+}

@@ -1,0 +1,165 @@
+import { useEffect, type ReactNode } from "react";
+import { Group, Panel, Separator } from "react-resizable-panels";
+import { TooltipProvider } from "../../foundation/kit";
+import { initDraft, isRequestTab, useAppDispatch, useAppSelector } from "../../foundation/store";
+import { ActivityBar } from "../activity/ActivityBar";
+import { StatusBar } from "../chrome/StatusBar";
+import { TitleBar } from "../chrome/TitleBar";
+import { useGlobalShortcuts } from "../shortcuts/useGlobalShortcuts";
+import { TabStrip } from "../tabs/TabStrip";
+import { ToolsPanel } from "../tools/ToolsPanel";
+import { Placeholder } from "./Placeholder";
+import { WelcomeView } from "./WelcomeView";
+import { useRememberedLayout } from "./panelLayout";
+
+function Handle({ orientation }: { orientation: "horizontal" | "vertical" }) {
+  // A horizontal group lays panels side by side, so its handle is a thin column.
+  return <Separator className={orientation === "horizontal" ? "w-px bg-border hover:bg-primary/50" : "h-px bg-border hover:bg-primary/50"} />;
+}
+
+interface RememberedGroupProps {
+  id: string;
+  orientation: "horizontal" | "vertical";
+  panelIds: [string, string];
+  children: ReactNode;
+}
+
+function RememberedGroup({ id, orientation, panelIds, children }: RememberedGroupProps) {
+  const { defaultLayout, onLayoutChanged } = useRememberedLayout(id, panelIds);
+  return (
+    <Group id={id} orientation={orientation} defaultLayout={defaultLayout} onLayoutChanged={onLayoutChanged} className="h-full min-h-0 w-full min-w-0">
+      {children}
+    </Group>
+  );
+}
+
+function RequestArea({ tabId }: { tabId: string }) {
+  const responseVisible = useAppSelector((state) => state.ui.responsePanelVisible);
+  const layout = useAppSelector((state) => state.settings.workspaceLayout);
+  const editor = <Placeholder name="Request editor" className="border-b border-border" />;
+  if (!responseVisible) return <div className="h-full min-h-0" data-tab-view={tabId}>{editor}</div>;
+  const horizontal = layout === "horizontal";
+  const groupId = horizontal ? "korvane-workspace-horizontal" : "korvane-workspace-vertical";
+  const minimum = horizontal ? 25 : 20;
+  return (
+    // Keyed by the group, so a layout change builds the group anew with its own remembered split.
+    <RememberedGroup key={groupId} id={groupId} orientation={horizontal ? "horizontal" : "vertical"} panelIds={["request", "response"]}>
+      <Panel id="request" defaultSize="50" minSize={minimum}>
+        {editor}
+      </Panel>
+      <Handle orientation={horizontal ? "horizontal" : "vertical"} />
+      <Panel id="response" defaultSize="50" minSize={minimum}>
+        <Placeholder name="Response" />
+      </Panel>
+    </RememberedGroup>
+  );
+}
+
+function ActiveTabView() {
+  const tab = useAppSelector((state) => state.tabs.tabs.find((candidate) => candidate.id === state.tabs.activeTabId) ?? null);
+  if (!tab) return <WelcomeView />;
+  if (tab.kind === "runner") return <Placeholder name="Collection runner" />;
+  if (tab.kind === "collection") return <Placeholder name="Collection settings" />;
+  if (tab.kind === "git") return <Placeholder name="Git" />;
+  return <RequestArea tabId={tab.id} />;
+}
+
+function MainColumn() {
+  return (
+    <div className="flex h-full min-h-0 min-w-0 flex-col">
+      <TabStrip />
+      <div className="min-h-0 flex-1">
+        <ActiveTabView />
+      </div>
+    </div>
+  );
+}
+
+function WorkingArea() {
+  const collapsed = useAppSelector((state) => state.settings.sidebarCollapsed);
+  if (collapsed) {
+    return (
+      <div className="flex h-full min-h-0">
+        <div className="w-12 shrink-0">
+          <ActivityBar />
+        </div>
+        <div className="min-w-0 flex-1">
+          <MainColumn />
+        </div>
+      </div>
+    );
+  }
+  return (
+    <RememberedGroup id="korvane-sidebar" orientation="horizontal" panelIds={["sidebar", "main"]}>
+      <Panel id="sidebar" defaultSize={288} minSize={180} maxSize="50%" className="border-r border-border">
+        <ActivityBar />
+      </Panel>
+      <Handle orientation="horizontal" />
+      <Panel id="main" minSize={40}>
+        <MainColumn />
+      </Panel>
+    </RememberedGroup>
+  );
+}
+
+function Body() {
+  const toolsVisible = useAppSelector((state) => state.ui.scriptConsoleVisible);
+  const toolsTabId = useAppSelector((state) => {
+    const tab = state.tabs.tabs.find((candidate) => candidate.id === state.tabs.activeTabId);
+    return tab && isRequestTab(tab) ? tab.id : null;
+  });
+  if (!toolsVisible) return <WorkingArea />;
+  return (
+    <RememberedGroup id="korvane-tools-panel" orientation="vertical" panelIds={["workspace", "tools-panel"]}>
+      <Panel id="workspace" defaultSize="72" minSize={35}>
+        <WorkingArea />
+      </Panel>
+      <Handle orientation="vertical" />
+      <Panel id="tools-panel" defaultSize="28" minSize={15}>
+        <ToolsPanel tabId={toolsTabId} />
+      </Panel>
+    </RememberedGroup>
+  );
+}
+
+/** Gives every request tab without a draft a fresh one. */
+function useDraftForEveryRequestTab() {
+  const dispatch = useAppDispatch();
+  const tabs = useAppSelector((state) => state.tabs.tabs);
+  const drafts = useAppSelector((state) => state.request.drafts);
+  useEffect(() => {
+    for (const tab of tabs) {
+      if (!drafts[tab.id] && isRequestTab(tab)) dispatch(initDraft({ tabId: tab.id }));
+    }
+  }, [tabs, drafts, dispatch]);
+}
+
+/** Suppresses the web view's own context menu; the application's menus handle the event themselves. */
+function useNoNativeContextMenu() {
+  useEffect(() => {
+    const onContextMenu = (event: MouseEvent) => {
+      if (!event.defaultPrevented) event.preventDefault();
+    };
+    document.addEventListener("contextmenu", onContextMenu);
+    return () => document.removeEventListener("contextmenu", onContextMenu);
+  }, []);
+}
+
+export function MainLayout() {
+  useNoNativeContextMenu();
+  useDraftForEveryRequestTab();
+  useGlobalShortcuts();
+  return (
+    <TooltipProvider>
+      <div className="flex h-full flex-col bg-background text-foreground">
+        <TitleBar />
+        <div className="min-h-0 flex-1">
+          <Body />
+        </div>
+        <StatusBar />
+        {/* The application dialogs stay mounted and open from their ui flags. */}
+        <div hidden data-dialogs="environment-manager cookie-manager load-test" />
+      </div>
+    </TooltipProvider>
+  );
+}

@@ -1,0 +1,151 @@
+import { clearScriptExecution } from "../../foundation/neighbours/scriptExecutionSlice";
+import { closeRunnerSession } from "../../foundation/neighbours/runnerSlice";
+import { createRequestDraft, type RequestDraft } from "../../foundation/model";
+import {
+  clearResponse,
+  closeTab,
+  openRequest,
+  removeDraft,
+  saveActiveTab,
+  setActiveTab,
+  updateDraft,
+  updateTab,
+  type AppDispatch,
+  type RootState,
+  type TabRecord,
+} from "../../foundation/store";
+import { closeSettingsDraft, saveCollectionSettings, type CollectionSettingsState } from "../../requests/folderSettings";
+import { prettyJson } from "../../requests/payload";
+
+/** The parts of a key event the shortcuts look at. */
+export interface ShortcutKey {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  altKey: boolean;
+  shiftKey: boolean;
+  /** The physical key; Alt changes what `key` reads on some layouts. */
+  code?: string;
+  target: EventTarget | null;
+}
+
+/** What the shortcuts read of the store. */
+export interface ShortcutState {
+  tabs: TabRecord[];
+  activeTabId: string | null;
+  drafts: Record<string, Pick<RequestDraft, "bodyType" | "body"> | undefined>;
+  runnerTabId: string | null;
+  settingsDraft: { tabId: string; dirty: boolean } | null;
+}
+
+export type ShortcutRun = (dispatch: AppDispatch) => void;
+
+export function settingsDraftOf(state: RootState): CollectionSettingsState["draft"] {
+  return (state.collectionSettings as Partial<CollectionSettingsState>).draft ?? null;
+}
+
+export function shortcutStateOf(state: RootState): ShortcutState {
+  const draft = settingsDraftOf(state);
+  return {
+    tabs: state.tabs.tabs,
+    activeTabId: state.tabs.activeTabId,
+    drafts: state.request.drafts,
+    runnerTabId: state.runner.tabId,
+    settingsDraft: draft ? { tabId: draft.tabId, dirty: draft.dirty } : null,
+  };
+}
+
+/** Whether a key event's target is a text field or a list box, where Ctrl+W belongs to the control. */
+export function isEditableTarget(target: EventTarget | null): boolean {
+  const tag = (target as { tagName?: unknown } | null)?.tagName;
+  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT";
+}
+
+/** Closes a request tab together with everything kept for it. */
+export function closeRequestTab(dispatch: AppDispatch, tabId: string): void {
+  dispatch(closeTab(tabId));
+  dispatch(removeDraft(tabId));
+  dispatch(clearResponse(tabId));
+  dispatch(clearScriptExecution(tabId));
+}
+
+export function openNewRequestTab(dispatch: AppDispatch): void {
+  void dispatch(openRequest({ request: createRequestDraft(), forceNew: true }));
+}
+
+/**
+ * The action a window-wide key stands for in the given state, or null when the
+ * key is not a shortcut there and must go on to the focused control.
+ */
+export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutRun | null {
+  const ctrl = event.ctrlKey || event.metaKey;
+  const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  const { tabs, activeTabId } = state;
+  const active = tabs.find((tab) => tab.id === activeTabId) ?? null;
+  const kind = active ? (active.kind ?? "request") : null;
+  const inField = isEditableTarget(event.target);
+
+  if (!ctrl && event.altKey && event.shiftKey && (key === "f" || event.code === "KeyF")) {
+    const draft = active && kind === "request" ? state.drafts[active.id] : undefined;
+    if (!active || !draft || draft.bodyType !== "json") return null;
+    const id = active.id;
+    const body = prettyJson(draft.body);
+    return (dispatch) => {
+      if (body === draft.body) return;
+      dispatch(updateDraft({ tabId: id, changes: { body } }));
+      dispatch(updateTab({ id, changes: { unsaved: true } }));
+    };
+  }
+
+  if (ctrl && key === "Tab" && tabs.length > 0) {
+    const index = tabs.findIndex((tab) => tab.id === activeTabId);
+    const next = event.shiftKey
+      ? index < 0 ? tabs.length - 1 : (index - 1 + tabs.length) % tabs.length
+      : index < 0 ? 0 : (index + 1) % tabs.length;
+    const id = tabs[next].id;
+    return (dispatch) => dispatch(setActiveTab(id));
+  }
+  if (!ctrl || !active && key !== "n") {
+    return null;
+  }
+
+  if (active && kind === "runner") {
+    if (key !== "w" || inField) return null;
+    const id = active.id;
+    const ownsSession = state.runnerTabId === id;
+    return (dispatch) => {
+      if (ownsSession) dispatch(closeRunnerSession());
+      dispatch(closeTab(id));
+    };
+  }
+  if (active && kind === "git") {
+    if (key !== "w" || inField) return null;
+    const id = active.id;
+    return (dispatch) => dispatch(closeTab(id));
+  }
+  if (active && kind === "collection") {
+    if (key === "s" && state.settingsDraft?.dirty) return (dispatch) => void dispatch(saveCollectionSettings());
+    if (key !== "w" || inField) return null;
+    const id = active.id;
+    const ownsDraft = state.settingsDraft?.tabId === id;
+    return (dispatch) => {
+      if (ownsDraft) dispatch(closeSettingsDraft());
+      dispatch(closeTab(id));
+    };
+  }
+
+  // A request tab, or no tab at all.
+  // Ctrl+Enter sends once the send pipeline exists; until then it goes through.
+  if (active && key === "s") {
+    if (state.drafts[active.id] === undefined) return null;
+    const id = active.id;
+    return (dispatch) => void dispatch(saveActiveTab(id));
+  }
+  if (active && key === "w") {
+    if (inField) return null;
+    const id = active.id;
+    return (dispatch) => closeRequestTab(dispatch, id);
+  }
+  if (key === "n") return openNewRequestTab;
+  return null;
+}

@@ -1,0 +1,93 @@
+import { ScrollArea as ScrollAreaPrimitive } from "radix-ui";
+import { Plus } from "lucide-react";
+import { useEffect, useRef, type SyntheticEvent } from "react";
+import { ScrollAreaScrollbar } from "../../foundation/kit";
+import { closeRunnerSession } from "../../foundation/neighbours/runnerSlice";
+import { pinTab, setActiveTab, useAppDispatch, useAppSelector } from "../../foundation/store";
+import { closeSettingsDraft } from "../../requests/folderSettings";
+import { closeRequestTab, openNewRequestTab, settingsDraftOf } from "../shortcuts/shortcuts";
+import { TabItem } from "./TabItem";
+import { tabBadgeLabel } from "./tabBadgeLabel";
+
+/**
+ * A wheel turn scrolls the strip sideways while it overflows; at either end
+ * the turn is left to the page. Gives whether the event was used.
+ */
+export function scrollStripByWheel(viewport: HTMLElement, event: Pick<WheelEvent, "deltaX" | "deltaY" | "preventDefault">): boolean {
+  const limit = viewport.scrollWidth - viewport.clientWidth;
+  if (limit <= 0) return false;
+  const delta = Math.abs(event.deltaX) > Math.abs(event.deltaY) ? event.deltaX : event.deltaY;
+  if (delta === 0) return false;
+  const next = Math.min(limit, Math.max(0, viewport.scrollLeft + delta));
+  if (next === viewport.scrollLeft) return false;
+  event.preventDefault();
+  viewport.scrollLeft = next;
+  return true;
+}
+
+export function TabStrip() {
+  const dispatch = useAppDispatch();
+  const tabs = useAppSelector((state) => state.tabs.tabs);
+  const activeTabId = useAppSelector((state) => state.tabs.activeTabId);
+  const drafts = useAppSelector((state) => state.request.drafts);
+  const runnerTabId = useAppSelector((state) => state.runner.tabId);
+  const settingsTabId = useAppSelector((state) => settingsDraftOf(state)?.tabId ?? null);
+  const viewport = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    const element = viewport.current;
+    if (!element) return;
+    const onWheel = (event: WheelEvent) => scrollStripByWheel(element, event);
+    element.addEventListener("wheel", onWheel, { passive: false });
+    return () => element.removeEventListener("wheel", onWheel);
+  }, []);
+
+  useEffect(() => {
+    if (!activeTabId) return;
+    const element = viewport.current?.querySelector(`[data-tab-id="${CSS.escape(activeTabId)}"]`);
+    element?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }, [activeTabId]);
+
+  const close = (id: string) => (event: SyntheticEvent) => {
+    event.preventDefault();
+    event.stopPropagation();
+    if (id === runnerTabId) dispatch(closeRunnerSession());
+    if (id === settingsTabId) dispatch(closeSettingsDraft());
+    closeRequestTab(dispatch, id);
+  };
+
+  return (
+    <div className="flex h-8 shrink-0 items-stretch border-b border-border bg-muted/30" role="tablist" aria-label="Open tabs">
+      <ScrollAreaPrimitive.Root type="hover" className="relative min-w-0 flex-1 overflow-hidden">
+        <ScrollAreaPrimitive.Viewport ref={viewport} className="size-full">
+          <div className="flex h-8 w-max items-stretch">
+            {tabs.map((tab) => (
+              <TabItem
+                key={tab.id}
+                tab={tab}
+                badge={tabBadgeLabel(tab, drafts[tab.id]?.method)}
+                active={tab.id === activeTabId}
+                onSelect={() => dispatch(setActiveTab(tab.id))}
+                onClose={close(tab.id)}
+                onPin={(event) => {
+                  event.stopPropagation();
+                  dispatch(pinTab(tab.id));
+                }}
+              />
+            ))}
+            <button
+              type="button"
+              title="New request (Ctrl+N)"
+              aria-label="New request"
+              onClick={() => openNewRequestTab(dispatch)}
+              className="flex size-8 shrink-0 items-center justify-center text-muted-foreground hover:bg-accent hover:text-foreground"
+            >
+              <Plus className="size-4" />
+            </button>
+          </div>
+        </ScrollAreaPrimitive.Viewport>
+        <ScrollAreaScrollbar orientation="horizontal" />
+      </ScrollAreaPrimitive.Root>
+    </div>
+  );
+}

@@ -1,0 +1,11 @@
+import type { PipelineResult } from "../../foundation/neighbours/scriptExecutionSlice";
+
+/** The message of the first failed stage of a script pipeline, or null when none failed. */
+export function firstScriptError(pipeline: PipelineResult | undefined): string | null {
+  if (!pipeline) return null;
+  for (const stage of [pipeline.preRequest, pipeline.postResponse, pipeline.tests]) {
+    if (stage && (stage.success === false || typeof stage.error === "string")) return stage.error || "Script error";
+  }
+  const failed = pipeline.timeline?.find((entry) => !entry.success);
+  return failed ? failed.error || "Script error" : null;
+}
