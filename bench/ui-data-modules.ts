@@ -1,0 +1,6 @@
+// One entry for the data benchmark, so every module comes from one module graph
+// (one database handle, one transport).
+export * as db from "../ui/foundation/db";
+export * as collections from "../ui/foundation/collections";
+export { createAppStore } from "../ui/foundation/store/store";
+export { startServeHost } from "../e2e/support/host";
