@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 cmake --build build --target korvane execute_request_bench sql_bench >/dev/null
 echo "== execute_request"; bash bench/execute_request.sh
 echo "== sql";             python3 bench/sql_bench.py --build build
+echo "== ui-data";         node bench/ui-data.mjs
+echo "== resolution";      node bench/resolution-substitution.mjs; npx vitest bench --run --config bench/resolution-cookies.config.ts
 echo "== startup";         python3 bench/startup.py --build build --runs 3
 for extra in bench/*.bench.sh; do
   [ -e "$extra" ] || continue
