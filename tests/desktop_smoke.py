@@ -88,7 +88,8 @@ def check_window(binary, env, root, screenshot):
                 fail("the page did not dismiss its splash within 60 s", log_path)
 
             tree = subprocess.run(["xwininfo", "-root", "-tree"], env=run_env, capture_output=True, text=True).stdout
-            if '"Korvane"' not in tree:
+            # The page renames the window after its workspace ("Korvane — Personal").
+            if '"Korvane"' not in tree and '"Korvane \u2014 ' not in tree:
                 fail("no window titled Korvane on the display:\n" + tree, log_path)
 
             # The page paints after the splash goes; give the compositor a moment
