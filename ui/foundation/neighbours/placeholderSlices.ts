@@ -1,18 +1,19 @@
-import { createSlice } from "@reduxjs/toolkit";
-import { createAppAsyncThunk } from "../store/appThunk";
+import type { Reducer } from "@reduxjs/toolkit";
+import type { LazySliceKey, PlaceholderState, RootState } from "../store/rootState";
 
-// Slices of later subsystems, present in the root state from the start so the
-// state's shape never changes; each subsystem replaces its own.
-export type PlaceholderState = Record<string, never>;
+// Slices of later subsystems are present in the root state from the start so
+// the state's shape never changes; each subsystem injects its own reducer.
+// One frozen object marks "not injected yet", so the injected reducer can tell
+// it from a state of its own and start from its initial state instead.
+export const PLACEHOLDER_STATE: PlaceholderState = Object.freeze({});
 
-function placeholderSlice(name: string) {
-  return createSlice({ name, initialState: (): PlaceholderState => ({}), reducers: {} }).reducer;
+/** Holds a key until its subsystem injects the real reducer; a preset state is kept as it is. */
+export function placeholderReducer<K extends LazySliceKey>(): Reducer<RootState[K]> {
+  // Typed as the injected slice: readers see the real type, and the placeholder only lives until injection.
+  return ((state: unknown = PLACEHOLDER_STATE) => state) as Reducer<RootState[K]>;
 }
 
-export const cookiesReducer = placeholderSlice("cookies");
-export const collectionSettingsReducer = placeholderSlice("collectionSettings");
-export const networkLogReducer = placeholderSlice("networkLog");
-export const scannerReducer = placeholderSlice("scanner");
-
-/** Placeholder until the cookie jar is stored: loads nothing. */
-export const loadCookies = createAppAsyncThunk("cookies/load", async () => null);
+/** The reducer as injected: the placeholder's state counts as no state at all. */
+export function replacingPlaceholder<S>(reducer: Reducer<S>): Reducer<S> {
+  return (state, action) => reducer((state as unknown) === PLACEHOLDER_STATE ? undefined : state, action);
+}

@@ -1,6 +1,6 @@
 // The page's state store: the store, its typed hooks and the foundation slices.
-export { appStore, createAppStore, type AppStore } from "./store";
-export type { AppDispatch, RootState } from "./rootState";
+export { appStore, createAppStore, injectSlice, type AppStore } from "./store";
+export type { AppDispatch, EnvironmentChoice, LazySliceKey, LazySlices, PlaceholderState, RootState } from "./rootState";
 export { useAppDispatch, useAppSelector } from "./hooks";
 export { createAppAsyncThunk } from "./appThunk";
 export * from "./tabsSlice";

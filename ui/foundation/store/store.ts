@@ -1,23 +1,22 @@
-import { combineReducers, configureStore, type Reducer } from "@reduxjs/toolkit";
+import { combineSlices, configureStore, type Reducer } from "@reduxjs/toolkit";
 import { collectionsReducer } from "../collections/collectionsSlice";
 import { apiTestingReducer } from "../neighbours/apiTestingSlice";
-import { environmentsReducer } from "../neighbours/environmentsSlice";
 import { filesystemSyncReducer } from "../neighbours/filesystemSyncSlice";
 import { gitReducer } from "../neighbours/gitSlice";
-import { collectionSettingsReducer, cookiesReducer, networkLogReducer, scannerReducer } from "../neighbours/placeholderSlices";
+import { placeholderReducer, replacingPlaceholder } from "../neighbours/placeholderSlices";
 import { runnerReducer } from "../neighbours/runnerSlice";
 import { scriptExecutionReducer } from "../neighbours/scriptExecutionSlice";
 import { workspacesReducer } from "../workspaces/workspacesSlice";
 import { historyReducer } from "./historySlice";
 import { requestReducer } from "./requestSlice";
 import { responseReducer } from "./responseSlice";
-import type { RootState } from "./rootState";
+import type { LazySliceKey, RootState } from "./rootState";
 import { settingsReducer } from "./settingsSlice";
 import { tabsReducer } from "./tabsSlice";
 import { uiReducer } from "./uiSlice";
 
-// One member per area, in this order.
-const rootReducer: Reducer<RootState> = combineReducers({
+// One member per area, in this order; an injected slice keeps its key's place.
+const rootReducer = combineSlices({
   tabs: tabsReducer,
   request: requestReducer,
   response: responseReducer,
@@ -25,25 +24,37 @@ const rootReducer: Reducer<RootState> = combineReducers({
   history: historyReducer,
   settings: settingsReducer,
   ui: uiReducer,
-  scanner: scannerReducer,
-  environments: environmentsReducer,
+  scanner: placeholderReducer<"scanner">(),
+  environments: placeholderReducer<"environments">(),
   scriptExecution: scriptExecutionReducer,
-  cookies: cookiesReducer,
+  cookies: placeholderReducer<"cookies">(),
   workspaces: workspacesReducer,
   runner: runnerReducer,
-  collectionSettings: collectionSettingsReducer,
-  networkLog: networkLogReducer,
+  collectionSettings: placeholderReducer<"collectionSettings">(),
+  networkLog: placeholderReducer<"networkLog">(),
   git: gitReducer,
   apiTesting: apiTestingReducer,
   filesystemSync: filesystemSyncReducer,
-});
+} satisfies { [K in keyof RootState]: Reducer<RootState[K]> });
 
 /** A store with every slice in its initial state; the page makes one, each test its own. */
 export function createAppStore(preloadedState?: Partial<RootState>) {
-  return configureStore({ reducer: rootReducer, preloadedState: preloadedState as RootState | undefined });
+  return configureStore({ reducer: rootReducer as Reducer<RootState>, preloadedState: preloadedState as RootState | undefined });
 }
 
 export type AppStore = ReturnType<typeof createAppStore>;
 
 /** The page's one store. */
 export const appStore: AppStore = createAppStore();
+
+/**
+ * Puts a subsystem's reducer under its key, in every store made from the root
+ * reducer; stores made afterwards start with its initial state, and the page's
+ * store takes it at once.
+ */
+export function injectSlice<K extends LazySliceKey>(key: K, reducer: Reducer<RootState[K]>): void {
+  // The key's type is RootState's, not one the combined reducer could infer from its placeholders.
+  const inject = rootReducer.inject as (slice: { reducerPath: string; reducer: Reducer }, config: { overrideExisting: boolean }) => unknown;
+  inject({ reducerPath: key, reducer: replacingPlaceholder(reducer) }, { overrideExisting: true });
+  appStore.dispatch({ type: "store/injectSlice", payload: key });
+}

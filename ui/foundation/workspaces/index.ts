@@ -4,4 +4,5 @@ export * from "./workspaceRows";
 export * from "./workspaceChoice";
 export * from "./workspaceSessions";
 export * from "./workspaceThunks";
+export { registerWorkspaceLoad, type WorkspaceLoad } from "./workspaceLoads";
 export { setWorkspaceWindowTitle, workspaceWindowTitle } from "./windowTitle";

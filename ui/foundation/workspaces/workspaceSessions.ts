@@ -1,10 +1,10 @@
-import { syncActiveFromSettings } from "../neighbours/environmentsSlice";
+import { createAction } from "@reduxjs/toolkit";
 import { getGitBinding } from "../neighbours/gitSlice";
 import { readWorkspaceGitProject, writeWorkspaceGitProject, type GitBinding } from "../neighbours/gitProjectBindings";
 import { clearAllScriptExecutions } from "../neighbours/scriptExecutionSlice";
 import { setSelectedFolder } from "../collections/collectionsSlice";
 import { createRequestDraft, newId, type RequestDraft, type TabRecord } from "../model";
-import type { AppDispatch, RootState } from "../store/rootState";
+import type { AppDispatch, EnvironmentChoice, RootState } from "../store/rootState";
 import { replaceDrafts } from "../store/requestSlice";
 import { replaceResponses, type StoredResponse } from "../store/responseSlice";
 import { newUntitledTab, restoreTabs } from "../store/tabsSlice";
@@ -20,6 +20,9 @@ export interface WorkspaceSession {
   selectedFolderId: string | null;
   gitProject: GitBinding | null;
 }
+
+// The environments slice sets its choice from this action (the settings row is not written).
+const syncActiveFromSettings = createAction<EnvironmentChoice>("environments/syncActiveFromSettings");
 
 // One per window, in memory; lost when the window closes.
 const workspaceSessions = new Map<string, WorkspaceSession>();
@@ -77,8 +80,8 @@ export function captureWorkspaceSession(state: RootState): WorkspaceSession {
     activeTabId: state.tabs.activeTabId,
     drafts: state.request.drafts,
     responses: state.response.responses,
-    activeGlobalEnvironmentId: state.environments.activeGlobalEnvironmentId,
-    activeCollectionEnvironmentIds: state.environments.activeCollectionEnvironmentIds,
+    activeGlobalEnvironmentId: state.environments.activeGlobalEnvironmentId ?? null,
+    activeCollectionEnvironmentIds: state.environments.activeCollectionEnvironmentIds ?? {},
     selectedFolderId: state.collections.selectedFolderId,
     gitProject: getGitBinding(state),
   });

@@ -1,10 +1,15 @@
+import { createReducer, type Reducer } from "@reduxjs/toolkit";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as db from "../db";
 import { resetGitProjectBindingsForTests, writeWorkspaceGitProject } from "../neighbours/gitProjectBindings";
+import { createAppAsyncThunk } from "../store/appThunk";
+import type { EnvironmentChoice, RootState } from "../store/rootState";
+import { injectSlice } from "../store/store";
 import { makeTestStore } from "../store/testStore";
 import { workspaceIdFromUrl } from "./workspaceChoice";
 import * as rows from "./workspaceRows";
 import { resetWorkspaceSessionsForTests } from "./workspaceSessions";
+import { registerWorkspaceLoad } from "./workspaceLoads";
 import { bootstrapWorkspaces, createWorkspace, deleteWorkspace, renameWorkspace, switchWorkspace } from "./workspaceThunks";
 
 vi.mock("../db", async (importOriginal) => ({
@@ -27,6 +32,24 @@ vi.mock("./workspaceChoice", async (importOriginal) => ({
   workspaceIdFromUrl: vi.fn(),
 }));
 
+// The environments slice is a subsystem's; these tests need only the choice it keeps.
+const choiceOnly = createReducer<EnvironmentChoice>({ activeGlobalEnvironmentId: null, activeCollectionEnvironmentIds: {} }, (builder) =>
+  builder.addMatcher(
+    (action): action is { type: string; payload: EnvironmentChoice } => action.type === "environments/syncActiveFromSettings",
+    (_, action) => action.payload,
+  ),
+);
+injectSlice("environments", choiceOnly as unknown as Reducer<RootState["environments"]>);
+
+// A subsystem's load: notes the workspace it loaded, or fails when told to.
+const loadedFor: string[] = [];
+let probeFails = false;
+const probeLoad = createAppAsyncThunk("probe/load", async (_: void, { getState }) => {
+  if (probeFails) throw new Error("probe table missing");
+  loadedFor.push(getState().workspaces.activeWorkspaceId);
+});
+registerWorkspaceLoad("probe", () => probeLoad());
+
 const personal = { id: "default-workspace", name: "Personal", created_at: 1 };
 const work = { id: "ws-work", name: "Work", created_at: 2 };
 
@@ -41,6 +64,8 @@ beforeEach(() => {
   vi.mocked(db.listHistory).mockResolvedValue([]);
   vi.mocked(rows.deleteWorkspaceRow).mockResolvedValue(undefined);
   vi.mocked(workspaceIdFromUrl).mockReturnValue(null);
+  loadedFor.length = 0;
+  probeFails = false;
 });
 
 afterEach(() => {
@@ -66,6 +91,7 @@ describe("switching workspaces", () => {
     await store.dispatch(switchWorkspace(work.id)).unwrap();
     const away = store.getState();
     expect(away.workspaces.activeWorkspaceId).toBe(work.id);
+    expect(loadedFor).toEqual([work.id]);
     expect(away.tabs.tabs.map((tab) => tab.title)).toEqual(["Untitled Request"]);
     expect(away.environments.activeGlobalEnvironmentId).toBeNull();
     expect(away.collections.selectedFolderId).toBeNull();
@@ -89,6 +115,7 @@ describe("switching workspaces", () => {
     const store = storeWith();
     await store.dispatch(switchWorkspace(personal.id)).unwrap();
     expect(db.listFolders).not.toHaveBeenCalled();
+    expect(loadedFor).toEqual([]);
     expect(localStorage.getItem("korvane.workspaceGitProjects")).toBeNull();
   });
 
@@ -183,6 +210,19 @@ describe("bootstrap", () => {
     expect(document.title).toBe("Korvane — Work");
     expect(db.listFolders).toHaveBeenCalledWith(work.id);
     expect(db.listHistory).toHaveBeenCalledWith(work.id);
+    expect(loadedFor).toEqual([work.id]);
+  });
+
+  it("a registered load that fails ends inside its own operation and the others still load", async () => {
+    const store = makeTestStore();
+    vi.mocked(rows.ensureDefaultWorkspaceRow).mockResolvedValue(personal);
+    vi.mocked(rows.listWorkspaces).mockResolvedValue([personal]);
+    vi.mocked(db.listHistory).mockResolvedValue([{ id: "h1" } as never]);
+    probeFails = true;
+
+    await expect(store.dispatch(bootstrapWorkspaces()).unwrap()).resolves.toMatchObject({ activeWorkspaceId: personal.id });
+    expect(store.getState().history.entries).toEqual([{ id: "h1" }]);
+    expect(db.listFolders).toHaveBeenCalledWith(personal.id);
   });
 
   it("a workspace table that cannot be read leaves the slice as it was", async () => {

@@ -1,11 +1,10 @@
 import { fetchCollections } from "../collections/collectionThunks";
-import { fetchEnvironments } from "../neighbours/environmentsSlice";
 import type { GitBinding } from "../neighbours/gitProjectBindings";
 import { rebindProject } from "../neighbours/gitThunks";
-import { loadCookies } from "../neighbours/placeholderSlices";
 import { createAppAsyncThunk } from "../store/appThunk";
 import { fetchHistory } from "../store/historySlice";
 import type { AppDispatch } from "../store/rootState";
+import { dispatchWorkspaceLoads } from "./workspaceLoads";
 import { pickInitialWorkspaceId, storeActiveWorkspaceId, workspaceIdFromUrl } from "./workspaceChoice";
 import {
   captureWorkspaceSession,
@@ -34,8 +33,9 @@ export async function reloadWorkspaceData(dispatch: AppDispatch): Promise<void> 
   await Promise.all([dispatch(fetchCollections()), reloadWorkspaceDataExceptCollections(dispatch)]);
 }
 
+/** The history and the loads the subsystems registered (environments, cookies). */
 export async function reloadWorkspaceDataExceptCollections(dispatch: AppDispatch): Promise<void> {
-  await Promise.all([dispatch(fetchEnvironments()), dispatch(fetchHistory()), dispatch(loadCookies())]);
+  await Promise.all([dispatch(fetchHistory()), ...dispatchWorkspaceLoads(dispatch)]);
 }
 
 // The data follows the session's binding, not whether its project opened: a

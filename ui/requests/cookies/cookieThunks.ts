@@ -5,11 +5,9 @@ import type { RootState } from "../../foundation/store/rootState";
 import { deleteCookie, deleteCookiesByDomain, clearCookies, listCookies, upsertCookie } from "./cookieRows";
 import { cookieToInput, isCookieExpired, parseSetCookie } from "./cookieRules";
 import type { CookieInput, CookieRecord } from "./cookieTypes";
-import type { CookiesState } from "./cookiesState";
 
-/** The jar as this slice holds it; typed here until the root state names the slice's own type. */
 function jarOf(state: RootState): CookieRecord[] {
-  return (state as unknown as { cookies: CookiesState }).cookies.cookies ?? [];
+  return state.cookies.cookies;
 }
 
 const workspaceOf = (state: RootState) => state.workspaces.activeWorkspaceId;

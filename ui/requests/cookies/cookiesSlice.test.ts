@@ -1,11 +1,10 @@
-import { configureStore } from "@reduxjs/toolkit";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { AppDispatch } from "../../foundation/store/rootState";
+import { makeTestStore } from "../../foundation/store/testStore";
+import "../register";
 import * as rows from "./cookieRows";
 import { normalizeCookie } from "./cookieRules";
 import { deleteJarCookiesByDomain, ingestSetCookies, loadCookies, upsertJarCookie } from "./cookieThunks";
 import type { CookieInput, CookieRecord } from "./cookieTypes";
-import { cookiesReducer, type CookiesState } from "./cookiesSlice";
 
 // The rows live in a list here; what is tested is what the intake and the slice do with them.
 vi.mock("./cookieRows", () => ({
@@ -36,12 +35,11 @@ beforeEach(() => {
 });
 
 function makeStore(jar: CookieRecord[] = []) {
-  const store = configureStore({
-    reducer: { cookies: cookiesReducer, workspaces: () => ({ workspaces: [], activeWorkspaceId: "ws-1", switching: false }) },
-    preloadedState: { cookies: { cookies: jar, loaded: true, loading: false } },
+  const store = makeTestStore({
+    cookies: { cookies: jar, loaded: true, loading: false },
+    workspaces: { workspaces: [], activeWorkspaceId: "ws-1", switching: false },
   });
-  // The thunks are typed against the page's whole root state; this store holds the parts they read.
-  return { dispatch: store.dispatch as unknown as AppDispatch, state: () => store.getState().cookies as CookiesState };
+  return { dispatch: store.dispatch, state: () => store.getState().cookies };
 }
 
 const stored = (overrides: Partial<CookieRecord>): CookieRecord => ({

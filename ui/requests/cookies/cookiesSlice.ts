@@ -2,7 +2,7 @@ import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
 import { normalizeCookieDomain } from "./cookieRules";
 import { clearJarCookies, deleteJarCookie, deleteJarCookiesByDomain, ingestSetCookies, loadCookies, upsertJarCookie } from "./cookieThunks";
 import type { CookieRecord } from "./cookieTypes";
-import { cookiesInitialState } from "./cookiesState";
+import { cookiesInitialState, type CookiesState } from "./cookiesState";
 
 export { cookiesInitialState, type CookiesState } from "./cookiesState";
 
@@ -53,3 +53,10 @@ const cookiesSlice = createSlice({
 
 export const { cookiesReplaced } = cookiesSlice.actions;
 export const cookiesReducer = cookiesSlice.reducer;
+
+// The root state's `cookies` member is this slice once the module is part of the program.
+declare module "../../foundation/store/rootState" {
+  interface LazySlices {
+    cookies: CookiesState;
+  }
+}

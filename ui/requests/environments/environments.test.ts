@@ -1,9 +1,10 @@
-import { configureStore } from "@reduxjs/toolkit";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import * as db from "../../foundation/db";
 import { DEFAULT_SETTINGS } from "../../foundation/db";
-import type { AppSettings, KeyValueEntry } from "../../foundation/model";
-import type { AppDispatch } from "../../foundation/store/rootState";
+import type { AppSettings, FolderRecord, KeyValueEntry } from "../../foundation/model";
+import { initialCollectionsState } from "../../foundation/collections";
+import { makeTestStore } from "../../foundation/store/testStore";
+import "../register";
 import { selectActiveVariables } from "../variables";
 import { environmentClashMessage, nextCopyName } from "./environmentNames";
 import * as rows from "./environmentRows";
@@ -17,12 +18,10 @@ import {
 } from "./environmentThunks";
 import type { EnvironmentRecord } from "./environmentTypes";
 import {
-  environmentsReducer,
   setEnvironmentDirty,
   setLiveEnvironmentVariables,
   setManagerScope,
   setSelectedEnvironmentId,
-  type EnvironmentsState,
 } from "./environmentsSlice";
 
 // The row functions and the settings row are replaced; what is tested is what the store does with their answers.
@@ -55,15 +54,12 @@ const environment = (id: string, collectionId: string | null, variables: KeyValu
 const settings = (overrides: Partial<AppSettings> = {}): AppSettings => ({ ...DEFAULT_SETTINGS, activeCollectionEnvironmentIds: {}, ...overrides });
 
 function makeStore() {
-  const store = configureStore({
-    reducer: {
-      environments: environmentsReducer,
-      workspaces: () => ({ workspaces: [], activeWorkspaceId: "ws-1", switching: false }),
-      collections: () => ({ folders: [{ id: "col-1", parent_id: null }, { id: "sub", parent_id: "col-1" }] }),
-    },
+  const folder = (id: string, parentId: string | null): FolderRecord => ({ id, workspace_id: "ws-1", parent_id: parentId, name: id, sort_order: 1, created_at: 1, updated_at: 1 });
+  const store = makeTestStore({
+    workspaces: { workspaces: [], activeWorkspaceId: "ws-1", switching: false },
+    collections: { ...initialCollectionsState(), folders: [folder("col-1", null), folder("sub", "col-1")] },
   });
-  // The thunks are typed against the page's whole root state; this store holds the parts they read.
-  return { dispatch: store.dispatch as unknown as AppDispatch, state: () => store.getState().environments as EnvironmentsState, store };
+  return { dispatch: store.dispatch, state: () => store.getState().environments, store };
 }
 
 async function fetched(environments: EnvironmentRecord[], stored: AppSettings = settings()) {

@@ -126,3 +126,10 @@ export const {
   syncActiveFromSettings,
 } = environmentsSlice.actions;
 export const environmentsReducer = environmentsSlice.reducer;
+
+// The root state's `environments` member is this slice once the module is part of the program.
+declare module "../../foundation/store/rootState" {
+  interface LazySlices {
+    environments: EnvironmentsState;
+  }
+}

@@ -1,13 +1,11 @@
-import { combineReducers, configureStore } from "@reduxjs/toolkit";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { collectionsReducer, initialCollectionsState } from "../../foundation/collections";
+import { initialCollectionsState } from "../../foundation/collections";
 import * as db from "../../foundation/db";
 import type { FolderRecord } from "../../foundation/model";
-import { tabsReducer, type AppDispatch } from "../../foundation/store";
-import { workspacesReducer } from "../../foundation/workspaces";
+import { makeTestStore } from "../../foundation/store/testStore";
+import "../register";
 import {
   closeSettingsDraft,
-  collectionSettingsReducer,
   emptyFolderSettings,
   markSettingsSaved,
   openCollectionSettings,
@@ -41,13 +39,8 @@ const folders = [
   folder("b", "Beta", { parent_id: "a" }),
 ];
 
-// The root store still holds a placeholder for this slice; these tests build one with the real reducer.
 function makeStore() {
-  const store = configureStore({
-    reducer: combineReducers({ tabs: tabsReducer, collections: collectionsReducer, workspaces: workspacesReducer, collectionSettings: collectionSettingsReducer }),
-    preloadedState: { collections: { ...initialCollectionsState(), folders } },
-  });
-  return { dispatch: store.dispatch as AppDispatch, getState: store.getState };
+  return makeTestStore({ collections: { ...initialCollectionsState(), folders } });
 }
 
 const collectionTabs = (store: ReturnType<typeof makeStore>) => store.getState().tabs.tabs.filter((tab) => tab.kind === "collection");

@@ -70,8 +70,14 @@ const collectionSettingsSlice = createSlice({
 export const { openSettingsDraft, patchSettingsDraft, setSettingsSubTab, markSettingsSaved, closeSettingsDraft } = collectionSettingsSlice.actions;
 export const collectionSettingsReducer = collectionSettingsSlice.reducer;
 
-/** The draft, or null; reads the slice whether or not the root store has registered it yet. */
-export function selectSettingsDraft(state: Pick<RootState, "collectionSettings"> | { collectionSettings: CollectionSettingsState }): FolderSettingsDraft | null {
-  const slice: Partial<CollectionSettingsState> = state.collectionSettings;
-  return slice.draft ?? null;
+/** The draft, or null. */
+export function selectSettingsDraft(state: Pick<RootState, "collectionSettings">): FolderSettingsDraft | null {
+  return state.collectionSettings.draft;
+}
+
+// The root state's `collectionSettings` member is this slice once the module is part of the program.
+declare module "../../foundation/store/rootState" {
+  interface LazySlices {
+    collectionSettings: CollectionSettingsState;
+  }
 }

@@ -33,3 +33,10 @@ const networkLogSlice = createSlice({
 
 export const { appendNetworkLog, clearNetworkLog, selectNetworkLogEntry } = networkLogSlice.actions;
 export const networkLogReducer = networkLogSlice.reducer;
+
+// The root state's `networkLog` member is this slice once the module is part of the program.
+declare module "../../foundation/store/rootState" {
+  interface LazySlices {
+    networkLog: NetworkLogState;
+  }
+}

@@ -5,6 +5,8 @@ import { click, getByRole, keyDown, press, queryAllByRole, render, stubResizeObs
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
 import { makeTestStore } from "../../foundation/store/testStore";
 import type { RootState } from "../../foundation/store";
+import { environmentsInitialState } from "../environments";
+import "../register";
 import { CODEGEN_PREFS_KEY } from "./index";
 import { CodeSnippetDialog, CodeSnippetView } from "./views";
 
@@ -30,11 +32,22 @@ const request = (fields: Partial<RequestDraft> = {}): RequestDraft => ({
 });
 
 // A global environment with one variable, active.
-const environments = {
+const environments: RootState["environments"] = {
+  ...environmentsInitialState(),
   activeGlobalEnvironmentId: "env-1",
-  activeCollectionEnvironmentIds: {},
-  globalEnvironments: [{ id: "env-1", name: "Dev", variables: [{ id: "v", key: "host", value: "api.test", enabled: true }] }],
-} as unknown as RootState["environments"];
+  globalEnvironments: [
+    {
+      id: "env-1",
+      workspace_id: "default-workspace",
+      collection_id: null,
+      name: "Dev",
+      variables: [{ id: "v", key: "host", value: "api.test", enabled: true }],
+      sort_order: 0,
+      created_at: 1,
+      updated_at: 1,
+    },
+  ],
+};
 
 function showDialog(draft: RequestDraft, settings: Partial<RootState["settings"]> = {}) {
   const store = makeTestStore({ environments });

@@ -5,24 +5,13 @@ import { useAppDispatch, useAppSelector, setEnvironmentManagerOpen, type RootSta
 import { setActiveCollectionEnvironment, setActiveGlobalEnvironment, setManagerScope } from "../../requests/environments";
 import { findRootFolderId } from "../../requests/variables";
 
-interface NamedEnvironment {
-  id: string;
-  name: string;
-}
-
 type Scope = "global" | "collection";
 
-// The environment lists join the store with the environments subsystem; until
-// they are there the picker offers only "No Environment".
 function environmentLists(state: RootState) {
-  const environments = state.environments as Partial<{
-    globalEnvironments: NamedEnvironment[];
-    collectionEnvironments: Record<string, NamedEnvironment[]>;
-  }> &
-    RootState["environments"];
+  const environments = state.environments;
   return {
-    globals: environments.globalEnvironments ?? [],
-    byCollection: environments.collectionEnvironments ?? {},
+    globals: environments.globalEnvironments,
+    byCollection: environments.collectionEnvironments,
     activeGlobal: environments.activeGlobalEnvironmentId,
     activeByCollection: environments.activeCollectionEnvironmentIds,
   };

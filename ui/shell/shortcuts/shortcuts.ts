@@ -14,7 +14,7 @@ import {
   type RootState,
   type TabRecord,
 } from "../../foundation/store";
-import { closeSettingsDraft, saveCollectionSettings, type CollectionSettingsState } from "../../requests/folderSettings";
+import { closeSettingsDraft, saveCollectionSettings, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings";
 import { prettyJson } from "../../requests/payload";
 
 /** The parts of a key event the shortcuts look at. */
@@ -41,7 +41,7 @@ export interface ShortcutState {
 export type ShortcutRun = (dispatch: AppDispatch) => void;
 
 export function settingsDraftOf(state: RootState): CollectionSettingsState["draft"] {
-  return (state.collectionSettings as Partial<CollectionSettingsState>).draft ?? null;
+  return selectSettingsDraft(state);
 }
 
 export function shortcutStateOf(state: RootState): ShortcutState {

@@ -19,8 +19,6 @@ export function ToolsPanel({ tabId }: { tabId: string | null }) {
   const selected = useAppSelector((state) => state.ui.toolsPanelTab);
   const pipeline = useAppSelector((state) => (tabId ? state.scriptExecution.byTab[tabId]?.pipeline : undefined));
   const visible = useAppSelector((state) => state.ui.scriptConsoleVisible);
-  // The log's slice joins the store with the send pipeline; until then the panel has nothing to read.
-  const networkLogReady = useAppSelector((state) => Array.isArray((state.networkLog as { entries?: unknown }).entries));
   const scriptFailed = tabId !== null && firstScriptError(pipeline) !== null;
 
   return (
@@ -59,7 +57,7 @@ export function ToolsPanel({ tabId }: { tabId: string | null }) {
       <div role="tabpanel" aria-labelledby={`tools-tab-${selected}`} className="min-h-0 flex-1 overflow-auto">
         {selected === "console" &&
           (tabId ? <Placeholder name="Script console" /> : <Placeholder name="Open a request tab to view script console output." />)}
-        {selected === "network" && (networkLogReady ? <NetworkLogPanel /> : <Placeholder name="Network log" />)}
+        {selected === "network" && <NetworkLogPanel />}
         {selected === "performance" && <SystemStatsPanel active={visible} />}
         {selected === "terminal" && <TerminalPlaceholder />}
       </div>
