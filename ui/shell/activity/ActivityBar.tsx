@@ -3,7 +3,7 @@ import { Button, cn } from "../../foundation/kit";
 import { setSidebarCollapsed, setEnvironmentManagerOpen, setSidebarView, useAppDispatch, useAppSelector, type SidebarView } from "../../foundation/store";
 import { HistoryPanel } from "../../foundation/history";
 import { SettingsPanel } from "../../foundation/settings";
-import { Placeholder } from "../layout/Placeholder";
+import { CollectionTree } from "../../foundation/tree";
 
 export interface ActivityItem {
   id: SidebarView | "environments";
@@ -96,7 +96,7 @@ export function ActivityBar() {
 }
 
 function SidebarView({ view }: { view: string }) {
-  if (view === "collections") return <Placeholder name="Collections" />;
+  if (view === "collections") return <CollectionTree />;
   if (view === "history") return <HistoryPanel />;
   if (view === "settings") return <SettingsPanel />;
   return null;

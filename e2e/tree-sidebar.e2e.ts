@@ -1,0 +1,226 @@
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Locator, Page } from "playwright-core";
+import { launchBrowser, type Browser } from "./support/browser";
+import { startServeHost, type ServeHost } from "./support/host";
+
+// The collections view of the sidebar, driven in chromium against
+// `korvane --serve`; what it stored is read back with sqlite3.
+
+let host: ServeHost;
+let browser: Browser;
+let page: Page;
+
+const DRAG_HINT = "Drop on a folder name to move inside · on a row edge to reorder · empty space for root";
+
+const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
+function sqlite(sql: string): Record<string, unknown>[] {
+  const output = execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
+  return output === "" ? [] : (JSON.parse(output) as Record<string, unknown>[]);
+}
+const rows = (sql: string) => () => sqlite(sql);
+
+async function openPage(): Promise<Page> {
+  const opened = await browser.context.newPage();
+  await opened.goto(`${host.url}?token=${host.token}`);
+  await opened.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+  return opened;
+}
+
+function folderRow(id: string, parent: string | null, sortOrder: number) {
+  return `INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('${id}', 'default-workspace', ${parent === null ? "NULL" : `'${parent}'`}, '${id}', ${sortOrder}, 1, 1);`;
+}
+function requestRow(id: string, name: string, folder: string, method: string, url: string, sortOrder: number) {
+  return (
+    "INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, scripts_json, tags_json, is_favorite, sort_order, created_at, updated_at) VALUES " +
+    `('${id}', '${folder}', '${name}', '${method}', '${url}', '[]', '[]', 'none', '', 'none', '{"type":"none"}', '{}', '[]', 0, ${sortOrder}, 1, 1);`
+  );
+}
+
+const treeRow = (type: "folder" | "request", id: string) => page.locator(`[data-tree-row="${type}:${id}"]`);
+const folderName = (name: string) => page.locator("[data-folder-name]", { hasText: new RegExp(`^${name}$`) });
+const requestButton = (name: string) => page.locator("[data-request-row]", { hasText: name });
+const treeRowIds = () => page.locator("[data-tree-row]").evaluateAll((found) => found.map((row) => row.getAttribute("data-tree-row")));
+
+async function center(locator: Locator) {
+  const box = await locator.boundingBox();
+  if (!box) throw new Error(`no box for ${locator}`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+/** Presses a row's grip, drags past the activation distance, then releases over `target`. */
+async function dragRow(row: Locator, target: Locator) {
+  await row.hover();
+  const grip = await center(row.getByRole("button", { name: "Drag to move" }));
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  try {
+    await page.mouse.move(grip.x + 4, grip.y + 12, { steps: 4 });
+    await page.getByText(DRAG_HINT).waitFor();
+    const to = await center(target);
+    await page.mouse.move(to.x, to.y, { steps: 8 });
+  } finally {
+    await page.mouse.up();
+  }
+  await page.getByText(DRAG_HINT).waitFor({ state: "detached" });
+}
+
+async function expand(id: string) {
+  const chevron = treeRow("folder", id).getByRole("button", { name: "Expand folder" });
+  if (await chevron.count()) await chevron.click();
+}
+
+beforeAll(async () => {
+  host = await startServeHost();
+  browser = await launchBrowser();
+  // A first visit creates the database.
+  await (await openPage()).close();
+  sqlite(
+    [
+      folderRow("Users", null, 1000),
+      folderRow("Admin", "Users", 1000),
+      folderRow("Shop", null, 2000),
+      folderRow("Parent", null, 3000),
+      folderRow("Child", "Parent", 1000),
+      folderRow("Preset", null, 4000),
+      folderRow("PresetChild", "Preset", 1000),
+      `UPDATE collections SET presets_json = '{"defaultMethod":"POST","baseUrl":"http://127.0.0.1:9/api"}', auth_type = 'bearer', auth_json = '{"type":"bearer","bearer":{"token":"t"}}' WHERE id = 'Preset';`,
+      requestRow("list-admins", "list admins", "Admin", "GET", "http://127.0.0.1:9/admins", 1000),
+      requestRow("create-user", "create user", "Shop", "POST", "http://127.0.0.1:9/users", 1000),
+      requestRow("create-order", "create order", "Shop", "POST", "http://127.0.0.1:9/orders", 2000),
+      requestRow("get-users", "get users", "Shop", "GET", "http://127.0.0.1:9/users", 3000),
+      requestRow("child-request", "child request", "Child", "GET", "http://127.0.0.1:9/child", 1000),
+    ].join("\n"),
+  );
+  page = await openPage();
+  await folderName("Users").waitFor();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+describe("searching the requests", () => {
+  const listed = () => page.locator("[data-request-search-item]").allInnerTexts();
+  const search = () => page.getByPlaceholder("Search… or method:QUERY");
+
+  it("lists POST requests matching the text and every request whose folder path matches", async () => {
+    await page.getByRole("button", { name: "Search requests" }).click();
+    await search().fill("method:post users");
+    await expect.poll(listed).toHaveLength(2);
+    const texts = await listed();
+    expect(texts.some((text) => text.includes("create user"))).toBe(true);
+    expect(texts.some((text) => text.includes("list admins") && text.includes("Users / Admin"))).toBe(true);
+  });
+
+  it("shows the tree again for a text of only spaces, and says so when nothing matches", async () => {
+    await search().fill("   ");
+    await folderName("Users").waitFor();
+    expect(await page.locator("[data-request-search-item]").count()).toBe(0);
+    await search().fill("no such thing");
+    await page.getByText("No requests match.").waitFor();
+    await search().fill("");
+    await page.getByRole("button", { name: "Search requests" }).click();
+    await folderName("Users").waitFor();
+  });
+});
+
+describe("dragging in the tree", () => {
+  it("leaves a folder dropped on its own child's name in place and opens the child", async () => {
+    await expand("Parent");
+    await dragRow(treeRow("folder", "Parent"), folderName("Child"));
+    await requestButton("child request").waitFor();
+    expect(sqlite("SELECT parent_id FROM collections WHERE id IN ('Parent', 'Child') ORDER BY id")).toEqual([{ parent_id: "Parent" }, { parent_id: null }]);
+  });
+
+  it("puts a request dropped on another folder's request just before it and renumbers the siblings", async () => {
+    await expand("Users");
+    await expand("Admin");
+    await expand("Shop");
+    await dragRow(treeRow("request", "create-order"), treeRow("request", "list-admins"));
+    await expect
+      .poll(rows("SELECT id, collection_id, sort_order FROM requests WHERE collection_id IN ('Admin', 'Shop') ORDER BY collection_id, sort_order"))
+      .toEqual([
+        { id: "create-order", collection_id: "Admin", sort_order: 1000 },
+        { id: "list-admins", collection_id: "Admin", sort_order: 2000 },
+        { id: "create-user", collection_id: "Shop", sort_order: 1000 },
+        { id: "get-users", collection_id: "Shop", sort_order: 3000 },
+      ]);
+    const order = await treeRowIds();
+    expect(order.indexOf("request:create-order")).toBe(order.indexOf("request:list-admins") - 1);
+  });
+});
+
+describe("creating, renaming and deleting", () => {
+  const folderId = (name: string) => String(sqlite(`SELECT id FROM collections WHERE name = '${name}'`)[0]?.id ?? "");
+
+  it("creates a collection named New Collection when the name is left empty, and one with a typed name", async () => {
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Create collection" }).click();
+    await page.getByRole("dialog").getByRole("button", { name: "Create" }).click();
+    await expect.poll(rows("SELECT parent_id FROM collections WHERE name = 'New Collection'")).toEqual([{ parent_id: null }]);
+
+    await page.getByRole("button", { name: "More", exact: true }).click();
+    await page.getByRole("menuitem", { name: "New collection" }).click();
+    await page.getByPlaceholder("Collection name").fill("  Billing ");
+    await page.getByPlaceholder("Collection name").press("Enter");
+    await expect.poll(rows("SELECT parent_id FROM collections WHERE name = 'Billing'")).toEqual([{ parent_id: null }]);
+    await folderName("Billing").waitFor();
+  });
+
+  it("adds a folder and a request through a folder's menu", async () => {
+    await folderName("Billing").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Add folder" }).click();
+    await expect.poll(rows("SELECT parent_id FROM collections WHERE name = 'New Folder'")).toEqual([{ parent_id: folderId("Billing") }]);
+
+    await folderName("Billing").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Add request" }).click();
+    await expect.poll(rows("SELECT collection_id, method FROM requests WHERE name = 'New Request'")).toEqual([{ collection_id: folderId("Billing"), method: "GET" }]);
+    await requestButton("New Request").waitFor();
+  });
+
+  it("renames a folder by double click and a request through its menu; Escape keeps the old name", async () => {
+    await folderName("New Folder").dblclick();
+    await page.getByRole("textbox", { name: "Name" }).fill("Invoices");
+    await page.getByRole("textbox", { name: "Name" }).press("Enter");
+    await expect.poll(rows("SELECT count(*) AS n FROM collections WHERE name = 'Invoices'")).toEqual([{ n: 1 }]);
+
+    await requestButton("New Request").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Rename" }).click();
+    const field = page.getByRole("textbox", { name: "Name" });
+    await expect.poll(() => field.evaluate((element) => element === document.activeElement)).toBe(true);
+    await field.fill("Pay invoice");
+    await field.press("Enter");
+    await expect.poll(rows("SELECT count(*) AS n FROM requests WHERE name = 'Pay invoice'")).toEqual([{ n: 1 }]);
+
+    await folderName("Invoices").dblclick();
+    await page.getByRole("textbox", { name: "Name" }).fill("Discarded");
+    await page.getByRole("textbox", { name: "Name" }).press("Escape");
+    await folderName("Invoices").waitFor();
+    expect(sqlite("SELECT count(*) AS n FROM collections WHERE name = 'Discarded'")).toEqual([{ n: 0 }]);
+  });
+
+  it("deletes a request and a collection with everything in it", async () => {
+    await requestButton("Pay invoice").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Delete" }).click();
+    await expect.poll(rows("SELECT count(*) AS n FROM requests WHERE name = 'Pay invoice'")).toEqual([{ n: 0 }]);
+
+    await folderName("Billing").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Delete" }).click();
+    await expect.poll(rows("SELECT count(*) AS n FROM collections WHERE name IN ('Billing', 'Invoices')")).toEqual([{ n: 0 }]);
+    await folderName("Billing").waitFor({ state: "detached" });
+  });
+});
+
+describe("a request created below folder presets", () => {
+  it("gives a request created below a folder with presets its method, base URL and an inherited auth", async () => {
+    await expand("Preset");
+    await folderName("PresetChild").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Add request" }).click();
+    await expect
+      .poll(rows("SELECT method, url, auth_type FROM requests WHERE collection_id = 'PresetChild'"))
+      .toEqual([{ method: "POST", url: "http://127.0.0.1:9/api", auth_type: "inherit" }]);
+  });
+});

@@ -1,0 +1,157 @@
+import { Box, Download, EllipsisVertical, GitBranch, Plus, Search, X } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { createCollection, openImportDialog } from "../collections";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+  Input,
+} from "../kit";
+import { useAppDispatch, useAppSelector } from "../store";
+import type { CollectionTreeActions } from "./neighbourActions";
+import { NEW_COLLECTION_NAME, nameOrDefault } from "./newRequestDraft";
+
+export interface CollectionsSidebarProps {
+  searchText: string;
+  onSearchChange(text: string): void;
+  searchShown: boolean;
+  onToggleSearch(): void;
+  selectedCollectionId: string | null;
+  actions: CollectionTreeActions;
+}
+
+function HeaderButton({ title, onClick, children }: { title: string; onClick?: () => void; children: React.ReactNode }) {
+  return (
+    <Button type="button" variant="ghost" size="icon" className="size-7" title={title} aria-label={title} onClick={onClick}>
+      {children}
+    </Button>
+  );
+}
+
+export function CollectionsSidebar({ searchText, onSearchChange, searchShown, onToggleSearch, selectedCollectionId, actions }: CollectionsSidebarProps) {
+  const dispatch = useAppDispatch();
+  const projectMode = useAppSelector((state) => state.collections.sourceMode === "filesystem");
+  const projectName = useAppSelector((state) => state.collections.filesystemProjectName);
+  const [createOpen, setCreateOpen] = useState(false);
+  const [createName, setCreateName] = useState("");
+  const searchField = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    if (searchShown) searchField.current?.focus();
+  }, [searchShown]);
+
+  const importCollection = async () => {
+    const picked = await dispatch(openImportDialog());
+    if (openImportDialog.fulfilled.match(picked) && picked.payload) actions.openImportDialog(picked.payload);
+  };
+
+  const create = () => {
+    void dispatch(createCollection(nameOrDefault(createName, NEW_COLLECTION_NAME)));
+    setCreateName("");
+    setCreateOpen(false);
+  };
+
+  return (
+    <div className="border-b border-border">
+      <div className="flex items-center gap-1 px-2 py-1.5">
+        <Box className="size-4 shrink-0 text-muted-foreground" />
+        <div className="min-w-0 flex-1">
+          <div className="truncate text-sm font-semibold">{projectMode ? projectName || "Project" : "Collections"}</div>
+          {projectMode && <div className="truncate text-[10px] text-muted-foreground">Git project · korvane/</div>}
+        </div>
+        {projectMode && (
+          <HeaderButton title="Close git project (return to local)" onClick={actions.closeGitProject}>
+            <X className="size-4" />
+          </HeaderButton>
+        )}
+        <HeaderButton title="Open Git UI" onClick={actions.openGitUi}>
+          <GitBranch className="size-4" />
+        </HeaderButton>
+        <HeaderButton title="Search requests" onClick={onToggleSearch}>
+          <Search className="size-4" />
+        </HeaderButton>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button type="button" variant="ghost" size="icon" className="size-7" title="Add" aria-label="Add">
+              <Plus className="size-4" />
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end">
+            <DropdownMenuItem onSelect={() => setCreateOpen(true)}>Create collection</DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => void importCollection()}>Import collection</DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => actions.openImportDialog(null)}>Import from file…</DropdownMenuItem>
+            <DropdownMenuItem onSelect={actions.openScanner}>Scan backend project</DropdownMenuItem>
+            <DropdownMenuSeparator />
+            <DropdownMenuItem onSelect={actions.openGitProject}>Open Git project…</DropdownMenuItem>
+            <DropdownMenuItem onSelect={actions.openGitUi}>Git UI</DropdownMenuItem>
+            {projectMode && <DropdownMenuItem onSelect={actions.refreshFromDisk}>Refresh from disk</DropdownMenuItem>}
+          </DropdownMenuContent>
+        </DropdownMenu>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button type="button" variant="ghost" size="icon" className="size-7" title="More" aria-label="More">
+              <EllipsisVertical className="size-4" />
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end">
+            <DropdownMenuItem onSelect={() => setCreateOpen(true)}>New collection</DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => void importCollection()}>Import</DropdownMenuItem>
+            <DropdownMenuItem
+              disabled={selectedCollectionId === null}
+              onSelect={() => selectedCollectionId !== null && actions.openExportDialog(selectedCollectionId)}
+            >
+              <Download />
+              Export
+            </DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
+      </div>
+      {searchShown && (
+        <div className="px-2 pb-2">
+          <Input
+            ref={searchField}
+            value={searchText}
+            placeholder="Search… or method:QUERY"
+            aria-label="Search requests"
+            onChange={(event) => onSearchChange(event.target.value)}
+          />
+        </div>
+      )}
+      <Dialog open={createOpen} onOpenChange={setCreateOpen}>
+        <DialogContent>
+          <DialogHeader>
+            <DialogTitle>Create collection</DialogTitle>
+          </DialogHeader>
+          <Input
+            autoFocus
+            value={createName}
+            placeholder="Collection name"
+            onChange={(event) => setCreateName(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === "Enter") {
+                event.preventDefault();
+                create();
+              }
+            }}
+          />
+          <DialogFooter>
+            <Button type="button" variant="outline" onClick={() => setCreateOpen(false)}>
+              Cancel
+            </Button>
+            <Button type="button" onClick={create}>
+              Create
+            </Button>
+          </DialogFooter>
+        </DialogContent>
+      </Dialog>
+    </div>
+  );
+}
