@@ -1,7 +1,10 @@
 import { useEffect, type ReactNode } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { TooltipProvider } from "../../foundation/kit";
+import { ResponsePanel } from "../../requests/response";
 import { initDraft, isRequestTab, useAppDispatch, useAppSelector } from "../../foundation/store";
+import { CookieManagerDialog } from "../../requests/cookieManager";
+import { EnvironmentManagerDialog } from "../../requests/environmentManager";
 import { ActivityBar } from "../activity/ActivityBar";
 import { StatusBar } from "../chrome/StatusBar";
 import { TitleBar } from "../chrome/TitleBar";
@@ -49,7 +52,7 @@ function RequestArea({ tabId }: { tabId: string }) {
       </Panel>
       <Handle orientation={horizontal ? "horizontal" : "vertical"} />
       <Panel id="response" defaultSize="50" minSize={minimum}>
-        <Placeholder name="Response" />
+        <ResponsePanel tabId={tabId} />
       </Panel>
     </RememberedGroup>
   );
@@ -158,7 +161,9 @@ export function MainLayout() {
         </div>
         <StatusBar />
         {/* The application dialogs stay mounted and open from their ui flags. */}
-        <div hidden data-dialogs="environment-manager cookie-manager load-test" />
+        <EnvironmentManagerDialog />
+        <CookieManagerDialog />
+        <div hidden data-dialogs="load-test" />
       </div>
     </TooltipProvider>
   );

@@ -1,0 +1,103 @@
+import { Braces, Copy, Download, Minimize2 } from "lucide-react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { minifyJson, prettyJson } from "../payload";
+import { CodeView } from "./CodeView";
+import { HtmlPreviewFrame } from "./HtmlPreviewFrame";
+import { JsonTreeView } from "./JsonTreeView";
+import { editorLanguageForFormat, type EditorTheme } from "./responseFormat";
+import { SegmentButton, ToolbarIconButton } from "./ToolbarButtons";
+import type { ResponseViewState } from "./useResponseViewState";
+
+const COPIED_MS = 1200;
+
+function parseTree(text: string): object | null {
+  try {
+    const value: unknown = JSON.parse(text);
+    return typeof value === "object" && value !== null ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Hands the text to the web view's own download handling; the host shows no dialog. */
+export function downloadText(text: string, isJson: boolean): void {
+  const blob = new Blob([text], { type: isJson ? "application/json;charset=utf-8" : "text/plain;charset=utf-8" });
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = isJson ? "response.json" : "response.txt";
+  link.style.display = "none";
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // Revoked after the download has taken the blob.
+  setTimeout(() => URL.revokeObjectURL(url), 10_000);
+}
+
+interface Override {
+  text: string;
+  /** The revision it was made for; a new body drops it. */
+  revision: number;
+}
+
+export function ResponseBodyView({ body, editorTheme, view }: { body: string; editorTheme: EditorTheme; view: ResponseViewState }) {
+  const [storedOverride, setOverride] = useState<Override | null>(null);
+  const override = storedOverride && storedOverride.revision === view.bodyRevision ? storedOverride.text : null;
+  const [copied, setCopied] = useState(false);
+  const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(copiedTimer.current), []);
+
+  const jsonReady = view.isJson && view.isJsonBody;
+  const prettyBody = useMemo(() => (jsonReady ? prettyJson(body) : body), [jsonReady, body]);
+  const shown = override ?? prettyBody;
+  const tree = useMemo(() => (jsonReady ? parseTree(override ?? body) : null), [jsonReady, override, body]);
+
+  const copy = () => {
+    navigator.clipboard
+      ?.writeText(shown)
+      .then(() => {
+        setCopied(true);
+        clearTimeout(copiedTimer.current);
+        copiedTimer.current = setTimeout(() => setCopied(false), COPIED_MS);
+      })
+      // A refused write changes nothing on screen.
+      .catch(() => {});
+  };
+
+  const showToolbar = (view.isJson && !view.showPreview) || (!view.showPreview && body !== "");
+  const editorKey = `${view.bodyRevision}:${view.effectiveFormat}:${override === null ? "body" : "override"}`;
+
+  let content;
+  if (view.showPreview) content = <HtmlPreviewFrame html={body} />;
+  else if (view.jsonViewMode === "tree" && tree) content = <JsonTreeView value={tree} />;
+  else if (shown === "") content = <div className="flex size-full items-center justify-center text-sm text-muted-foreground">(empty body)</div>;
+  else content = <CodeView key={editorKey} value={shown} language={editorLanguageForFormat(view.effectiveFormat)} theme={editorTheme} />;
+
+  return (
+    <div className="flex size-full min-h-0 flex-col">
+      {showToolbar ? (
+        <div className="flex shrink-0 items-center gap-1 border-b px-2 py-1" data-body-toolbar>
+          {view.isJson && !view.showPreview ? (
+            <div className="flex items-center gap-0.5 rounded-md bg-muted p-0.5">
+              <SegmentButton active={view.jsonViewMode === "code"} onClick={() => view.setJsonViewMode("code")} label="Code" />
+              <SegmentButton active={view.jsonViewMode === "tree"} onClick={() => view.setJsonViewMode("tree")} label="Tree" />
+            </div>
+          ) : null}
+          <div className="ml-auto flex items-center gap-0.5">
+            {jsonReady ? (
+              <>
+                <ToolbarIconButton title="Pretty print" icon={<Braces />} onClick={() => setOverride({ text: prettyJson(body), revision: view.bodyRevision })} />
+                <ToolbarIconButton title="Minify" icon={<Minimize2 />} onClick={() => setOverride({ text: minifyJson(body), revision: view.bodyRevision })} />
+              </>
+            ) : null}
+            <ToolbarIconButton title={copied ? "Copied" : "Copy"} icon={<Copy />} onClick={copy} />
+            <ToolbarIconButton title="Download" icon={<Download />} onClick={() => downloadText(shown, view.isJson)} />
+          </div>
+        </div>
+      ) : null}
+      <div className="min-h-0 flex-1" data-body-content>
+        {content}
+      </div>
+    </div>
+  );
+}

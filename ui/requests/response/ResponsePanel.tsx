@@ -1,0 +1,208 @@
+import { AlertCircle, Check, Clock, X } from "lucide-react";
+import { useState } from "react";
+import { EmptyState, SplashScreen } from "../../foundation/brand";
+import { formatBytes, formatDuration } from "../../foundation/history";
+import { cn, Tabs, TabsList, TabsTrigger } from "../../foundation/kit";
+import type { TabScriptState } from "../../foundation/neighbours/scriptExecutionSlice";
+import { DotSeparator, TestResultsPanel, TimelineStageRow } from "../../foundation/results";
+import { updateDraft, updateTab, useAppDispatch, useAppSelector, type StoredResponse } from "../../foundation/store";
+import type { RequestDraft } from "../../foundation/model";
+import { QuerySupportBadge, type QueryCapability } from "../queryMethod";
+import { GraphqlResponseView } from "./GraphqlResponseView";
+import { ResponseBodyView } from "./ResponseBodyView";
+import { ResponseFormatPicker } from "./ResponseFormatPicker";
+import { firstScriptError, hasScriptActivity, isGraphqlResponse, responseEditorTheme, responseStatusColor, timingRows } from "./responseFormat";
+import { useResponseViewState } from "./useResponseViewState";
+
+export type ResponseViewName = "pretty" | "graphql" | "raw" | "headers" | "timeline" | "tests";
+
+const isQueryRejected = (method: string | undefined, status: number) => (method ?? "").toUpperCase() === "QUERY" && (status === 405 || status === 501);
+
+/** The capability the badge shows: the stored one, or for a refused QUERY one made from this answer. */
+function badgeCapability(draft: RequestDraft, response: StoredResponse): QueryCapability | null {
+  const stored = response.query_support as QueryCapability | null | undefined;
+  if (stored) return stored;
+  if (!isQueryRejected(draft.method, response.status)) return null;
+  return { host: "", status: "rejected", allowedMethods: [], acceptQueryMediaTypes: [], updatedAt: Date.now(), lastStatusCode: response.status };
+}
+
+function ScriptStatus({ scripts }: { scripts: TabScriptState | undefined }) {
+  if (!scripts) return null;
+  if (scripts.running) {
+    return (
+      <span className="ml-auto flex items-center gap-1 text-muted-foreground">
+        <Clock className="size-3.5 animate-pulse" /> Scripts
+      </span>
+    );
+  }
+  if (firstScriptError(scripts.pipeline)) {
+    return (
+      <span className="ml-auto flex items-center gap-1 text-destructive">
+        <X className="size-3.5" /> Script failed
+      </span>
+    );
+  }
+  const tests = scripts.testResults ?? [];
+  if (!hasScriptActivity(scripts.pipeline, scripts.logs?.length ?? 0, tests.length)) return null;
+  const failed = tests.some((test) => test.status === "failed");
+  const text = failed ? "Tests failed" : tests.length > 0 ? `${tests.length} passed` : "Scripts ok";
+  return (
+    <span className={cn("ml-auto flex items-center gap-1", failed ? "text-amber-600 dark:text-amber-400" : "text-green-600 dark:text-green-400")}>
+      <Check className="size-3.5" /> {text}
+    </span>
+  );
+}
+
+function RawView({ body }: { body: string }) {
+  if (body === "") return <div className="flex size-full items-center justify-center text-sm text-muted-foreground">(empty body)</div>;
+  return <pre className="size-full overflow-auto whitespace-pre-wrap break-words p-3 font-mono text-xs">{body}</pre>;
+}
+
+function HeadersView({ headers }: { headers: Record<string, string> }) {
+  const rows = Object.entries(headers ?? {});
+  if (rows.length === 0) return <div className="flex size-full items-center justify-center text-sm text-muted-foreground">No headers</div>;
+  return (
+    <div className="size-full overflow-auto p-2">
+      <table className="w-full text-xs">
+        <tbody>
+          {rows.map(([name, value]) => (
+            <tr key={name} className="border-b border-border/50 align-top">
+              <td className="py-1 pr-4 font-mono font-medium whitespace-nowrap">{name}</td>
+              <td className="break-all py-1 font-mono text-muted-foreground">{value}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+interface ShownResponseProps {
+  tabId: string;
+  response: StoredResponse;
+  draft: RequestDraft | undefined;
+  scripts: TabScriptState | undefined;
+  selected: ResponseViewName;
+  onSelect: (view: ResponseViewName) => void;
+}
+
+function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: ShownResponseProps) {
+  const dispatch = useAppDispatch();
+  const theme = useAppSelector((state) => state.settings.theme);
+  const body = typeof response.body === "string" ? response.body : "";
+  const view = useResponseViewState(body, response.headers);
+  const editorTheme = responseEditorTheme(theme);
+  const tests = scripts?.testResults ?? [];
+  const scriptError = firstScriptError(scripts?.pipeline);
+  const graphqlAvailable = draft?.bodyType === "graphql" || isGraphqlResponse(body);
+  const shown: ResponseViewName = selected === "graphql" && !graphqlAvailable ? "pretty" : selected;
+  const anyFailed = tests.some((test) => test.status === "failed");
+
+  const retryAs = (method: "POST" | "GET") => {
+    dispatch(updateDraft({ tabId, changes: method === "GET" ? { method: "GET", bodyType: "none", body: "" } : { method: "POST" } }));
+    dispatch(updateTab({ id: tabId, changes: { unsaved: true } }));
+  };
+
+  return (
+    <div className="flex size-full min-h-0 flex-col" data-response-panel={tabId}>
+      <div className="flex shrink-0 flex-wrap items-center gap-2 border-b px-3 py-1.5 text-xs" data-status-line>
+        <span className={cn("font-semibold", responseStatusColor(response.status))} data-status>
+          {response.status} {response.status_text}
+        </span>
+        <DotSeparator />
+        <span className="flex items-center gap-1 text-muted-foreground">
+          <Clock className="size-3.5" />
+          {formatDuration(response.duration_ms)}
+        </span>
+        <DotSeparator />
+        <span className="text-muted-foreground">{formatBytes(response.size_bytes)}</span>
+        {response.request_method ? (
+          <>
+            <DotSeparator />
+            <span className="font-mono text-muted-foreground" title="HTTP method placed on the wire">
+              {response.request_method.toUpperCase()}
+            </span>
+          </>
+        ) : null}
+        {draft ? <QuerySupportBadge method={draft.method} response={response} capability={badgeCapability(draft, response)} onRetryAs={retryAs} /> : null}
+        <ScriptStatus scripts={scripts} />
+      </div>
+      {response.error || scriptError ? (
+        <div className="flex shrink-0 items-start gap-2 border-b bg-destructive/10 px-3 py-1.5 text-xs text-destructive" role="alert" data-error-strip>
+          <AlertCircle className="mt-px size-3.5 shrink-0" />
+          <div className="min-w-0 break-words">
+            {response.error ? <div>{response.error}</div> : null}
+            {scriptError ? <div>{`Script (${scriptError.phase}): ${scriptError.message}`}</div> : null}
+          </div>
+        </div>
+      ) : null}
+      {isQueryRejected(draft?.method, response.status) ? (
+        <div className="shrink-0 border-b bg-amber-500/10 px-3 py-1.5 text-xs text-amber-700 dark:text-amber-400">
+          This server may not support HTTP QUERY. Retry as POST or GET.
+        </div>
+      ) : null}
+      <div className="flex shrink-0 items-center justify-between gap-2 border-b px-2 py-1">
+        <Tabs value={shown} onValueChange={(value) => onSelect(value as ResponseViewName)}>
+          <TabsList aria-label="Response views" className="h-8">
+            <TabsTrigger value="pretty" className="text-xs">Pretty</TabsTrigger>
+            {graphqlAvailable ? <TabsTrigger value="graphql" className="text-xs">GraphQL</TabsTrigger> : null}
+            <TabsTrigger value="raw" className="text-xs">Raw</TabsTrigger>
+            <TabsTrigger value="headers" className="text-xs">Headers</TabsTrigger>
+            <TabsTrigger value="timeline" className="text-xs">Timing</TabsTrigger>
+            <TabsTrigger value="tests" className="text-xs">
+              Tests
+              {tests.length > 0 ? <span className={cn("ml-1", anyFailed ? "text-amber-600 dark:text-amber-400" : "text-muted-foreground")}>{tests.length}</span> : null}
+            </TabsTrigger>
+          </TabsList>
+        </Tabs>
+        {/* Hidden while a stale GraphQL choice falls back to Pretty, until a tab is chosen. */}
+        {selected === "pretty" ? <ResponseFormatPicker view={view} /> : null}
+      </div>
+      <div className="min-h-0 flex-1" data-response-view={shown}>
+        {shown === "pretty" ? <ResponseBodyView body={body} editorTheme={editorTheme} view={view} /> : null}
+        {shown === "graphql" ? <GraphqlResponseView body={body} editorTheme={editorTheme} forceGraphQL={draft?.bodyType === "graphql"} /> : null}
+        {shown === "raw" ? <RawView body={body} /> : null}
+        {shown === "headers" ? <HeadersView headers={response.headers} /> : null}
+        {shown === "timeline" ? (
+          <div className="size-full overflow-auto px-3 py-2">
+            {timingRows(response.timing, scripts?.pipeline).map((row, index) => (
+              <TimelineStageRow key={`${index}:${row.label}`} label={row.label} value={row.value} success={row.success ?? true} error={row.error} />
+            ))}
+          </div>
+        ) : null}
+        {shown === "tests" ? <TestResultsPanel results={tests} /> : null}
+      </div>
+    </div>
+  );
+}
+
+/** The lower (or right) half of a request tab: the waiting view, the last response, its tests, or the empty view. */
+export function ResponsePanel({ tabId }: { tabId: string }) {
+  const loading = useAppSelector((state) => state.response.loading[tabId] ?? false);
+  const response = useAppSelector((state) => state.response.responses[tabId]);
+  const draft = useAppSelector((state) => state.request.drafts[tabId]);
+  const scripts = useAppSelector((state) => state.scriptExecution.byTab[tabId]);
+  const [selected, setSelected] = useState<ResponseViewName>("pretty");
+  const [lastSeenTests, setLastSeenTests] = useState(0);
+
+  // Counted per panel, so showing another tab with more results selects Tests too.
+  const testCount = scripts?.testResults?.length ?? 0;
+  if (testCount !== lastSeenTests) {
+    if (testCount > lastSeenTests) setSelected("tests");
+    setLastSeenTests(testCount);
+  }
+
+  if (loading) return <SplashScreen fullScreen={false} message="Sending request" submessage="Waiting for response..." />;
+  if (response) return <ShownResponse tabId={tabId} response={response} draft={draft} scripts={scripts} selected={selected} onSelect={setSelected} />;
+  if (testCount > 0) {
+    return (
+      <div className="flex size-full min-h-0 flex-col">
+        <div className="shrink-0 border-b px-3 py-1.5 text-sm font-medium">Tests</div>
+        <div className="min-h-0 flex-1">
+          <TestResultsPanel results={scripts!.testResults} />
+        </div>
+      </div>
+    );
+  }
+  return <EmptyState />;
+}
