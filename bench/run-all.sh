@@ -7,7 +7,9 @@ echo "== execute_request"; bash bench/execute_request.sh
 echo "== sql";             python3 bench/sql_bench.py --build build
 echo "== ui-data";         node bench/ui-data.mjs
 echo "== resolution";      node bench/resolution-substitution.mjs; npx vitest bench --run --config bench/resolution-cookies.config.ts
+echo "== send";            node bench/send.mjs
 echo "== startup";         python3 bench/startup.py --build build --runs 3
+echo "== boot";            node bench/boot.mjs
 for extra in bench/*.bench.sh; do
   [ -e "$extra" ] || continue
   echo "== $(basename "$extra" .bench.sh)"; bash "$extra"

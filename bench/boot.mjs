@@ -1,0 +1,195 @@
+// Times the page's boot in Debian's chromium against `korvane --serve`: from
+// navigation start to the splash element's removal, and the page's JS heap
+// once booted, over a database of 1,000 saved requests beside an empty one.
+// Also lists what the boot fetched, to show the code editor is not among it.
+// Run from the repository root after `npm run build` and building the host:
+//   node bench/boot.mjs [runs]        (KORVANE_BINARY picks another host)
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const RUNS = Number(process.argv[2] ?? 5);
+const REQUESTS = 1000;
+const BOOT_GOAL_MS = 1000;
+const HEAP_GOAL_MB = 60;
+const BINARY = process.env.KORVANE_BINARY || fileURLToPath(new URL("../build/korvane", import.meta.url));
+// The flags of the browser tests (e2e/support/browser.ts).
+const ARGS = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+// Chunks of the code editor and its workers, by the names Vite gives them.
+const EDITOR_CHUNK = /monaco|editor\.worker|json\.worker|jsonMode|codicon/i;
+
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, chromiumSandbox: false, args: ARGS });
+const hosts = [];
+try {
+  const empty = await startHost();
+  hosts.push(empty);
+  const seeded = await startHost();
+  hosts.push(seeded);
+  // The first boot creates, repairs and seeds each file; only then are the requests added.
+  await boot(empty);
+  await boot(seeded);
+  seed(seeded);
+
+  const runs = { empty: [], seeded: [] };
+  for (let run = 0; run < RUNS; run++) {
+    runs.empty.push(await boot(empty));
+    runs.seeded.push(await boot(seeded));
+  }
+
+  const bootMs = (list) => median(list.map((run) => run.bootMs));
+  const heapMb = (list) => median(list.map((run) => run.heapMb));
+  const liveMb = (list) => median(list.map((run) => run.liveHeapMb));
+  console.log(`boot of the page, median of ${RUNS} (fresh browser context each; ${REQUESTS} saved requests vs an empty database)`);
+  console.log(
+    `  navigation start -> splash removed: ${fmtMs(bootMs(runs.seeded))}   empty ${fmtMs(bootMs(runs.empty))}   ratio ${(bootMs(runs.seeded) / bootMs(runs.empty)).toFixed(2)}   goal < ${BOOT_GOAL_MS} ms: ${bootMs(runs.seeded) < BOOT_GOAL_MS ? "met" : "MISSED"}`,
+  );
+  console.log(
+    `  JS heap after boot (used):        ${fmtMb(heapMb(runs.seeded))}   empty ${fmtMb(heapMb(runs.empty))}   ratio ${(heapMb(runs.seeded) / heapMb(runs.empty)).toFixed(2)}   goal < ${HEAP_GOAL_MB} MB: ${heapMb(runs.seeded) < HEAP_GOAL_MB ? "met" : "MISSED"}`,
+  );
+  console.log(`  JS heap after boot (after a GC):  ${fmtMb(liveMb(runs.seeded))}   empty ${fmtMb(liveMb(runs.empty))}   ratio ${(liveMb(runs.seeded) / liveMb(runs.empty)).toFixed(2)}`);
+  const rows = runs.seeded.map((run) => run.requestRows);
+  console.log(`  saved requests read by each seeded boot: ${rows.join(", ")}`);
+  if (rows.some((count) => count !== REQUESTS)) process.exitCode = 1;
+  const fetched = [...new Set([...runs.seeded, ...runs.empty].flatMap((run) => run.scripts))].sort();
+  const editor = fetched.filter((path) => EDITOR_CHUNK.test(path));
+  console.log(`  scripts fetched during boot: ${fetched.join(", ")}`);
+  console.log(`  code editor in the boot path: ${editor.length === 0 ? "no" : `YES (${editor.join(", ")})`}`);
+  if (editor.length > 0) process.exitCode = 1;
+} finally {
+  await browser.close();
+  for (const host of hosts) await host.stop();
+}
+
+/** One cold load in a fresh context: boot time, heap, and the scripts requested until the splash went. */
+async function boot(host) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  try {
+    const page = await context.newPage();
+    const scripts = [];
+    page.on("request", (request) => {
+      const url = new URL(request.url());
+      if (request.resourceType() === "script" || /\.m?js$/.test(url.pathname)) scripts.push(url.pathname);
+    });
+    // The requests' SELECT answers the seeded rows, so the boot really read them.
+    let requestRows = 0;
+    page.on("response", async (response) => {
+      if (!response.url().endsWith("/ipc/invoke") || !(response.request().postData() ?? "").includes("FROM requests")) return;
+      const answer = await response.json().catch(() => null);
+      if (Array.isArray(answer?.value)) requestRows = Math.max(requestRows, answer.value.length);
+    });
+    // performance.now() counts from the navigation's start (the time origin).
+    await page.addInitScript(() => {
+      const watch = () => {
+        new MutationObserver((_, observer) => {
+          if (!document.getElementById("app-splash")) {
+            window.__splashRemovedAt = performance.now();
+            observer.disconnect();
+          }
+        }).observe(document.documentElement, { childList: true, subtree: true });
+      };
+      if (document.documentElement) watch();
+      else document.addEventListener("readystatechange", watch, { once: true });
+    });
+    await page.goto(`${host.url}?token=${host.token}`);
+    await page.waitForFunction(() => window.__splashRemovedAt !== undefined, null, { timeout: 30_000 });
+    await page.getByRole("tablist", { name: "Open tabs" }).waitFor();
+    const bootMs = await page.evaluate(() => window.__splashRemovedAt);
+
+    const cdp = await context.newCDPSession(page);
+    const used = (await cdp.send("Runtime.getHeapUsage")).usedSize;
+    await cdp.send("HeapProfiler.collectGarbage");
+    const live = (await cdp.send("Runtime.getHeapUsage")).usedSize;
+    return { bootMs, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20, scripts, requestRows };
+  } finally {
+    await context.close();
+  }
+}
+
+function seed(host) {
+  // Ten collections of a hundred requests each, about 600 bytes a row.
+  sqlite(
+    host,
+    `
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9)
+INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at)
+SELECT 'c-' || i, 'default-workspace', NULL, 'Collection ' || i, i, 1, 1 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${REQUESTS - 1})
+INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, is_favorite, sort_order, created_at, updated_at)
+SELECT 'r-' || i, 'c-' || (i % 10), 'Request ' || i, CASE i % 4 WHEN 0 THEN 'GET' WHEN 1 THEN 'POST' WHEN 2 THEN 'PUT' ELSE 'DELETE' END,
+  'http://127.0.0.1:9/api/items/' || i,
+  '[{"id":"h1","key":"Accept","value":"application/json","enabled":true},{"id":"h2","key":"X-Trace","value":"' || hex(randomblob(16)) || '","enabled":true}]',
+  '[{"id":"p1","key":"page","value":"1","enabled":true}]', 'json', '{"data":"' || substr(hex(randomblob(150)), 1, 300) || '"}',
+  'none', '{"type":"none"}', 0, i, 1, 1 FROM n;
+COMMIT;
+`,
+  );
+  const count = Number(sqlite(host, "SELECT COUNT(*) FROM requests;").trim());
+  if (count !== REQUESTS) throw new Error(`seeded ${count} requests, not ${REQUESTS}`);
+}
+
+function sqlite(host, sql) {
+  return execFileSync("sqlite3", [join(host.home, ".config", "com.korvane.app", "korvane.db")], { input: sql, encoding: "utf8" });
+}
+
+/** `korvane --serve` in a fresh HOME with its XDG folders, once it has printed {"url","token"}. */
+async function startHost() {
+  const home = mkdtempSync(join(tmpdir(), "korvane-boot-bench-"));
+  const xdg = (name) => {
+    const folder = join(home, name);
+    mkdirSync(folder, { recursive: true, mode: 0o700 });
+    return folder;
+  };
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: xdg(".config"),
+    XDG_DATA_HOME: xdg(".local/share"),
+    XDG_CACHE_HOME: xdg(".cache"),
+    XDG_STATE_HOME: xdg(".local/state"),
+    XDG_RUNTIME_DIR: xdg("runtime"),
+  };
+  const child = spawn(BINARY, ["--serve"], { env, stdio: ["ignore", "pipe", "inherit"] });
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      const ended = new Promise((resolve) => child.once("exit", resolve));
+      child.kill("SIGTERM");
+      await ended;
+    }
+    rmSync(home, { recursive: true, force: true });
+  };
+  try {
+    const line = await new Promise((resolve, reject) => {
+      const lines = createInterface({ input: child.stdout });
+      lines.once("line", (text) => {
+        lines.close();
+        resolve(text);
+      });
+      child.once("error", reject);
+      child.once("exit", (code) => reject(new Error(`korvane --serve ended first (code ${code})`)));
+    });
+    const { url, token } = JSON.parse(line);
+    return { url, token, home, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function fmtMs(ms) {
+  return `${ms.toFixed(0).padStart(5)} ms`;
+}
+
+function fmtMb(mb) {
+  return `${mb.toFixed(1).padStart(5)} MB`;
+}
