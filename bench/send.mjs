@@ -1,0 +1,129 @@
+// Per-send overhead of the send pipeline: 1,000 sequential `request/send` of a
+// saved request (folder headers and auth inherited, cookie jar, history row,
+// network log; no scripts) against a loopback server, beside the same 1,000
+// `execute_request` calls made directly through the test transport.
+// Run from the repository root after building the host:
+//   node bench/send.mjs [sends] [rounds]      (KORVANE_BINARY picks another host)
+import { createServer } from "node:http";
+import { performance } from "node:perf_hooks";
+import { fileURLToPath } from "node:url";
+import { runnerImport } from "vite";
+
+// As in the shipped page: the store's development checks stay off.
+process.env.NODE_ENV = "production";
+const root = fileURLToPath(new URL("..", import.meta.url));
+const { module: page } = await runnerImport(`${root}bench/send-modules.ts`, { root, configFile: false, logLevel: "error" });
+
+const SENDS = Number(process.argv[2] ?? 1000);
+const ROUNDS = Number(process.argv[3] ?? 3);
+const GOAL_MS = 1;
+
+class MemoryStorage {
+  #items = new Map();
+  getItem(key) {
+    return this.#items.has(key) ? this.#items.get(key) : null;
+  }
+  setItem(key, value) {
+    this.#items.set(key, String(value));
+  }
+  removeItem(key) {
+    this.#items.delete(key);
+  }
+}
+
+const server = createServer((request, response) => {
+  request.resume();
+  request.on("end", () => response.writeHead(200, { "content-type": "application/json" }).end('{"ok":true,"items":[1,2,3]}'));
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const host = await page.startServeHost();
+try {
+  const address = new URL(`${host.url}?token=${host.token}`);
+  Object.defineProperty(globalThis, "location", { value: { origin: address.origin, search: address.search, href: address.href }, configurable: true });
+  globalThis.localStorage = new MemoryStorage();
+  await page.db.ensureDefaultWorkspace();
+
+  const row = (key, value) => ({ id: key, key, value, enabled: true });
+  const folders = [
+    {
+      id: "col", workspace_id: "default-workspace", parent_id: null, name: "API", sort_order: 0, created_at: 1, updated_at: 1,
+      headers_json: JSON.stringify([row("X-Team", "platform")]),
+      variables_json: JSON.stringify([row("base", origin)]),
+      auth_type: "bearer",
+      auth_json: JSON.stringify({ type: "bearer", bearer: { token: "t0ken" } }),
+    },
+  ];
+  const saved = {
+    ...page.createRequestDraft("List items"),
+    url: "{{base}}/items",
+    collectionId: "col",
+    auth: { type: "inherit" },
+    params: [row("page", "1")],
+    headers: [row("Accept", "application/json")],
+  };
+  const initial = page.makeTestStore();
+  const store = page.makeTestStore({ ...initial.getState(), collections: { ...initial.getState().collections, folders } });
+  store.dispatch(page.initDraft({ tabId: "bench", request: saved }));
+
+  // The same request as the pipeline puts it on the wire.
+  const payload = page.buildRequestPayload(
+    { ...saved, url: `${origin}/items`, auth: { type: "bearer", bearer: { token: "t0ken" } }, headers: [row("X-Team", "platform"), ...saved.headers] },
+    { ignoreSsl: false, timeoutMs: 30_000, variables: {}, cookies: [] },
+  );
+
+  // Wall time and this process's CPU time (the page's own work; the host is another process).
+  async function timed(count, once) {
+    const cpu = process.cpuUsage();
+    const started = performance.now();
+    for (let i = 0; i < count; i += 1) await once(i);
+    const used = process.cpuUsage(cpu);
+    return { wall: performance.now() - started, cpu: (used.user + used.system) / 1000 };
+  }
+  const direct = (count) =>
+    timed(count, async () => {
+      const response = await page.executeRequest(payload);
+      if (response.status !== 200) throw new Error(`direct call answered ${response.status}: ${response.error}`);
+    });
+  const pipeline = (count) =>
+    timed(count, async () => {
+      const action = await store.dispatch(page.sendRequest("bench"));
+      if (action.meta.requestStatus !== "fulfilled") throw new Error(`send failed: ${action.error?.message}`);
+    });
+  // The one host call a send makes besides execute_request: its history row.
+  const db = await page.db.getDb();
+  const historyInserts = (count) =>
+    timed(count, (i) =>
+      db.execute(
+        "INSERT INTO history (id, request_id, method, url, status_code, duration_ms, response_size, request_snapshot_json, response_snapshot_json, created_at, workspace_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        [`bench-${Date.now()}-${i}`, null, "GET", origin, 200, 1, 1, "{}", "{}", Date.now(), "default-workspace"],
+      ),
+    );
+
+  await direct(50);
+  await pipeline(50);
+  await historyInserts(50);
+  const runs = { direct: [], pipeline: [], inserts: [] };
+  for (let round = 0; round < ROUNDS; round += 1) {
+    runs.direct.push(await direct(SENDS));
+    runs.pipeline.push(await pipeline(SENDS));
+    runs.inserts.push(await historyInserts(SENDS));
+  }
+  const median = (list, key) => list.map((run) => run[key]).sort((a, b) => a - b)[Math.floor(list.length / 2)] / SENDS;
+  const each = (key) => ({ direct: median(runs.direct, key), pipeline: median(runs.pipeline, key), insert: median(runs.inserts, key) });
+  const wall = each("wall");
+  const cpu = each("cpu");
+  const overhead = wall.pipeline - wall.direct;
+  const pageOverhead = cpu.pipeline - cpu.direct;
+  const ms = (value) => `${value.toFixed(3)} ms`;
+  console.log(`${SENDS} sends, median of ${ROUNDS} rounds, per send (wall / page CPU):`);
+  console.log(`  execute_request direct:    ${ms(wall.direct)} / ${ms(cpu.direct)}`);
+  console.log(`  request/send pipeline:     ${ms(wall.pipeline)} / ${ms(cpu.pipeline)}   ratio ${(wall.pipeline / wall.direct).toFixed(2)}`);
+  console.log(`  history INSERT alone:      ${ms(wall.insert)} / ${ms(cpu.insert)}`);
+  console.log(`pipeline overhead per send: ${ms(overhead)} wall, of it ${ms(pageOverhead)} the page's own work`);
+  console.log(`goal (< ${GOAL_MS} ms of the page's own work per send): ${pageOverhead < GOAL_MS ? "met" : "NOT met"}`);
+} finally {
+  await host.stop();
+  await new Promise((resolve) => server.close(resolve));
+}

@@ -1,0 +1,186 @@
+import { describe, expect, it } from "vitest";
+import { createGraphqlBody, createRequestDraft, type RequestDraft } from "../../foundation/model";
+import {
+  SCRIPTING_NOT_AVAILABLE,
+  VARIABLE_SCOPES,
+  applyScriptRequestChanges,
+  firstScriptError,
+  flattenScopes,
+  hasScriptActivity,
+  hasScriptError,
+  loadTestRequestSnapshot,
+  scopesFromVariables,
+  scriptRunner,
+  toScriptRequest,
+  toScriptResponse,
+  type PipelineResult,
+  type ScriptExecutionResult,
+  type ScriptPipelineInput,
+} from ".";
+
+const row = (key: string, value: string, enabled = true) => ({ id: `${key}-${value}`, key, value, enabled });
+
+const draft = (changes: Partial<RequestDraft> = {}): RequestDraft => ({
+  ...createRequestDraft("Users"),
+  method: "POST",
+  url: "https://api.test/users",
+  headers: [row("Accept", "text/plain"), row("X-Off", "1", false), row("", "no key")],
+  params: [row("page", "1"), row("page", "2")],
+  bodyType: "json",
+  body: '{"a":1}',
+  auth: { type: "bearer", bearer: { token: "t" } },
+  ...changes,
+});
+
+describe("script views", () => {
+  it("gives scripts the enabled, keyed rows as maps with the later row of a key winning", () => {
+    const request = draft();
+    const view = toScriptRequest(request);
+    expect(view).toEqual({
+      method: "POST",
+      url: "https://api.test/users",
+      headers: { Accept: "text/plain" },
+      params: { page: "2" },
+      body: '{"a":1}',
+      bodyType: "json",
+      auth: { type: "bearer", bearer: { token: "t" } },
+    });
+    view.auth!.bearer!.token = "changed";
+    expect(request.auth.bearer!.token).toBe("t");
+  });
+
+  it("renames the response fields scripts read", () => {
+    const response = {
+      status: 201, status_text: "Created", headers: { a: "b" }, set_cookies: [], final_url: null, body: "{}",
+      size_bytes: 2, duration_ms: 7, timing: { total_ms: 7, dns_ms: null, connect_ms: null, ttfb_ms: null }, error: null, request_method: "POST",
+    };
+    expect(toScriptResponse(response)).toEqual({ status: 201, statusText: "Created", headers: { a: "b" }, body: "{}", size: 2, time: 7 });
+  });
+
+  it.each([
+    {
+      name: "sets a header named in another letter case and enables a disabled one, appending new names",
+      view: { headers: { accept: "application/json", "x-off": "2", "X-New": "n" } },
+      check: (next: RequestDraft) => {
+        expect(next.headers.map((h) => [h.key, h.value, h.enabled])).toEqual([
+          ["Accept", "application/json", true], ["X-Off", "2", true], ["", "no key", true], ["X-New", "n", true],
+        ]);
+      },
+    },
+    {
+      name: "compares parameter names exactly",
+      view: { params: { Page: "9" } },
+      check: (next: RequestDraft) => expect(next.params.map((p) => `${p.key}=${p.value}`)).toEqual(["page=1", "page=2", "Page=9"]),
+    },
+    {
+      name: "keeps method, URL and auth when the view leaves them empty but takes an empty body",
+      view: { method: "", url: "", auth: undefined, body: "" },
+      check: (next: RequestDraft) => expect([next.method, next.url, next.auth.type, next.body]).toEqual(["POST", "https://api.test/users", "bearer", ""]),
+    },
+    {
+      name: "derives the GraphQL body again when a script turns the body type to graphql",
+      view: { bodyType: "graphql", body: '{"query":"{ me }","operationName":"Me"}' },
+      check: (next: RequestDraft) => expect([next.graphql?.query, next.graphql?.operationName]).toEqual(["{ me }", "Me"]),
+    },
+  ])("$name", ({ view, check }) => {
+    const before = draft();
+    const snapshot = structuredClone(before);
+    check(applyScriptRequestChanges(before, view));
+    expect(before).toEqual(snapshot);
+  });
+
+  it("keeps the GraphQL part when neither body nor body type changed", () => {
+    const graphql = createGraphqlBody("{ kept }");
+    const next = applyScriptRequestChanges(draft({ bodyType: "graphql", graphql }), { headers: { A: "1" } });
+    expect(next.graphql).toEqual(graphql);
+  });
+
+  it("copies a load-test request part deeply and fills the auth defaults", () => {
+    const headers = [row("A", "1")];
+    const snapshot = loadTestRequestSnapshot({ method: "GET", url: "u", headers, params: [], bodyType: "none", body: "" });
+    expect(snapshot).toMatchObject({ authType: "none", auth: { type: "none" } });
+    snapshot.headers[0].value = "2";
+    expect(headers[0].value).toBe("1");
+  });
+});
+
+describe("variable scopes", () => {
+  it("hands scripts the send's map as environment and global, the five others empty", () => {
+    const scopes = scopesFromVariables({ host: "h", ["__proto__"]: "p" });
+    expect(Object.keys(scopes)).toEqual([...VARIABLE_SCOPES]);
+    expect(scopes.environment).toEqual(scopes.global);
+    expect(Object.hasOwn(scopes.global, "__proto__")).toBe(true);
+    for (const scope of ["local", "folder", "collection", "workspace", "system"] as const) expect(scopes[scope]).toEqual({});
+    scopes.local.host = "local";
+    expect(flattenScopes(scopes).host).toBe("local");
+  });
+});
+
+const base = (changes: Partial<ScriptPipelineInput>): ScriptPipelineInput => ({
+  requestId: "r",
+  requestName: "R",
+  request: toScriptRequest(draft()),
+  variables: scopesFromVariables({ a: "1" }),
+  cookies: {},
+  options: { timeoutMs: 10_000 },
+  ...changes,
+});
+
+const response = toScriptResponse({
+  status: 200, status_text: "OK", headers: {}, set_cookies: [], final_url: null, body: "", size_bytes: 0, duration_ms: 1,
+  timing: { total_ms: 1, dns_ms: null, connect_ms: null, ttfb_ms: null }, error: null, request_method: "GET",
+});
+
+describe("the stand-in script runner", () => {
+  it.each([
+    { name: "runs no stage for blank scripts", input: { preRequestScript: " \n\t" }, stages: [] },
+    { name: "fails a non-blank pre-request script without running it", input: { preRequestScript: "throw 1" }, stages: ["pre-request"] },
+    {
+      name: "runs the post-response and test stages after a response, post-response first",
+      input: { response, postResponseScript: "x", testScript: "y" },
+      stages: ["post-response", "tests"],
+    },
+    { name: "skips a blank test script after a response", input: { response, postResponseScript: "x", testScript: "" }, stages: ["post-response"] },
+  ])("$name", async ({ input, stages }) => {
+    const result = await scriptRunner.runPipeline(base(input));
+    expect(result.timeline.map((entry) => entry.stage)).toEqual(stages);
+    for (const entry of result.timeline) expect(entry).toMatchObject({ success: false, error: SCRIPTING_NOT_AVAILABLE });
+    expect(result.aborted).toBe(false);
+    expect(result.variables).toEqual(scopesFromVariables({ a: "1" }));
+  });
+
+  it("fails when the signal has already fired", async () => {
+    const controller = new AbortController();
+    controller.abort();
+    await expect(scriptRunner.runPipeline(base({ preRequestScript: "x", options: { timeoutMs: 1, signal: controller.signal } }))).rejects.toThrow(
+      "Script execution cancelled",
+    );
+  });
+});
+
+const stage = (changes: Partial<ScriptExecutionResult> = {}): ScriptExecutionResult => ({
+  success: true, aborted: false, logs: [], tests: [], variableChanges: [], cookieChanges: [], ...changes,
+});
+const pipeline = (changes: Partial<PipelineResult> = {}): PipelineResult => ({
+  variables: scopesFromVariables({}), request: {}, timeline: [], aborted: false, ...changes,
+});
+
+describe("pipeline checks", () => {
+  it("finds the first failed stage in the order the stages run", () => {
+    const failed = pipeline({ preRequest: stage(), postResponse: stage({ error: { message: "post" } }), tests: stage({ error: { message: "t" } }) });
+    expect(hasScriptError(failed)).toBe(true);
+    expect(firstScriptError(failed)).toEqual({ phase: "Post-response", error: { message: "post" } });
+    expect(hasScriptError(pipeline({ preRequest: stage({ success: false }) }))).toBe(false);
+    expect(firstScriptError(null)).toBeNull();
+  });
+
+  it.each([
+    { pipeline: null, logs: 0, tests: 0, active: false },
+    { pipeline: null, logs: 1, tests: 0, active: true },
+    { pipeline: pipeline(), logs: 0, tests: 0, active: false },
+    { pipeline: pipeline({ timeline: [{ stage: "http", durationMs: 1, success: true }] }), logs: 0, tests: 0, active: true },
+    { pipeline: pipeline({ tests: stage() }), logs: 0, tests: 0, active: true },
+  ])("counts script activity ($logs logs, $tests tests) as $active", ({ pipeline: value, logs, tests, active }) => {
+    expect(hasScriptActivity(value, logs, tests)).toBe(active);
+  });
+});

@@ -1,0 +1,128 @@
+import type { RequestAuth } from "../../foundation/model";
+import type { VariableScope, VariableScopes } from "../variables";
+
+/** What a script sees of a request; `headers` and `params` are name → value maps. */
+export interface ScriptRequestView {
+  method?: string;
+  url?: string;
+  headers?: Record<string, string>;
+  params?: Record<string, string>;
+  body?: string;
+  bodyType?: string;
+  auth?: RequestAuth;
+}
+
+/** What a script sees of a response. */
+export interface ScriptResponseView {
+  status: number;
+  statusText: string;
+  headers: Record<string, string>;
+  body: string;
+  size: number;
+  time: number;
+}
+
+/** A request a script sends itself. */
+export interface ScriptSendRequestSpec {
+  url: string;
+  method?: string;
+  headers?: Record<string, string>;
+  body?: string;
+}
+
+export interface ScriptSendRequestResult {
+  status: number;
+  statusText: string;
+  headers: Record<string, string>;
+  body: string;
+  time: number;
+}
+
+export type ScriptRequestSender = (spec: ScriptSendRequestSpec) => Promise<ScriptSendRequestResult>;
+
+export interface ScriptLogEntry {
+  level: string;
+  message: string;
+  [key: string]: unknown;
+}
+
+export interface TestResult {
+  name: string;
+  status: "passed" | "failed" | "skipped";
+  durationMs: number;
+  error?: string;
+}
+
+export interface ScriptVariableChange {
+  key: string;
+  value: unknown;
+  scope: VariableScope;
+}
+
+export interface ScriptCookieChange {
+  name: string;
+  value: string;
+}
+
+/** One stage's outcome. */
+export interface ScriptExecutionResult {
+  success: boolean;
+  /** The script skipped or aborted the request, or ran out of time. */
+  aborted: boolean;
+  error?: { message: string };
+  logs: ScriptLogEntry[];
+  tests: TestResult[];
+  variableChanges: ScriptVariableChange[];
+  cookieChanges: ScriptCookieChange[];
+  nextRequestName?: string | null;
+}
+
+export type PipelineStage = "pre-request" | "http" | "post-response" | "tests";
+
+export interface PipelineTimelineEntry {
+  stage: PipelineStage;
+  durationMs: number;
+  success: boolean;
+  error?: string;
+}
+
+export interface PipelineResult {
+  preRequest?: ScriptExecutionResult;
+  postResponse?: ScriptExecutionResult;
+  tests?: ScriptExecutionResult;
+  /** The scope map after the stages run, each stage's changes applied in order. */
+  variables: VariableScopes;
+  /** The request view with every stage's request changes folded in. */
+  request: ScriptRequestView;
+  nextRequestName?: string | null;
+  timeline: PipelineTimelineEntry[];
+  /** True when the pre-request stage skipped or aborted the request. */
+  aborted: boolean;
+}
+
+export interface ScriptRunOptions {
+  timeoutMs: number;
+  onSendRequest?: ScriptRequestSender;
+  signal?: AbortSignal;
+}
+
+/** One call of `runPipeline`: the pre-request stage, or the post-response and test stages. */
+export interface ScriptPipelineInput {
+  requestId: string;
+  requestName: string;
+  request: ScriptRequestView;
+  variables: VariableScopes;
+  cookies: Record<string, string>;
+  iterationData?: Record<string, unknown>;
+  iteration?: number;
+  iterationCount?: number;
+  options: ScriptRunOptions;
+  preRequestScript?: string;
+  response?: ScriptResponseView;
+  postResponseScript?: string;
+  testScript?: string;
+}
+
+export interface ScriptRunner {
+  runPipeline(input: ScriptPipelineInput): Promise<PipelineResult>;
+}

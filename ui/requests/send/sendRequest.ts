@@ -1,0 +1,194 @@
+import type { PipelineResult as StoredPipelineResult } from "../../foundation/neighbours/scriptExecutionSlice";
+import {
+  UNTITLED_REQUEST,
+  addHistory,
+  createAppAsyncThunk,
+  setLoading,
+  setResponse,
+  setScriptConsoleVisible,
+  updateTab,
+  type AppDispatch,
+  type StoredResponse,
+} from "../../foundation/store";
+import { setScriptPipelineResult, setScriptRunning } from "../../foundation/neighbours/scriptExecutionSlice";
+import type { HttpResponsePayload } from "../../foundation/host";
+import { failureMessage } from "../../foundation/store/appThunk";
+import { ingestSetCookies, type CookieRecord } from "../cookies";
+// The modules themselves rather than their indexes: those also carry views, and
+// this action is loaded in Node by the integration tests and the benchmark.
+import { createNetworkLogEntry } from "../networkLog/networkLogEntry";
+import { appendNetworkLog } from "../networkLog/networkLogSlice";
+import { recordQuerySupport, type QueryCapability } from "../queryMethod/capability";
+import { hasScriptError, type PipelineResult, type ScriptExecutionResult } from "../scriptRunner";
+import { findRootFolderId, selectActiveVariables } from "../variables";
+import { failureRecord, type FailureCategory } from "./failureRecord";
+import { persistScriptCookieChanges, persistScriptVariableChanges } from "./persistScriptChanges";
+import { runRequestPipeline } from "./runRequestPipeline";
+
+export const NO_REQUEST_DRAFT = "No request draft found";
+export const REQUEST_ABORTED = "Request aborted by pre-request script";
+export const REQUEST_FAILED = "Request failed";
+
+/*
+ * Each send of a tab takes the next number; only the tab's newest send may
+ * store results, so an earlier send whose answer arrives later cannot replace
+ * the newer one's. What happened on the wire (cookies, variables, the log and
+ * history) is still recorded for every send.
+ */
+let sendCounter = 0;
+const newestSendByTab = new Map<string, number>();
+
+function beginSend(tabId: string): () => boolean {
+  sendCounter += 1;
+  const sequence = sendCounter;
+  newestSendByTab.set(tabId, sequence);
+  return () => newestSendByTab.get(tabId) === sequence;
+}
+
+// The scriptExecution slice keeps a stage's error as its message text.
+function toStoredStage(stage: ScriptExecutionResult | undefined) {
+  if (!stage) return undefined;
+  return { ...stage, error: stage.error?.message, testResults: stage.tests };
+}
+
+function toStoredPipeline(pipeline: PipelineResult): StoredPipelineResult {
+  return {
+    ...pipeline,
+    preRequest: toStoredStage(pipeline.preRequest),
+    postResponse: toStoredStage(pipeline.postResponse),
+    tests: toStoredStage(pipeline.tests),
+    // The slice's timeline type names only the script stages; the http entry sits between them.
+    timeline: pipeline.timeline as StoredPipelineResult["timeline"],
+  };
+}
+
+function querySupportOf(url: string, response: HttpResponsePayload, method: string): QueryCapability | null {
+  try {
+    return recordQuerySupport(url, response, method);
+  } catch {
+    return null;
+  }
+}
+
+/** Sends the request of a tab through the pipeline and stores what happened. */
+export const sendRequest = createAppAsyncThunk("request/send", async (tabId: string, { dispatch, getState }): Promise<HttpResponsePayload> => {
+  const isNewest = beginSend(tabId);
+  let failureStored = false;
+  const clearFlags = () => {
+    if (!isNewest()) return;
+    dispatch(setScriptRunning({ tabId, running: false }));
+    dispatch(setLoading({ tabId, loading: false }));
+  };
+  const storeFailure = (category: FailureCategory, message: string) => {
+    failureStored = true;
+    if (!isNewest()) return;
+    clearFlags();
+    dispatch(setResponse({ tabId, response: failureRecord(category, message) }));
+  };
+
+  const draft = getState().request.drafts[tabId];
+  if (!draft) {
+    storeFailure("Error", NO_REQUEST_DRAFT);
+    throw new Error(NO_REQUEST_DRAFT);
+  }
+
+  try {
+    dispatch(setLoading({ tabId, loading: true }));
+    dispatch(setScriptRunning({ tabId, running: true }));
+    const state = getState();
+    const rootCollectionId = findRootFolderId(draft.collectionId, state.collections.folders);
+    const variables = selectActiveVariables(state, draft.collectionId ?? null);
+    const startedAt = Date.now();
+
+    const result = await runRequestPipeline({
+      request: draft,
+      variables,
+      cookies: jarOf(state),
+      folders: state.collections.folders,
+      settings: { ignoreSsl: state.settings.ignoreSsl, timeoutMs: state.settings.timeoutMs },
+      requestName: draft.name,
+    });
+
+    const stages = [result.pipeline.preRequest, result.pipeline.postResponse, result.pipeline.tests];
+    await persistScriptCookieChanges(dispatch, result.resolvedRequest.url || draft.url, stages.flatMap((stage) => stage?.cookieChanges ?? []));
+    await persistScriptVariableChanges(dispatch, getState, stages.flatMap((stage) => stage?.variableChanges ?? []), rootCollectionId);
+    const setCookies = result.response?.set_cookies ?? [];
+    if (setCookies.length > 0) await ingestCookies(dispatch, setCookies);
+    // The draft stays as the user wrote it: the inherited headers and auth are the folders', not the request's.
+
+    const scriptFailed = hasScriptError(result.pipeline);
+    const response = result.response;
+    if (!response) {
+      const category: FailureCategory = result.skipped ? "Aborted" : "Error";
+      const message = result.skipped ? REQUEST_ABORTED : result.errorMessage || REQUEST_FAILED;
+      if (isNewest()) dispatch(setScriptPipelineResult({ tabId, result: toStoredPipeline(result.pipeline) }));
+      dispatch(
+        appendNetworkLog(
+          createNetworkLogEntry({
+            method: result.request.method || draft.method,
+            url: result.resolvedRequest.url || draft.url,
+            durationMs: Date.now() - startedAt,
+            startedAt,
+            tabId,
+            error: message,
+          }),
+        ),
+      );
+      if (scriptFailed && isNewest()) dispatch(setScriptConsoleVisible(true));
+      storeFailure(category, message);
+      throw new Error(message);
+    }
+
+    const querySupport = querySupportOf(result.request.url, response, result.request.method);
+    if (isNewest()) {
+      dispatch(setScriptPipelineResult({ tabId, result: toStoredPipeline(result.pipeline) }));
+      dispatch(setResponse({ tabId, response: { ...response, query_support: querySupport } as StoredResponse }));
+      if (scriptFailed) dispatch(setScriptConsoleVisible(true));
+    }
+    dispatch(
+      appendNetworkLog(
+        createNetworkLogEntry({
+          method: result.request.method,
+          url: result.request.url,
+          statusCode: response.status,
+          durationMs: response.duration_ms,
+          sizeBytes: response.size_bytes,
+          startedAt,
+          tabId,
+        }),
+      ),
+    );
+    // Not awaited: the row is written in the background; its failure stays in the rejected action.
+    void dispatch(
+      addHistory({
+        request_id: result.request.id,
+        method: result.request.method,
+        url: result.request.url,
+        status_code: response.status,
+        duration_ms: response.duration_ms,
+        response_size: response.size_bytes,
+        request_snapshot_json: JSON.stringify(result.request),
+        response_snapshot_json: JSON.stringify(response),
+      }),
+    );
+    if (isNewest()) dispatch(updateTab({ id: tabId, changes: { title: result.request.name || result.request.url || UNTITLED_REQUEST } }));
+    clearFlags();
+    return response;
+  } catch (error) {
+    const message = failureMessage(error) || REQUEST_FAILED;
+    if (failureStored) clearFlags();
+    else storeFailure("Error", message);
+    throw new Error(message);
+  } finally {
+    if (isNewest()) newestSendByTab.delete(tabId);
+  }
+});
+
+function jarOf(state: { cookies: { cookies?: CookieRecord[] } }): CookieRecord[] {
+  return Array.isArray(state.cookies.cookies) ? state.cookies.cookies : [];
+}
+
+async function ingestCookies(dispatch: AppDispatch, setCookies: HttpResponsePayload["set_cookies"]): Promise<void> {
+  const action = await dispatch(ingestSetCookies({ setCookies }));
+  if (ingestSetCookies.rejected.match(action)) console.error("[korvane] failed to ingest Set-Cookie", action.error.message);
+}
