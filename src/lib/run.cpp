@@ -1,27 +1,16 @@
 #include "lib/run.h"
 
 #include "config/app_context.h"
+#include "host/desktop/run_desktop.h"
 #include "host/dialog_answers.h"
 #include "host/serve/serve_host.h"
 #include "host/startup.h"
 #include "lib/migrations.h"
+#include "services/credentials/credentials_service.h"
+#include "services/dialog/dialog_service.h"
+#include "services/fs/fs_service.h"
 #include "services/opener/opener_service.h"
-
-#ifdef KORVANE_HAVE_SERVICE_FS
-#    include "services/fs/fs_service.h"
-#endif
-#ifdef KORVANE_HAVE_SERVICE_DIALOG
-#    include "services/dialog/dialog_service.h"
-#endif
-#ifdef KORVANE_HAVE_SERVICE_SQL
-#    include "services/sql/sql_service.h"
-#endif
-#ifdef KORVANE_HAVE_SERVICE_CREDENTIALS
-#    include "services/credentials/credentials_service.h"
-#endif
-#ifdef KORVANE_HAVE_DESKTOP
-#    include "host/desktop/run_desktop.h"
-#endif
+#include "services/sql/sql_service.h"
 
 #include <charconv>
 #include <cstdio>
@@ -65,19 +54,11 @@ void run(RunOptions options)
 
     // The host services, in this order.
     services::opener::register_opener_service(options.serve ? services::opener::Launch::Record : services::opener::Launch::System);
-#ifdef KORVANE_HAVE_SERVICE_FS
     // The compiled-in configuration sets requireLiteralLeadingDot to false.
     services::fs::register_fs_service({ .require_literal_leading_dot = false });
-#endif
-#ifdef KORVANE_HAVE_SERVICE_DIALOG
     services::dialog::register_dialog_service();
-#endif
-#ifdef KORVANE_HAVE_SERVICE_SQL
     services::register_sql_service(std::move(migrations), database_url);
-#endif
-#ifdef KORVANE_HAVE_SERVICE_CREDENTIALS
     services::credentials::register_credentials_service();
-#endif
     // The command dispatcher needs no installing: the router hands it every
     // call without the "plugin:" prefix.
 
@@ -86,12 +67,8 @@ void run(RunOptions options)
     steps.run_host = [options](config::AppContext& context) -> Result<int> {
         if (options.serve)
             return host::serve::run_serve(context, options.port);
-#ifdef KORVANE_HAVE_DESKTOP
         // run_desktop reports its own failure and answers 101.
         return host::desktop::run_desktop(context);
-#else
-        return Err { std::string("this build has no desktop host; run with --serve") };
-#endif
     };
     auto exit_code = host::start_up(std::move(steps));
     // Worker and connection threads may still run; ending here skips the
