@@ -10,6 +10,7 @@ echo "== resolution";      node bench/resolution-substitution.mjs; npx vitest be
 echo "== send";            node bench/send.mjs
 echo "== startup";         python3 bench/startup.py --build build --runs 3
 echo "== boot";            node bench/boot.mjs
+echo "== tree";            node bench/tree.mjs
 for extra in bench/*.bench.sh; do
   [ -e "$extra" ] || continue
   echo "== $(basename "$extra" .bench.sh)"; bash "$extra"

@@ -5,7 +5,8 @@ import { collapseAllTreeFolders, initialCollectionsState, setSearchQuery } from 
 import { click, getByRole, keyDown, nextTick, render, stubResizeObserver } from "../kit/testing";
 import type { FolderRecord, RequestRecord } from "../model";
 import { makeTestStore } from "../store/testStore";
-import { CollectionTree, EMPTY_TREE } from "./CollectionTree";
+import { CollectionTree, EMPTY_TREE, MAX_IMPORT_FILE_BYTES, tooLargeFileMessage } from "./CollectionTree";
+import { collectionTreeActionsNotYetWired } from "./neighbourActions";
 import { folder, request } from "./fixtures";
 import { NO_MATCHES } from "./RequestSearchResults";
 
@@ -44,6 +45,15 @@ describe("the collections view", () => {
     const built = container.querySelectorAll("[data-request-search-item]").length;
     expect(built).toBeGreaterThan(0);
     expect(built).toBeLessThan(40);
+  });
+
+  it("builds only the rows near the viewport of an open folder holding many folders", () => {
+    const children = Array.from({ length: 500 }, (_, index) => folder(`f${index}`, "api", { sort_order: index }));
+    const { container } = renderTree([folder("api", null), ...children], []);
+    click(container.querySelector('[aria-label="Expand folder"]')!);
+    const built = shownRows(container);
+    expect(built.slice(0, 2)).toEqual(["folder:api", "folder:f0"]);
+    expect(built.length).toBeLessThan(40);
   });
 
   it("keeps the tree for a search of only spaces, and says when a search matches nothing", () => {
@@ -112,5 +122,50 @@ describe("adding a request to a folder", () => {
     expect(state.request.drafts[state.tabs.activeTabId!]).toMatchObject({ name: "New Request", method: "PATCH", collectionId: "users", auth: { type: "inherit" } });
     expect(logged).toHaveBeenCalledWith("[korvane] failed to create request", expect.anything());
     logged.mockRestore();
+  });
+});
+
+describe("a file dropped on the tree", () => {
+  function dropFile(container: HTMLElement, file: File) {
+    const event = new Event("drop", { bubbles: true, cancelable: true });
+    Object.defineProperty(event, "dataTransfer", { value: { files: [file], types: ["Files"] } });
+    act(() => {
+      container.querySelector("[data-tree-root]")!.dispatchEvent(event);
+    });
+  }
+
+  function renderWithImport() {
+    const openImportDialog = vi.fn();
+    const store = makeTestStore({ collections: { ...initialCollectionsState(), folders: [folder("api", null)], requests: [] } });
+    const view = render(
+      <Provider store={store}>
+        <CollectionTree actions={{ ...collectionTreeActionsNotYetWired, openImportDialog }} />
+      </Provider>,
+    );
+    return { container: view.container, openImportDialog };
+  }
+
+  it("refuses a file over 50 MB without reading it, and says why", async () => {
+    const { container, openImportDialog } = renderWithImport();
+    const huge = new File(["{}"], "huge.json");
+    Object.defineProperty(huge, "size", { value: MAX_IMPORT_FILE_BYTES + 1 });
+    const read = vi.spyOn(huge, "text");
+    dropFile(container, huge);
+    await act(nextTick);
+    expect(read).not.toHaveBeenCalled();
+    expect(openImportDialog).not.toHaveBeenCalled();
+    expect(getByRole("alert", undefined, container).textContent).toContain(tooLargeFileMessage("huge.json"));
+  });
+
+  it("hands a file within the cap to the import dialog with its content", async () => {
+    const { container, openImportDialog } = renderWithImport();
+    const small = new File(['{"info":{}}'], "small.json");
+    Object.defineProperty(small, "size", { value: MAX_IMPORT_FILE_BYTES });
+    dropFile(container, small);
+    await act(async () => {
+      for (let turn = 0; turn < 20 && openImportDialog.mock.calls.length === 0; turn += 1) await nextTick();
+    });
+    expect(openImportDialog).toHaveBeenCalledWith({ content: '{"info":{}}', filename: "small.json" });
+    expect(container.querySelector('[role="alert"]')).toBeNull();
   });
 });

@@ -34,12 +34,20 @@ import { NEW_FOLDER_NAME, newRequestDraftIn } from "./newRequestDraft";
 import { RequestSearchResults } from "./RequestSearchResults";
 import { focusRenameField, FolderRow, RequestRow, type RenameState } from "./TreeRows";
 import { findCollectionId, indexTree, visibleTreeRows } from "./treeModel";
+import { VirtualList } from "./VirtualList";
 
 /** Above this many requests the flat list replaces the tree. */
 export const TREE_REQUEST_LIMIT = 200;
 export const DRAG_ACTIVATION_DISTANCE = 6;
+export const TREE_ROW_HEIGHT = 28;
 export const EMPTY_TREE = "No collections yet. Click + to create, or open a Git project.";
 export const DRAG_HINT = "Drop on a folder name to move inside · on a row edge to reorder · empty space for root";
+/** A dropped file is read whole into the page; past this it is refused unread. */
+export const MAX_IMPORT_FILE_BYTES = 50 * 1024 * 1024;
+
+export function tooLargeFileMessage(name: string): string {
+  return `"${name}" is too large to import (more than 50 MB).`;
+}
 
 function TreeRootDropZone({ dragging, children, onFileDrop }: { dragging: boolean; children: ReactNode; onFileDrop(file: File): void }) {
   const drop = useDroppable({ id: ROOT_DROP_ID });
@@ -78,6 +86,7 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
   const [dragged, setDragged] = useState<TreeItemRef | null>(null);
   const [overRoot, setOverRoot] = useState(false);
   const [searchShown, setSearchShown] = useState(false);
+  const [dropError, setDropError] = useState<string | null>(null);
 
   useEffect(() => {
     if (treeCollapseKey !== 0) setOpenFolders({});
@@ -152,6 +161,11 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
   };
 
   const importDroppedFile = (file: File) => {
+    if (file.size > MAX_IMPORT_FILE_BYTES) {
+      setDropError(tooLargeFileMessage(file.name));
+      return;
+    }
+    setDropError(null);
     file.text().then(
       (content) => actions.openImportDialog({ content, filename: file.name }),
       () => {},
@@ -191,52 +205,67 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
           }}
         >
           <TreeRootDropZone dragging={dragged !== null && overRoot} onFileDrop={importDroppedFile}>
+            {dropError && (
+              <div role="alert" className="m-2 flex items-start gap-2 rounded-sm border border-destructive/40 bg-destructive/10 px-2 py-1 text-xs text-destructive">
+                <span className="min-w-0 flex-1">{dropError}</span>
+                <button type="button" aria-label="Dismiss" className="shrink-0 opacity-70 hover:opacity-100" onClick={() => setDropError(null)}>
+                  ×
+                </button>
+              </div>
+            )}
             {dragged && <div className="sticky top-0 z-20 bg-popover/95 px-2 py-1 text-[10px] text-muted-foreground shadow-sm">{DRAG_HINT}</div>}
             {rows.length === 0 ? (
               <p className="p-4 text-center text-xs text-muted-foreground">{EMPTY_TREE}</p>
             ) : (
-              <div role="tree" aria-label="Collections" className="py-1">
-                {rows.map((row) =>
-                  row.type === "folder" ? (
-                    <FolderRow
-                      key={`folder:${row.folder.id}`}
-                      folder={row.folder}
-                      guides={row.guides}
-                      open={row.open}
-                      selected={row.folder.id === selectedFolderId}
-                      dragged={dragged}
-                      rename={rename}
-                      renameHandlers={renameHandlers}
-                      onToggle={() => setOpenFolders((current) => ({ ...current, [row.folder.id]: !current[row.folder.id] }))}
-                      onOpen={() => openFolderView(row.folder)}
-                      onStartRename={(fromMenu) => startRename("folder", row.folder.id, row.folder.name, fromMenu)}
-                      onAddRequest={() => void addRequest(row.folder)}
-                      onAddFolder={() => {
-                        void dispatch(createFolder({ name: NEW_FOLDER_NAME, parentId: row.folder.id }));
-                        openFolder(row.folder.id);
-                      }}
-                      onRun={() => actions.openRunner({ collectionId: collectionOf(row.folder), folderId: row.folder.parent_id ? row.folder.id : null })}
-                      onExport={() => actions.openExportDialog(collectionOf(row.folder))}
-                      onDelete={() => void dispatch(deleteFolder(row.folder.id))}
-                      onMenuClosed={onMenuClosed}
-                    />
-                  ) : (
-                    <RequestRow
-                      key={`request:${row.request.id}`}
-                      request={row.request}
-                      guides={row.guides}
-                      active={row.request.id === activeRequestId}
-                      dragged={dragged}
-                      rename={rename}
-                      renameHandlers={renameHandlers}
-                      onOpen={() => void dispatch(openRequest({ savedRequest: row.request }))}
-                      onStartRename={(fromMenu) => startRename("request", row.request.id, row.request.name, fromMenu)}
-                      onDuplicate={() => void dispatch(duplicateRequestInDb(row.request.id))}
-                      onDelete={() => void dispatch(deleteRequestFromDb(row.request.id))}
-                      onMenuClosed={onMenuClosed}
-                    />
-                  ),
-                )}
+              // Rows are built only around the viewport: an open folder may hold thousands.
+              <div role="tree" aria-label="Collections" className="h-full">
+                <VirtualList
+                  items={rows}
+                  rowHeight={TREE_ROW_HEIGHT}
+                  itemKey={(row) => (row.type === "folder" ? `folder:${row.folder.id}` : `request:${row.request.id}`)}
+                  empty={null}
+                  renderRow={(row) =>
+                    row.type === "folder" ? (
+                      <FolderRow
+                        key={`folder:${row.folder.id}`}
+                        folder={row.folder}
+                        guides={row.guides}
+                        open={row.open}
+                        selected={row.folder.id === selectedFolderId}
+                        dragged={dragged}
+                        rename={rename}
+                        renameHandlers={renameHandlers}
+                        onToggle={() => setOpenFolders((current) => ({ ...current, [row.folder.id]: !current[row.folder.id] }))}
+                        onOpen={() => openFolderView(row.folder)}
+                        onStartRename={(fromMenu) => startRename("folder", row.folder.id, row.folder.name, fromMenu)}
+                        onAddRequest={() => void addRequest(row.folder)}
+                        onAddFolder={() => {
+                          void dispatch(createFolder({ name: NEW_FOLDER_NAME, parentId: row.folder.id }));
+                          openFolder(row.folder.id);
+                        }}
+                        onRun={() => actions.openRunner({ collectionId: collectionOf(row.folder), folderId: row.folder.parent_id ? row.folder.id : null })}
+                        onExport={() => actions.openExportDialog(collectionOf(row.folder))}
+                        onDelete={() => void dispatch(deleteFolder(row.folder.id))}
+                        onMenuClosed={onMenuClosed}
+                      />
+                    ) : (
+                      <RequestRow
+                        key={`request:${row.request.id}`}
+                        request={row.request}
+                        guides={row.guides}
+                        active={row.request.id === activeRequestId}
+                        dragged={dragged}
+                        rename={rename}
+                        renameHandlers={renameHandlers}
+                        onOpen={() => void dispatch(openRequest({ savedRequest: row.request }))}
+                        onStartRename={(fromMenu) => startRename("request", row.request.id, row.request.name, fromMenu)}
+                        onDuplicate={() => void dispatch(duplicateRequestInDb(row.request.id))}
+                        onDelete={() => void dispatch(deleteRequestFromDb(row.request.id))}
+                        onMenuClosed={onMenuClosed}
+                      />
+                    )
+                  }
+                />
               </div>
             )}
           </TreeRootDropZone>

@@ -1,0 +1,255 @@
+// Times the collections view in Debian's chromium against `korvane --serve`:
+// its first render, the expansion of a large folder and the latency of a
+// keystroke in the search field, over a large workspace beside a small one.
+// Each figure runs from the user's input (a click or a key) to the first
+// frame painted with the new rows.
+// Run from the repository root after `npm run build` and building the host:
+//   node bench/tree.mjs [runs]        (KORVANE_BINARY picks another host)
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const RUNS = Number(process.argv[2] ?? 5);
+const BINARY = process.env.KORVANE_BINARY || fileURLToPath(new URL("../build/korvane", import.meta.url));
+// The flags of the browser tests (e2e/support/browser.ts).
+const ARGS = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+const GOALS = { render: 100, expand: 50, keystroke: 16 };
+// Above this many requests the view shows the flat list in place of the tree.
+const TREE_REQUEST_LIMIT = 200;
+// "Request 1" and "Request 12" in turn: every key changes the rows shown, in each workspace.
+const KEYS = Array.from({ length: 20 }, (_, index) => (index % 2 === 0 ? "2" : "\b"));
+
+// large: one collection of 2,000 folders holding 20,000 requests, 2,000 of them in "Folder 0".
+// small: the baseline, one collection of 10 folders holding 100 requests.
+// tree: the most the tree itself shows, 2,000 folders and 200 requests; beyond
+//   200 requests the view switches to the flat list, so a folder of 2,000
+//   requests never expands in the tree; its 2,000 child folders do.
+const WORKSPACES = {
+  large: { folders: 2000, requests: 20000, inFirst: 2000 },
+  small: { folders: 10, requests: 100, inFirst: 10 },
+  tree: { folders: 2000, requests: TREE_REQUEST_LIMIT, inFirst: TREE_REQUEST_LIMIT },
+};
+
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, chromiumSandbox: false, args: ARGS });
+const hosts = {};
+try {
+  for (const [name, shape] of Object.entries(WORKSPACES)) {
+    hosts[name] = await startHost();
+    await withPage(hosts[name], async () => {}); // the first visit creates the database
+    seed(hosts[name], shape);
+  }
+
+  const runs = { large: [], small: [], tree: [] };
+  for (let run = 0; run < RUNS; run++) {
+    for (const name of Object.keys(WORKSPACES)) runs[name].push(await withPage(hosts[name], (page) => measure(page, name)));
+  }
+
+  const pick = (name, key) => median(runs[name].map((run) => run[key]).filter((value) => value !== undefined));
+  const line = (label, value, base, goal) =>
+    console.log(
+      `  ${label.padEnd(44)} ${fmtMs(value)}   baseline ${fmtMs(base)}   ratio ${(value / base).toFixed(2).padStart(6)}   goal < ${goal} ms: ${value < goal ? "met" : "MISSED"}`,
+    );
+  console.log(`collections view, median of ${RUNS} runs (click or key -> next painted frame with the new rows)`);
+  console.log(`  baseline: ${WORKSPACES.small.requests} requests in ${WORKSPACES.small.folders} folders (tree)`);
+  line("first render, 20,000 requests (flat list)", pick("large", "render"), pick("small", "render"), GOALS.render);
+  line("first render, 2,000 folders + 200 requests", pick("tree", "render"), pick("small", "render"), GOALS.render);
+  line("expand a folder of 2,000 folders (tree)", pick("tree", "expandCollection"), pick("small", "expandCollection"), GOALS.expand);
+  line("expand a folder of 200 requests (tree)", pick("tree", "expandFolder"), pick("small", "expandFolder"), GOALS.expand);
+  line("search keystroke, 20,000 requests", pick("large", "keystroke"), pick("small", "keystroke"), GOALS.keystroke);
+  line("search keystroke, 2,000 folders + 200 requests", pick("tree", "keystroke"), pick("small", "keystroke"), GOALS.keystroke);
+  console.log(`  key -> next painted frame, whatever it shows (the floor of the keystroke figures): ${fmtMs(pick("large", "floor"))}   baseline ${fmtMs(pick("small", "floor"))}`);
+  console.log(`  search keystroke, worst of ${KEYS.length} keys x ${RUNS} runs, 20,000 requests: ${fmtMs(Math.max(...runs.large.map((run) => run.keystrokeMax)))}`);
+} finally {
+  await browser.close();
+  for (const host of Object.values(hosts)) await host.stop();
+}
+
+async function withPage(host, body) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(`${host.url}?token=${host.token}`);
+    await page.locator("#app-splash").waitFor({ state: "detached", timeout: 60_000 });
+    await page.locator("[data-collection-tree]").waitFor({ timeout: 60_000 });
+    await page.addScriptTag({ content: `(${installProbe.toString()})()` });
+    return await body(page);
+  } finally {
+    await context.close();
+  }
+}
+
+/** In the page: after an input, waits for the frame in which `changed()` first holds, and gives the time to just after its paint. */
+function installProbe() {
+  // A message posted from a frame's animation callback arrives once that frame is painted.
+  const afterThisFrame = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(null);
+  });
+  window.__treeProbe = {
+    arm(changed, trigger) {
+      let started = 0;
+      const done = new Promise((resolve, reject) => {
+        const deadline = Date.now() + 30_000;
+        const poll = () => {
+          if (started && changed()) return void afterThisFrame().then((at) => resolve(at - started));
+          if (Date.now() > deadline) return void reject(new Error("the view never changed"));
+          requestAnimationFrame(poll);
+        };
+        trigger((at) => {
+          started = at;
+        });
+        requestAnimationFrame(poll);
+      });
+      window.__treeProbeDone = done;
+    },
+    signature() {
+      const rows = Array.from(document.querySelectorAll("[data-request-search-item], [data-tree-row]"), (row) => row.getAttribute("data-request-search-item") ?? row.getAttribute("data-tree-row"));
+      return `${rows.length}:${rows.slice(0, 40).join(",")}`;
+    },
+  };
+}
+
+/** Arms the probe to start at the next event of `type` on `selector`, until the row signature differs from now (or `until` holds). */
+async function armed(page, selector, type, until) {
+  await page.evaluate(
+    ([selector, type, until]) => {
+      const before = window.__treeProbe.signature();
+      const changed = until ? () => document.querySelector(until) !== null : () => window.__treeProbe.signature() !== before;
+      window.__treeProbe.arm(changed, (start) => {
+        document.addEventListener(type, (event) => event.target.closest?.(selector) && start(performance.now()), { capture: true, once: true });
+      });
+    },
+    [selector, type, until],
+  );
+}
+function settle(page) {
+  return page.evaluate(() => window.__treeProbeDone);
+}
+
+async function measure(page, name) {
+  const result = {};
+  const bar = page.getByRole("navigation", { name: "Activity bar" });
+  // First render: the collections view mounted afresh over the loaded store.
+  await bar.getByRole("button", { name: "History", exact: true }).click();
+  await page.locator("[data-collection-tree]").waitFor({ state: "detached" });
+  await armed(page, '[aria-label="Collections"]', "click", "[data-request-search-item], [data-tree-row]");
+  await bar.getByRole("button", { name: "Collections", exact: true }).click();
+  result.render = await settle(page);
+
+  if (name !== "large") {
+    await armed(page, '[data-tree-row="folder:c-big"] [aria-label="Expand folder"]', "click", '[data-tree-row="folder:f-0"]');
+    await page.locator('[data-tree-row="folder:c-big"]').getByRole("button", { name: "Expand folder" }).click();
+    result.expandCollection = await settle(page);
+    await armed(page, '[data-tree-row="folder:f-0"] [aria-label="Expand folder"]', "click", '[data-tree-row="request:r-0"]');
+    await page.locator('[data-tree-row="folder:f-0"]').getByRole("button", { name: "Expand folder" }).click();
+    result.expandFolder = await settle(page);
+  }
+
+  await page.getByRole("button", { name: "Search requests" }).first().click();
+  const field = page.getByPlaceholder("Search… or method:QUERY");
+  await field.fill("Request 1");
+  await page.locator("[data-request-search-item]").first().waitFor();
+  const times = [];
+  for (const key of KEYS) {
+    await armed(page, "input", "keydown");
+    await field.press(key === "\b" ? "Backspace" : key);
+    times.push(await settle(page));
+  }
+  result.keystroke = median(times);
+  result.keystrokeMax = Math.max(...times);
+  // The floor: a key to the first frame painted after it, whatever that frame shows.
+  const floor = [];
+  for (const key of KEYS) {
+    await armed(page, "input", "keydown", "body");
+    await field.press(key === "\b" ? "Backspace" : key);
+    floor.push(await settle(page));
+  }
+  result.floor = median(floor);
+  return result;
+}
+
+function seed(host, { folders, requests, inFirst }) {
+  const spread = folders - 1;
+  sqlite(
+    host,
+    `
+BEGIN;
+INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('c-big', 'default-workspace', NULL, 'Big', 0, 1, 1);
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${folders - 1})
+INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at)
+SELECT 'f-' || i, 'default-workspace', 'c-big', 'Folder ' || i, i, 1, 1 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${requests - 1})
+INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, is_favorite, sort_order, created_at, updated_at)
+SELECT 'r-' || i, CASE WHEN i < ${inFirst} OR ${spread} = 0 THEN 'f-0' ELSE 'f-' || (1 + (i % ${Math.max(spread, 1)})) END, 'Request ' || i,
+  CASE i % 4 WHEN 0 THEN 'GET' WHEN 1 THEN 'POST' WHEN 2 THEN 'PUT' ELSE 'DELETE' END,
+  'http://127.0.0.1:9/api/items/' || i, '[{"id":"h1","key":"Accept","value":"application/json","enabled":true}]',
+  '[]', 'none', '', 'none', '{"type":"none"}', 0, i, 1, 1 FROM n;
+COMMIT;
+`,
+  );
+  const count = Number(sqlite(host, "SELECT COUNT(*) FROM requests;").trim());
+  if (count !== requests) throw new Error(`seeded ${count} requests, not ${requests}`);
+}
+
+function sqlite(host, sql) {
+  return execFileSync("sqlite3", [join(host.home, ".config", "com.korvane.app", "korvane.db")], { input: sql, encoding: "utf8" });
+}
+
+/** `korvane --serve` in a fresh HOME with its XDG folders, once it has printed {"url","token"}. */
+async function startHost() {
+  const home = mkdtempSync(join(tmpdir(), "korvane-tree-bench-"));
+  const xdg = (name) => {
+    const folder = join(home, name);
+    mkdirSync(folder, { recursive: true, mode: 0o700 });
+    return folder;
+  };
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: xdg(".config"),
+    XDG_DATA_HOME: xdg(".local/share"),
+    XDG_CACHE_HOME: xdg(".cache"),
+    XDG_STATE_HOME: xdg(".local/state"),
+    XDG_RUNTIME_DIR: xdg("runtime"),
+  };
+  const child = spawn(BINARY, ["--serve"], { env, stdio: ["ignore", "pipe", "inherit"] });
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      const ended = new Promise((resolve) => child.once("exit", resolve));
+      child.kill("SIGTERM");
+      await ended;
+    }
+    rmSync(home, { recursive: true, force: true });
+  };
+  try {
+    const text = await new Promise((resolve, reject) => {
+      const lines = createInterface({ input: child.stdout });
+      lines.once("line", (first) => {
+        lines.close();
+        resolve(first);
+      });
+      child.once("error", reject);
+      child.once("exit", (code) => reject(new Error(`korvane --serve ended first (code ${code})`)));
+    });
+    const { url, token } = JSON.parse(text);
+    return { url, token, home, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function fmtMs(ms) {
+  return `${ms.toFixed(1).padStart(7)} ms`;
+}

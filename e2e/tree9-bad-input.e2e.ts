@@ -1,0 +1,126 @@
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { launchBrowser, type Browser } from "./support/browser";
+import { startServeHost, type ServeHost } from "./support/host";
+
+// The collections view over stored rows it did not write itself (parent links
+// that loop or point nowhere) and over a file dropped on it that is too large
+// to read into the page.
+
+let host: ServeHost;
+let browser: Browser;
+let page: Page;
+
+const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
+function sqlite(sql: string): Record<string, unknown>[] {
+  const output = execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
+  return output === "" ? [] : (JSON.parse(output) as Record<string, unknown>[]);
+}
+
+async function openPage(): Promise<Page> {
+  const opened = await browser.context.newPage();
+  // Counts every read of a file's or blob's content in the page.
+  await opened.addInitScript(() => {
+    const counted = window as unknown as { __blobReads: number };
+    counted.__blobReads = 0;
+    for (const name of ["text", "arrayBuffer", "bytes", "stream"] as const) {
+      const original = (Blob.prototype as unknown as Record<string, (...args: unknown[]) => unknown>)[name];
+      if (!original) continue;
+      (Blob.prototype as unknown as Record<string, unknown>)[name] = function (this: Blob, ...args: unknown[]) {
+        counted.__blobReads += 1;
+        return original.apply(this, args);
+      };
+    }
+  });
+  await opened.goto(`${host.url}?token=${host.token}`);
+  await opened.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+  return opened;
+}
+
+function folderRow(id: string, parent: string | null, sortOrder: number) {
+  return `INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('${id}', 'default-workspace', ${parent === null ? "NULL" : `'${parent}'`}, '${id}', ${sortOrder}, 1, 1);`;
+}
+function requestRow(id: string, folder: string) {
+  return (
+    "INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, scripts_json, tags_json, is_favorite, sort_order, created_at, updated_at) VALUES " +
+    `('${id}', '${folder}', '${id}', 'GET', 'http://127.0.0.1:9/${id}', '[]', '[]', 'none', '', 'none', '{"type":"none"}', '{}', '[]', 0, 1000, 1, 1);`
+  );
+}
+
+beforeAll(async () => {
+  host = await startServeHost();
+  browser = await launchBrowser();
+  await (await openPage()).close();
+  sqlite(
+    [
+      folderRow("Plain", null, 1000),
+      // Ping and Pong are each other's parent; Stray's parent was never stored.
+      folderRow("Ping", "Pong", 1000),
+      folderRow("Pong", "Ping", 2000),
+      folderRow("Stray", "gone", 1000),
+      requestRow("plain-request", "Plain"),
+      requestRow("looped-request", "Ping"),
+      requestRow("stray-request", "Stray"),
+    ].join("\n"),
+  );
+  page = await openPage();
+  await page.locator("[data-folder-name]", { hasText: /^Plain$/ }).waitFor();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+describe("stored parent links that loop or lead nowhere", () => {
+  it("renders the tree without the folders that cannot be reached from a collection", async () => {
+    const rows = await page.locator("[data-tree-row]").evaluateAll((found) => found.map((row) => row.getAttribute("data-tree-row")));
+    expect(rows).toEqual(["folder:Plain"]);
+  });
+
+  it("lists their requests in a search with a path that ends where the chain breaks, and opens one", async () => {
+    await page.getByRole("button", { name: "Search requests" }).click();
+    await page.getByPlaceholder("Search… or method:QUERY").fill("request");
+    const items = page.locator("[data-request-search-item]");
+    await expect.poll(() => items.count()).toBe(3);
+    const looped = page.locator('[data-request-search-item="looped-request"]');
+    const path = (await looped.innerText()).replace(/\s+/g, " ");
+    // The walk up from Ping meets Pong, then Ping again, and stops there.
+    expect(path).toMatch(/looped-request (Ping \/ Pong|Pong \/ Ping)$/);
+    expect((await page.locator('[data-request-search-item="stray-request"]').innerText()).trim()).toMatch(/Stray$/);
+
+    await looped.click();
+    await page.getByRole("tablist", { name: "Open tabs" }).getByText("looped-request").waitFor();
+    await page.getByPlaceholder("Search… or method:QUERY").fill("");
+    await page.getByRole("button", { name: "Search requests" }).click();
+    // Nothing was rewritten on the way.
+    expect(sqlite("SELECT id, parent_id FROM collections ORDER BY id")).toEqual([
+      { id: "Ping", parent_id: "Pong" },
+      { id: "Plain", parent_id: null },
+      { id: "Pong", parent_id: "Ping" },
+      { id: "Stray", parent_id: "gone" },
+    ]);
+  });
+});
+
+describe("a file dropped on the tree", () => {
+  it("refuses a file over 50 MB with a message, without reading it", async () => {
+    const readsBefore = await page.evaluate(() => (window as unknown as { __blobReads: number }).__blobReads);
+    await page.evaluate(() => {
+      const file = new File([new Uint8Array(50 * 1024 * 1024 + 1)], "huge-collection.json", { type: "application/json" });
+      const transfer = new DataTransfer();
+      transfer.items.add(file);
+      const zone = document.querySelector("[data-tree-root]")!;
+      zone.dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+      zone.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    });
+    const alert = page.locator("[data-tree-root] [role=alert]");
+    await expect.poll(() => alert.textContent()).toContain('"huge-collection.json" is too large to import (more than 50 MB).');
+    expect(await page.evaluate(() => (window as unknown as { __blobReads: number }).__blobReads)).toBe(readsBefore);
+
+    await alert.getByRole("button", { name: "Dismiss" }).click();
+    await alert.waitFor({ state: "detached" });
+  });
+});
