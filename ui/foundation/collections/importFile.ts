@@ -19,7 +19,17 @@ export async function pickCollectionFile(): Promise<string | null> {
   return path ? path : null;
 }
 
-export function readTextFile(path: string): Promise<string> {
+/** A collection file is read whole into the page; past this it is refused unread. */
+export const MAX_IMPORT_FILE_BYTES = 50 * 1024 * 1024;
+
+export function tooLargeFileMessage(name: string): string {
+  return `"${name}" is too large to import (more than 50 MB).`;
+}
+
+/** Reads a picked collection file, refusing one over the cap before reading it. */
+export async function readTextFile(path: string): Promise<string> {
+  const info = await invoke<{ size?: number } | null>("plugin:fs|stat", { path });
+  if (typeof info?.size === "number" && info.size > MAX_IMPORT_FILE_BYTES) throw new Error(tooLargeFileMessage(fileNameOf(path)));
   return invoke<string>("plugin:fs|read_text_file", { path });
 }
 

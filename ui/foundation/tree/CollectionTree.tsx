@@ -23,6 +23,8 @@ import {
   saveRequestToDb,
   setSearchQuery,
   setSelectedFolder,
+  MAX_IMPORT_FILE_BYTES,
+  tooLargeFileMessage,
 } from "../collections";
 import { cn } from "../kit";
 import type { FolderRecord, RequestRecord } from "../model";
@@ -42,12 +44,8 @@ export const DRAG_ACTIVATION_DISTANCE = 6;
 export const TREE_ROW_HEIGHT = 28;
 export const EMPTY_TREE = "No collections yet. Click + to create, or open a Git project.";
 export const DRAG_HINT = "Drop on a folder name to move inside · on a row edge to reorder · empty space for root";
-/** A dropped file is read whole into the page; past this it is refused unread. */
-export const MAX_IMPORT_FILE_BYTES = 50 * 1024 * 1024;
-
-export function tooLargeFileMessage(name: string): string {
-  return `"${name}" is too large to import (more than 50 MB).`;
-}
+// A dropped file is read whole into the page, so the same cap as for picked files applies.
+export { MAX_IMPORT_FILE_BYTES, tooLargeFileMessage };
 
 function TreeRootDropZone({ dragging, children, onFileDrop }: { dragging: boolean; children: ReactNode; onFileDrop(file: File): void }) {
   const drop = useDroppable({ id: ROOT_DROP_ID });
