@@ -1,0 +1,192 @@
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { launchBrowser, type Browser } from "./support/browser";
+import { startServeHost, type ServeHost } from "./support/host";
+
+// The request editor in chromium against `korvane --serve`: the first tab's
+// draft is edited through the page's own controls.
+
+let host: ServeHost;
+let browser: Browser;
+let server: Server;
+let serverPort = 0;
+const received: Array<{ method: string; url: string; body: string }> = [];
+
+beforeAll(async () => {
+  host = await startServeHost();
+  browser = await launchBrowser();
+  server = createServer((request, response) => {
+    let body = "";
+    request.on("data", (chunk) => (body += chunk));
+    request.on("end", () => {
+      received.push({ method: request.method ?? "", url: request.url ?? "", body });
+      response.writeHead(200, { "content-type": "application/json" }).end('{"ok":true}');
+    });
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  serverPort = (server.address() as AddressInfo).port;
+  await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(host.url).origin });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+  await new Promise((resolve) => server?.close(resolve));
+});
+
+async function openPage(): Promise<Page> {
+  const page = await browser.context.newPage();
+  await page.goto(`${host.url}?token=${host.token}`);
+  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+  await page.locator("[data-request-editor]").waitFor();
+  return page;
+}
+
+/** Queues what the next native dialogs answer, as the user would choose. */
+async function queueDialogAnswers(answers: unknown[]): Promise<void> {
+  const response = await fetch(new URL("/ipc/test/dialog", host.url), {
+    method: "POST",
+    headers: { "content-type": "application/json", "x-korvane-token": host.token },
+    body: JSON.stringify({ answers }),
+  });
+  expect(response.status).toBe(200);
+}
+
+const editor = (page: Page) => page.locator("[data-request-editor]");
+const section = (page: Page, name: string) => editor(page).getByRole("tab", { name, exact: true }).click();
+
+describe("the request editor in the page", () => {
+  it("keeps the URL and the parameter rows in step both ways", async () => {
+    const page = await openPage();
+    const url = editor(page).getByLabel("URL", { exact: true });
+    await url.fill("http://127.0.0.1:9/items?a=1&b");
+    const keys = editor(page).getByLabel("Parameter", { exact: true });
+    const values = editor(page).getByLabel("Value", { exact: true });
+    await expect.poll(() => keys.count()).toBe(2);
+    expect(await keys.nth(0).inputValue()).toBe("a");
+    expect(await values.nth(0).inputValue()).toBe("1");
+    expect(await keys.nth(1).inputValue()).toBe("b");
+    expect(await values.nth(1).inputValue()).toBe("");
+
+    await values.nth(0).fill("x y");
+    await expect.poll(() => url.inputValue()).toBe("http://127.0.0.1:9/items?a=x%20y&b=");
+    await page.close();
+  });
+
+  it("switches a GET to POST for GraphQL, adds one field for Form Data and offers Binary File disabled", async () => {
+    const page = await openPage();
+    await section(page, "Body");
+    const bodyType = editor(page).getByLabel("Body type");
+    expect(await bodyType.locator('option[value="binary"]').isDisabled()).toBe(true);
+    await bodyType.selectOption("graphql");
+    await expect.poll(() => editor(page).getByLabel("Method").inputValue()).toBe("POST");
+    await bodyType.selectOption("form-data");
+    await expect.poll(() => editor(page).getByLabel("Field name").count()).toBe(1);
+    await page.close();
+  });
+
+  it("saves with Ctrl+S in the body, keeps the tab saved when Beautify meets invalid JSON and formats valid JSON", async () => {
+    const page = await openPage();
+    await section(page, "Body");
+    await editor(page).getByLabel("Body type").selectOption("json");
+    const body = editor(page).locator("[data-code-editor=json]");
+    const unsavedMark = page.getByTitle("Unsaved changes");
+    await body.waitFor();
+    await body.click();
+    await page.keyboard.type('{"a":1,');
+    await expect.poll(() => unsavedMark.count()).toBe(1);
+    await page.keyboard.press("Control+S");
+    await expect.poll(() => unsavedMark.count()).toBe(0);
+
+    await editor(page).getByRole("button", { name: /Beautify/ }).click();
+    expect(await body.locator(".view-lines").innerText()).toContain('{"a":1,');
+    expect(await unsavedMark.count()).toBe(0);
+
+    await body.click();
+    await page.keyboard.press("Control+A");
+    await page.keyboard.press("Delete");
+    await page.keyboard.type('{"a":[1]}');
+    await editor(page).getByRole("button", { name: /Beautify/ }).click();
+    await expect.poll(async () => (await body.locator(".view-lines").innerText()).replace(/\u00a0/g, " ")).toMatch(/\{\s*\n\s+"a": \[/);
+    await page.close();
+  });
+
+  it("drops the old type's values when the authentication type changes and masks the token", async () => {
+    const page = await openPage();
+    await section(page, "Authorization");
+    const type = editor(page).getByLabel("Type", { exact: true });
+    await type.selectOption("basic");
+    await editor(page).getByLabel("Username").fill("ann");
+    await type.selectOption("bearer");
+    const token = editor(page).getByLabel("Token", { exact: true });
+    expect(await token.getAttribute("type")).toBe("password");
+    await token.fill("secret");
+    await type.selectOption("basic");
+    expect(await editor(page).getByLabel("Username").inputValue()).toBe("");
+    await page.close();
+  });
+
+  it("shows a file picked through the host dialog in the form", async () => {
+    const page = await openPage();
+    await section(page, "Body");
+    await editor(page).getByLabel("Body type").selectOption("form-data");
+    await editor(page).getByLabel("Field type").selectOption("file");
+    await queueDialogAnswers([["/tmp/korvane-upload/report.pdf", "/tmp/korvane-upload/photo.png"]]);
+    await editor(page).getByRole("button", { name: "Select Files" }).click();
+    const list = editor(page).locator("[data-file-list]");
+    await expect.poll(() => list.innerText()).toContain("report.pdf");
+    expect(await list.locator('[title="/tmp/korvane-upload/photo.png"]').innerText()).toBe("photo.png");
+
+    // A cancelled dialog changes nothing; a file already listed is not listed twice.
+    await queueDialogAnswers([null, ["/tmp/korvane-upload/photo.png", "/tmp/korvane-upload/notes.txt"]]);
+    await editor(page).getByRole("button", { name: "Add Files" }).click();
+    await editor(page).getByRole("button", { name: "Add Files" }).click();
+    await expect.poll(() => list.innerText()).toContain("notes.txt");
+    expect(await list.locator("li").allInnerTexts()).toEqual(["report.pdf", "photo.png", "notes.txt"]);
+    await page.close();
+  });
+
+  it("opens the snippet dialog with Shell and cURL, stores its choice and copies the code", async () => {
+    const page = await openPage();
+    await editor(page).getByLabel("URL", { exact: true }).fill("http://127.0.0.1:9/snippet");
+    await editor(page).getByRole("button", { name: "Generate code" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.waitFor();
+    expect(await dialog.getByLabel("Language").innerText()).toContain("Shell");
+    expect(await dialog.getByRole("group", { name: "Client library" }).innerText()).toContain("cURL");
+    await dialog.getByLabel("Interpolate Variables").waitFor();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("korvane.codegen.prefs"))).toContain("curl");
+
+    await dialog.getByRole("button", { name: "Copy code" }).click();
+    await dialog.getByRole("button", { name: "Copied" }).waitFor();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toContain("http://127.0.0.1:9/snippet");
+    await page.close();
+  });
+
+  it("sends with the Send button and with Ctrl+Enter", async () => {
+    const page = await openPage();
+    const url = editor(page).getByLabel("URL", { exact: true });
+    await url.fill(`http://127.0.0.1:${serverPort}/first?q=1`);
+    await editor(page).getByRole("button", { name: "Send", exact: true }).click();
+    await expect.poll(() => received.map((entry) => entry.url)).toContain("/first?q=1");
+
+    await url.fill(`http://127.0.0.1:${serverPort}/second`);
+    await url.press("Control+Enter");
+    await expect.poll(() => received.map((entry) => entry.url)).toContain("/second");
+    await page.close();
+  });
+
+  it("marks the Scripts section once a script is typed into its code editor", async () => {
+    const page = await openPage();
+    await section(page, "Scripts");
+    const script = editor(page).locator("[data-code-editor=javascript]");
+    await script.waitFor();
+    await script.click();
+    await page.keyboard.type("console.log(1)");
+    await expect.poll(() => editor(page).getByRole("tab", { name: /^Scripts/ }).innerText()).toBe("Scripts*");
+    expect(await editor(page).getByRole("tab", { name: /^Pre-request/ }).innerText()).toBe("Pre-request*");
+    await page.close();
+  });
+});

@@ -1,0 +1,69 @@
+import { Code2, Gauge, Loader2, Save, Send } from "lucide-react";
+import { Button, cn } from "../../foundation/kit";
+import { getMethodInfo, httpMethods, methodClassName } from "../../foundation/model";
+import { FieldInput } from "./FieldInput";
+
+export interface RequestBarProps {
+  method: string;
+  url: string;
+  collectionId?: string;
+  loading: boolean;
+  onMethodChange: (method: string) => void;
+  onUrlChange: (url: string) => void;
+  onSend: () => void;
+  onSave: () => void;
+  onGenerateCode: () => void;
+  onApiTesting: () => void;
+}
+
+export function RequestBar(props: RequestBarProps) {
+  const { method, url, collectionId, loading } = props;
+  const iconButton = "size-7 text-muted-foreground hover:text-foreground";
+  return (
+    <div className="flex items-center gap-2" data-request-bar>
+      <select
+        aria-label="Method"
+        value={method}
+        title={getMethodInfo(method)?.tooltip}
+        onChange={(event) => props.onMethodChange(event.target.value)}
+        className={cn(
+          "h-9 w-28 shrink-0 rounded-md border border-input bg-background px-2 font-mono text-xs font-semibold focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring",
+          methodClassName(method),
+        )}
+      >
+        {/* A method typed elsewhere that the table lacks still shows as chosen. */}
+        {!httpMethods.includes(method) && <option value={method}>{method}</option>}
+        {httpMethods.map((name) => (
+          <option key={name} value={name} className={methodClassName(name)} title={getMethodInfo(name)?.tooltip}>
+            {name}
+          </option>
+        ))}
+      </select>
+      <div className="relative min-w-0 flex-1">
+        <FieldInput
+          aria-label="URL"
+          value={url}
+          onChange={props.onUrlChange}
+          collectionId={collectionId}
+          placeholder="https://api.example.com/endpoint or {{base_url}}/path"
+          className="pr-24"
+        />
+        <div className="absolute inset-y-0 right-1 flex items-center gap-0.5">
+          <Button variant="ghost" size="icon" className={iconButton} aria-label="API Testing" title="API Testing — load & stress tests" onClick={props.onApiTesting}>
+            <Gauge className="size-4" aria-hidden />
+          </Button>
+          <Button variant="ghost" size="icon" className={iconButton} aria-label="Generate code" title="Generate code" onClick={props.onGenerateCode}>
+            <Code2 className="size-4" aria-hidden />
+          </Button>
+          <Button variant="ghost" size="icon" className={iconButton} aria-label="Save" title="Save (Ctrl+S)" onClick={props.onSave}>
+            <Save className="size-4" aria-hidden />
+          </Button>
+        </div>
+      </div>
+      <Button onClick={props.onSend} disabled={loading} className="shrink-0" data-send>
+        {loading ? <Loader2 className="size-4 animate-spin" aria-hidden /> : <Send className="size-4" aria-hidden />}
+        Send
+      </Button>
+    </div>
+  );
+}

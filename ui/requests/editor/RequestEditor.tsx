@@ -1,0 +1,150 @@
+import { lazy, Suspense, useState, type KeyboardEvent } from "react";
+import { Button, cn } from "../../foundation/kit";
+import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type RequestDraft } from "../../foundation/model";
+import { patchApiTestingConfig } from "../../foundation/neighbours/apiTestingSlice";
+import { clearDiskChangedTab } from "../../foundation/neighbours/filesystemSyncSlice";
+import { saveActiveTab, setApiTestingOpen, updateTab, useAppDispatch, useAppSelector } from "../../foundation/store";
+import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
+import { loadTestRequestSnapshot } from "../scriptRunner";
+import { sendRequest } from "../send";
+import { applyDraftChanges } from "./applyDraftChanges";
+import { AuthEditor } from "./AuthEditor";
+import { BodySection } from "./BodySection";
+import { beautifyChanges, bodyTypeChanges, minifyChanges, paramsChanges, urlChanges } from "./draftEdits";
+import { KeyValueEditor } from "./KeyValueEditor";
+import { RequestBar } from "./RequestBar";
+import { ScriptsEditor } from "./ScriptsEditor";
+import { useEditorTheme } from "./useEditorTheme";
+
+// The snippet dialog brings the code editor along; it loads when first opened.
+const CodeSnippetDialog = lazy(() => import("../snippets/views").then((module) => ({ default: module.CodeSnippetDialog })));
+
+export const EDITOR_SECTIONS = ["Params", "Headers", "Body", "Authorization", "Scripts", "Docs"] as const;
+export type EditorSection = (typeof EDITOR_SECTIONS)[number];
+
+export function RequestEditor({ tabId }: { tabId: string }) {
+  const draft = useAppSelector((state) => state.request.drafts[tabId]);
+  const loading = useAppSelector((state) => state.response.loading[tabId] === true);
+  const diskChanged = useAppSelector((state) => state.filesystemSync?.diskChangedTabIds.includes(tabId) ?? false);
+  const dispatch = useAppDispatch();
+  const editorTheme = useEditorTheme();
+  const [section, setSection] = useState<EditorSection>("Params");
+  const [snippetOpen, setSnippetOpen] = useState(false);
+  const [snippetLoaded, setSnippetLoaded] = useState(false);
+
+  if (!draft) return null;
+
+  const apply = (changes: Partial<RequestDraft>) => applyDraftChanges(dispatch, tabId, changes);
+  const applyIf = (changes: Partial<RequestDraft> | null) => {
+    if (changes) apply(changes);
+  };
+  const send = () => void dispatch(sendRequest(tabId));
+  const save = () => void dispatch(saveActiveTab(tabId));
+  const openSnippet = () => {
+    setSnippetLoaded(true);
+    setSnippetOpen(true);
+  };
+  const openApiTesting = () => {
+    const body = draft.bodyType === "graphql" ? graphqlBodyToText(draft.graphql ?? createGraphqlBody()) : draft.body;
+    const snapshot = loadTestRequestSnapshot({
+      method: draft.method,
+      url: draft.url,
+      headers: draft.headers,
+      params: draft.params,
+      bodyType: draft.bodyType,
+      body,
+      authType: draft.auth.type,
+      auth: structuredClone(draft.auth),
+    });
+    dispatch(patchApiTestingConfig(snapshot as unknown as Record<string, unknown>));
+    dispatch(setApiTestingOpen(true));
+  };
+  const reloadFromDisk = () => {
+    dispatch(updateTab({ id: tabId, changes: { unsaved: false } }));
+    dispatch(clearDiskChangedTab(tabId));
+  };
+  const onKeyDown = (event: KeyboardEvent) => {
+    if ((event.ctrlKey || event.metaKey) && event.key === "Enter" && !loading) {
+      event.preventDefault();
+      send();
+    }
+  };
+
+  const scripts = draft.scripts ?? { ...emptyScripts };
+  const hasScripts = scripts.preRequest !== "" || scripts.postResponse !== "" || scripts.tests !== "";
+  const showAdvisories = getMethodAdvisories(draft).length > 0 || suggestQueryMethod(draft) !== null;
+
+  return (
+    <div className="flex h-full min-h-0 flex-col gap-2 overflow-hidden p-3" data-request-editor={tabId} onKeyDown={onKeyDown}>
+      {diskChanged && (
+        <div className="flex items-center gap-2 rounded-md border border-amber-500/40 bg-amber-500/10 px-2 py-1 text-xs text-amber-700 dark:text-amber-400">
+          <span className="flex-1">Disk changed while you have unsaved edits — your draft was kept.</span>
+          <Button variant="link" size="sm" className="h-6 px-1 text-xs" onClick={reloadFromDisk}>
+            Reload from disk
+          </Button>
+        </div>
+      )}
+      <RequestBar
+        method={draft.method}
+        url={draft.url}
+        collectionId={draft.collectionId}
+        loading={loading}
+        onMethodChange={(method) => apply({ method })}
+        onUrlChange={(url) => apply(urlChanges(draft, url))}
+        onSend={send}
+        onSave={save}
+        onGenerateCode={openSnippet}
+        onApiTesting={openApiTesting}
+      />
+      {snippetLoaded && (
+        <Suspense fallback={null}>
+          <CodeSnippetDialog open={snippetOpen} onOpenChange={setSnippetOpen} draft={draft} />
+        </Suspense>
+      )}
+      {showAdvisories && <MethodAdvisoriesPanel draft={draft} onApplySuggestion={apply} />}
+      <div className="flex items-center gap-1 border-b border-border" role="tablist" aria-label="Request sections">
+        {EDITOR_SECTIONS.map((name) => (
+          <button
+            key={name}
+            type="button"
+            role="tab"
+            aria-selected={section === name}
+            onClick={() => setSection(name)}
+            className={cn(
+              "-mb-px border-b-2 px-2.5 py-1.5 text-xs",
+              section === name ? "border-primary text-foreground" : "border-transparent text-muted-foreground hover:text-foreground",
+            )}
+          >
+            {name}
+            {name === "Scripts" && hasScripts && <span className="ml-0.5 text-amber-500">*</span>}
+          </button>
+        ))}
+      </div>
+      <div className="min-h-0 flex-1 overflow-auto" role="tabpanel" aria-label={section}>
+        {section === "Params" && (
+          <KeyValueEditor items={draft.params} onChange={(params) => apply(paramsChanges(draft, params))} keyPlaceholder="Parameter" collectionId={draft.collectionId} />
+        )}
+        {section === "Headers" && (
+          <KeyValueEditor items={draft.headers} onChange={(headers) => apply({ headers })} keyPlaceholder="Header" collectionId={draft.collectionId} />
+        )}
+        {section === "Body" && (
+          <BodySection
+            tabId={tabId}
+            draft={draft}
+            editorTheme={editorTheme}
+            apply={apply}
+            onBodyTypeChange={(bodyType: BodyType) => applyIf(bodyTypeChanges(draft, bodyType))}
+            onBeautify={() => applyIf(beautifyChanges(draft))}
+            onMinify={() => applyIf(minifyChanges(draft))}
+            onSave={save}
+          />
+        )}
+        {section === "Authorization" && <AuthEditor auth={draft.auth} onChange={(auth) => apply({ auth })} collectionId={draft.collectionId} />}
+        {section === "Scripts" && (
+          <ScriptsEditor scripts={scripts} onChange={(next) => apply({ scripts: next })} editorTheme={editorTheme} onSave={save} collectionId={draft.collectionId} />
+        )}
+        {section === "Docs" && <MethodDocsView method={draft.method} />}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,12 @@
+import type { RequestDraft } from "../../foundation/model";
+import { updateDraft, updateTab, type AppDispatch } from "../../foundation/store";
+
+/** The editor's one write path: the draft changes and the tab is marked unsaved (and retitled on a new name). */
+export function applyDraftChanges(dispatch: AppDispatch, tabId: string, changes: Partial<RequestDraft>): void {
+  dispatch(updateDraft({ tabId, changes }));
+  dispatch(updateTab({ id: tabId, changes: { unsaved: true } }));
+  if (typeof changes.name === "string" && changes.name !== "") {
+    dispatch(updateTab({ id: tabId, changes: { title: changes.name } }));
+  }
+  // The project-folder autosave hooks in here once project folders can be bound.
+}
