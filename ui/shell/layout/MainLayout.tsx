@@ -1,6 +1,8 @@
 import { useEffect, type ReactNode } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { TooltipProvider } from "../../foundation/kit";
+import { RequestEditor } from "../../requests/editor";
+import { CollectionSettingsView } from "../../requests/collectionSettingsView";
 import { ResponsePanel } from "../../requests/response";
 import { initDraft, isRequestTab, useAppDispatch, useAppSelector } from "../../foundation/store";
 import { CookieManagerDialog } from "../../requests/cookieManager";
@@ -39,7 +41,7 @@ function RememberedGroup({ id, orientation, panelIds, children }: RememberedGrou
 function RequestArea({ tabId }: { tabId: string }) {
   const responseVisible = useAppSelector((state) => state.ui.responsePanelVisible);
   const layout = useAppSelector((state) => state.settings.workspaceLayout);
-  const editor = <Placeholder name="Request editor" className="border-b border-border" />;
+  const editor = <RequestEditor tabId={tabId} />;
   if (!responseVisible) return <div className="h-full min-h-0" data-tab-view={tabId}>{editor}</div>;
   const horizontal = layout === "horizontal";
   const groupId = horizontal ? "korvane-workspace-horizontal" : "korvane-workspace-vertical";
@@ -62,7 +64,7 @@ function ActiveTabView() {
   const tab = useAppSelector((state) => state.tabs.tabs.find((candidate) => candidate.id === state.tabs.activeTabId) ?? null);
   if (!tab) return <WelcomeView />;
   if (tab.kind === "runner") return <Placeholder name="Collection runner" />;
-  if (tab.kind === "collection") return <Placeholder name="Collection settings" />;
+  if (tab.kind === "collection") return <CollectionSettingsView />;
   if (tab.kind === "git") return <Placeholder name="Git" />;
   return <RequestArea tabId={tab.id} />;
 }
