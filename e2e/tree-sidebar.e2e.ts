@@ -157,7 +157,7 @@ describe("creating, renaming and deleting", () => {
   const folderId = (name: string) => String(sqlite(`SELECT id FROM collections WHERE name = '${name}'`)[0]?.id ?? "");
 
   it("creates a collection named New Collection when the name is left empty, and one with a typed name", async () => {
-    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByTitle("Add", { exact: true }).click();
     await page.getByRole("menuitem", { name: "Create collection" }).click();
     await page.getByRole("dialog").getByRole("button", { name: "Create" }).click();
     await expect.poll(rows("SELECT parent_id FROM collections WHERE name = 'New Collection'")).toEqual([{ parent_id: null }]);

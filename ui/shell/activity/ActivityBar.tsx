@@ -1,9 +1,11 @@
+import { useMemo } from "react";
 import { FolderTree, Globe, History, PanelLeft, PanelLeftClose, Settings, type LucideIcon } from "lucide-react";
 import { Button, cn } from "../../foundation/kit";
 import { setSidebarCollapsed, setEnvironmentManagerOpen, setSidebarView, useAppDispatch, useAppSelector, type SidebarView } from "../../foundation/store";
 import { HistoryPanel } from "../../foundation/history";
 import { SettingsPanel } from "../../foundation/settings";
-import { CollectionTree } from "../../foundation/tree";
+import { CollectionTree, collectionTreeActionsNotYetWired, type CollectionTreeActions } from "../../foundation/tree";
+import { openCollectionSettings } from "../../requests/folderSettings";
 
 export interface ActivityItem {
   id: SidebarView | "environments";
@@ -96,8 +98,19 @@ export function ActivityBar() {
 }
 
 function SidebarView({ view }: { view: string }) {
-  if (view === "collections") return <CollectionTree />;
+  if (view === "collections") return <WiredCollectionTree />;
   if (view === "history") return <HistoryPanel />;
   if (view === "settings") return <SettingsPanel />;
   return null;
+}
+
+// The tree lives in the foundation; the views it opens belong to subsystems,
+// so the shell hands it their actions.
+function WiredCollectionTree() {
+  const dispatch = useAppDispatch();
+  const actions = useMemo<CollectionTreeActions>(
+    () => ({ ...collectionTreeActionsNotYetWired, openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)) }),
+    [dispatch],
+  );
+  return <CollectionTree actions={actions} />;
 }
