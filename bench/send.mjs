@@ -122,6 +122,8 @@ try {
   console.log(`  request/send pipeline:     ${ms(wall.pipeline)} / ${ms(cpu.pipeline)}   ratio ${(wall.pipeline / wall.direct).toFixed(2)}`);
   console.log(`  history INSERT alone:      ${ms(wall.insert)} / ${ms(cpu.insert)}`);
   console.log(`pipeline overhead per send: ${ms(overhead)} wall, of it ${ms(pageOverhead)} the page's own work`);
+  // The history row is one more host call per send; what is left is the pipeline's code and the store's updates.
+  console.log(`  of the page's work, besides the history row's host call: ${ms(pageOverhead - cpu.insert)}`);
   console.log(`goal (< ${GOAL_MS} ms of the page's own work per send): ${pageOverhead < GOAL_MS ? "met" : "NOT met"}`);
 } finally {
   await host.stop();

@@ -1,4 +1,4 @@
-import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
+import { createSlice, freeze, original, type PayloadAction } from "@reduxjs/toolkit";
 import { clearHistory, insertHistory, listHistory } from "../db";
 import type { HistoryEntry } from "../model";
 import { createAppAsyncThunk } from "./appThunk";
@@ -48,7 +48,15 @@ const historySlice = createSlice({
         state.loading = false;
       })
       .addCase(addHistory.fulfilled, (state, action) => {
-        state.entries.unshift(action.payload);
+        // A new array from the base entries: unshift on the draft would move every entry through Immer's proxy,
+        // and freezing the result would walk them all again, once per send. A frozen base holds frozen entries.
+        const base = original(state)!.entries;
+        const entries = [action.payload, ...base];
+        if (Object.isFrozen(base)) {
+          freeze(action.payload, true);
+          freeze(entries);
+        }
+        state.entries = entries;
       })
       .addCase(clearHistoryEntries.fulfilled, (state) => {
         state.entries = [];

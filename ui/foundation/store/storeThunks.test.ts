@@ -156,6 +156,26 @@ describe("history thunks", () => {
     expect(state.entries[0]).toMatchObject({ id: "new", workspace_id: "ws-2" });
   });
 
+  it.each([
+    { from: "a fetched list", preset: undefined },
+    { from: "a preset, unfrozen list", preset: [{ id: "old", nested: { a: 1 } } as never] },
+  ])("keeps every entry and the added one frozen after an add onto $from", async ({ preset }) => {
+    const store = makeTestStore(preset ? { history: { entries: preset, loading: false } } : {});
+    if (!preset) {
+      vi.mocked(db.listHistory).mockResolvedValue([{ id: "old", nested: { a: 1 } } as never]);
+      await store.dispatch(fetchHistory());
+    }
+    vi.mocked(db.insertHistory).mockImplementation(async (entry, workspaceId) => ({ ...entry, id: "new", created_at: 1, workspace_id: workspaceId! }));
+    const added = { request_id: null, method: "GET", url: "u", status_code: 200, duration_ms: 1, response_size: 0, request_snapshot_json: "{}", response_snapshot_json: "{}" };
+    await store.dispatch(addHistory(added));
+    await store.dispatch(addHistory(added));
+    const { entries } = store.getState().history;
+    expect(entries.map((entry) => entry.id)).toEqual(["new", "new", "old"]);
+    expect(Object.isFrozen(entries)).toBe(true);
+    for (const entry of entries) expect(Object.isFrozen(entry)).toBe(true);
+    expect(Object.isFrozen((entries[2] as unknown as { nested: object }).nested)).toBe(true);
+  });
+
   it("a failed fetch keeps the entries and ends loading", async () => {
     const store = makeTestStore({ history: { entries: [{ id: "kept" } as never], loading: false } });
     vi.mocked(db.listHistory).mockRejectedValue("no such table: history");

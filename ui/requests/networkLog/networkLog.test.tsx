@@ -27,6 +27,7 @@ describe("the network log slice", () => {
     expect(entries).toHaveLength(500);
     expect(entries[0].path).toBe("/501");
     expect(entries[499].path).toBe("/2");
+    expect(Object.isFrozen(entries) && Object.isFrozen(entries[0]) && Object.isFrozen(entries[499])).toBe(true);
   });
 
   it("clears the entries and the selection", () => {

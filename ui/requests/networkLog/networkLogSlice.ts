@@ -1,4 +1,4 @@
-import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
+import { createSlice, freeze, original, type PayloadAction } from "@reduxjs/toolkit";
 import type { NetworkLogEntry } from "./networkLogEntry";
 
 export const NETWORK_LOG_LIMIT = 500;
@@ -18,8 +18,15 @@ const networkLogSlice = createSlice({
   initialState: networkLogInitialState,
   reducers: {
     appendNetworkLog(state, action: PayloadAction<NetworkLogEntry>) {
-      state.entries.unshift(action.payload);
-      if (state.entries.length > NETWORK_LOG_LIMIT) state.entries.length = NETWORK_LOG_LIMIT;
+      // Built from the base entries: unshift on the draft would move every entry through Immer's proxy,
+      // and freezing the result would walk them all again. A frozen base holds frozen entries.
+      const base = original(state)!.entries;
+      const entries = [action.payload, ...base.slice(0, NETWORK_LOG_LIMIT - 1)];
+      if (Object.isFrozen(base)) {
+        freeze(action.payload, true);
+        freeze(entries);
+      }
+      state.entries = entries;
     },
     clearNetworkLog(state) {
       state.entries = [];

@@ -1,0 +1,135 @@
+import { execFileSync } from "node:child_process";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { launchBrowser, type Browser } from "./support/browser";
+import { startServeHost, type ServeHost } from "./support/host";
+
+// Sending from the page in chromium against `korvane --serve`: a saved request
+// in a folder with its own header, edited and sent through the editor's
+// controls, checked at a loopback echo server, in the response view and in
+// the history table.
+
+interface Echo {
+  method: string;
+  url: string;
+  headers: Record<string, string | string[] | undefined>;
+  body: string;
+}
+
+let host: ServeHost;
+let browser: Browser;
+let page: Page;
+let server: Server;
+let origin = "";
+const received: Echo[] = [];
+
+const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
+function sqlite(sql: string): Record<string, unknown>[] {
+  const output = execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
+  return output === "" ? [] : (JSON.parse(output) as Record<string, unknown>[]);
+}
+
+async function openPage(): Promise<Page> {
+  const opened = await browser.context.newPage();
+  await opened.goto(`${host.url}?token=${host.token}`);
+  await opened.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+  return opened;
+}
+
+async function closedPort(): Promise<number> {
+  const closed = createServer();
+  await new Promise<void>((resolve) => closed.listen(0, "127.0.0.1", resolve));
+  const port = (closed.address() as AddressInfo).port;
+  await new Promise((resolve) => closed.close(resolve));
+  return port;
+}
+
+beforeAll(async () => {
+  server = createServer((request, response) => {
+    let body = "";
+    request.setEncoding("utf8");
+    request.on("data", (chunk: string) => (body += chunk));
+    request.on("end", () => {
+      const echo: Echo = { method: request.method ?? "", url: request.url ?? "", headers: request.headers, body };
+      received.push(echo);
+      response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(echo));
+    });
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+
+  host = await startServeHost();
+  browser = await launchBrowser();
+  // A first visit creates the database; the folder and its request go in before the real visit.
+  await (await openPage()).close();
+  sqlite(
+    "INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at, headers_json) VALUES " +
+      `('api', 'default-workspace', NULL, 'API', 1000, 1, 1, '[{"id":"h1","key":"X-Team","value":"platform","enabled":true}]');` +
+      "INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, scripts_json, tags_json, is_favorite, sort_order, created_at, updated_at) VALUES " +
+      `('echo-request', 'api', 'echo request', 'GET', 'http://127.0.0.1:9/', '[]', '[]', 'none', '', 'none', '{"type":"none"}', '{}', '[]', 0, 1000, 1, 1);`,
+  );
+  page = await openPage();
+});
+
+afterAll(async () => {
+  await page?.close();
+  await browser?.close();
+  await host?.stop();
+  await new Promise((resolve) => server?.close(resolve));
+});
+
+const editor = () => page.locator("[data-request-editor]");
+const statusText = () => page.locator("[data-status-line] [data-status]").innerText();
+
+async function openSavedRequest() {
+  const folder = page.locator('[data-tree-row="folder:api"]');
+  await folder.waitFor();
+  const chevron = folder.getByRole("button", { name: "Expand folder" });
+  if (await chevron.count()) await chevron.click();
+  await page.locator("[data-request-row]", { hasText: "echo request" }).click();
+  await editor().waitFor();
+}
+
+describe("sending from the page", () => {
+  it("sends the folder's header, the bearer token and encoded parameters, shows 200 and records history", async () => {
+    await openSavedRequest();
+    await editor().getByLabel("URL", { exact: true }).fill(`${origin}/echo?q=a b&x={y}`);
+    await editor().getByRole("tab", { name: "Authorization", exact: true }).click();
+    await editor().getByLabel("Type", { exact: true }).selectOption("bearer");
+    await editor().getByLabel("Token", { exact: true }).fill("page-t0ken");
+    await editor().getByRole("button", { name: "Send", exact: true }).click();
+
+    await expect.poll(statusText, { timeout: 15_000 }).toBe("200 OK");
+    expect(received).toHaveLength(1);
+    const echo = received[0];
+    expect(echo.method).toBe("GET");
+    expect(echo.url).toBe("/echo?q=a%20b&x=%7By%7D");
+    expect(echo.headers).toMatchObject({ "x-team": "platform", authorization: "Bearer page-t0ken" });
+
+    const historyRows = () => sqlite("SELECT * FROM history WHERE url LIKE '%/echo?%'");
+    await expect.poll(historyRows, { timeout: 10_000 }).toHaveLength(1);
+    const stored = historyRows()[0];
+    expect(stored).toMatchObject({ method: "GET", status_code: 200, request_id: "echo-request" });
+    expect(Number(stored.duration_ms)).toBeGreaterThanOrEqual(0);
+    expect(Number(stored.response_size)).toBe(Buffer.byteLength(JSON.stringify(echo)));
+    const requestSnapshot = JSON.parse(String(stored.request_snapshot_json));
+    expect(requestSnapshot).toMatchObject({ name: "echo request", auth: { type: "bearer" } });
+    expect(requestSnapshot.url).toContain("/echo?q=");
+    const responseSnapshot = JSON.parse(String(stored.response_snapshot_json));
+    expect(responseSnapshot).toMatchObject({ status: 200 });
+    expect(JSON.parse(responseSnapshot.body)).toMatchObject({ url: "/echo?q=a%20b&x=%7By%7D" });
+  });
+
+  it("shows status 0 and the host's failure text for a port nobody listens on", async () => {
+    const port = await closedPort();
+    await editor().getByLabel("URL", { exact: true }).fill(`http://127.0.0.1:${port}/gone`);
+    await editor().getByRole("button", { name: "Send", exact: true }).click();
+    await expect.poll(statusText, { timeout: 15_000 }).toMatch(/^0 /);
+    expect(await statusText()).toBe("0 Request Failed");
+    expect(await page.locator("[data-error-strip]").innerText()).toContain(`127.0.0.1:${port}`);
+    await expect.poll(() => sqlite(`SELECT status_code FROM history WHERE url LIKE '%:${port}/gone'`)).toEqual([{ status_code: 0 }]);
+  });
+});
