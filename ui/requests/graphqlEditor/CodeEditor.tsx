@@ -1,6 +1,5 @@
-import { Component, lazy, Suspense, type ReactNode } from "react";
-import type * as Monaco from "monaco-editor/editor/editor.api";
-import type { MonacoApi } from "./graphqlLanguage";
+import { CodeEditor as SharedCodeEditor, type CodeEditorInstance } from "../../foundation/codeEditor";
+import { registerGraphqlLanguage, type MonacoApi } from "./graphqlLanguage";
 
 export interface CodeEditorProps {
   value: string;
@@ -9,48 +8,31 @@ export interface CodeEditorProps {
   theme: string;
   onChange(value: string): void;
   /** Called once the editor exists, with the editor library it came from. */
-  onOpen?(editor: Monaco.editor.IStandaloneCodeEditor, monaco: MonacoApi): void;
+  onOpen?(editor: CodeEditorInstance, monaco: MonacoApi): void;
   ariaLabel?: string;
 }
 
-// The editor library is large; it loads when the first GraphQL body is shown, never at boot.
-const MonacoEditor = lazy(() => import("./MonacoEditor"));
-
-function PlainEditor({ value, onChange, ariaLabel, language }: CodeEditorProps) {
-  return (
-    <textarea
-      aria-label={ariaLabel}
-      data-code-editor={language}
-      spellCheck={false}
-      className="size-full min-h-[200px] resize-none bg-transparent p-2.5 font-mono text-[13px] outline-none"
-      value={value}
-      onChange={(event) => onChange(event.target.value)}
-    />
-  );
-}
-
-/** Falls back to a plain text field if the editor cannot load, so edits are never blocked. */
-class PlainOnFailure extends Component<{ fallback: ReactNode; children: ReactNode }, { failed: boolean }> {
-  state = { failed: false };
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-  componentDidCatch(error: unknown) {
-    console.error("[korvane] the code editor could not load:", error);
-  }
-  render() {
-    return this.state.failed ? this.props.fallback : this.props.children;
-  }
-}
+const OPTIONS = { scrollbar: { verticalScrollbarSize: 8, horizontalScrollbarSize: 8 } } as const;
 
 /** An editable code editor; a plain text field stands in until it has loaded. */
-export function CodeEditor(props: CodeEditorProps) {
-  const fallback = <PlainEditor {...props} />;
+export function CodeEditor({ ariaLabel, onOpen, language, ...props }: CodeEditorProps) {
   return (
-    <PlainOnFailure fallback={fallback}>
-      <Suspense fallback={fallback}>
-        <MonacoEditor {...props} />
-      </Suspense>
-    </PlainOnFailure>
+    <SharedCodeEditor
+      {...props}
+      language={language}
+      label={ariaLabel}
+      options={OPTIONS}
+      className="size-full min-h-[200px] overflow-hidden"
+      plainClassName="size-full min-h-[200px] resize-none bg-transparent p-2.5 font-mono text-[13px] outline-none"
+      onOpen={(editor, monaco) => {
+        if (language === "graphql") {
+          registerGraphqlLanguage(monaco);
+          // The model was made before the language existed; give it the language now.
+          const model = editor.getModel();
+          if (model) monaco.editor.setModelLanguage(model, language);
+        }
+        onOpen?.(editor, monaco);
+      }}
+    />
   );
 }

@@ -1,4 +1,4 @@
-import { Component, lazy, Suspense, type ReactNode } from "react";
+import { CodeEditor } from "../../foundation/codeEditor";
 
 export interface CodeViewProps {
   value: string;
@@ -9,34 +9,19 @@ export interface CodeViewProps {
   fontSize?: number;
 }
 
-// The editor is a large part of the program; it loads on first use, never at boot.
-const MonacoCodeView = lazy(() => import("./MonacoCodeView"));
-
-function PlainCodeView({ value }: { value: string }) {
-  return <pre className="size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs">{value}</pre>;
-}
-
-/** Shows the text plainly if the editor cannot load, so the body is never lost. */
-class PlainOnFailure extends Component<{ value: string; children: ReactNode }, { failed: boolean }> {
-  state = { failed: false };
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-  componentDidCatch(error: unknown) {
-    console.error("[korvane] the code editor could not load:", error);
-  }
-  render() {
-    return this.state.failed ? <PlainCodeView value={this.props.value} /> : this.props.children;
-  }
-}
+const VIEW_OPTIONS = {
+  domReadOnly: true,
+  lineNumbers: "on",
+  lineNumbersMinChars: 3,
+  glyphMargin: false,
+  folding: true,
+  renderLineHighlight: "none",
+  overviewRulerLanes: 0,
+  scrollbar: { verticalScrollbarSize: 8, horizontalScrollbarSize: 8 },
+  padding: { top: 10, bottom: 10 },
+} as const;
 
 /** A read-only code view; until the editor has loaded it shows the text plainly. */
-export function CodeView(props: CodeViewProps) {
-  return (
-    <PlainOnFailure value={props.value}>
-      <Suspense fallback={<PlainCodeView value={props.value} />}>
-        <MonacoCodeView {...props} />
-      </Suspense>
-    </PlainOnFailure>
-  );
+export function CodeView({ value, language, theme, fontSize = 12 }: CodeViewProps) {
+  return <CodeEditor value={value} language={language} theme={theme} readOnly marker="data-code-view" options={{ ...VIEW_OPTIONS, fontSize }} />;
 }

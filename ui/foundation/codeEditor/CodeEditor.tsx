@@ -1,0 +1,94 @@
+import { Component, lazy, Suspense, type ComponentType, type CSSProperties, type ReactNode } from "react";
+import type * as Monaco from "monaco-editor/editor/editor.api";
+
+export type MonacoApi = typeof Monaco;
+export type CodeEditorInstance = Monaco.editor.IStandaloneCodeEditor;
+export type CodeEditorOptions = Monaco.editor.IStandaloneEditorConstructionOptions;
+
+export interface CodeEditorProps {
+  value: string;
+  onChange?: (value: string) => void;
+  /** The code editor's language id. */
+  language: string;
+  /** "vs", "vs-dark" or another theme id. */
+  theme: string;
+  readOnly?: boolean;
+  /** Ctrl+S (Cmd+S on Apple platforms) inside the editor. */
+  onSave?: () => void;
+  formatOnPaste?: boolean;
+  /** Called once the editor exists, with the editor library it came from (languages, completions). */
+  onOpen?: (editor: CodeEditorInstance, monaco: MonacoApi) => void;
+  label?: string;
+  /** Editor options at creation, over the shared defaults. */
+  options?: CodeEditorOptions;
+  /** Marks the editor's element: data-code-editor (default) or data-code-view, set to the language. */
+  marker?: "data-code-editor" | "data-code-view";
+  className?: string;
+  style?: CSSProperties;
+  /** Classes of the plain text shown while the editor loads or if it cannot load. */
+  plainClassName?: string;
+}
+
+function saveKey(event: { ctrlKey: boolean; metaKey: boolean; key: string }) {
+  return (event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "s";
+}
+
+/** Plain text: shown while the editor loads, and in its place if it cannot load; a text field when it takes edits. */
+function PlainCodeEditor({ value, onChange, readOnly, onSave, label, plainClassName, style }: CodeEditorProps) {
+  if (!onChange) {
+    return (
+      <pre aria-label={label} data-plain-editor style={style} className={plainClassName ?? "size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs"}>
+        {value}
+      </pre>
+    );
+  }
+  return (
+    <textarea
+      value={value}
+      readOnly={readOnly}
+      aria-label={label}
+      spellCheck={false}
+      data-plain-editor
+      onChange={(event) => onChange?.(event.target.value)}
+      onKeyDown={(event) => {
+        if (onSave && saveKey(event)) {
+          event.preventDefault();
+          event.stopPropagation();
+          onSave();
+        }
+      }}
+      className={plainClassName ?? "size-full min-h-0 resize-none bg-transparent p-2.5 font-mono text-[13px] outline-none"}
+    />
+  );
+}
+
+class PlainOnFailure extends Component<{ fallback: ReactNode; children: ReactNode }, { failed: boolean }> {
+  state = { failed: false };
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+  componentDidCatch(error: unknown) {
+    console.error("[korvane] the code editor could not load:", error);
+  }
+  render() {
+    return this.state.failed ? this.props.fallback : this.props.children;
+  }
+}
+
+/** A code editor whose implementation loads on first use; plain text stands in until then or if it fails. */
+export function lazyCodeEditor(load: () => Promise<{ default: ComponentType<CodeEditorProps> }>) {
+  const Loaded = lazy(load);
+  return function LazyCodeEditor(props: CodeEditorProps) {
+    const plain = <PlainCodeEditor {...props} />;
+    return (
+      <PlainOnFailure fallback={plain}>
+        <Suspense fallback={plain}>
+          <Loaded {...props} />
+        </Suspense>
+      </PlainOnFailure>
+    );
+  };
+}
+
+// The editor is a large part of the program; it loads on first use, never at boot.
+export const CodeEditor = lazyCodeEditor(() => import("./MonacoEditor"));

@@ -1,0 +1,90 @@
+import { useEffect, useRef } from "react";
+import type { CodeEditorProps } from "./CodeEditor";
+import { monaco } from "./monaco";
+
+/** The code editor itself; load it through CodeEditor so it stays off the boot path. */
+export default function MonacoEditor({
+  value,
+  onChange,
+  language,
+  theme,
+  readOnly = false,
+  onSave,
+  formatOnPaste = false,
+  onOpen,
+  label,
+  options,
+  marker = "data-code-editor",
+  className = "size-full min-h-0 overflow-hidden",
+  style,
+}: CodeEditorProps) {
+  const host = useRef<HTMLDivElement>(null);
+  const editor = useRef<monaco.editor.IStandaloneCodeEditor | null>(null);
+  // Handlers change on every draw; the editor's commands read the latest ones.
+  const latest = useRef({ onChange, onSave, value });
+  latest.current = { onChange, onSave, value };
+  const applying = useRef(false);
+
+  useEffect(() => {
+    if (!host.current) return;
+    const created = monaco.editor.create(host.current, {
+      minimap: { enabled: false },
+      fontSize: 13,
+      wordWrap: "on",
+      scrollBeyondLastLine: false,
+      automaticLayout: true,
+      ...options,
+      value,
+      language,
+      theme,
+      readOnly,
+      formatOnPaste,
+      ariaLabel: label,
+    });
+    editor.current = created;
+    const subscription = created.onDidChangeModelContent(() => {
+      if (applying.current) return;
+      const text = created.getValue();
+      if (text !== latest.current.value) latest.current.onChange?.(text);
+    });
+    // Without a save handler Ctrl+S is left to the page.
+    if (onSave) created.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyS, () => latest.current.onSave?.());
+    onOpen?.(created, monaco);
+    return () => {
+      subscription.dispose();
+      created.getModel()?.dispose();
+      created.dispose();
+      editor.current = null;
+    };
+    // Built once per mount; the owner remounts it (by key) when scroll and folds must reset.
+  }, []);
+
+  useEffect(() => {
+    const current = editor.current;
+    const model = current?.getModel();
+    if (!current || !model || model.getValue() === value) return;
+    // A change from outside (Beautify, a reload) replaces the text without echoing it back.
+    applying.current = true;
+    try {
+      if (current.getOption(monaco.editor.EditorOption.readOnly)) model.setValue(value);
+      else current.executeEdits("store", [{ range: model.getFullModelRange(), text: value }]);
+    } finally {
+      applying.current = false;
+    }
+  }, [value]);
+
+  useEffect(() => {
+    const model = editor.current?.getModel();
+    if (model && model.getLanguageId() !== language) monaco.editor.setModelLanguage(model, language);
+  }, [language]);
+
+  useEffect(() => {
+    editor.current?.updateOptions({ readOnly, formatOnPaste });
+  }, [readOnly, formatOnPaste]);
+
+  useEffect(() => {
+    monaco.editor.setTheme(theme);
+  }, [theme]);
+
+  return <div ref={host} {...{ [marker]: language }} className={className} style={style} />;
+}

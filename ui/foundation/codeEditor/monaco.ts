@@ -1,0 +1,28 @@
+import * as monaco from "monaco-editor/editor/editor.api";
+// editor.api leaves these out: the suggestion widget (completion providers need it), folding and the context menu.
+import "monaco-editor/editor/contrib/suggest/browser/suggestController";
+import "monaco-editor/editor/contrib/folding/browser/folding";
+import "monaco-editor/editor/contrib/contextmenu/browser/contextmenu";
+import "monaco-editor/language/json/monaco.contribution";
+import "monaco-editor/languages/definitions/csharp/register";
+import "monaco-editor/languages/definitions/go/register";
+import "monaco-editor/languages/definitions/html/register";
+import "monaco-editor/languages/definitions/java/register";
+import "monaco-editor/languages/definitions/javascript/register";
+import "monaco-editor/languages/definitions/php/register";
+import "monaco-editor/languages/definitions/python/register";
+import "monaco-editor/languages/definitions/ruby/register";
+import "monaco-editor/languages/definitions/rust/register";
+import "monaco-editor/languages/definitions/shell/register";
+import "monaco-editor/languages/definitions/typescript/register";
+import "monaco-editor/languages/definitions/xml/register";
+import EditorWorker from "monaco-editor/editor/editor.worker?worker";
+import JsonWorker from "monaco-editor/language/json/json.worker?worker";
+
+// Workers come from the program's own files; nothing is fetched from a network.
+const environment = globalThis as { MonacoEnvironment?: monaco.Environment };
+environment.MonacoEnvironment ??= {
+  getWorker: (_id: string, label: string) => (label === "json" ? new JsonWorker() : new EditorWorker()),
+};
+
+export { monaco };
