@@ -11,6 +11,7 @@ echo "== send";            node bench/send.mjs
 echo "== startup";         python3 bench/startup.py --build build --runs 3
 echo "== boot";            node bench/boot.mjs
 echo "== tree";            node bench/tree.mjs
+echo "== response";        node bench/response.mjs
 for extra in bench/*.bench.sh; do
   [ -e "$extra" ] || continue
   echo "== $(basename "$extra" .bench.sh)"; bash "$extra"
