@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { median, sqlite, startHost } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 5);
 const REQUESTS = 1000;
@@ -25,9 +26,9 @@ const EDITOR_CHUNK = /monaco|editor\.worker|json\.worker|jsonMode|codicon/i;
 const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, chromiumSandbox: false, args: ARGS });
 const hosts = [];
 try {
-  const empty = await startHost();
+  const empty = await startHost(BINARY);
   hosts.push(empty);
-  const seeded = await startHost();
+  const seeded = await startHost(BINARY);
   hosts.push(seeded);
   // The first boot creates, repairs and seeds each file; only then are the requests added.
   await boot(empty);
@@ -130,60 +131,6 @@ COMMIT;
   );
   const count = Number(sqlite(host, "SELECT COUNT(*) FROM requests;").trim());
   if (count !== REQUESTS) throw new Error(`seeded ${count} requests, not ${REQUESTS}`);
-}
-
-function sqlite(host, sql) {
-  return execFileSync("sqlite3", [join(host.home, ".config", "com.korvane.app", "korvane.db")], { input: sql, encoding: "utf8" });
-}
-
-/** `korvane --serve` in a fresh HOME with its XDG folders, once it has printed {"url","token"}. */
-async function startHost() {
-  const home = mkdtempSync(join(tmpdir(), "korvane-boot-bench-"));
-  const xdg = (name) => {
-    const folder = join(home, name);
-    mkdirSync(folder, { recursive: true, mode: 0o700 });
-    return folder;
-  };
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: xdg(".config"),
-    XDG_DATA_HOME: xdg(".local/share"),
-    XDG_CACHE_HOME: xdg(".cache"),
-    XDG_STATE_HOME: xdg(".local/state"),
-    XDG_RUNTIME_DIR: xdg("runtime"),
-  };
-  const child = spawn(BINARY, ["--serve"], { env, stdio: ["ignore", "pipe", "inherit"] });
-  const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      const ended = new Promise((resolve) => child.once("exit", resolve));
-      child.kill("SIGTERM");
-      await ended;
-    }
-    rmSync(home, { recursive: true, force: true });
-  };
-  try {
-    const line = await new Promise((resolve, reject) => {
-      const lines = createInterface({ input: child.stdout });
-      lines.once("line", (text) => {
-        lines.close();
-        resolve(text);
-      });
-      child.once("error", reject);
-      child.once("exit", (code) => reject(new Error(`korvane --serve ended first (code ${code})`)));
-    });
-    const { url, token } = JSON.parse(line);
-    return { url, token, home, stop };
-  } catch (error) {
-    await stop();
-    throw error;
-  }
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 function fmtMs(ms) {

@@ -13,6 +13,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { median, startHost } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 3);
 const PRETTY_GOAL_MS = 1500;
@@ -57,7 +58,7 @@ const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", hea
 let host;
 let runNumber = 0;
 try {
-  host = await startHost();
+  host = await startHost(BINARY);
   // The first visit creates and seeds the database.
   await (await openPage()).context.close();
 
@@ -214,51 +215,3 @@ async function sendText() {
   }
 }
 
-async function startHost() {
-  const home = mkdtempSync(join(tmpdir(), "korvane-response-bench-"));
-  const xdg = (name) => {
-    const folder = join(home, name);
-    mkdirSync(folder, { recursive: true, mode: 0o700 });
-    return folder;
-  };
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: xdg(".config"),
-    XDG_DATA_HOME: xdg(".local/share"),
-    XDG_CACHE_HOME: xdg(".cache"),
-    XDG_STATE_HOME: xdg(".local/state"),
-    XDG_RUNTIME_DIR: xdg("runtime"),
-  };
-  const child = spawn(BINARY, ["--serve"], { env, stdio: ["ignore", "pipe", "inherit"] });
-  const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      const ended = new Promise((resolve) => child.once("exit", resolve));
-      child.kill("SIGTERM");
-      await ended;
-    }
-    rmSync(home, { recursive: true, force: true });
-  };
-  try {
-    const line = await new Promise((resolve, reject) => {
-      const lines = createInterface({ input: child.stdout });
-      lines.once("line", (text) => {
-        lines.close();
-        resolve(text);
-      });
-      child.once("error", reject);
-      child.once("exit", (code) => reject(new Error(`korvane --serve ended first (code ${code})`)));
-    });
-    const { url, token } = JSON.parse(line);
-    return { url, token, home, stop };
-  } catch (error) {
-    await stop();
-    throw error;
-  }
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}

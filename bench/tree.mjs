@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { median, sqlite, startHost } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 5);
 const BINARY = process.env.KORVANE_BINARY || fileURLToPath(new URL("../build/korvane", import.meta.url));
@@ -38,7 +39,7 @@ const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", hea
 const hosts = {};
 try {
   for (const [name, shape] of Object.entries(WORKSPACES)) {
-    hosts[name] = await startHost();
+    hosts[name] = await startHost(BINARY);
     await withPage(hosts[name], async () => {}); // the first visit creates the database
     seed(hosts[name], shape);
   }
@@ -194,60 +195,6 @@ COMMIT;
   );
   const count = Number(sqlite(host, "SELECT COUNT(*) FROM requests;").trim());
   if (count !== requests) throw new Error(`seeded ${count} requests, not ${requests}`);
-}
-
-function sqlite(host, sql) {
-  return execFileSync("sqlite3", [join(host.home, ".config", "com.korvane.app", "korvane.db")], { input: sql, encoding: "utf8" });
-}
-
-/** `korvane --serve` in a fresh HOME with its XDG folders, once it has printed {"url","token"}. */
-async function startHost() {
-  const home = mkdtempSync(join(tmpdir(), "korvane-tree-bench-"));
-  const xdg = (name) => {
-    const folder = join(home, name);
-    mkdirSync(folder, { recursive: true, mode: 0o700 });
-    return folder;
-  };
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: xdg(".config"),
-    XDG_DATA_HOME: xdg(".local/share"),
-    XDG_CACHE_HOME: xdg(".cache"),
-    XDG_STATE_HOME: xdg(".local/state"),
-    XDG_RUNTIME_DIR: xdg("runtime"),
-  };
-  const child = spawn(BINARY, ["--serve"], { env, stdio: ["ignore", "pipe", "inherit"] });
-  const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      const ended = new Promise((resolve) => child.once("exit", resolve));
-      child.kill("SIGTERM");
-      await ended;
-    }
-    rmSync(home, { recursive: true, force: true });
-  };
-  try {
-    const text = await new Promise((resolve, reject) => {
-      const lines = createInterface({ input: child.stdout });
-      lines.once("line", (first) => {
-        lines.close();
-        resolve(first);
-      });
-      child.once("error", reject);
-      child.once("exit", (code) => reject(new Error(`korvane --serve ended first (code ${code})`)));
-    });
-    const { url, token } = JSON.parse(text);
-    return { url, token, home, stop };
-  } catch (error) {
-    await stop();
-    throw error;
-  }
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 function fmtMs(ms) {
