@@ -66,9 +66,13 @@ async function dragRow(row: Locator, target: Locator) {
   await page.getByText(DRAG_HINT).waitFor({ state: "detached" });
 }
 
+/** Opens a folder; waits for its row first, since a subfolder renders only after its parent opens. */
 async function expand(id: string) {
-  const chevron = treeRow("folder", id).getByRole("button", { name: "Expand folder" });
+  const row = treeRow("folder", id);
+  await row.waitFor();
+  const chevron = row.getByRole("button", { name: "Expand folder" });
   if (await chevron.count()) await chevron.click();
+  await row.getByRole("button", { name: "Collapse folder" }).waitFor();
 }
 
 beforeAll(async () => {
