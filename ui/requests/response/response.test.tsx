@@ -245,6 +245,55 @@ describe("access paths", () => {
   });
 });
 
+describe("the JSON tree", () => {
+  const tree = (value: unknown) => {
+    const body = JSON.stringify(value);
+    const { container } = show(response({ body, size_bytes: body.length }));
+    click(button(container, "Tree")!);
+    return container;
+  };
+  const key = (container: HTMLElement, path: string) => container.querySelector(`[data-json-path='${path}']`);
+  const row = (container: HTMLElement, path: string) => key(container, path)!.parentElement!;
+
+  it("starts with containers from the fourth level folded and toggles a node from its arrow or its row", async () => {
+    const container = tree({ a: { b: { c: { d: "deep" } } }, n: null });
+    expect(key(container, "data.a.b.c")).not.toBeNull();
+    expect(key(container, "data.a.b.c.d")).toBeNull();
+    expect(row(container, "data.n").textContent).toBe('"n": null');
+
+    await act(async () => row(container, "data.a.b.c").querySelector<HTMLButtonElement>('button[aria-label="Expand"]')!.click());
+    expect(row(container, "data.a.b.c.d").textContent).toBe('"d": "deep"');
+
+    await act(async () => row(container, "data.a").dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    expect(key(container, "data.a.b")).toBeNull();
+    expect(row(container, "data.a").textContent).toContain("{…}");
+  });
+
+  it("draws only a window of a long list and moves it with the scroll position", async () => {
+    const items = Array.from({ length: 5000 }, (_, index) => ({ id: index, name: `item ${index}` }));
+    const container = tree({ items });
+    const drawn = () => container.querySelectorAll("[data-json-path]").length;
+    expect(key(container, "data.items[0].id")).not.toBeNull();
+    expect(drawn()).toBeLessThan(200);
+
+    const scroller = row(container, "data.items").closest<HTMLElement>(".overflow-auto")!;
+    await act(async () => {
+      scroller.scrollTop = Number.MAX_SAFE_INTEGER;
+      scroller.dispatchEvent(new Event("scroll"));
+    });
+    expect(key(container, "data.items[4999].name")).not.toBeNull();
+    expect(key(container, "data.items[0].id")).toBeNull();
+    expect(drawn()).toBeLessThan(200);
+  });
+
+  it("shows a long string whole on one row", () => {
+    const long = "x".repeat(5000);
+    const container = tree({ long });
+    expect(row(container, "data.long").textContent).toBe(`"long": "${long}"`);
+    expect(row(container, "data.long").className).toContain("whitespace-pre");
+  });
+});
+
 describe("copy and minify", () => {
   it("puts the minified text on the clipboard and reads Copied for a moment, while a refused write shows nothing", async () => {
     vi.useFakeTimers();
