@@ -128,7 +128,7 @@ function watchFromSend(page, marker) {
           if (start && content) {
             const pre = content.querySelector("pre");
             const lines = content.querySelector("[data-code-view] .view-lines");
-            if (!firstText && ((pre && pre.firstChild?.nodeValue?.slice(0, 200).includes(marker)) || lines?.textContent?.includes(marker))) firstText = performance.now();
+            if (!firstText && ((pre && pre.firstChild?.textContent?.slice(0, 200).includes(marker)) || lines?.textContent?.includes(marker))) firstText = performance.now();
             if (lines?.textContent?.includes(marker)) {
               clearTimeout(give);
               return resolve({ firstTextMs: firstText - start, prettyMs: performance.now() - start });
@@ -196,7 +196,7 @@ async function sendText() {
     await page.waitForFunction((marker) => {
       const content = document.querySelector("[data-body-content]");
       const pre = content?.querySelector("pre");
-      return Boolean(pre?.firstChild?.nodeValue?.startsWith(marker) || content?.querySelector(".view-lines")?.textContent?.includes(marker));
+      return Boolean(pre?.firstChild?.textContent?.startsWith(marker) || content?.querySelector(".view-lines")?.textContent?.includes(marker));
     }, `marker-${run}`, { timeout: 120_000, polling: 250 });
     const shownMs = Date.now() - started;
     // A later click must still be handled: the editor's Headers section opens.

@@ -33,12 +33,48 @@ function saveKey(event: { ctrlKey: boolean; metaKey: boolean; key: string }) {
   return (event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "s";
 }
 
+/** Above this many characters plain text is laid out in pieces, only those on screen. */
+const PLAIN_PIECE_CHARS = 32 * 1024;
+
+/** Splits text into pieces of about `size` characters that end at a line break where there is one. */
+export function splitIntoPieces(text: string, size = PLAIN_PIECE_CHARS): string[] {
+  const pieces: string[] = [];
+  let start = 0;
+  while (text.length - start > size) {
+    const lineEnd = text.indexOf("\n", start + size);
+    const end = lineEnd === -1 ? text.length : lineEnd + 1;
+    pieces.push(text.slice(start, end));
+    start = end;
+  }
+  if (start < text.length || pieces.length === 0) pieces.push(text.slice(start));
+  return pieces;
+}
+
+/**
+ * A large body in one element takes seconds to lay out; in pieces the browser
+ * skips those off screen (content-visibility), and each remembers its height once seen.
+ */
+function PlainText({ value }: { value: string }) {
+  if (value.length <= PLAIN_PIECE_CHARS) return value;
+  return splitIntoPieces(value).map((piece, index) => (
+    <div key={index} style={{ contentVisibility: "auto", containIntrinsicSize: `auto ${Math.max(1, countLines(piece)) * 16}px` }}>
+      {piece}
+    </div>
+  ));
+}
+
+function countLines(text: string): number {
+  let lines = 0;
+  for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) lines++;
+  return lines;
+}
+
 /** Plain text: shown while the editor loads, and in its place if it cannot load; a text field when it takes edits. */
 function PlainCodeEditor({ value, onChange, readOnly, onSave, label, plainClassName, style }: CodeEditorProps) {
   if (!onChange) {
     return (
       <pre aria-label={label} data-plain-editor style={style} className={plainClassName ?? "size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs"}>
-        {value}
+        <PlainText value={value} />
       </pre>
     );
   }
@@ -91,4 +127,11 @@ export function lazyCodeEditor(load: () => Promise<{ default: ComponentType<Code
 }
 
 // The editor is a large part of the program; it loads on first use, never at boot.
-export const CodeEditor = lazyCodeEditor(() => import("./MonacoEditor"));
+const loadMonacoEditor = () => import("./MonacoEditor");
+export const CodeEditor = lazyCodeEditor(loadMonacoEditor);
+
+/** Starts loading the editor before it is drawn, e.g. while a response it will show is on its way. */
+export function preloadCodeEditor(): void {
+  // A failed load is reported where the editor is drawn.
+  loadMonacoEditor().catch(() => {});
+}

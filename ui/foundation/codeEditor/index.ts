@@ -1,1 +1,1 @@
-export { CodeEditor, lazyCodeEditor, type CodeEditorInstance, type CodeEditorOptions, type CodeEditorProps, type MonacoApi } from "./CodeEditor";
+export { CodeEditor, lazyCodeEditor, preloadCodeEditor, type CodeEditorInstance, type CodeEditorOptions, type CodeEditorProps, type MonacoApi } from "./CodeEditor";

@@ -1,3 +1,5 @@
+import { parseJson } from "../payload";
+
 export interface GraphqlResponseAnalysis {
   isGraphQLShaped: boolean;
   data?: unknown;
@@ -16,12 +18,9 @@ const asText = (value: unknown, present: boolean): string => (present ? (JSON.st
 export function analyzeGraphqlResponse(body: string): GraphqlResponseAnalysis {
   const none: GraphqlResponseAnalysis = { isGraphQLShaped: false, dataJson: "", errorsJson: "", extensionsJson: "", hasErrors: false, hasExtensions: false };
   if (typeof body !== "string" || body.trim() === "") return none;
-  let value: unknown;
-  try {
-    value = JSON.parse(body);
-  } catch {
-    return none;
-  }
+  const parsed = parseJson(body);
+  if (!parsed.ok) return none;
+  const value = parsed.value;
   if (typeof value !== "object" || value === null || Array.isArray(value)) return none;
   const record = value as Record<string, unknown>;
   const has = (name: string) => Object.hasOwn(record, name);

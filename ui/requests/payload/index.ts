@@ -5,7 +5,7 @@ export { BASIC_AUTH_LATIN1_ERROR, applyAuthHeaders, applyAuthQuery } from "./aut
 export { buildRequestPayload, type BuildPayloadOptions } from "./buildRequestPayload";
 export { toFormDataParts } from "./formData";
 export { extractSetCookies } from "./setCookies";
-export { isJsonText, minifyJson, prettyJson } from "./jsonText";
+export { isJsonText, minifyJson, parseJson, prettyJson, type JsonParse } from "./jsonText";
 export {
   buildDisplayUrl,
   buildUrlWithParams,

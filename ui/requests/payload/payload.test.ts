@@ -11,6 +11,7 @@ import {
   extractSetCookies,
   isJsonText,
   minifyJson,
+  parseJson,
   prettyJson,
   splitUrl,
   syncParamsFromUrl,
@@ -271,5 +272,17 @@ describe("JSON text helpers", () => {
     expect(prettyJson(text)).toBe(pretty);
     expect(minifyJson(pretty)).toBe(minified);
     expect(isJsonText(text)).toBe(valid);
+  });
+
+  it("answers one parse for the same text and a fresh one for another, failures included", () => {
+    const first = parseJson('{"a":[1]}');
+    const again = parseJson('{"a":[1]}');
+    expect(first.ok && again.ok && first.value === again.value).toBe(true);
+    const other = parseJson('{"a":[2]}');
+    expect(other).toEqual({ ok: true, value: { a: [2] } });
+    expect(parseJson("[1,")).toEqual({ ok: false });
+    expect(parseJson("[1,")).toEqual({ ok: false });
+    expect(parseJson("7")).toEqual({ ok: true, value: 7 });
+    expect(parseJson("7")).toEqual({ ok: true, value: 7 });
   });
 });

@@ -1,6 +1,6 @@
 import { Braces, Copy, Download, Minimize2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { minifyJson, prettyJson } from "../payload";
+import { minifyJson, parseJson, prettyJson } from "../payload";
 import { CodeView } from "./CodeView";
 import { HtmlPreviewFrame } from "./HtmlPreviewFrame";
 import { JsonTreeView } from "./JsonTreeView";
@@ -11,12 +11,8 @@ import type { ResponseViewState } from "./useResponseViewState";
 const COPIED_MS = 1200;
 
 function parseTree(text: string): object | null {
-  try {
-    const value: unknown = JSON.parse(text);
-    return typeof value === "object" && value !== null ? value : null;
-  } catch {
-    return null;
-  }
+  const parsed = parseJson(text);
+  return parsed.ok && typeof parsed.value === "object" && parsed.value !== null ? parsed.value : null;
 }
 
 /** Hands the text to the web view's own download handling; the host shows no dialog. */
@@ -50,7 +46,9 @@ export function ResponseBodyView({ body, editorTheme, view }: { body: string; ed
   const jsonReady = view.isJson && view.isJsonBody;
   const prettyBody = useMemo(() => (jsonReady ? prettyJson(body) : body), [jsonReady, body]);
   const shown = override ?? prettyBody;
-  const tree = useMemo(() => (jsonReady ? parseTree(override ?? body) : null), [jsonReady, override, body]);
+  const wantsTree = view.jsonViewMode === "tree";
+  // The code view needs no parse of its own; the tree's is made when it is first asked for.
+  const tree = useMemo(() => (jsonReady && wantsTree ? parseTree(override ?? body) : null), [jsonReady, wantsTree, override, body]);
 
   const copy = () => {
     navigator.clipboard

@@ -1,6 +1,7 @@
 import { AlertCircle, Check, Clock, X } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { EmptyState, SplashScreen } from "../../foundation/brand";
+import { preloadCodeEditor } from "../../foundation/codeEditor";
 import { formatBytes, formatDuration } from "../../foundation/history";
 import { cn, Tabs, TabsList, TabsTrigger } from "../../foundation/kit";
 import type { TabScriptState } from "../../foundation/neighbours/scriptExecutionSlice";
@@ -94,7 +95,8 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
   const editorTheme = responseEditorTheme(theme);
   const tests = scripts?.testResults ?? [];
   const scriptError = firstScriptError(scripts?.pipeline);
-  const graphqlAvailable = draft?.bodyType === "graphql" || isGraphqlResponse(body);
+  const graphqlShaped = useMemo(() => isGraphqlResponse(body), [body]);
+  const graphqlAvailable = draft?.bodyType === "graphql" || graphqlShaped;
   const shown: ResponseViewName = selected === "graphql" && !graphqlAvailable ? "pretty" : selected;
   const anyFailed = tests.some((test) => test.status === "failed");
 
@@ -176,6 +178,12 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
   );
 }
 
+/** While the request is out, the code view that will show its answer loads. */
+function SendingView() {
+  useEffect(preloadCodeEditor, []);
+  return <SplashScreen fullScreen={false} message="Sending request" submessage="Waiting for response..." />;
+}
+
 /** The lower (or right) half of a request tab: the waiting view, the last response, its tests, or the empty view. */
 export function ResponsePanel({ tabId }: { tabId: string }) {
   const loading = useAppSelector((state) => state.response.loading[tabId] ?? false);
@@ -192,7 +200,7 @@ export function ResponsePanel({ tabId }: { tabId: string }) {
     setLastSeenTests(testCount);
   }
 
-  if (loading) return <SplashScreen fullScreen={false} message="Sending request" submessage="Waiting for response..." />;
+  if (loading) return <SendingView />;
   if (response) return <ShownResponse tabId={tabId} response={response} draft={draft} scripts={scripts} selected={selected} onSelect={setSelected} />;
   if (testCount > 0) {
     return (
