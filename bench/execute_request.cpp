@@ -242,16 +242,25 @@ int main(int argc, char** argv)
             dispatch(url);
             bare_curl(url);
         }
-        dispatcher_ms = time_ms(count, [&] { failures += dispatch(url).find("\"status\":200") == std::string::npos; });
-        curl_ms = time_ms(count, [&] { failures += bare_curl(url) != 200; });
+        auto through_dispatcher = [&] { failures += dispatch(url).find("\"status\":200") == std::string::npos; };
+        auto with_bare_curl = [&] { failures += bare_curl(url) != 200; };
         // The same command without the dispatcher's hop to a worker thread, to tell the two costs apart.
-        direct_ms = time_ms(count, [&] {
+        auto called_directly = [&] {
             korvane::http::HttpRequestPayload payload;
             payload.method = "GET";
             payload.url = url;
             payload.body_type = "none";
             failures += korvane::http::execute_request(payload).status != 200;
-        });
+        };
+        // The loops take turns in slices, so a change in the machine's load
+        // over the run weighs on all three alike.
+        constexpr int slices = 10;
+        for (int slice = 0; slice < slices; ++slice) {
+            int share = count / slices + (slice < count % slices ? 1 : 0);
+            dispatcher_ms += time_ms(share, through_dispatcher);
+            curl_ms += time_ms(share, with_bare_curl);
+            direct_ms += time_ms(share, called_directly);
+        }
     }
 
     std::printf("%d sequential GET requests to 127.0.0.1\n", count);

@@ -57,6 +57,48 @@ TEST(HttpDispatch, two_hundred_slow_calls_run_at_once)
     EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
+// The body is taken out of the arguments rather than copied; what goes on the
+// wire and what the reader says about the other fields must not change.
+TEST(HttpDispatch, the_request_body_reaches_the_server_whole_and_other_fields_are_still_checked)
+{
+    Servers servers;
+    std::string body(3 << 20, 'b');
+    body += "caf\xC3\xA9 \"end\"";
+    auto arguments = [&](json::Json patch) {
+        auto record = payload(servers.url("/echo"));
+        record["method"] = "POST";
+        record["body"] = body;
+        record["body_type"] = "text";
+        record.update(patch);
+        return json::Json { { "payload", std::move(record) } };
+    };
+    auto reply = invoke(arguments(json::Json::object())).get();
+    ASSERT_TRUE(reply.is_resolve()) << reply.json_text.substr(0, 300);
+    auto record = json::Json::parse(reply.json_text);
+    ASSERT_EQ(record["status"], 200) << reply.json_text.substr(0, 300);
+    EXPECT_TRUE(testing::parse_echo(json::Json::parse(std::string(record["body"]))).body == body);
+
+    struct Case {
+        char const* note;
+        json::Json patch;
+        char const* dropped_key;
+        char const* detail;
+    };
+    Case const cases[] = {
+        { "a body that is not text", { { "body", 5 } }, nullptr, "invalid type: integer `5`, expected a string" },
+        { "a text body beside a bad field", { { "ignore_ssl", "no" } }, nullptr, "invalid type: string \"no\", expected a boolean" },
+        { "a text body without a required field", json::Json::object(), "url", "missing field `url`" },
+    };
+    for (auto const& row : cases) {
+        auto changed = arguments(row.patch);
+        if (row.dropped_key)
+            changed["payload"].erase(row.dropped_key);
+        auto rejected = invoke(std::move(changed)).get();
+        ASSERT_FALSE(rejected.is_resolve()) << row.note;
+        EXPECT_EQ(json::Json::parse(rejected.json_text), std::string("invalid args `payload` for command `execute_request`: ") + row.detail) << row.note;
+    }
+}
+
 TEST(HttpDispatch, hostile_payloads_get_a_rejection_or_a_record_and_the_process_lives_on)
 {
     Servers servers;

@@ -115,6 +115,53 @@ TEST(HttpRecords, a_failure_record_has_empty_parts_and_nulls)
         R"("duration_ms":0,"timing":{"total_ms":0,"dns_ms":null,"connect_ms":null,"ttfb_ms":null},"error":"invalid HTTP method","request_method":null})");
 }
 
+// The reply text is written without building a JSON value first; it must be
+// the JSON library's own text for every record, odd bytes included.
+TEST(HttpRecords, the_reply_text_is_the_json_librarys_text_of_the_record)
+{
+    std::string every_control_character;
+    for (int c = 0; c < 0x20; ++c)
+        every_control_character += static_cast<char>(c);
+    struct Case {
+        char const* note;
+        std::string text;
+    };
+    Case const texts[] = {
+        { "empty", "" },
+        { "plain", "{\"ok\":true}" },
+        { "control characters", every_control_character + "\x7F" },
+        { "quotes and backslashes", "\"\\\"\\\\/" },
+        { "two-, three- and four-byte characters", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBB\xBF \xF4\x8F\xBF\xBF" },
+        { "a lone continuation byte", "a\x80" "b" },
+        { "a sequence cut short at the end", "ab\xC3" },
+        { "a sequence cut short before ASCII", "\xE2\x82x" },
+        { "an overlong form", "\xC0\xAF\xE0\x80\xAF" },
+        { "a surrogate", "\xED\xA0\x80" },
+        { "past U+10FFFF", "\xF4\x90\x80\x80\xF5\x80" },
+        { "bytes no UTF-8 uses", "\xFE\xFF" },
+    };
+    for (auto const& row : texts) {
+        // Plain text around the odd bytes puts them at every place in a block of eight.
+        for (size_t around = 0; around <= 9; ++around) {
+            auto text = std::string(around, 'p') + row.text + std::string(around * 2, 'q');
+            HttpResponsePayload response;
+            response.status = 599;
+            response.status_text = text;
+            response.headers = { { "a", text }, { text, "b" } };
+            response.set_cookies = { { text, "v" }, { "u", text } };
+            response.final_url = text;
+            response.body = text;
+            response.size_bytes = 18446744073709551615ull;
+            response.duration_ms = 0;
+            response.timing = { 7, 1, std::nullopt, 0 };
+            response.error = text;
+            response.request_method = text;
+            EXPECT_EQ(to_compact_text(response), json::to_compact_text(to_json(response))) << row.note << ", " << around;
+        }
+    }
+    EXPECT_EQ(to_compact_text(HttpResponsePayload {}), json::to_compact_text(to_json(HttpResponsePayload {})));
+}
+
 TEST(HttpRecords, methods_are_standard_names_or_tokens)
 {
     struct Case {

@@ -13,6 +13,7 @@ struct Client::Handle {
     curl::Easy easy;
     CertificateCheck check;
     std::uint64_t timeout_ms;
+    bool used = false;
 };
 
 Client::Client(std::unique_ptr<Handle> handle)
@@ -137,8 +138,11 @@ SendResult Client::send(OutgoingRequest const& request, std::function<BodyHandli
     }
 
     CURL* easy = m_handle->easy.get();
-    // Reset keeps the connection cache, so later hops to the same server reuse it.
-    curl_easy_reset(easy);
+    // Reset keeps the connection cache, so later hops to the same server
+    // reuse it; a handle fresh from create has nothing to reset.
+    if (m_handle->used)
+        curl_easy_reset(easy);
+    m_handle->used = true;
 
     curl::Slist fields;
     bool ok = true;

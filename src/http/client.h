@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct OutgoingRequest {
     // Serialised without the fragment, which never goes on the wire.
     std::string url;
     HeaderFields headers;
-    std::optional<std::string> body;
+    // Not owned: the caller keeps the bytes alive until send returns, so a
+    // large body is never copied for the wire.
+    std::optional<std::string_view> body;
 };
 
 struct ResponseHead {

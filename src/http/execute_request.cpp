@@ -139,6 +139,9 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
     auto loop_start = Clock::now();
     std::uint64_t first_byte_ms = 0;
 
+    // Sent on the first hop only; the request points into it.
+    std::string form_body;
+
     for (int attempt = 0; attempt <= max_redirects; ++attempt) {
         OutgoingRequest request;
         request.method = hop.method;
@@ -150,12 +153,13 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
             if (multipart.is_error())
                 return error_response(start, "Form Data Error", multipart.release_error());
             request.headers.emplace_back("content-type", content_type(multipart.value()));
-            request.body = to_body(multipart.value());
+            form_body = to_body(multipart.value());
+            request.body = form_body;
         } else if (hop.body && !hop.body->empty() && hop.body_type != "none") {
             auto added = content_type_for_body_type(hop.body_type);
             if (added && !hop.headers.contains("content-type"))
                 request.headers.emplace_back("content-type", std::string(*added));
-            request.body = *hop.body;
+            request.body = std::string_view(*hop.body);
         }
 
         // Only these two schemes go out, whatever else curl was built with.
@@ -169,6 +173,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
             return followed_location(head) ? BodyHandling::Discard : BodyHandling::Keep;
         });
         request = {};
+        form_body = std::string();
 
         if (sent.outcome == SendOutcome::BuilderFailure)
             return send_error_response(start, "Request Failed", client_error_text("builder error", current_url), method_text, std::move(received_cookies));

@@ -2,6 +2,9 @@
 
 #include "support/json/record_reader.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace korvane::http {
 
 namespace {
@@ -57,6 +60,214 @@ Result<std::vector<KeyValue>> read_headers(Json const& value)
 Result<std::vector<FormDataPart>> read_form_data(Json const& value)
 {
     return json::read_sequence<FormDataPart>(value, read_form_data_part);
+}
+
+// Counts what would be written, so the real pass can size its buffer once.
+class MeasuringSink {
+public:
+    void put(char) { ++m_size; }
+    void put(std::string_view text) { m_size += text.size(); }
+    size_t mark() const { return m_size; }
+    void rewind(size_t mark) { m_size = mark; }
+    size_t size() const { return m_size; }
+
+private:
+    size_t m_size = 0;
+};
+
+class TextSink {
+public:
+    explicit TextSink(std::string& text)
+        : m_text(text)
+    {
+    }
+    void put(char c) { m_text.push_back(c); }
+    void put(std::string_view text) { m_text.append(text); }
+    size_t mark() const { return m_text.size(); }
+    void rewind(size_t mark) { m_text.resize(mark); }
+
+private:
+    std::string& m_text;
+};
+
+// The length of the well-formed UTF-8 sequence at `index` (RFC 3629, section 4), or 0.
+size_t utf8_sequence_length(std::string_view text, size_t index)
+{
+    auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+    auto in = [](unsigned value, unsigned low, unsigned high) { return value >= low && value <= high; };
+    unsigned lead = byte(index);
+    if (in(lead, 0xC2, 0xDF))
+        return in(byte(index + 1), 0x80, 0xBF) ? 2 : 0;
+    if (in(lead, 0xE0, 0xEF)) {
+        unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        unsigned high = lead == 0xED ? 0x9F : 0xBF;
+        return in(byte(index + 1), low, high) && in(byte(index + 2), 0x80, 0xBF) ? 3 : 0;
+    }
+    if (in(lead, 0xF0, 0xF4)) {
+        unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+        return in(byte(index + 1), low, high) && in(byte(index + 2), 0x80, 0xBF) && in(byte(index + 3), 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+// True when none of eight bytes needs a look of its own: no control
+// character, quote, backslash or byte of a multi-byte sequence.
+bool are_plain_ascii(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    auto has_byte_below = [&](std::uint64_t value, std::uint64_t limit) { return (value - ones * limit) & ~value & highs; };
+    auto has_zero_byte = [&](std::uint64_t value) { return has_byte_below(value, 1); };
+    return ((word & highs) | has_byte_below(word, 0x20) | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))) == 0;
+}
+
+// A JSON string as the JSON library writes it: the short escapes, \u00xx for
+// other control characters, everything else as is.
+template<typename Sink>
+void put_string(Sink& sink, std::string_view text)
+{
+    auto mark = sink.mark();
+    sink.put('"');
+    size_t run = 0;
+    size_t index = 0;
+    while (index < text.size()) {
+        if (index + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + index, sizeof word);
+            if (are_plain_ascii(word)) {
+                index += sizeof word;
+                continue;
+            }
+        }
+        auto byte = static_cast<unsigned char>(text[index]);
+        if (byte >= 0x80) {
+            auto length = utf8_sequence_length(text, index);
+            if (length == 0) {
+                // Rare (our texts are decoded already); the library's replacement rules apply.
+                sink.rewind(mark);
+                sink.put(json::to_compact_text(json::OrderedJson(std::string(text))));
+                return;
+            }
+            index += length;
+            continue;
+        }
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            ++index;
+            continue;
+        }
+        sink.put(text.substr(run, index - run));
+        run = ++index;
+        switch (byte) {
+        case '"':
+            sink.put("\\\"");
+            break;
+        case '\\':
+            sink.put("\\\\");
+            break;
+        case '\b':
+            sink.put("\\b");
+            break;
+        case '\f':
+            sink.put("\\f");
+            break;
+        case '\n':
+            sink.put("\\n");
+            break;
+        case '\r':
+            sink.put("\\r");
+            break;
+        case '\t':
+            sink.put("\\t");
+            break;
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            char escape[] = { '\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xF] };
+            sink.put(std::string_view(escape, sizeof escape));
+        }
+        }
+    }
+    sink.put(text.substr(run));
+    sink.put('"');
+}
+
+template<typename Sink>
+void put_number(Sink& sink, std::uint64_t value)
+{
+    char digits[20];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    sink.put(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+template<typename Sink>
+void put_optional_number(Sink& sink, std::optional<std::uint64_t> const& value)
+{
+    if (value)
+        put_number(sink, *value);
+    else
+        sink.put("null");
+}
+
+template<typename Sink>
+void put_optional_text(Sink& sink, std::optional<std::string> const& value)
+{
+    if (value)
+        put_string(sink, *value);
+    else
+        sink.put("null");
+}
+
+// The keys and their order are those of to_json below.
+template<typename Sink>
+void put_response(Sink& sink, HttpResponsePayload const& response)
+{
+    sink.put("{\"status\":");
+    put_number(sink, response.status);
+    sink.put(",\"status_text\":");
+    put_string(sink, response.status_text);
+    sink.put(",\"headers\":{");
+    bool first = true;
+    for (auto const& [name, value] : response.headers) {
+        if (!first)
+            sink.put(',');
+        first = false;
+        put_string(sink, name);
+        sink.put(':');
+        put_string(sink, value);
+    }
+    sink.put("},\"set_cookies\":[");
+    first = true;
+    for (auto const& cookie : response.set_cookies) {
+        if (!first)
+            sink.put(',');
+        first = false;
+        sink.put("{\"url\":");
+        put_string(sink, cookie.url);
+        sink.put(",\"value\":");
+        put_string(sink, cookie.value);
+        sink.put('}');
+    }
+    sink.put("],\"final_url\":");
+    put_optional_text(sink, response.final_url);
+    sink.put(",\"body\":");
+    put_string(sink, response.body);
+    sink.put(",\"size_bytes\":");
+    put_number(sink, response.size_bytes);
+    sink.put(",\"duration_ms\":");
+    put_number(sink, response.duration_ms);
+    sink.put(",\"timing\":{\"total_ms\":");
+    put_number(sink, response.timing.total_ms);
+    sink.put(",\"dns_ms\":");
+    put_optional_number(sink, response.timing.dns_ms);
+    sink.put(",\"connect_ms\":");
+    put_optional_number(sink, response.timing.connect_ms);
+    sink.put(",\"ttfb_ms\":");
+    put_optional_number(sink, response.timing.ttfb_ms);
+    sink.put("},\"error\":");
+    put_optional_text(sink, response.error);
+    sink.put(",\"request_method\":");
+    put_optional_text(sink, response.request_method);
+    sink.put('}');
 }
 
 json::OrderedJson optional_number(std::optional<std::uint64_t> const& value)
@@ -119,6 +330,17 @@ json::OrderedJson to_json(HttpResponsePayload const& response)
     record["error"] = optional_text(response.error);
     record["request_method"] = optional_text(response.request_method);
     return record;
+}
+
+std::string to_compact_text(HttpResponsePayload const& response)
+{
+    MeasuringSink measure;
+    put_response(measure, response);
+    std::string text;
+    text.reserve(measure.size());
+    TextSink sink(text);
+    put_response(sink, response);
+    return text;
 }
 
 }

@@ -69,4 +69,9 @@ Result<HttpRequestPayload> read_http_request_payload(json::Json const& value);
 
 json::OrderedJson to_json(HttpResponsePayload const& response);
 
+// The same text as json::to_compact_text(to_json(response)), written straight
+// into one buffer of the right size: a large body is copied once, into the
+// text, instead of into a JSON value and then again into a growing text.
+std::string to_compact_text(HttpResponsePayload const& response);
+
 }

@@ -35,13 +35,31 @@ std::optional<Record> extract_payload(Invocation const& invocation, Result<Recor
     return record.release_value();
 }
 
+// A request body can be large: it is moved out of the arguments, leaving an
+// empty text of the same type, so reading the record does not copy it.
+std::optional<std::string> take_request_body(Invocation& invocation)
+{
+    if (invocation.has_bytes_payload || !invocation.arguments.is_object())
+        return {};
+    auto payload = invocation.arguments.find(payload_key);
+    if (payload == invocation.arguments.end() || !payload->is_object())
+        return {};
+    auto body = payload->find("body");
+    if (body == payload->end() || !body->is_string())
+        return {};
+    return std::move(body->get_ref<std::string&>());
+}
+
 void run_execute_request(Invocation invocation)
 {
+    auto body = take_request_body(invocation);
     auto payload = extract_payload(invocation, &http::read_http_request_payload);
     if (!payload)
         return;
-    auto response = http::execute_request(std::move(*payload));
-    invocation.reply(Reply::resolve(json::to_compact_text(http::to_json(response))));
+    if (body)
+        payload->body = std::move(body);
+    auto text = http::to_compact_text(http::execute_request(std::move(*payload)));
+    invocation.reply(Reply::resolve(std::move(text)));
 }
 
 void run_git_http_request(Invocation invocation)

@@ -1,0 +1,1 @@
+korvane_test(task_pool korvane_support)
