@@ -21,7 +21,11 @@ const networkLogSlice = createSlice({
       // Built from the base entries: unshift on the draft would move every entry through Immer's proxy,
       // and freezing the result would walk them all again. A frozen base holds frozen entries.
       const base = original(state)!.entries;
-      const entries = [action.payload, ...base.slice(0, NETWORK_LOG_LIMIT - 1)];
+      // Copied by index: slicing a frozen array takes V8's slow path, several times the cost of this loop.
+      const kept = Math.min(base.length, NETWORK_LOG_LIMIT - 1);
+      const entries = new Array<NetworkLogEntry>(kept + 1);
+      entries[0] = action.payload;
+      for (let index = 0; index < kept; index += 1) entries[index + 1] = base[index];
       if (Object.isFrozen(base)) {
         freeze(action.payload, true);
         freeze(entries);

@@ -66,6 +66,7 @@ export async function persistScriptVariableChanges(
 
 /** Puts the scripts' cookie changes into the jar for the URL's host with path "/", one after another. */
 export async function persistScriptCookieChanges(dispatch: AppDispatch, url: string, changes: readonly ScriptCookieChange[]): Promise<void> {
+  if (changes.length === 0) return;
   const host = hostOf(url);
   if (host === null) return;
   for (const change of changes) {

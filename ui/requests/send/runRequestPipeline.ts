@@ -67,6 +67,11 @@ function checkCancelled(signal: AbortSignal | undefined): void {
 
 const stagesOf = (pipeline: PipelineResult) => [pipeline.preRequest, pipeline.postResponse, pipeline.tests];
 
+// An empty jar matches no URL: the common case skips parsing the URL.
+function scriptCookieMap(jar: readonly CookieRecord[], url: string): Record<string, string> {
+  return jar.length === 0 ? {} : cookieValueMap(cookiesForUrl(jar, url));
+}
+
 /** Why an exchange counts as failed: the transport error, a script error, else the first failed test. */
 function exchangeError(response: HttpResponsePayload, pipeline: PipelineResult, tests: readonly TestResult[]): string | undefined {
   if (response.error) return response.error;
@@ -102,7 +107,7 @@ export async function runRequestPipeline(input: RequestPipelineInput): Promise<R
     request: toScriptRequest(inherited.request),
     preRequestScript: scripts.preRequest,
     variables: scopesFromVariables(variables),
-    cookies: cookieValueMap(cookiesForUrl(input.cookies, writtenUrl)),
+    cookies: scriptCookieMap(input.cookies, writtenUrl),
     ...iteration,
     options: { timeoutMs: DEFAULT_SCRIPT_TIMEOUT_MS, onSendRequest: preSender, signal },
   });
@@ -153,7 +158,7 @@ export async function runRequestPipeline(input: RequestPipelineInput): Promise<R
     postResponseScript: scripts.postResponse,
     testScript: scripts.tests,
     variables: pre.variables,
-    cookies: cookieValueMap(cookiesForUrl(cookies, resolvedRequest.url)),
+    cookies: scriptCookieMap(cookies, resolvedRequest.url),
     ...iteration,
     options: {
       timeoutMs: DEFAULT_SCRIPT_TIMEOUT_MS,

@@ -17,8 +17,9 @@ export function hostOf(url: string): string | null {
  * and path. A URL that does not parse leaves the list as it is.
  */
 export function applyScriptCookieChanges(cookies: readonly CookieRecord[], url: string, changes: readonly ScriptCookieChange[]): CookieRecord[] {
+  if (changes.length === 0) return [...cookies];
   const host = hostOf(url);
-  if (host === null || changes.length === 0) return [...cookies];
+  if (host === null) return [...cookies];
   const domain = normalizeCookieDomain(host);
   let list = [...cookies];
   for (const change of changes) {

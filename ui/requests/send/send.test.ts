@@ -236,11 +236,45 @@ describe("request/send", () => {
     expect(payload.executeRequest).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ["answered", () => {}, { preRequest: "", postResponse: "", tests: "" }],
+    ["failed in the bridge", () => vi.mocked(payload.executeRequest).mockRejectedValueOnce("refused"), { preRequest: "", postResponse: "", tests: "" }],
+    ["stopped by its pre-request stage", () => {}, { preRequest: "x", postResponse: "", tests: "" }],
+  ])("lowers the loading and running flags of a send that %s", async (_, arrange, scripts) => {
+    arrange();
+    const store = storeWith(request({ collectionId: undefined, url: "http://127.0.0.1/", scripts }));
+    const sending = store.dispatch(sendRequest("tab"));
+    expect(store.getState().response.loading.tab).toBe(true);
+    expect(store.getState().scriptExecution.byTab.tab.running).toBe(true);
+    await sending;
+    expect(store.getState().response.loading.tab).toBe(false);
+    expect(store.getState().scriptExecution.byTab.tab.running).toBe(false);
+  });
+
+  it("stores no QUERY verdict for a URL written with a reference, and retitles the tab when the request is renamed", async () => {
+    const tab = initialRequestTabId;
+    const apiFolder = folder("api", null, { variables_json: JSON.stringify([row("base", "http://127.0.0.1")]) });
+    const draft = request({ collectionId: "api", url: "{{base}}/users", headers: [], name: "First" });
+    const state = storeWith(draft, tab).getState();
+    const store = makeTestStore({ ...state, collections: { ...state.collections, folders: [apiFolder] } });
+    await store.dispatch(sendRequest(tab));
+    expect(sent[0].url).toBe("http://127.0.0.1/users");
+    expect(store.getState().response.responses[tab]).toMatchObject({ status: 200, query_support: null });
+    const title = () => store.getState().tabs.tabs.find((candidate) => candidate.id === tab)?.title;
+    expect(title()).toBe("First");
+
+    store.dispatch(initDraft({ tabId: tab, request: { ...draft, name: "Second" } }));
+    await store.dispatch(sendRequest(tab));
+    expect(title()).toBe("Second");
+  });
+
   it("rejects a tab without a draft", async () => {
     const store = makeTestStore();
     const action = await store.dispatch(sendRequest("nowhere"));
     expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, error: { message: "No request draft found" } });
     expect(store.getState().response.responses.nowhere).toMatchObject({ status_text: "Error", body: "No request draft found" });
+    expect(store.getState().response.loading.nowhere).toBe(false);
+    expect(store.getState().scriptExecution.byTab.nowhere).toEqual({ running: false, logs: [], testResults: [] });
   });
 
   it("stores a skipped send as Aborted and keeps the scripts' environment changes as live rows when saving fails", async () => {

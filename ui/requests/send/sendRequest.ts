@@ -63,6 +63,9 @@ function toStoredPipeline(pipeline: PipelineResult): StoredPipelineResult {
 }
 
 function querySupportOf(url: string, response: HttpResponsePayload, method: string): QueryCapability | null {
+  // A URL as written often holds a reference ("{{base}}/items") and has no host to record; asking first
+  // spares the thrown parse error, whose stack trace costs more than the rest of the verdict.
+  if (!URL.canParse(url)) return null;
   try {
     return recordQuerySupport(url, response, method);
   } catch {
@@ -74,10 +77,13 @@ function querySupportOf(url: string, response: HttpResponsePayload, method: stri
 export const sendRequest = createAppAsyncThunk("request/send", async (tabId: string, { dispatch, getState }): Promise<HttpResponsePayload> => {
   const isNewest = beginSend(tabId);
   let failureStored = false;
+  // Storing the script results and the response already lowers both flags; an action that would change
+  // nothing is not dispatched, since every dispatch runs every reducer and every subscribed selector.
   const clearFlags = () => {
     if (!isNewest()) return;
-    dispatch(setScriptRunning({ tabId, running: false }));
-    dispatch(setLoading({ tabId, loading: false }));
+    const state = getState();
+    if (state.scriptExecution.byTab[tabId]?.running !== false) dispatch(setScriptRunning({ tabId, running: false }));
+    if (state.response.loading[tabId] !== false) dispatch(setLoading({ tabId, loading: false }));
   };
   const storeFailure = (category: FailureCategory, message: string) => {
     failureStored = true;
@@ -171,7 +177,11 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
         response_snapshot_json: JSON.stringify(response),
       }),
     );
-    if (isNewest()) dispatch(updateTab({ id: tabId, changes: { title: result.request.name || result.request.url || UNTITLED_REQUEST } }));
+    if (isNewest()) {
+      const title = result.request.name || result.request.url || UNTITLED_REQUEST;
+      const tab = getState().tabs.tabs.find((candidate) => candidate.id === tabId);
+      if (tab && tab.title !== title) dispatch(updateTab({ id: tabId, changes: { title } }));
+    }
     clearFlags();
     return response;
   } catch (error) {
