@@ -1,16 +1,25 @@
 import { ensureDefaultWorkspace } from "../foundation/db";
 import { loadAppSettings, type AppDispatch } from "../foundation/store";
 import { bootstrapWorkspaces } from "../foundation/workspaces";
+import { preloadFirstScreen } from "./layout/lazyViews";
 import type { BootSteps } from "./useBootSequence";
 
 /**
  * The database first (its first access creates, migrates and repairs it and
  * seeds the first workspace), then the settings and the workspace together.
  */
-export function appBootSteps(dispatch: AppDispatch): BootSteps {
+export function appBootSteps(dispatch: AppDispatch, preload: () => Promise<void> = preloadFirstScreen): BootSteps {
+  // The first screen's code loads meanwhile; the boot is ready only once it is
+  // there, so the layout never shows without it. A failed load is left to the
+  // view's own loading.
+  let firstScreen: Promise<void> | null = null;
+  const startPreload = () => (firstScreen ??= preload().catch(() => undefined));
   return {
-    boot: () => ensureDefaultWorkspace(),
+    boot: () => {
+      startPreload();
+      return ensureDefaultWorkspace();
+    },
     // Both thunks settle, fulfilled or rejected, without throwing here.
-    workspace: () => Promise.all([dispatch(loadAppSettings()), dispatch(bootstrapWorkspaces())]),
+    workspace: () => Promise.all([dispatch(loadAppSettings()), dispatch(bootstrapWorkspaces()), startPreload()]),
   };
 }

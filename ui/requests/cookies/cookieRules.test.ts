@@ -12,9 +12,9 @@ import {
   isCookieExpired,
   normalizeCookie,
   parseCookieExpires,
-  parseSetCookie,
   unquoteCookieValue,
 } from "./cookieRules";
+import { parseSetCookie } from "./setCookieHeader";
 import type { CookieRecord } from "./cookieTypes";
 
 const NOW = Date.UTC(2026, 5, 1, 12, 0, 0);

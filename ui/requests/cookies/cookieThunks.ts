@@ -3,7 +3,7 @@
 import { createAppAsyncThunk } from "../../foundation/store/appThunk";
 import type { RootState } from "../../foundation/store/rootState";
 import { deleteCookie, deleteCookiesByDomain, clearCookies, listCookies, upsertCookie } from "./cookieRows";
-import { cookieToInput, isCookieExpired, parseSetCookie } from "./cookieRules";
+import { cookieToInput, isCookieExpired } from "./cookieRules";
 import type { CookieInput, CookieRecord } from "./cookieTypes";
 
 function jarOf(state: RootState): CookieRecord[] {
@@ -52,6 +52,7 @@ export const ingestSetCookies = createAppAsyncThunk(
     const state = getState();
     const working = [...jarOf(state)];
     if (setCookies.length === 0) return working;
+    const { parseSetCookie } = await import("./setCookieHeader");
     const workspace = workspaceOf(state);
     let stored = 0;
 

@@ -6,7 +6,6 @@ import { clearDiskChangedTab } from "../../foundation/neighbours/filesystemSyncS
 import { saveActiveTab, setApiTestingOpen, updateTab, useAppDispatch, useAppSelector } from "../../foundation/store";
 import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
 import { loadTestRequestSnapshot } from "../scriptRunner";
-import { sendRequest } from "../send";
 import { applyDraftChanges } from "./applyDraftChanges";
 import { AuthEditor } from "./AuthEditor";
 import { BodySection } from "./BodySection";
@@ -38,7 +37,12 @@ export function RequestEditor({ tabId }: { tabId: string }) {
   const applyIf = (changes: Partial<RequestDraft> | null) => {
     if (changes) apply(changes);
   };
-  const send = () => void dispatch(sendRequest(tabId));
+  // The send pipeline loads with the first send; it is embedded, so this is at once.
+  const send = () =>
+    void import("../send/sendRequest").then(
+      ({ sendRequest }) => dispatch(sendRequest(tabId)),
+      (error: unknown) => console.error("[korvane] the send pipeline could not load:", error),
+    );
   const save = () => void dispatch(saveActiveTab(tabId));
   const openSnippet = () => {
     setSnippetLoaded(true);

@@ -1,11 +1,13 @@
-import { useMemo } from "react";
+import { lazy, Suspense, useMemo } from "react";
 import { FolderTree, Globe, History, PanelLeft, PanelLeftClose, Settings, type LucideIcon } from "lucide-react";
 import { Button, cn } from "../../foundation/kit";
 import { setSidebarCollapsed, setEnvironmentManagerOpen, setSidebarView, useAppDispatch, useAppSelector, type SidebarView } from "../../foundation/store";
-import { HistoryPanel } from "../../foundation/history";
-import { SettingsPanel } from "../../foundation/settings";
 import { CollectionTree, collectionTreeActionsNotYetWired, type CollectionTreeActions } from "../../foundation/tree";
-import { openCollectionSettings } from "../../requests/folderSettings";
+import { openCollectionSettings } from "../../requests/folderSettings/openCollectionSettings";
+
+// The collections view is the one shown at start; the others load when first chosen.
+const HistoryPanel = lazy(() => import("../../foundation/history/HistoryPanel").then((module) => ({ default: module.HistoryPanel })));
+const SettingsPanel = lazy(() => import("../../foundation/settings/SettingsPanel").then((module) => ({ default: module.SettingsPanel })));
 
 export interface ActivityItem {
   id: SidebarView | "environments";
@@ -99,9 +101,8 @@ export function ActivityBar() {
 
 function SidebarView({ view }: { view: string }) {
   if (view === "collections") return <WiredCollectionTree />;
-  if (view === "history") return <HistoryPanel />;
-  if (view === "settings") return <SettingsPanel />;
-  return null;
+  const panel = view === "history" ? <HistoryPanel /> : view === "settings" ? <SettingsPanel /> : null;
+  return panel && <Suspense fallback={null}>{panel}</Suspense>;
 }
 
 // The tree lives in the foundation; the views it opens belong to subsystems,

@@ -1,72 +1,34 @@
-import { useEffect, type ReactNode } from "react";
-import { Group, Panel, Separator } from "react-resizable-panels";
+import { useEffect } from "react";
+import { Panel } from "react-resizable-panels";
 import { TooltipProvider } from "../../foundation/kit";
-import { RequestEditor } from "../../requests/editor";
-import { CollectionSettingsView } from "../../requests/collectionSettingsView";
-import { ResponsePanel } from "../../requests/response";
 import { initDraft, isRequestTab, useAppDispatch, useAppSelector } from "../../foundation/store";
-import { CookieManagerDialog } from "../../requests/cookieManager";
-import { EnvironmentManagerDialog } from "../../requests/environmentManager";
 import { ActivityBar } from "../activity/ActivityBar";
 import { StatusBar } from "../chrome/StatusBar";
 import { TitleBar } from "../chrome/TitleBar";
 import { useGlobalShortcuts } from "../shortcuts/useGlobalShortcuts";
 import { TabStrip } from "../tabs/TabStrip";
-import { ToolsPanel } from "../tools/ToolsPanel";
+import { ApplicationDialogs, Deferred, LazyCollectionSettingsView, LazyRequestArea, LazyToolsPanel } from "./lazyViews";
+import { Handle, RememberedGroup } from "./panelGroups";
 import { Placeholder } from "./Placeholder";
 import { WelcomeView } from "./WelcomeView";
-import { useRememberedLayout } from "./panelLayout";
-
-function Handle({ orientation }: { orientation: "horizontal" | "vertical" }) {
-  // A horizontal group lays panels side by side, so its handle is a thin column.
-  return <Separator className={orientation === "horizontal" ? "w-px bg-border hover:bg-primary/50" : "h-px bg-border hover:bg-primary/50"} />;
-}
-
-interface RememberedGroupProps {
-  id: string;
-  orientation: "horizontal" | "vertical";
-  panelIds: [string, string];
-  children: ReactNode;
-}
-
-function RememberedGroup({ id, orientation, panelIds, children }: RememberedGroupProps) {
-  const { defaultLayout, onLayoutChanged } = useRememberedLayout(id, panelIds);
-  return (
-    <Group id={id} orientation={orientation} defaultLayout={defaultLayout} onLayoutChanged={onLayoutChanged} className="h-full min-h-0 w-full min-w-0">
-      {children}
-    </Group>
-  );
-}
-
-function RequestArea({ tabId }: { tabId: string }) {
-  const responseVisible = useAppSelector((state) => state.ui.responsePanelVisible);
-  const layout = useAppSelector((state) => state.settings.workspaceLayout);
-  const editor = <RequestEditor tabId={tabId} />;
-  if (!responseVisible) return <div className="h-full min-h-0" data-tab-view={tabId}>{editor}</div>;
-  const horizontal = layout === "horizontal";
-  const groupId = horizontal ? "korvane-workspace-horizontal" : "korvane-workspace-vertical";
-  const minimum = horizontal ? 25 : 20;
-  return (
-    // Keyed by the group, so a layout change builds the group anew with its own remembered split.
-    <RememberedGroup key={groupId} id={groupId} orientation={horizontal ? "horizontal" : "vertical"} panelIds={["request", "response"]}>
-      <Panel id="request" defaultSize="50" minSize={minimum}>
-        {editor}
-      </Panel>
-      <Handle orientation={horizontal ? "horizontal" : "vertical"} />
-      <Panel id="response" defaultSize="50" minSize={minimum}>
-        <ResponsePanel tabId={tabId} />
-      </Panel>
-    </RememberedGroup>
-  );
-}
 
 function ActiveTabView() {
   const tab = useAppSelector((state) => state.tabs.tabs.find((candidate) => candidate.id === state.tabs.activeTabId) ?? null);
   if (!tab) return <WelcomeView />;
   if (tab.kind === "runner") return <Placeholder name="Collection runner" />;
-  if (tab.kind === "collection") return <CollectionSettingsView />;
+  if (tab.kind === "collection") {
+    return (
+      <Deferred>
+        <LazyCollectionSettingsView />
+      </Deferred>
+    );
+  }
   if (tab.kind === "git") return <Placeholder name="Git" />;
-  return <RequestArea tabId={tab.id} />;
+  return (
+    <Deferred>
+      <LazyRequestArea tabId={tab.id} />
+    </Deferred>
+  );
 }
 
 function MainColumn() {
@@ -121,7 +83,9 @@ function Body() {
       </Panel>
       <Handle orientation="vertical" />
       <Panel id="tools-panel" defaultSize="28" minSize={15}>
-        <ToolsPanel tabId={toolsTabId} />
+        <Deferred>
+          <LazyToolsPanel tabId={toolsTabId} />
+        </Deferred>
       </Panel>
     </RememberedGroup>
   );
@@ -163,8 +127,7 @@ export function MainLayout() {
         </div>
         <StatusBar />
         {/* The application dialogs stay mounted and open from their ui flags. */}
-        <EnvironmentManagerDialog />
-        <CookieManagerDialog />
+        <ApplicationDialogs />
         <div hidden data-dialogs="load-test" />
       </div>
     </TooltipProvider>

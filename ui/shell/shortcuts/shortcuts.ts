@@ -14,8 +14,9 @@ import {
   type RootState,
   type TabRecord,
 } from "../../foundation/store";
-import { closeSettingsDraft, saveCollectionSettings, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings";
-import { prettyJson } from "../../requests/payload";
+import { closeSettingsDraft, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings/collectionSettingsSlice";
+import { saveCollectionSettings } from "../../requests/folderSettings/saveCollectionSettings";
+import { prettyJson } from "../../requests/payload/jsonText";
 
 /** The parts of a key event the shortcuts look at. */
 export interface ShortcutKey {

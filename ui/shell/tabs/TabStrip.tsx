@@ -4,7 +4,7 @@ import { useEffect, useRef, type SyntheticEvent } from "react";
 import { ScrollAreaScrollbar } from "../../foundation/kit";
 import { closeRunnerSession } from "../../foundation/neighbours/runnerSlice";
 import { pinTab, setActiveTab, useAppDispatch, useAppSelector } from "../../foundation/store";
-import { closeSettingsDraft } from "../../requests/folderSettings";
+import { closeSettingsDraft } from "../../requests/folderSettings/collectionSettingsSlice";
 import { closeRequestTab, openNewRequestTab, settingsDraftOf } from "../shortcuts/shortcuts";
 import { TabItem } from "./TabItem";
 import { tabBadgeLabel } from "./tabBadgeLabel";

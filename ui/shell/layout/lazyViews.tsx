@@ -1,0 +1,75 @@
+import { lazy, Suspense, useState, type ComponentType, type ReactNode } from "react";
+import { useAppSelector, type RootState } from "../../foundation/store";
+
+// The first screen is the welcome view beside the sidebar; everything a tab,
+// a dialog or the tools panel shows is loaded when first needed, so the boot
+// script stays small. The chunks are embedded, so they load offline and at
+// once; until one has arrived its place stays empty.
+
+/**
+ * A view loaded apart from the boot script that can be fetched ahead: once
+ * `preload` has finished it renders at once, with nothing left to suspend.
+ */
+function preloadable<Props extends object>(load: () => Promise<ComponentType<Props>>) {
+  let loaded: ComponentType<Props> | null = null;
+  let pending: Promise<void> | null = null;
+  const preload = () => (pending ??= load().then((component) => void (loaded = component)));
+  const Fallback = lazy(() => preload().then(() => ({ default: loaded as ComponentType<Props> })));
+  function View(props: Props) {
+    const Loaded = loaded;
+    return Loaded ? <Loaded {...props} /> : <Fallback {...props} />;
+  }
+  return { View, preload };
+}
+
+// A new window opens on an untitled request tab, so the request area is part
+// of the first screen: its code loads while the boot waits on the database.
+const requestArea = preloadable(() => import("./RequestArea").then((module) => module.RequestArea));
+export const LazyRequestArea = requestArea.View;
+export const preloadFirstScreen = (): Promise<void> => requestArea.preload();
+
+export const LazyCollectionSettingsView = lazy(() =>
+  import("../../requests/collectionSettingsView/CollectionSettingsView").then((module) => ({ default: module.CollectionSettingsView })),
+);
+
+export const LazyToolsPanel = lazy(() => import("../tools/ToolsPanel").then((module) => ({ default: module.ToolsPanel })));
+
+const LazyEnvironmentManagerDialog = lazy(() =>
+  import("../../requests/environmentManager/EnvironmentManagerDialog").then((module) => ({ default: module.EnvironmentManagerDialog })),
+);
+
+const LazyCookieManagerDialog = lazy(() =>
+  import("../../requests/cookieManager/CookieManagerDialog").then((module) => ({ default: module.CookieManagerDialog })),
+);
+
+export function Deferred({ children }: { children: ReactNode }) {
+  return <Suspense fallback={null}>{children}</Suspense>;
+}
+
+/**
+ * Mounts a dialog the first time its flag is set and keeps it mounted after,
+ * so it opens and closes from its flag as before.
+ */
+function OnceOpened({ isOpen, dialog: Dialog }: { isOpen: (state: RootState) => boolean; dialog: ComponentType }) {
+  const open = useAppSelector(isOpen);
+  const [opened, setOpened] = useState(open);
+  if (open && !opened) setOpened(true);
+  if (!opened) return null;
+  return (
+    <Deferred>
+      <Dialog />
+    </Deferred>
+  );
+}
+
+const environmentManagerOpen = (state: RootState) => state.ui.environmentManagerOpen;
+const cookiesManagerOpen = (state: RootState) => state.ui.cookiesManagerOpen;
+
+export function ApplicationDialogs() {
+  return (
+    <>
+      <OnceOpened isOpen={environmentManagerOpen} dialog={LazyEnvironmentManagerDialog} />
+      <OnceOpened isOpen={cookiesManagerOpen} dialog={LazyCookieManagerDialog} />
+    </>
+  );
+}
