@@ -2,7 +2,7 @@ import { act } from "react";
 import { Provider } from "react-redux";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { collapseAllTreeFolders, initialCollectionsState, setSearchQuery } from "../collections";
-import { click, getByRole, keyDown, nextTick, render, stubResizeObserver } from "../kit/testing";
+import { click, getByRole, keyDown, nextTick, queryAllByRole, render, stubResizeObserver } from "../kit/testing";
 import type { FolderRecord, RequestRecord } from "../model";
 import { makeTestStore } from "../store/testStore";
 import { CollectionTree, EMPTY_TREE, MAX_IMPORT_FILE_BYTES, tooLargeFileMessage } from "./CollectionTree";
@@ -96,6 +96,32 @@ describe("the collections view", () => {
     expect(container.querySelector('input[aria-label="Name"]')).toBeNull();
     expect(store.getState().collections.folders[0].name).toBe("api");
     expect(container.textContent).toContain("api");
+  });
+});
+
+describe("the rows' context menu", () => {
+  const openMenuOn = (target: Element) =>
+    act(() => {
+      target.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 5, clientY: 5 }));
+    });
+  const menuItems = () => queryAllByRole("menuitem").map((item) => item.textContent);
+
+  it("shows the items of the row it was opened on, and none outside a row", async () => {
+    const { container } = renderTree([folder("api", null)], [request("list", "api")]);
+    click(container.querySelector('[aria-label="Expand folder"]')!);
+    openMenuOn(container.querySelector('[data-request-row="list"]')!);
+    expect(menuItems()).toEqual(["Open", "Rename", "Duplicate", "Delete"]);
+    keyDown(document.activeElement ?? document.body, "Escape");
+    await nextTick();
+
+    openMenuOn(container.querySelector('[data-folder-name="api"]')!);
+    expect(menuItems()).toEqual(["Open", "Add request", "Add folder", "Run", "Rename", "Export collection", "Delete"]);
+    keyDown(document.activeElement ?? document.body, "Escape");
+    await nextTick();
+    expect(menuItems()).toEqual([]);
+
+    openMenuOn(container.querySelector('[role="tree"]')!);
+    expect(menuItems()).toEqual([]);
   });
 });
 

@@ -10,7 +10,7 @@ import {
   type DragStartEvent,
 } from "@dnd-kit/core";
 import { Folder } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState, type DragEvent as ReactDragEvent, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent as ReactDragEvent, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import {
   createFolder,
   deleteFolder,
@@ -26,7 +26,7 @@ import {
   MAX_IMPORT_FILE_BYTES,
   tooLargeFileMessage,
 } from "../collections";
-import { cn } from "../kit";
+import { cn, ContextMenu, ContextMenuContent, ContextMenuTrigger } from "../kit";
 import type { FolderRecord, RequestRecord } from "../model";
 import { openRequest, useAppDispatch, useAppSelector } from "../store";
 import { CollectionsSidebar } from "./CollectionsSidebar";
@@ -34,8 +34,8 @@ import { dropOutcome, parseDraggableId, parseDropId, ROOT_DROP_ID, treeCollision
 import { collectionTreeActionsNotYetWired, type CollectionTreeActions } from "./neighbourActions";
 import { NEW_FOLDER_NAME, newRequestDraftIn } from "./newRequestDraft";
 import { RequestSearchResults } from "./RequestSearchResults";
-import { focusRenameField, FolderRow, RequestRow, type RenameState } from "./TreeRows";
-import { findCollectionId, indexTree, visibleTreeRows } from "./treeModel";
+import { focusRenameField, FolderMenuItems, FolderRow, RequestMenuItems, RequestRow, RowIconSheet, type RenameState, type TreeRowHandlers } from "./TreeRows";
+import { findCollectionId, indexTree, visibleTreeRows, type TreeRow } from "./treeModel";
 import { VirtualList } from "./VirtualList";
 
 /** Above this many requests the flat list replaces the tree. */
@@ -70,6 +70,14 @@ function TreeRootDropZone({ dragging, children, onFileDrop }: { dragging: boolea
   );
 }
 
+/** The row an event happened in, from the row's `data-tree-row` mark. */
+function rowOfEvent(event: { target: EventTarget }): TreeItemRef | null {
+  const row = event.target instanceof Element ? event.target.closest("[data-tree-row]") : null;
+  return row ? parseDraggableId(row.getAttribute("data-tree-row") ?? "") : null;
+}
+
+const rowKey = (row: TreeRow) => (row.type === "folder" ? `folder:${row.folder.id}` : `request:${row.request.id}`);
+
 export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: { actions?: CollectionTreeActions }) {
   const dispatch = useAppDispatch();
   const folders = useAppSelector((state) => state.collections.folders);
@@ -85,6 +93,8 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
   const [overRoot, setOverRoot] = useState(false);
   const [searchShown, setSearchShown] = useState(false);
   const [dropError, setDropError] = useState<string | null>(null);
+  // One context menu serves every row; it shows the items of the row it was opened on.
+  const [menuItem, setMenuItem] = useState<TreeItemRef | null>(null);
 
   useEffect(() => {
     if (treeCollapseKey !== 0) setOpenFolders({});
@@ -99,16 +109,25 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
     if (folderId !== null) setOpenFolders((current) => (current[folderId] ? current : { ...current, [folderId]: true }));
   }, []);
 
-  const collectionOf = (folder: FolderRecord) => findCollectionId(folder.id, folders) ?? folder.id;
+  // The handlers below stay the same object for the life of the view, so that
+  // memoised rows are not re-rendered by each render of the tree; they read
+  // what they need from here.
+  const latest = useRef({ folders, requests, rename, actions });
+  latest.current = { folders, requests, rename, actions };
 
-  const openFolderView = (folder: FolderRecord) => {
-    dispatch(setSelectedFolder(folder.id));
-    openFolder(folder.id);
-    actions.openCollectionSettings(folder.id);
-  };
+  const collectionOf = (folder: FolderRecord) => findCollectionId(folder.id, latest.current.folders) ?? folder.id;
+
+  const openFolderView = useCallback(
+    (folder: FolderRecord) => {
+      dispatch(setSelectedFolder(folder.id));
+      openFolder(folder.id);
+      latest.current.actions.openCollectionSettings(folder.id);
+    },
+    [dispatch, openFolder],
+  );
 
   const addRequest = async (folder: FolderRecord) => {
-    const draft = newRequestDraftIn(folder.id, folders);
+    const draft = newRequestDraftIn(folder.id, latest.current.folders);
     openFolder(folder.id);
     dispatch(setSelectedFolder(folder.id));
     const saved = await dispatch(saveRequestToDb({ request: draft, collectionId: folder.id }));
@@ -120,18 +139,33 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
     }
   };
 
-  const renameHandlers = {
-    onChange: (text: string) => setRename((current) => (current ? { ...current, text } : current)),
-    onCancel: () => setRename(null),
-    onCommit: () => {
-      const name = rename?.text.trim() ?? "";
-      if (rename && name !== "") {
-        if (rename.type === "folder") void dispatch(renameFolder({ id: rename.id, name }));
-        else void dispatch(renameRequest({ id: rename.id, name }));
-      }
-      setRename(null);
-    },
-  };
+  const startRename = useCallback(
+    (type: "folder" | "request", id: string, name: string, fromMenu: boolean) => setRename({ type, id, text: name, fromMenu }),
+    [],
+  );
+
+  const rowHandlers = useMemo<TreeRowHandlers>(
+    () => ({
+      toggleFolder: (folderId) => setOpenFolders((current) => ({ ...current, [folderId]: !current[folderId] })),
+      openFolder: openFolderView,
+      openRequest: (request) => void dispatch(openRequest({ savedRequest: request })),
+      startRename,
+      rename: {
+        onChange: (text: string) => setRename((current) => (current ? { ...current, text } : current)),
+        onCancel: () => setRename(null),
+        onCommit: () => {
+          const current = latest.current.rename;
+          const name = current?.text.trim() ?? "";
+          if (current && name !== "") {
+            if (current.type === "folder") void dispatch(renameFolder({ id: current.id, name }));
+            else void dispatch(renameRequest({ id: current.id, name }));
+          }
+          setRename(null);
+        },
+      },
+    }),
+    [dispatch, openFolderView, startRename],
+  );
 
   // A menu hands focus back to its row when it closes; a rename started from
   // it keeps the focus in its field instead.
@@ -139,7 +173,53 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
     if (focusRenameField()) event.preventDefault();
   };
 
-  const startRename = (type: "folder" | "request", id: string, name: string, fromMenu: boolean) => setRename({ type, id, text: name, fromMenu });
+  // Called before the menu's own handler: outside a row no menu opens.
+  const onTreeContextMenu = (event: ReactMouseEvent) => {
+    const item = rowOfEvent(event);
+    if (item) setMenuItem(item);
+    else event.preventDefault();
+  };
+  // A touch or pen press held long opens the menu too.
+  const onTreePointerDown = (event: ReactPointerEvent) => {
+    if (event.pointerType === "mouse") return;
+    const item = rowOfEvent(event);
+    if (item) setMenuItem(item);
+    else event.preventDefault();
+  };
+
+  const menuContent = () => {
+    if (menuItem?.type === "folder") {
+      const folder = folders.find((candidate) => candidate.id === menuItem.id);
+      if (!folder) return null;
+      return (
+        <FolderMenuItems
+          onOpen={() => openFolderView(folder)}
+          onAddRequest={() => void addRequest(folder)}
+          onAddFolder={() => {
+            void dispatch(createFolder({ name: NEW_FOLDER_NAME, parentId: folder.id }));
+            openFolder(folder.id);
+          }}
+          onRun={() => actions.openRunner({ collectionId: collectionOf(folder), folderId: folder.parent_id ? folder.id : null })}
+          onRename={() => startRename("folder", folder.id, folder.name, true)}
+          onExport={() => actions.openExportDialog(collectionOf(folder))}
+          onDelete={() => void dispatch(deleteFolder(folder.id))}
+        />
+      );
+    }
+    if (menuItem?.type === "request") {
+      const request = requests.find((candidate) => candidate.id === menuItem.id);
+      if (!request) return null;
+      return (
+        <RequestMenuItems
+          onOpen={() => void dispatch(openRequest({ savedRequest: request }))}
+          onRename={() => startRename("request", request.id, request.name, true)}
+          onDuplicate={() => void dispatch(duplicateRequestInDb(request.id))}
+          onDelete={() => void dispatch(deleteRequestFromDb(request.id))}
+        />
+      );
+    }
+    return null;
+  };
 
   const onDragStart = (event: DragStartEvent) => {
     setRename(null);
@@ -170,19 +250,53 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
     );
   };
 
+  const onSearchChange = useCallback((text: string) => dispatch(setSearchQuery(text)), [dispatch]);
+  const onToggleSearch = useCallback(() => setSearchShown((shown) => !shown), []);
+
   const draggedName =
-    dragged?.type === "folder"
-      ? folders.find((folder) => folder.id === dragged.id)?.name
-      : requests.find((request: RequestRecord) => request.id === dragged?.id)?.name;
+    dragged === null
+      ? undefined
+      : dragged.type === "folder"
+        ? folders.find((folder) => folder.id === dragged.id)?.name
+        : requests.find((request: RequestRecord) => request.id === dragged.id)?.name;
+  const dragging = dragged !== null;
   const flat = searchQuery.trim() !== "" || requests.length > TREE_REQUEST_LIMIT;
+
+  const renderRow = (row: TreeRow) => {
+    const item = row.type === "folder" ? row.folder : row.request;
+    const isDragged = dragged?.type === row.type && dragged.id === item.id;
+    const ownRename = rename?.type === row.type && rename.id === item.id ? rename : null;
+    return row.type === "folder" ? (
+      <FolderRow
+        folder={row.folder}
+        guides={row.guides}
+        open={row.open}
+        selected={row.folder.id === selectedFolderId}
+        dragging={dragging}
+        isDragged={isDragged}
+        rename={ownRename}
+        handlers={rowHandlers}
+      />
+    ) : (
+      <RequestRow
+        request={row.request}
+        guides={row.guides}
+        active={row.request.id === activeRequestId}
+        dragging={dragging}
+        isDragged={isDragged}
+        rename={ownRename}
+        handlers={rowHandlers}
+      />
+    );
+  };
 
   return (
     <div className="flex h-full min-h-0 flex-col" data-collection-tree="">
       <CollectionsSidebar
         searchText={searchQuery}
-        onSearchChange={(text) => dispatch(setSearchQuery(text))}
+        onSearchChange={onSearchChange}
         searchShown={searchShown}
-        onToggleSearch={() => setSearchShown((shown) => !shown)}
+        onToggleSearch={onToggleSearch}
         selectedCollectionId={selectedCollectionId}
         actions={actions}
       />
@@ -202,7 +316,8 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
             setOverRoot(false);
           }}
         >
-          <TreeRootDropZone dragging={dragged !== null && overRoot} onFileDrop={importDroppedFile}>
+          <TreeRootDropZone dragging={dragging && overRoot} onFileDrop={importDroppedFile}>
+            <RowIconSheet />
             {dropError && (
               <div role="alert" className="m-2 flex items-start gap-2 rounded-sm border border-destructive/40 bg-destructive/10 px-2 py-1 text-xs text-destructive">
                 <span className="min-w-0 flex-1">{dropError}</span>
@@ -215,56 +330,15 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
             {rows.length === 0 ? (
               <p className="p-4 text-center text-xs text-muted-foreground">{EMPTY_TREE}</p>
             ) : (
-              // Rows are built only around the viewport: an open folder may hold thousands.
-              <div role="tree" aria-label="Collections" className="h-full">
-                <VirtualList
-                  items={rows}
-                  rowHeight={TREE_ROW_HEIGHT}
-                  itemKey={(row) => (row.type === "folder" ? `folder:${row.folder.id}` : `request:${row.request.id}`)}
-                  empty={null}
-                  renderRow={(row) =>
-                    row.type === "folder" ? (
-                      <FolderRow
-                        key={`folder:${row.folder.id}`}
-                        folder={row.folder}
-                        guides={row.guides}
-                        open={row.open}
-                        selected={row.folder.id === selectedFolderId}
-                        dragged={dragged}
-                        rename={rename}
-                        renameHandlers={renameHandlers}
-                        onToggle={() => setOpenFolders((current) => ({ ...current, [row.folder.id]: !current[row.folder.id] }))}
-                        onOpen={() => openFolderView(row.folder)}
-                        onStartRename={(fromMenu) => startRename("folder", row.folder.id, row.folder.name, fromMenu)}
-                        onAddRequest={() => void addRequest(row.folder)}
-                        onAddFolder={() => {
-                          void dispatch(createFolder({ name: NEW_FOLDER_NAME, parentId: row.folder.id }));
-                          openFolder(row.folder.id);
-                        }}
-                        onRun={() => actions.openRunner({ collectionId: collectionOf(row.folder), folderId: row.folder.parent_id ? row.folder.id : null })}
-                        onExport={() => actions.openExportDialog(collectionOf(row.folder))}
-                        onDelete={() => void dispatch(deleteFolder(row.folder.id))}
-                        onMenuClosed={onMenuClosed}
-                      />
-                    ) : (
-                      <RequestRow
-                        key={`request:${row.request.id}`}
-                        request={row.request}
-                        guides={row.guides}
-                        active={row.request.id === activeRequestId}
-                        dragged={dragged}
-                        rename={rename}
-                        renameHandlers={renameHandlers}
-                        onOpen={() => void dispatch(openRequest({ savedRequest: row.request }))}
-                        onStartRename={(fromMenu) => startRename("request", row.request.id, row.request.name, fromMenu)}
-                        onDuplicate={() => void dispatch(duplicateRequestInDb(row.request.id))}
-                        onDelete={() => void dispatch(deleteRequestFromDb(row.request.id))}
-                        onMenuClosed={onMenuClosed}
-                      />
-                    )
-                  }
-                />
-              </div>
+              <ContextMenu>
+                <ContextMenuTrigger asChild onContextMenu={onTreeContextMenu} onPointerDown={onTreePointerDown}>
+                  {/* Rows are built only around the viewport: an open folder may hold thousands. */}
+                  <div role="tree" aria-label="Collections" className="h-full">
+                    <VirtualList items={rows} rowHeight={TREE_ROW_HEIGHT} itemKey={rowKey} empty={null} renderRow={renderRow} />
+                  </div>
+                </ContextMenuTrigger>
+                <ContextMenuContent onCloseAutoFocus={onMenuClosed}>{menuContent()}</ContextMenuContent>
+              </ContextMenu>
             )}
           </TreeRootDropZone>
           <DragOverlay dropAnimation={null}>

@@ -1,5 +1,5 @@
 import { Box, Download, EllipsisVertical, GitBranch, Plus, Search, X } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { createCollection, openImportDialog } from "../collections";
 import {
   Button,
@@ -37,16 +37,41 @@ function HeaderButton({ title, onClick, children }: { title: string; onClick?: (
 }
 
 export function CollectionsSidebar({ searchText, onSearchChange, searchShown, onToggleSearch, selectedCollectionId, actions }: CollectionsSidebarProps) {
-  const dispatch = useAppDispatch();
-  const projectMode = useAppSelector((state) => state.collections.sourceMode === "filesystem");
-  const projectName = useAppSelector((state) => state.collections.filesystemProjectName);
-  const [createOpen, setCreateOpen] = useState(false);
-  const [createName, setCreateName] = useState("");
   const searchField = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
     if (searchShown) searchField.current?.focus();
   }, [searchShown]);
+
+  // A keystroke re-renders only the field: the header and its menus are memoised.
+  return (
+    <div className="border-b border-border">
+      <SidebarHeader onToggleSearch={onToggleSearch} selectedCollectionId={selectedCollectionId} actions={actions} />
+      {searchShown && (
+        <div className="px-2 pb-2">
+          <Input
+            ref={searchField}
+            value={searchText}
+            placeholder="Search… or method:QUERY"
+            aria-label="Search requests"
+            onChange={(event) => onSearchChange(event.target.value)}
+          />
+        </div>
+      )}
+    </div>
+  );
+}
+
+const SidebarHeader = memo(function SidebarHeader({
+  onToggleSearch,
+  selectedCollectionId,
+  actions,
+}: Pick<CollectionsSidebarProps, "onToggleSearch" | "selectedCollectionId" | "actions">) {
+  const dispatch = useAppDispatch();
+  const projectMode = useAppSelector((state) => state.collections.sourceMode === "filesystem");
+  const projectName = useAppSelector((state) => state.collections.filesystemProjectName);
+  const [createOpen, setCreateOpen] = useState(false);
+  const [createName, setCreateName] = useState("");
 
   const importCollection = async () => {
     const picked = await dispatch(openImportDialog());
@@ -60,7 +85,7 @@ export function CollectionsSidebar({ searchText, onSearchChange, searchShown, on
   };
 
   return (
-    <div className="border-b border-border">
+    <>
       <div className="flex items-center gap-1 px-2 py-1.5">
         <Box className="size-4 shrink-0 text-muted-foreground" />
         <div className="min-w-0 flex-1">
@@ -114,17 +139,6 @@ export function CollectionsSidebar({ searchText, onSearchChange, searchShown, on
           </DropdownMenuContent>
         </DropdownMenu>
       </div>
-      {searchShown && (
-        <div className="px-2 pb-2">
-          <Input
-            ref={searchField}
-            value={searchText}
-            placeholder="Search… or method:QUERY"
-            aria-label="Search requests"
-            onChange={(event) => onSearchChange(event.target.value)}
-          />
-        </div>
-      )}
       <Dialog open={createOpen} onOpenChange={setCreateOpen}>
         <DialogContent>
           <DialogHeader>
@@ -152,6 +166,6 @@ export function CollectionsSidebar({ searchText, onSearchChange, searchShown, on
           </DialogFooter>
         </DialogContent>
       </Dialog>
-    </div>
+    </>
   );
-}
+});

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { folder, request } from "./fixtures";
-import { filterRequestSearchItems, folderPathsById, parseRequestSearch, requestMatchesSearch, toRequestSearchItems } from "./search";
+import { filterRequestSearchItems, folderPathsById, parseRequestSearch, prepareRequestSearch, requestMatchesSearch, requestSearchFilter, toRequestSearchItems } from "./search";
 
 describe("parsing a search text", () => {
   const cases: { text: string; method: string | null; part: string; why?: string }[] = [
@@ -80,5 +80,27 @@ describe("filtering the flat list", () => {
   it("applies a lone method token to every request", () => {
     expect(ids("method:put")).toEqual(["loose"]);
     expect(ids("method:patch")).toEqual([]);
+  });
+});
+
+describe("the filter that remembers what was typed", () => {
+  const folders = [folder("Users", null), folder("Admin", "Users"), folder("Shop", null)];
+  const requests = [
+    request("list", "Admin", { method: "GET" }),
+    request("create user", "Shop", { method: "POST", url: "http://h/users" }),
+    request("create order", "Shop", { method: "POST", url: "http://h/orders" }),
+    request("get users", "Shop", { method: "GET", url: "http://h/users" }),
+    request("loose", null, { method: "PUT" }),
+  ];
+  const items = toRequestSearchItems(requests, folders);
+  const typings: [string, string[]][] = [
+    ["typing on and deleting back", ["u", "us", "use", "user", "users", "user", "us", "u", "", "c", "cr"]],
+    ["a method token before and after the text", ["method:post", "method:post u", "method:post us", "method:post", "method:get us", "us"]],
+    ["a folder path that a method-only list leaves out", ["method:post", "method:post admin", "method:post a"]],
+    ["a text that drops the earlier one", ["shop", "sho", "order", "orders", "ord"]],
+  ];
+  it.each(typings)("lists what a fresh filter lists at every key: %s", (_, texts) => {
+    const filter = requestSearchFilter(prepareRequestSearch(items));
+    for (const text of texts) expect(filter(text).map((item) => item.id), text).toEqual(filterRequestSearchItems(items, text).map((item) => item.id));
   });
 });

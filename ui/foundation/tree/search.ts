@@ -75,13 +75,81 @@ export function toRequestSearchItems(
   }));
 }
 
+/**
+ * The items with the fields a search compares already in the case it compares
+ * them in, so that a keystroke over many requests only compares.
+ */
+export interface PreparedRequestSearch {
+  items: readonly RequestSearchItem[];
+  /** Per item, the method in upper case. */
+  methods: readonly string[];
+  /** Per item, its name, URL, method and folder path in lower case, in that order. */
+  fields: readonly string[];
+}
+
+export function prepareRequestSearch(items: readonly RequestSearchItem[]): PreparedRequestSearch {
+  const methods: string[] = new Array(items.length);
+  const fields: string[] = new Array(items.length * 4);
+  items.forEach((item, index) => {
+    methods[index] = item.method.toUpperCase();
+    fields[index * 4] = item.name.toLowerCase();
+    fields[index * 4 + 1] = item.url.toLowerCase();
+    fields[index * 4 + 2] = item.method.toLowerCase();
+    fields[index * 4 + 3] = item.folderPath.toLowerCase();
+  });
+  return { items, methods, fields };
+}
+
+/** The indexes of the prepared items a parsed search lists, looking only at `within` when given. */
+function matchingIndexes({ items, methods, fields }: PreparedRequestSearch, { method, text }: ParsedRequestSearch, within: readonly number[] | null): number[] {
+  const shown: number[] = [];
+  const test = (index: number) => {
+    const at = index * 4;
+    const matches =
+      (method === null || methods[index] === method) &&
+      (text === "" || fields[at].includes(text) || fields[at + 1].includes(text) || fields[at + 2].includes(text));
+    // The folder-path test ignores the method filter on purpose: a folder named
+    // after the text lists everything inside it.
+    if (matches || (text !== "" && fields[at + 3].includes(text))) shown.push(index);
+  };
+  if (within) within.forEach(test);
+  else for (let index = 0; index < items.length; index += 1) test(index);
+  return shown;
+}
+
+const REMEMBERED_SEARCHES = 16;
+
+/**
+ * A filter over prepared items that remembers its last results: a text that
+ * contains an earlier one (same method filter) can only list fewer items, so
+ * typing on narrows the earlier list, and deleting back finds it again.
+ */
+export function requestSearchFilter(prepared: PreparedRequestSearch): (search: string) => RequestSearchItem[] {
+  const recent = new Map<string, { parsed: ParsedRequestSearch; indexes: number[]; shown: RequestSearchItem[] }>();
+  return (search) => {
+    if (search.trim() === "") return [...prepared.items];
+    const parsed = parseRequestSearch(search);
+    const key = `${parsed.method ?? ""}\n${parsed.text}`;
+    const known = recent.get(key);
+    if (known) {
+      recent.delete(key);
+      recent.set(key, known);
+      return known.shown;
+    }
+    // A method-only list says nothing about folder paths, which a text also searches.
+    let within: number[] | null = null;
+    for (const entry of recent.values()) {
+      const narrows = entry.parsed.method === parsed.method && entry.parsed.text !== "" && parsed.text.includes(entry.parsed.text);
+      if (narrows && (within === null || entry.indexes.length < within.length)) within = entry.indexes;
+    }
+    const indexes = matchingIndexes(prepared, parsed, within);
+    const shown = indexes.map((index) => prepared.items[index]);
+    recent.set(key, { parsed, indexes, shown });
+    if (recent.size > REMEMBERED_SEARCHES) recent.delete(recent.keys().next().value!);
+    return shown;
+  };
+}
+
 export function filterRequestSearchItems(items: readonly RequestSearchItem[], search: string): RequestSearchItem[] {
-  if (search.trim() === "") return [...items];
-  const parsed = parseRequestSearch(search);
-  // The folder-path test ignores the method filter on purpose: a folder named
-  // after the text lists everything inside it.
-  return items.filter(
-    (item) =>
-      matchesParsed(item.method, item.name, item.url, parsed) || (parsed.text !== "" && item.folderPath.toLowerCase().includes(parsed.text)),
-  );
+  return requestSearchFilter(prepareRequestSearch(items))(search);
 }
