@@ -66,13 +66,20 @@ async function dragRow(row: Locator, target: Locator) {
   await page.getByText(DRAG_HINT).waitFor({ state: "detached" });
 }
 
-/** Opens a folder; waits for its row first, since a subfolder renders only after its parent opens. */
+/**
+ * Opens a folder; waits for its row first, since a subfolder renders only after
+ * its parent opens. The drag kit swallows clicks for a moment after a drop, so
+ * a click that changed nothing is made again.
+ */
 async function expand(id: string) {
   const row = treeRow("folder", id);
   await row.waitFor();
-  const chevron = row.getByRole("button", { name: "Expand folder" });
-  if (await chevron.count()) await chevron.click();
-  await row.getByRole("button", { name: "Collapse folder" }).waitFor();
+  const collapse = row.getByRole("button", { name: "Collapse folder" });
+  for (let attempt = 0; attempt < 5 && !(await collapse.count()); attempt++) {
+    await row.getByRole("button", { name: "Expand folder" }).click();
+    await collapse.waitFor({ timeout: 2_000 }).catch(() => {});
+  }
+  await collapse.waitFor();
 }
 
 beforeAll(async () => {
