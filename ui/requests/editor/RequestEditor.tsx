@@ -1,4 +1,4 @@
-import { lazy, Suspense, useState, type KeyboardEvent } from "react";
+import { lazy, Suspense, useEffect, useState, type KeyboardEvent } from "react";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type RequestDraft } from "../../foundation/model";
 import { patchApiTestingConfig } from "../../foundation/neighbours/apiTestingSlice";
@@ -21,6 +21,16 @@ const CodeSnippetDialog = lazy(() => import("../snippets/views").then((module) =
 export const EDITOR_SECTIONS = ["Params", "Headers", "Body", "Authorization", "Scripts", "Docs"] as const;
 export type EditorSection = (typeof EDITOR_SECTIONS)[number];
 
+// The send pipeline stays out of the boot script; it is fetched once the
+// editor is on screen, so the first Send does not wait for it.
+const loadSendPipeline = () => import("../send/sendRequest");
+const SEND_PRELOAD_DELAY_MS = 500;
+
+function preloadSendPipeline() {
+  const timer = setTimeout(() => void loadSendPipeline().catch(() => {}), SEND_PRELOAD_DELAY_MS);
+  return () => clearTimeout(timer);
+}
+
 export function RequestEditor({ tabId }: { tabId: string }) {
   const draft = useAppSelector((state) => state.request.drafts[tabId]);
   const loading = useAppSelector((state) => state.response.loading[tabId] === true);
@@ -30,6 +40,7 @@ export function RequestEditor({ tabId }: { tabId: string }) {
   const [section, setSection] = useState<EditorSection>("Params");
   const [snippetOpen, setSnippetOpen] = useState(false);
   const [snippetLoaded, setSnippetLoaded] = useState(false);
+  useEffect(preloadSendPipeline, []);
 
   if (!draft) return null;
 
@@ -37,9 +48,8 @@ export function RequestEditor({ tabId }: { tabId: string }) {
   const applyIf = (changes: Partial<RequestDraft> | null) => {
     if (changes) apply(changes);
   };
-  // The send pipeline loads with the first send; it is embedded, so this is at once.
   const send = () =>
-    void import("../send/sendRequest").then(
+    void loadSendPipeline().then(
       ({ sendRequest }) => dispatch(sendRequest(tabId)),
       (error: unknown) => console.error("[korvane] the send pipeline could not load:", error),
     );
