@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -240,9 +241,39 @@ void adopt_new_folder(Watch& watch, WatchedFolder const& parent, std::string con
         add_change(changes, "create", { map_to_given(root, entry) });
 }
 
+bool has_unpaired_move(std::vector<RawEvent> const& events)
+{
+    std::set<std::uint32_t> from;
+    for (auto const& event : events) {
+        if (event.mask & IN_MOVED_FROM)
+            from.insert(event.cookie);
+        else if (event.mask & IN_MOVED_TO)
+            from.erase(event.cookie);
+    }
+    return !from.empty();
+}
+
+// The kernel queues a rename's two halves one after the other; a read can
+// fall between them. An unpaired half waits briefly for its partner, so a
+// rename is not reported as a removal and a creation.
+constexpr int move_pair_wait_ms = 20;
+
+std::vector<RawEvent> read_events_pairing_moves(int fd)
+{
+    auto events = read_raw_events(fd);
+    if (has_unpaired_move(events)) {
+        pollfd descriptor { fd, POLLIN, 0 };
+        if (::poll(&descriptor, 1, move_pair_wait_ms) > 0) {
+            auto more = read_raw_events(fd);
+            events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+    }
+    return events;
+}
+
 std::vector<Change> read_changes(Watch& watch)
 {
-    auto events = read_raw_events(watch.fd);
+    auto events = read_events_pairing_moves(watch.fd);
     std::vector<Change> changes;
     std::vector<bool> consumed(events.size(), false);
     for (size_t i = 0; i < events.size(); ++i) {
