@@ -41,6 +41,8 @@ std::map<std::string, std::string> published_labels()
 
 TEST(EncodingLabels, CompiledTableIsExactlyTheEncodingStandardsTable)
 {
+    if (!korvane::testing::testdata_present())
+        GTEST_SKIP() << "no conformance data at " << KORVANE_TESTDATA_DIR;
     auto published = published_labels();
     std::map<std::string, std::string> compiled;
     for (auto const& entry : compiled_labels)

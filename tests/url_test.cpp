@@ -66,6 +66,8 @@ char const* skip_reason(std::string const& input)
 
 TEST(Url, parses_every_row_of_the_wpt_conformance_data_as_the_url_api_would)
 {
+    if (!testing::testdata_present())
+        GTEST_SKIP() << "no conformance data at " << KORVANE_TESTDATA_DIR;
     std::ifstream file(testing::testdata_path("wpt/urltestdata.json"), std::ios::binary);
     ASSERT_TRUE(file) << "missing wpt/urltestdata.json";
     std::stringstream text;

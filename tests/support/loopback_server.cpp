@@ -13,6 +13,8 @@ std::string fixture_path(std::string const& name) { return std::string(KORVANE_F
 
 std::string testdata_path(std::string const& name) { return std::string(KORVANE_TESTDATA_DIR) + "/" + name; }
 
+bool testdata_present() { return ::access(KORVANE_TESTDATA_DIR, R_OK) == 0; }
+
 LoopbackServer::LoopbackServer(std::vector<std::string> command)
 {
     for (auto& part : command) {

@@ -32,5 +32,8 @@ private:
 
 std::string fixture_path(std::string const& name);
 std::string testdata_path(std::string const& name);
+// The public conformance data sits beside the repository, not in it; a clone
+// placed elsewhere has none.
+bool testdata_present();
 
 }
