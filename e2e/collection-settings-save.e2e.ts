@@ -4,7 +4,7 @@ import { createFolderRow, ensureDefaultWorkspace } from "../ui/foundation/db";
 import { createAppStore } from "../ui/foundation/store";
 import "../ui/requests/register";
 import { openCollectionSettings, patchSettingsDraft, saveCollectionSettings, selectSettingsDraft } from "../ui/requests/folderSettings";
-import { startDataHost, type DataHost } from "./db-harness";
+import { startDataHost, type DataHost } from "./support/data-host";
 
 // The settings tab's store path against `korvane --serve`: open a folder's
 // draft, edit it as the view does, save, and read the row back with sqlite3.

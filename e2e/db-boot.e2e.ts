@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ensureDefaultWorkspace, getDb, loadSettings, saveSettings, DEFAULT_SETTINGS } from "../ui/foundation/db";
-import { startDataHost, type DataHost } from "./db-harness";
+import { startDataHost, type DataHost } from "./support/data-host";
 
 let host: DataHost;
 

@@ -17,7 +17,7 @@ import {
   saveRequestRow,
 } from "../ui/foundation/db";
 import { createRequestDraft, type CollectionGraph } from "../ui/foundation/model";
-import { startDataHost, type DataHost } from "./db-harness";
+import { startDataHost, type DataHost } from "./support/data-host";
 
 let host: DataHost;
 

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { clearHistory, ensureDefaultWorkspace, getDb, insertHistory, listHistory, type NewHistoryEntry } from "../ui/foundation/db";
-import { startDataHost, type DataHost } from "./db-harness";
+import { startDataHost, type DataHost } from "./support/data-host";
 
 let host: DataHost;
 

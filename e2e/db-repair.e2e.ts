@@ -1,9 +1,9 @@
-import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { repairSchema } from "../ui/foundation/db";
 import { sqlClient } from "../ui/foundation/host";
-import { startDataHost, type DataHost } from "./db-harness";
+import { startDataHost, type DataHost } from "./support/data-host";
+import { sqliteShell } from "./support/database.mjs";
 
 let host: DataHost;
 
@@ -36,11 +36,11 @@ const columns = (table: string) => host.sqlite(`SELECT name, dflt_value FROM pra
 describe("schema repair", () => {
   it("adds the missing columns with their defaults, starting again after a failed run", async () => {
     const file = join(host.configDir, "repair-test.db");
-    execFileSync("sqlite3", [file, OLD_REQUESTS]);
+    sqliteShell(file, OLD_REQUESTS);
     const db = await sqlClient.loadDatabase("sqlite:repair-test.db");
     // Without a collections table the repair fails part-way.
     await expect(repairSchema(db)).rejects.toMatch(/no such table: collections/);
-    execFileSync("sqlite3", [file, OLD_COLLECTIONS]);
+    sqliteShell(file, OLD_COLLECTIONS);
     await repairSchema(db);
 
     const scripts = `'{"preRequest":"","postResponse":"","tests":""}'`;

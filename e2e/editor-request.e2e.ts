@@ -2,8 +2,9 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage } from "./support/page.mjs";
 
 // The request editor in chromium against `korvane --serve`: the first tab's
 // draft is edited through the page's own controls.
@@ -37,21 +38,9 @@ afterAll(async () => {
 });
 
 async function openPage(): Promise<Page> {
-  const page = await browser.context.newPage();
-  await page.goto(`${host.url}?token=${host.token}`);
-  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+  const page = await openBootedPage(browser.context, host);
   await page.locator("[data-request-editor]").waitFor();
   return page;
-}
-
-/** Queues what the next native dialogs answer, as the user would choose. */
-async function queueDialogAnswers(answers: unknown[]): Promise<void> {
-  const response = await fetch(new URL("/ipc/test/dialog", host.url), {
-    method: "POST",
-    headers: { "content-type": "application/json", "x-korvane-token": host.token },
-    body: JSON.stringify({ answers }),
-  });
-  expect(response.status).toBe(200);
 }
 
 const editor = (page: Page) => page.locator("[data-request-editor]");
@@ -133,14 +122,14 @@ describe("the request editor in the page", () => {
     await section(page, "Body");
     await editor(page).getByLabel("Body type").selectOption("form-data");
     await editor(page).getByLabel("Field type").selectOption("file");
-    await queueDialogAnswers([["/tmp/korvane-upload/report.pdf", "/tmp/korvane-upload/photo.png"]]);
+    await host.queueDialogAnswers([["/tmp/korvane-upload/report.pdf", "/tmp/korvane-upload/photo.png"]]);
     await editor(page).getByRole("button", { name: "Select Files" }).click();
     const list = editor(page).locator("[data-file-list]");
     await expect.poll(() => list.innerText()).toContain("report.pdf");
     expect(await list.locator('[title="/tmp/korvane-upload/photo.png"]').innerText()).toBe("photo.png");
 
     // A cancelled dialog changes nothing; a file already listed is not listed twice.
-    await queueDialogAnswers([null, ["/tmp/korvane-upload/photo.png", "/tmp/korvane-upload/notes.txt"]]);
+    await host.queueDialogAnswers([null, ["/tmp/korvane-upload/photo.png", "/tmp/korvane-upload/notes.txt"]]);
     await editor(page).getByRole("button", { name: "Add Files" }).click();
     await editor(page).getByRole("button", { name: "Add Files" }).click();
     await expect.poll(() => list.innerText()).toContain("notes.txt");

@@ -4,8 +4,9 @@ import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage } from "./support/page.mjs";
 
 // A form-data upload from the page: the file is picked through the host's
 // dialog and the loopback server checks the bytes that reached it.
@@ -40,15 +41,6 @@ afterAll(async () => {
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
-async function queueDialogAnswers(answers: unknown[]): Promise<void> {
-  const response = await fetch(new URL("/ipc/test/dialog", host.url), {
-    method: "POST",
-    headers: { "content-type": "application/json", "x-korvane-token": host.token },
-    body: JSON.stringify({ answers }),
-  });
-  expect(response.status).toBe(200);
-}
-
 /** The parts of a multipart/form-data body, split on the boundary its content type names. */
 function multipartParts(contentType: string, body: Buffer): Array<{ headers: string; content: Buffer }> {
   const boundary = /boundary=("?)([^";]+)\1/i.exec(contentType)?.[2];
@@ -75,9 +67,7 @@ describe("a form-data upload sent from the page", () => {
     const file = join(folder, "report 1.bin");
     writeFileSync(file, bytes);
 
-    const page = await browser.context.newPage();
-    await page.goto(`${host.url}?token=${host.token}`);
-    await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+    const page = await openBootedPage(browser.context, host);
     const editor = page.locator("[data-request-editor]");
     await editor.waitFor();
     await editor.getByLabel("Method").selectOption("POST");
@@ -86,7 +76,7 @@ describe("a form-data upload sent from the page", () => {
     await editor.getByLabel("Body type").selectOption("form-data");
     await editor.getByLabel("Field name").first().fill("attachment");
     await editor.getByLabel("Field type").first().selectOption("file");
-    await queueDialogAnswers([[file]]);
+    await host.queueDialogAnswers([[file]]);
     await editor.getByRole("button", { name: "Select Files" }).click();
     await expect.poll(() => editor.locator("[data-file-list]").innerText()).toContain("report 1.bin");
 

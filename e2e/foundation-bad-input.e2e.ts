@@ -2,8 +2,9 @@ import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { deleteFolder, fetchCollections, moveFolder } from "../ui/foundation/collections";
 import { clearHistory, ensureDefaultWorkspace, getDb, insertHistory, listHistory, DEFAULT_SETTINGS } from "../ui/foundation/db";
 import { createAppStore, loadAppSettings, openRequest } from "../ui/foundation/store";
-import { startDataHost, type DataHost } from "./db-harness";
-import { launchBrowser } from "./support/browser";
+import { startDataHost, type DataHost } from "./support/data-host";
+import { launchBrowser } from "./support/browser.mjs";
+import { bootPage } from "./support/page.mjs";
 
 // Damaged rows written straight into the host's database, then read through
 // the page's store: each must give the answer its operation promises and
@@ -163,8 +164,7 @@ describe("the page on a damaged database", () => {
       const errors: string[] = [];
       page.on("console", (message) => logged.push(message.text()));
       page.on("pageerror", (error) => errors.push(error.message));
-      await page.goto(`${host.url}?token=${host.token}`);
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 30_000 });
+      await bootPage(page, host, { timeout: 30_000 });
       await expect(page.locator("#root > .app-shell-enter.h-full").count()).resolves.toBe(1);
       expect((await page.locator("#root").innerText()).trim()).not.toBe("");
       expect(errors).toEqual([]);

@@ -1,11 +1,10 @@
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import type { CollectionGraph } from "../ui/foundation/model";
-import { KORVANE_BINARY } from "./support/host";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { pointPageAt } from "./support/node-page.mjs";
 
 /*
  * The host is killed and started again on the same home folder here, so each
@@ -17,13 +16,12 @@ type Db = typeof import("../ui/foundation/db");
 type Model = typeof import("../ui/foundation/model");
 
 interface RunningHost {
-  child: ChildProcess;
+  serve: ServeHost;
   db: Db;
   model: Model;
 }
 
 let home: string;
-let configDir: string;
 let current: RunningHost | null = null;
 // Every host call's request body passes through here when sent and once answered.
 let onSent: ((body: string) => void) | null = null;
@@ -31,9 +29,6 @@ let onAnswered: ((body: string) => void) | null = null;
 
 beforeAll(() => {
   home = mkdtempSync(join(tmpdir(), "korvane-crash-"));
-  for (const name of [".config", ".local/share", ".cache", ".local/state", "runtime"]) mkdirSync(join(home, name), { recursive: true, mode: 0o700 });
-  configDir = join(home, ".config", "com.korvane.app");
-  mkdirSync(configDir, { recursive: true });
   const plainFetch = globalThis.fetch;
   globalThis.fetch = async (input, init) => {
     if (typeof init?.body === "string") onSent?.(init.body);
@@ -44,60 +39,21 @@ beforeAll(() => {
 });
 
 afterAll(async () => {
-  if (current) await stopGently(current.child);
+  await current?.serve.stop();
   rmSync(home, { recursive: true, force: true });
 });
 
 async function startHost(): Promise<RunningHost> {
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    XDG_STATE_HOME: join(home, ".local/state"),
-    XDG_RUNTIME_DIR: join(home, "runtime"),
-  };
-  const child = spawn(KORVANE_BINARY, ["--serve"], { env, stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise<string>((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout! });
-    lines.once("line", resolve);
-    child.once("error", reject);
-    child.once("exit", (code, signal) => reject(new Error(`korvane --serve ended before announcing itself (${code ?? signal})`)));
-  });
-  const { url, token } = JSON.parse(line) as { url: string; token: string };
-  const address = new URL(`${url}?token=${token}`);
-  Object.defineProperty(globalThis, "location", { value: { origin: address.origin, search: address.search }, configurable: true });
+  const serve = await startServeHost({ home });
+  pointPageAt(serve);
   vi.resetModules();
   const db = await import("../ui/foundation/db");
   const model = await import("../ui/foundation/model");
-  current = { child, db, model };
+  current = { serve, db, model };
   return current;
 }
 
-function killHard(child: ChildProcess): Promise<void> {
-  return new Promise((resolve) => {
-    child.once("exit", () => resolve());
-    child.kill("SIGKILL");
-  });
-}
-
-function stopGently(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  return new Promise((resolve) => {
-    const force = setTimeout(() => child.kill("SIGKILL"), 5_000);
-    child.once("exit", () => {
-      clearTimeout(force);
-      resolve();
-    });
-    child.kill("SIGTERM");
-  });
-}
-
-function sqlite(sql: string): Record<string, unknown>[] {
-  const output = execFileSync("sqlite3", ["-json", join(configDir, "korvane.db"), sql], { encoding: "utf8" }).trim();
-  return output === "" ? [] : (JSON.parse(output) as Record<string, unknown>[]);
-}
+const sqlite = (sql: string) => current!.serve.sqlite(sql);
 
 const FOLDERS = 1000;
 const REQUESTS = 60;
@@ -139,7 +95,7 @@ describe("restarting the host", () => {
     ]);
     const columns = sqlite("SELECT m.name AS tbl, p.name AS col FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' ORDER BY 1, p.cid");
 
-    await stopGently(host.child);
+    await host.serve.stop();
     host = await startHost();
     await host.db.ensureDefaultWorkspace();
     await expect(host.db.loadSettings()).resolves.toEqual(host.db.DEFAULT_SETTINGS);
@@ -187,7 +143,7 @@ describe("a host killed while a folder is being deleted", () => {
       } else {
         expect(await Promise.race([underWay.then(() => "under way"), deletion]), where).toBe("under way");
       }
-      await killHard(host.child);
+      await host.serve.kill();
       const killedBeforeCommit = !commitSent;
       onSent = onAnswered = null;
       await deletion;

@@ -3,8 +3,9 @@ import type { AddressInfo } from "node:net";
 import { buildSchema, introspectionFromSchema } from "graphql";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { bootPage } from "./support/page.mjs";
 
 // The GraphQL body editor in chromium against `korvane --serve`, with a
 // GraphQL endpoint on 127.0.0.1 that answers every request with its schema.
@@ -38,8 +39,7 @@ beforeAll(async () => {
   page.on("request", (request) => {
     if (request.resourceType() === "script") scriptsLoaded.push(request.url());
   });
-  await page.goto(`${host.url}?token=${host.token}`);
-  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+  await bootPage(page, host);
 });
 
 afterAll(async () => {

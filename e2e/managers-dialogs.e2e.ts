@@ -1,9 +1,8 @@
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Dialog, Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage } from "./support/page.mjs";
 
 // The environment and cookie managers, driven in chromium against `korvane --serve`;
 // what they stored is read back from korvane.db with sqlite3.
@@ -21,18 +20,7 @@ afterAll(async () => {
   await host?.stop();
 });
 
-const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
-function sqlite(sql: string): Record<string, unknown>[] {
-  const output = execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
-  return output === "" ? [] : (JSON.parse(output) as Record<string, unknown>[]);
-}
-
-async function openPage(): Promise<Page> {
-  const page = await browser.context.newPage();
-  await page.goto(`${host.url}?token=${host.token}`);
-  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
-  return page;
-}
+const openPage = () => openBootedPage(browser.context, host);
 
 /** Answers the next window.confirm and gives the question it asked. */
 function answerConfirm(page: Page, accept: boolean): Promise<string> {
@@ -49,7 +37,7 @@ async function eventually<T>(read: () => T, expected: T): Promise<void> {
   await expect.poll(read, { timeout: 10_000 }).toEqual(expected);
 }
 
-const environmentNames = () => sqlite("SELECT name FROM environments ORDER BY sort_order, created_at").map((row) => row.name);
+const environmentNames = () => host.sqlite("SELECT name FROM environments ORDER BY sort_order, created_at").map((row) => row.name);
 
 describe("the environment manager", () => {
   it("names new environments in turn, guards unsaved changes on close and deletes only on consent", async () => {
@@ -81,7 +69,7 @@ describe("the environment manager", () => {
     await dialog.getByRole("button", { name: "Close" }).click();
     await asked;
     await dialog.waitFor({ state: "detached" });
-    expect(sqlite("SELECT variables_json FROM environments WHERE name = 'New Environment 3'")).toEqual([{ variables_json: "[]" }]);
+    expect(host.sqlite("SELECT variables_json FROM environments WHERE name = 'New Environment 3'")).toEqual([{ variables_json: "[]" }]);
 
     // Reopened, the discarded edit is gone; a saved one reaches the table.
     await page.getByRole("navigation", { name: "Activity bar" }).getByRole("button", { name: "Environments" }).click();
@@ -92,7 +80,7 @@ describe("the environment manager", () => {
     await dialog.getByPlaceholder("value", { exact: true }).fill("127.0.0.1");
     await dialog.getByRole("button", { name: "Save changes" }).click();
     await dialog.getByText("Unsaved changes").waitFor({ state: "detached" });
-    const saved = sqlite("SELECT variables_json FROM environments WHERE name = 'New Environment 3'");
+    const saved = host.sqlite("SELECT variables_json FROM environments WHERE name = 'New Environment 3'");
     expect(JSON.parse(String(saved[0].variables_json))).toEqual([expect.objectContaining({ key: "host", value: "127.0.0.1", enabled: true })]);
 
     // Delete, answered both ways.
@@ -112,13 +100,13 @@ describe("the environment manager", () => {
 });
 
 const cookieRows = () =>
-  sqlite("SELECT domain, name, value, path FROM cookies WHERE workspace_id = 'default-workspace' ORDER BY domain, name").map((row) => ({ ...row }));
+  host.sqlite("SELECT domain, name, value, path FROM cookies WHERE workspace_id = 'default-workspace' ORDER BY domain, name").map((row) => ({ ...row }));
 
 describe("the cookie manager", () => {
   it("adds, edits and deletes cookies, shows the form's errors and keeps the form open on a clash", async () => {
     // A first visit creates the database; a cookie with an expiry that reads as no date is put in by hand.
     await (await openPage()).close();
-    sqlite(
+    host.sqlite(
       "INSERT INTO cookies (id, domain, name, value, path, expires, secure, http_only, same_site, created_at, updated_at, workspace_id) " +
         "VALUES ('c-odd', 'odd.test', 'odd', '', '/', 'not a date', 0, 0, NULL, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', 'default-workspace')",
     );

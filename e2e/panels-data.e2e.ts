@@ -8,7 +8,7 @@ import { changeIgnoreSsl, changeTheme, changeTimeoutText, changeWorkspaceLayout 
 import { startStatsPolling, type StatsReading } from "../ui/foundation/stats/statsPolling";
 import { clearHistoryEntries, fetchHistory, loadAppSettings } from "../ui/foundation/store";
 import { createAppStore } from "../ui/foundation/store/store";
-import { startDataHost, type DataHost } from "./db-harness";
+import { startDataHost, type DataHost } from "./support/data-host";
 
 // The panels' operations run here in Node against `korvane --serve`, through
 // the page's own test transport; what they stored is read back with sqlite3.

@@ -1,10 +1,9 @@
-import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage } from "./support/page.mjs";
 
 // The sidebar's history and settings views and the tools panel's statistics,
 // driven in chromium against `korvane --serve`; stored rows are read with sqlite3.
@@ -22,16 +21,7 @@ afterAll(async () => {
   await host?.stop();
 });
 
-const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
-const sqlite = (sql: string) => execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
-
-async function openPage(setup?: (page: Page) => Promise<void>): Promise<Page> {
-  const page = await browser.context.newPage();
-  await setup?.(page);
-  await page.goto(`${host.url}?token=${host.token}`);
-  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
-  return page;
-}
+const openPage = (prepare?: (page: Page) => Promise<void>) => openBootedPage(browser.context, host, { prepare });
 
 /** The id of the `korvane --serve` this test started: the korvane child of this process. */
 function hostPid(): number {
@@ -61,7 +51,7 @@ describe("the history panel", () => {
       ["older", "get", "http://127.0.0.1:9/older", midnight - 40 * 86_400_000],
     ] as const;
     const values = rows.map(([id, method, url, created]) => `('${id}', NULL, '${method}', '${url}', 200, 12, 3, '{}', '{"status":200,"status_text":"OK","headers":{},"set_cookies":[],"final_url":null,"body":"hi","size_bytes":2,"duration_ms":12,"timing":{"total_ms":12,"dns_ms":null,"connect_ms":null,"ttfb_ms":null},"error":null,"request_method":"GET"}', ${created}, 'default-workspace')`);
-    sqlite(
+    host.sqlite(
       "INSERT INTO history (id, request_id, method, url, status_code, duration_ms, response_size, request_snapshot_json, response_snapshot_json, created_at, workspace_id) VALUES " +
         values.join(", "),
     );
@@ -83,7 +73,7 @@ describe("the history panel", () => {
 
       await page.getByRole("button", { name: "Clear", exact: true }).click();
       await page.getByText("No history yet. Send a request to get started.").waitFor();
-      expect(sqlite("SELECT COUNT(*) AS n FROM history")).toBe('[{"n":0}]');
+      expect(host.sqlite("SELECT COUNT(*) AS n FROM history")).toEqual([{ n: 0 }]);
     } finally {
       await page.close();
     }
@@ -97,10 +87,10 @@ describe("the settings panel", () => {
       await page.getByRole("button", { name: "Settings", exact: true }).first().click();
       const field = page.getByLabel("Request timeout (ms)");
       await field.fill("4500");
-      await expect.poll(() => JSON.parse(JSON.parse(sqlite("SELECT value_json FROM settings WHERE key = 'app'"))[0].value_json).timeoutMs).toBe(4500);
+      await expect.poll(() => JSON.parse(host.sqlite("SELECT value_json FROM settings WHERE key = 'app'")[0].value_json as string).timeoutMs).toBe(4500);
       await field.fill("");
       await expect.poll(() => field.inputValue()).toBe("30000");
-      await expect.poll(() => JSON.parse(JSON.parse(sqlite("SELECT value_json FROM settings WHERE key = 'app'"))[0].value_json).timeoutMs).toBe(30000);
+      await expect.poll(() => JSON.parse(host.sqlite("SELECT value_json FROM settings WHERE key = 'app'")[0].value_json as string).timeoutMs).toBe(30000);
     } finally {
       await page.close();
     }

@@ -26,7 +26,7 @@ import {
   setLiveEnvironmentVariables,
   type EnvironmentsState,
 } from "../ui/requests/environments";
-import { startDataHost, type DataHost } from "./db-harness";
+import { startDataHost, type DataHost } from "./support/data-host";
 
 /*
  * The environments and the cookie jar stored through the real host: the

@@ -1,12 +1,11 @@
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage } from "./support/page.mjs";
 
 // The response view in chromium against `korvane --serve`. Responses reach a
 // tab the way a user reopens them: a history row whose snapshot holds the
@@ -40,10 +39,8 @@ afterAll(async () => {
   await new Promise((resolve) => beaconServer?.close(resolve));
 });
 
-const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
 /** A text as an SQL literal: quotes doubled, so a body with quotes stays one value. */
 const literal = (value: string) => `'${value.replace(/'/g, "''")}'`;
-const sqlite = (sql: string) => execFileSync("sqlite3", [databaseFile()], { input: sql, encoding: "utf8" });
 
 let rowNumber = 0;
 
@@ -66,19 +63,14 @@ function addHistoryRow(response: Record<string, unknown>): string {
     ...response,
   };
   const values = [literal(`row-${rowNumber}`), "NULL", "'GET'", literal(url), String(full.status), "5", "0", "'{}'", literal(JSON.stringify(full)), String(Date.now() + rowNumber), "'default-workspace'"];
-  sqlite(
+  host.sqlite(
     "INSERT INTO history (id, request_id, method, url, status_code, duration_ms, response_size, request_snapshot_json, response_snapshot_json, created_at, workspace_id) " +
       `VALUES (${values.join(", ")});`,
   );
   return url;
 }
 
-async function openPage(): Promise<Page> {
-  const page = await browser.context.newPage();
-  await page.goto(`${host.url}?token=${host.token}`);
-  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
-  return page;
-}
+const openPage = () => openBootedPage(browser.context, host);
 
 /** Opens the page and reopens the history row of that URL in a tab. */
 async function openResponse(url: string): Promise<Page> {

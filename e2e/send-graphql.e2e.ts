@@ -7,7 +7,7 @@ import { initDraft } from "../ui/foundation/store";
 import { makeTestStore } from "../ui/foundation/store/testStore";
 import { INTROSPECTION_QUERY, draftSchemaCacheKey, fetchSchema, getCachedSchema, schemaStatusText, type SchemaCacheEntry } from "../ui/requests/graphql";
 import { buildRequestPayload, executeRequest } from "../ui/requests/payload";
-import { startDataHost, type DataHost } from "./db-harness";
+import { startDataHost, type DataHost } from "./support/data-host";
 
 const SDL = `
   type Query { hello(name: String): String!, users: [User!]! }

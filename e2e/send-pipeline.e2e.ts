@@ -10,7 +10,8 @@ import { addEnvironment, setActiveGlobalEnvironment } from "../ui/requests/envir
 import { scriptRunner } from "../ui/requests/scriptRunner";
 import { QUERY_CAPABILITIES_KEY } from "../ui/requests/queryMethod/capability";
 import { sendRequest } from "../ui/requests/send";
-import { startDataHost, type DataHost } from "./db-harness";
+import { startDataHost, type DataHost } from "./support/data-host";
+import { MemoryStorage } from "./support/node-page.mjs";
 
 /*
  * Sends through the whole pipeline in Node, against the real host over the
@@ -55,25 +56,12 @@ function startEchoServer(): Promise<Server> {
   return new Promise((resolve) => started.listen(0, "127.0.0.1", () => resolve(started)));
 }
 
-class MemoryStorage {
-  #items = new Map<string, string>();
-  getItem(key: string) {
-    return this.#items.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.#items.set(key, String(value));
-  }
-  removeItem(key: string) {
-    this.#items.delete(key);
-  }
-}
-
 beforeAll(async () => {
   host = await startDataHost();
   server = await startEchoServer();
   origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
   vi.stubGlobal("localStorage", new MemoryStorage());
-  // Named through a variable: the subsystem's registration pulls in its views, which this project does not compile.
+  // Named through a variable: the requests registration pulls in its views, which this project does not compile.
   const registration = "../ui/requests/register";
   await import(/* @vite-ignore */ registration);
   await ensureDefaultWorkspace();

@@ -1,11 +1,10 @@
-import { execFileSync } from "node:child_process";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage } from "./support/page.mjs";
 
 // Sending from the page in chromium against `korvane --serve`: a saved request
 // in a folder with its own header, edited and sent through the editor's
@@ -26,18 +25,7 @@ let server: Server;
 let origin = "";
 const received: Echo[] = [];
 
-const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
-function sqlite(sql: string): Record<string, unknown>[] {
-  const output = execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
-  return output === "" ? [] : (JSON.parse(output) as Record<string, unknown>[]);
-}
-
-async function openPage(): Promise<Page> {
-  const opened = await browser.context.newPage();
-  await opened.goto(`${host.url}?token=${host.token}`);
-  await opened.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
-  return opened;
-}
+const openPage = () => openBootedPage(browser.context, host);
 
 async function closedPort(): Promise<number> {
   const closed = createServer();
@@ -65,7 +53,7 @@ beforeAll(async () => {
   browser = await launchBrowser();
   // A first visit creates the database; the folder and its request go in before the real visit.
   await (await openPage()).close();
-  sqlite(
+  host.sqlite(
     "INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at, headers_json) VALUES " +
       `('api', 'default-workspace', NULL, 'API', 1000, 1, 1, '[{"id":"h1","key":"X-Team","value":"platform","enabled":true}]');` +
       "INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, scripts_json, tags_json, is_favorite, sort_order, created_at, updated_at) VALUES " +
@@ -109,7 +97,7 @@ describe("sending from the page", () => {
     expect(echo.url).toBe("/echo?q=a%20b&x=%7By%7D");
     expect(echo.headers).toMatchObject({ "x-team": "platform", authorization: "Bearer page-t0ken" });
 
-    const historyRows = () => sqlite("SELECT * FROM history WHERE url LIKE '%/echo?%'");
+    const historyRows = () => host.sqlite("SELECT * FROM history WHERE url LIKE '%/echo?%'");
     await expect.poll(historyRows, { timeout: 10_000 }).toHaveLength(1);
     const stored = historyRows()[0];
     expect(stored).toMatchObject({ method: "GET", status_code: 200, request_id: "echo-request" });
@@ -130,6 +118,6 @@ describe("sending from the page", () => {
     await expect.poll(statusText, { timeout: 15_000 }).toMatch(/^0 /);
     expect(await statusText()).toBe("0 Request Failed");
     expect(await page.locator("[data-error-strip]").innerText()).toContain(`127.0.0.1:${port}`);
-    await expect.poll(() => sqlite(`SELECT status_code FROM history WHERE url LIKE '%:${port}/gone'`)).toEqual([{ status_code: 0 }]);
+    await expect.poll(() => host.sqlite(`SELECT status_code FROM history WHERE url LIKE '%:${port}/gone'`)).toEqual([{ status_code: 0 }]);
   });
 });

@@ -1,9 +1,8 @@
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { bootPage, openBootedPage, waitForBoot } from "./support/page.mjs";
 
 let host: ServeHost;
 let browser: Browser;
@@ -20,19 +19,13 @@ afterAll(async () => {
 
 /** The theme in the settings row of the host's database. */
 function storedTheme(): unknown {
-  const file = join(host.home, ".config", "com.korvane.app", "korvane.db");
-  const output = execFileSync("sqlite3", ["-json", file, "SELECT value_json FROM settings"], { encoding: "utf8" }).trim();
-  const rows = output ? (JSON.parse(output) as Array<{ value_json: string }>) : [];
-  return rows.length === 1 ? (JSON.parse(rows[0].value_json) as { theme?: unknown }).theme : undefined;
+  const rows = host.sqlite("SELECT value_json FROM settings");
+  return rows.length === 1 ? (JSON.parse(rows[0].value_json as string) as { theme?: unknown }).theme : undefined;
 }
 
-const pageUrl = (query = "") => `${host.url}?token=${host.token}${query}`;
-
 /** Opens the page and waits until the splash is gone and the layout shows. */
-async function openBooted(query = ""): Promise<Page> {
-  const page = await browser.context.newPage();
-  await page.goto(pageUrl(query));
-  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+async function openBooted(): Promise<Page> {
+  const page = await openBootedPage(browser.context, host);
   await page.getByRole("tablist", { name: "Open tabs" }).waitFor();
   return page;
 }
@@ -56,8 +49,7 @@ describe("the main window", () => {
       });
       const errors: string[] = [];
       page.on("pageerror", (error) => errors.push(error.message));
-      await page.goto(pageUrl());
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await bootPage(page, host);
 
       expect(await page.evaluate(() => (window as unknown as { statusTexts: string[] }).statusTexts)).toEqual([
         "Starting up…",
@@ -174,8 +166,7 @@ describe("the main window", () => {
     const page = await browser.context.newPage();
     try {
       await page.addInitScript(() => localStorage.setItem("korvane-panels:korvane-sidebar:sidebar:main", "{not json"));
-      await page.goto(pageUrl("&workspaceId=no-such-workspace"));
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await bootPage(page, host, { query: "&workspaceId=no-such-workspace" });
       await page.getByTitle("Workspace: Personal").waitFor();
       const sidebar = await page.locator('[id="sidebar"]').first().boundingBox();
       expect(Math.round(sidebar!.width)).toBe(288);
@@ -202,7 +193,7 @@ describe("the main window", () => {
         .not.toBeNull();
 
       await page.reload();
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await waitForBoot(page);
       await page.getByRole("tablist", { name: "Open tabs" }).waitFor();
       expect(Math.abs((await page.locator('[id="sidebar"]').boundingBox())!.width - dragged)).toBeLessThan(2);
     } finally {
@@ -228,8 +219,7 @@ describe("the main window", () => {
     const page = await browser.context.newPage();
     try {
       await page.emulateMedia({ colorScheme: "light" });
-      await page.goto(pageUrl());
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await bootPage(page, host);
       expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(false);
       await page.getByRole("button", { name: "Switch to dark mode" }).click();
       await page.getByRole("button", { name: "Switch to light mode" }).waitFor();
@@ -263,7 +253,7 @@ describe("the page in a plain browser", () => {
       const errors: string[] = [];
       page.on("pageerror", (error) => errors.push(error.message));
       await page.goto(host.url);
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await waitForBoot(page);
       await page.getByRole("tablist", { name: "Open tabs" }).waitFor();
       for (const name of ["Minimize", "Maximize", "Close"]) await expect(page.getByRole("button", { name, exact: true }).count()).resolves.toBe(0);
       expect(errors).toEqual([]);

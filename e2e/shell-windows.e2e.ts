@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { bootPage } from "./support/page.mjs";
 
 let host: ServeHost;
 let browser: Browser;
@@ -37,8 +38,7 @@ describe("workspace windows", () => {
         const body = request.postDataJSON() as { cmd: string; args: Record<string, unknown> };
         calls.push({ cmd: body.cmd, args: body.args });
       });
-      await page.goto(`${host.url}?token=${host.token}`);
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await bootPage(page, host);
       const switcher = page.getByTitle("Workspace: Personal");
 
       const openInNewWindow = async () => {
@@ -88,8 +88,7 @@ describe("workspace windows", () => {
   it("creates a workspace from the switcher, refusing a name that differs only in letter case", async () => {
     const page = await browser.context.newPage();
     try {
-      await page.goto(`${host.url}?token=${host.token}`);
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await bootPage(page, host);
       await page.getByTitle("Workspace: Personal").click();
       await page.getByRole("menuitem", { name: "New Workspace" }).click();
       const name = page.getByLabel("Name");

@@ -1,9 +1,8 @@
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage, waitForBoot } from "./support/page.mjs";
 
 // The shell's theme, history days, settings, workspace choice, panel sizes
 // and the page without its host, driven in chromium against `korvane --serve`.
@@ -24,18 +23,10 @@ afterAll(async () => {
   await host?.stop();
 });
 
-const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
-const sqlite = (sql: string): Array<Record<string, unknown>> => {
-  const output = execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
-  return output ? (JSON.parse(output) as Array<Record<string, unknown>>) : [];
-};
-const storedSettings = () => JSON.parse(sqlite("SELECT value_json FROM settings WHERE key = 'app'")[0].value_json as string) as Record<string, unknown>;
+const storedSettings = () => JSON.parse(host.sqlite("SELECT value_json FROM settings WHERE key = 'app'")[0].value_json as string) as Record<string, unknown>;
 
-async function openPage(query = "", setup?: (page: Page) => Promise<unknown>): Promise<Page> {
-  const page = await browser.context.newPage();
-  await setup?.(page);
-  await page.goto(`${host.url}?token=${host.token}${query}`);
-  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+async function openPage(query = "", prepare?: (page: Page) => Promise<unknown>): Promise<Page> {
+  const page = await openBootedPage(browser.context, host, { query, prepare });
   await page.getByRole("tablist", { name: "Open tabs" }).waitFor();
   return page;
 }
@@ -82,7 +73,7 @@ describe("the theme", () => {
       ["light", "dark", false],
       ["dark", "light", true],
     ] as const) {
-      sqlite(`UPDATE settings SET value_json = json_set(value_json, '$.theme', '${theme}') WHERE key = 'app'`);
+      host.sqlite(`UPDATE settings SET value_json = json_set(value_json, '$.theme', '${theme}') WHERE key = 'app'`);
       const page = await openPage("", (page) => page.emulateMedia({ colorScheme: scheme }));
       try {
         await expect.poll(() => isDark(page), { message: `${theme} under ${scheme}` }).toBe(dark);
@@ -90,7 +81,7 @@ describe("the theme", () => {
         await page.close();
       }
     }
-    sqlite("UPDATE settings SET value_json = json_set(value_json, '$.theme', 'light') WHERE key = 'app'");
+    host.sqlite("UPDATE settings SET value_json = json_set(value_json, '$.theme', 'light') WHERE key = 'app'");
   });
 });
 
@@ -99,13 +90,13 @@ const RESPONSE =
   '{"status":200,"status_text":"OK","headers":{},"set_cookies":[],"final_url":null,"body":"hi","size_bytes":2,"duration_ms":12,"timing":{"total_ms":12,"dns_ms":null,"connect_ms":null,"ttfb_ms":null},"error":null,"request_method":"GET"}';
 
 function seedHistory(rows: ReadonlyArray<readonly [id: string, method: string, url: string, snapshot: string, created: number]>) {
-  sqlite("DELETE FROM history");
+  host.sqlite("DELETE FROM history");
   const quote = (text: string) => `'${text.replaceAll("'", "''")}'`;
   const values = rows.map(
     ([id, method, url, snapshot, created]) =>
       `(${quote(id)}, NULL, ${quote(method)}, ${quote(url)}, 200, 12, 2, ${quote(snapshot)}, ${quote(RESPONSE)}, ${created}, 'default-workspace')`,
   );
-  sqlite(
+  host.sqlite(
     "INSERT INTO history (id, request_id, method, url, status_code, duration_ms, response_size, request_snapshot_json, response_snapshot_json, created_at, workspace_id) VALUES " +
       values.join(", "),
   );
@@ -226,8 +217,8 @@ describe("the settings panel", () => {
 
 describe("choosing the window's workspace", () => {
   it("falls back from a URL id that names nothing to the remembered workspace, then to Personal", async () => {
-    sqlite("DELETE FROM workspaces WHERE id = 'ws-remembered'");
-    sqlite(`INSERT INTO workspaces (id, name, created_at) VALUES ('ws-remembered', 'Remembered', ${Date.now()})`);
+    host.sqlite("DELETE FROM workspaces WHERE id = 'ws-remembered'");
+    host.sqlite(`INSERT INTO workspaces (id, name, created_at) VALUES ('ws-remembered', 'Remembered', ${Date.now()})`);
     for (const [remembered, shown] of [
       ["ws-remembered", "Remembered"],
       ["ws-gone", "Personal"],
@@ -243,7 +234,7 @@ describe("choosing the window's workspace", () => {
         await page.close();
       }
     }
-    sqlite("DELETE FROM workspaces WHERE id = 'ws-remembered'");
+    host.sqlite("DELETE FROM workspaces WHERE id = 'ws-remembered'");
   });
 });
 
@@ -278,7 +269,7 @@ describe("remembered panel sizes", () => {
         localStorage.setItem("korvane-panels:korvane-tools-panel:workspace:tools-panel", '{"workspace":55,"tools-panel":45}');
       });
       await page.reload();
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await waitForBoot(page);
       await page.getByRole("button", { name: "Toggle tools panel (Console, Network, Performance, Terminal)" }).click();
       await page.getByRole("tablist", { name: "Tools panel" }).waitFor();
       expect(await share("request", "response", "height")).toBeCloseTo(0.3, 1);
@@ -301,7 +292,7 @@ describe("the page in a plain browser", () => {
         if (new URL(request.url()).pathname.startsWith("/ipc/")) hostRequests.push(request.url());
       });
       await page.goto(host.url);
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await waitForBoot(page);
       await page.getByRole("tablist", { name: "Open tabs" }).waitFor();
       for (const name of ["Minimize", "Maximize", "Close"]) await expect(page.getByRole("button", { name, exact: true }).count()).resolves.toBe(0);
 

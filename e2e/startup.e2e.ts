@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { bootPage } from "./support/page.mjs";
 
 let host: ServeHost;
 let browser: Browser;
@@ -14,8 +15,6 @@ afterAll(async () => {
   await browser?.close();
   await host?.stop();
 });
-
-const pageUrl = () => `${host.url}?token=${host.token}`;
 
 describe("the start-up page", () => {
   it("boots behind the splash, stepping its status line, then removes the splash", async () => {
@@ -32,8 +31,7 @@ describe("the start-up page", () => {
         observer.observe(document, { childList: true, subtree: true, characterData: true });
       });
 
-      await page.goto(pageUrl());
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await bootPage(page, host);
 
       const texts = await page.evaluate(() => (window as unknown as { statusTexts: string[] }).statusTexts);
       expect(texts).toEqual(["Starting up…", "Loading workspace…", "Almost ready…"]);
@@ -47,8 +45,7 @@ describe("the start-up page", () => {
     const page = await browser.context.newPage();
     try {
       await page.emulateMedia({ colorScheme: "light" });
-      await page.goto(pageUrl());
-      await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+      await bootPage(page, host);
 
       const styles = await page.evaluate(() => {
         // What the browser makes of a colour written as the tokens write it.
@@ -100,7 +97,7 @@ describe("the start-up page", () => {
         await page.emulateMedia({ reducedMotion });
         // The module script never arrives, as while the large bundle still loads.
         await page.route("**/*.js", (route) => route.abort());
-        await page.goto(pageUrl());
+        await page.goto(host.pageUrl());
         const splash = await page.evaluate(() => {
           const element = document.getElementById("app-splash")!;
           const sun = element.querySelector<HTMLImageElement>("img.sun")!;

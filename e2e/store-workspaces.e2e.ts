@@ -1,28 +1,13 @@
-import { execFileSync } from "node:child_process";
 import { readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startServeHost, type ServeHost } from "./support/host";
+import { sqliteShell } from "./support/database.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { MemoryStorage, pointPageAt } from "./support/node-page.mjs";
 
 // The store's workspace operations run here in Node against the real host:
 // the page's modules reach `korvane --serve` through its test transport, and
 // what they stored is read back from korvane.db with sqlite3.
-
-class MemoryStorage {
-  private items = new Map<string, string>();
-  getItem(key: string) {
-    return this.items.has(key) ? this.items.get(key)! : null;
-  }
-  setItem(key: string, value: string) {
-    this.items.set(key, String(value));
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  clear() {
-    this.items.clear();
-  }
-}
 
 let host: ServeHost;
 let page: {
@@ -34,8 +19,8 @@ let page: {
 
 beforeAll(async () => {
   host = await startServeHost();
-  const url = new URL(`${host.url}?token=${host.token}`);
-  Object.assign(globalThis, { location: { origin: url.origin, search: url.search, href: url.href }, localStorage: new MemoryStorage() });
+  pointPageAt(host);
+  Object.assign(globalThis, { localStorage: new MemoryStorage() });
   page = {
     store: await import("../ui/foundation/store/store"),
     workspaces: await import("../ui/foundation/workspaces"),
@@ -69,7 +54,7 @@ function databaseFile(): string {
 }
 
 function sql(query: string): string {
-  return execFileSync("sqlite3", [databaseFile(), query], { encoding: "utf8" }).trim();
+  return sqliteShell(databaseFile(), query).trim();
 }
 
 async function bootedStore() {

@@ -1,9 +1,8 @@
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage } from "./support/page.mjs";
 
 // The collections view of the sidebar, driven in chromium against
 // `korvane --serve`; what it stored is read back with sqlite3.
@@ -14,19 +13,9 @@ let page: Page;
 
 const DRAG_HINT = "Drop on a folder name to move inside · on a row edge to reorder · empty space for root";
 
-const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
-function sqlite(sql: string): Record<string, unknown>[] {
-  const output = execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
-  return output === "" ? [] : (JSON.parse(output) as Record<string, unknown>[]);
-}
-const rows = (sql: string) => () => sqlite(sql);
+const rows = (sql: string) => () => host.sqlite(sql);
 
-async function openPage(): Promise<Page> {
-  const opened = await browser.context.newPage();
-  await opened.goto(`${host.url}?token=${host.token}`);
-  await opened.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
-  return opened;
-}
+const openPage = () => openBootedPage(browser.context, host);
 
 function folderRow(id: string, parent: string | null, sortOrder: number) {
   return `INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('${id}', 'default-workspace', ${parent === null ? "NULL" : `'${parent}'`}, '${id}', ${sortOrder}, 1, 1);`;
@@ -87,7 +76,7 @@ beforeAll(async () => {
   browser = await launchBrowser();
   // A first visit creates the database.
   await (await openPage()).close();
-  sqlite(
+  host.sqlite(
     [
       folderRow("Users", null, 1000),
       folderRow("Admin", "Users", 1000),
@@ -143,7 +132,7 @@ describe("dragging in the tree", () => {
     await expand("Parent");
     await dragRow(treeRow("folder", "Parent"), folderName("Child"));
     await requestButton("child request").waitFor();
-    expect(sqlite("SELECT parent_id FROM collections WHERE id IN ('Parent', 'Child') ORDER BY id")).toEqual([{ parent_id: "Parent" }, { parent_id: null }]);
+    expect(host.sqlite("SELECT parent_id FROM collections WHERE id IN ('Parent', 'Child') ORDER BY id")).toEqual([{ parent_id: "Parent" }, { parent_id: null }]);
   });
 
   it("puts a request dropped on another folder's request just before it and renumbers the siblings", async () => {
@@ -165,7 +154,7 @@ describe("dragging in the tree", () => {
 });
 
 describe("creating, renaming and deleting", () => {
-  const folderId = (name: string) => String(sqlite(`SELECT id FROM collections WHERE name = '${name}'`)[0]?.id ?? "");
+  const folderId = (name: string) => String(host.sqlite(`SELECT id FROM collections WHERE name = '${name}'`)[0]?.id ?? "");
 
   it("creates a collection named New Collection when the name is left empty, and one with a typed name", async () => {
     await page.getByTitle("Add", { exact: true }).click();
@@ -210,7 +199,7 @@ describe("creating, renaming and deleting", () => {
     await page.getByRole("textbox", { name: "Name" }).fill("Discarded");
     await page.getByRole("textbox", { name: "Name" }).press("Escape");
     await folderName("Invoices").waitFor();
-    expect(sqlite("SELECT count(*) AS n FROM collections WHERE name = 'Discarded'")).toEqual([{ n: 0 }]);
+    expect(host.sqlite("SELECT count(*) AS n FROM collections WHERE name = 'Discarded'")).toEqual([{ n: 0 }]);
   });
 
   it("deletes a request and a collection with everything in it", async () => {

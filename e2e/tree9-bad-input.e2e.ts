@@ -1,9 +1,8 @@
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { bootPage } from "./support/page.mjs";
 
 // The collections view over stored rows it did not write itself (parent links
 // that loop or point nowhere) and over a file dropped on it that is too large
@@ -12,12 +11,6 @@ import { startServeHost, type ServeHost } from "./support/host";
 let host: ServeHost;
 let browser: Browser;
 let page: Page;
-
-const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
-function sqlite(sql: string): Record<string, unknown>[] {
-  const output = execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
-  return output === "" ? [] : (JSON.parse(output) as Record<string, unknown>[]);
-}
 
 async function openPage(): Promise<Page> {
   const opened = await browser.context.newPage();
@@ -34,8 +27,7 @@ async function openPage(): Promise<Page> {
       };
     }
   });
-  await opened.goto(`${host.url}?token=${host.token}`);
-  await opened.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
+  await bootPage(opened, host);
   return opened;
 }
 
@@ -53,7 +45,7 @@ beforeAll(async () => {
   host = await startServeHost();
   browser = await launchBrowser();
   await (await openPage()).close();
-  sqlite(
+  host.sqlite(
     [
       folderRow("Plain", null, 1000),
       // Ping and Pong are each other's parent; Stray's parent was never stored.
@@ -96,7 +88,7 @@ describe("stored parent links that loop or lead nowhere", () => {
     await page.getByPlaceholder("Search… or method:QUERY").fill("");
     await page.getByRole("button", { name: "Search requests" }).click();
     // Nothing was rewritten on the way.
-    expect(sqlite("SELECT id, parent_id FROM collections ORDER BY id")).toEqual([
+    expect(host.sqlite("SELECT id, parent_id FROM collections ORDER BY id")).toEqual([
       { id: "Ping", parent_id: "Pong" },
       { id: "Plain", parent_id: null },
       { id: "Pong", parent_id: "Ping" },

@@ -1,9 +1,8 @@
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser";
-import { startServeHost, type ServeHost } from "./support/host";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage, waitForBoot } from "./support/page.mjs";
 
 // The request editor's URL field as a variable field, in chromium against
 // `korvane --serve`: colouring, the value card, completion and undo.
@@ -21,16 +20,6 @@ afterAll(async () => {
   await host?.stop();
 });
 
-const databaseFile = () => join(host.home, ".config", "com.korvane.app", "korvane.db");
-function sqlite(sql: string): Record<string, unknown>[] {
-  const output = execFileSync("sqlite3", ["-json", databaseFile(), sql], { encoding: "utf8" }).trim();
-  return output === "" ? [] : (JSON.parse(output) as Record<string, unknown>[]);
-}
-
-async function booted(page: Page): Promise<void> {
-  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 15_000 });
-}
-
 const URL_PLACEHOLDER = "https://api.example.com/endpoint or {{base_url}}/path";
 const suggestions = (page: Page) => page.getByRole("listbox", { name: "Variable suggestions" });
 const optionNames = (page: Page) => suggestions(page).getByRole("option").locator(".font-mono").allTextContents();
@@ -42,22 +31,20 @@ async function doubleClickOn(page: Page, target: Locator): Promise<void> {
 }
 
 const activeGlobalEnvironment = () => {
-  const rows = sqlite("SELECT value_json FROM settings");
+  const rows = host.sqlite("SELECT value_json FROM settings");
   return rows.map((row) => (JSON.parse(String(row.value_json)) as { activeGlobalEnvironmentId?: string | null }).activeGlobalEnvironmentId ?? null);
 };
 
 describe("the URL field's variables", () => {
   it("creates an unresolved variable from its card, then completes, colours and undoes in the field", async () => {
-    const page = await browser.context.newPage();
-    await page.goto(`${host.url}?token=${host.token}`);
-    await booted(page);
+    const page = await openBootedPage(browser.context, host);
     // One global environment, not active: an edit must activate it and write there.
-    sqlite(
+    host.sqlite(
       "INSERT INTO environments (id, workspace_id, collection_id, name, variables_json, sort_order, created_at, updated_at) " +
         `VALUES ('env-local', 'default-workspace', NULL, 'Local', '[{"id":"r1","key":"other","value":"x","enabled":true}]', 0, 0, 0)`,
     );
     await page.reload();
-    await booted(page);
+    await waitForBoot(page);
 
     await page.keyboard.press("Control+n");
     const url = page.getByPlaceholder(URL_PLACEHOLDER);
@@ -93,7 +80,7 @@ describe("the URL field's variables", () => {
     expect(await reference.evaluate((element) => getComputedStyle(element).color)).toBe("rgb(73, 204, 144)");
     await expect.poll(activeGlobalEnvironment).toEqual(["env-local"]);
     // A live edit: nothing is stored until the environment is saved.
-    expect(sqlite("SELECT variables_json FROM environments")).toEqual([{ variables_json: '[{"id":"r1","key":"other","value":"x","enabled":true}]' }]);
+    expect(host.sqlite("SELECT variables_json FROM environments")).toEqual([{ variables_json: '[{"id":"r1","key":"other","value":"x","enabled":true}]' }]);
 
     // Resting the pointer on the reference shows the value, marked unsaved.
     const box = (await reference.boundingBox())!;
@@ -137,9 +124,7 @@ describe("the URL field's variables", () => {
   });
 
   it("completes references typed in the body's code editor", async () => {
-    const page = await browser.context.newPage();
-    await page.goto(`${host.url}?token=${host.token}`);
-    await booted(page);
+    const page = await openBootedPage(browser.context, host);
     await page.keyboard.press("Control+n");
     await page.getByRole("tab", { name: "Body" }).click();
     await page.getByLabel("Body type").selectOption("json");

@@ -1,0 +1,14 @@
+import type { Browser as Chromium, BrowserContext, BrowserContextOptions } from "playwright-core";
+
+export const VIEWPORT: { width: number; height: number };
+
+export interface Browser {
+  context: BrowserContext;
+  close(): Promise<void>;
+}
+
+/** A headless chromium with a fresh profile folder, removed again on close. */
+export function launchBrowser(options?: BrowserContextOptions): Promise<Browser>;
+
+/** A headless chromium to open fresh contexts in (`browser.newContext({ viewport: VIEWPORT })`), one per cold run. */
+export function launchChromium(): Promise<Chromium>;

@@ -1,0 +1,36 @@
+import { mkdirSync } from "node:fs";
+import { startServeHost, type ServeHost } from "./host.mjs";
+import { pointPageAt } from "./node-page.mjs";
+
+/*
+ * Data tests need no browser: the page's database layer runs right here in
+ * Node and reaches the host through the same loopback test transport the page
+ * uses when opened at "/?token=T".
+ */
+
+export interface DataHost extends ServeHost {
+  /** Resolves once a host call whose request body contains `text` has been answered. */
+  answered(text: string): Promise<void>;
+}
+
+type Waiter = { text: string; resolve: () => void };
+
+export async function startDataHost(): Promise<DataHost> {
+  const host = await startServeHost();
+  const waiters: Waiter[] = [];
+  const plainFetch = globalThis.fetch;
+  // Installed before the first host call, so the transport picks it up.
+  globalThis.fetch = async (input, init) => {
+    const response = await plainFetch(input, init);
+    const body = typeof init?.body === "string" ? init.body : "";
+    for (const waiter of waiters.splice(0)) {
+      if (body.includes(waiter.text)) waiter.resolve();
+      else waiters.push(waiter);
+    }
+    return response;
+  };
+  pointPageAt(host);
+  // Tests put database files of their own there before the host opens any.
+  mkdirSync(host.configDir, { recursive: true });
+  return { ...host, answered: (text) => new Promise((resolve) => waiters.push({ text, resolve })) };
+}
