@@ -1,9 +1,9 @@
 import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
 
 // The request editor in chromium against `korvane --serve`: the first tab's
@@ -12,7 +12,7 @@ import { openBootedPage } from "./support/page.mjs";
 let host: ServeHost;
 let browser: Browser;
 let server: Server;
-let serverPort = 0;
+let origin = "";
 const received: Array<{ method: string; url: string; body: string }> = [];
 
 beforeAll(async () => {
@@ -26,8 +26,7 @@ beforeAll(async () => {
       response.writeHead(200, { "content-type": "application/json" }).end('{"ok":true}');
     });
   });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  serverPort = (server.address() as AddressInfo).port;
+  origin = await listenOnLoopback(server);
   await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(host.url).origin });
 });
 
@@ -157,11 +156,11 @@ describe("the request editor in the page", () => {
   it("sends with the Send button and with Ctrl+Enter", async () => {
     const page = await openPage();
     const url = editor(page).getByLabel("URL", { exact: true });
-    await url.fill(`http://127.0.0.1:${serverPort}/first?q=1`);
+    await url.fill(`${origin}/first?q=1`);
     await editor(page).getByRole("button", { name: "Send", exact: true }).click();
     await expect.poll(() => received.map((entry) => entry.url)).toContain("/first?q=1");
 
-    await url.fill(`http://127.0.0.1:${serverPort}/second`);
+    await url.fill(`${origin}/second`);
     await url.press("Control+Enter");
     await expect.poll(() => received.map((entry) => entry.url)).toContain("/second");
     await page.close();

@@ -1,11 +1,11 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
 
 // A form-data upload from the page: the file is picked through the host's
@@ -14,7 +14,7 @@ import { openBootedPage } from "./support/page.mjs";
 let host: ServeHost;
 let browser: Browser;
 let server: Server;
-let serverPort = 0;
+let origin = "";
 let folder = "";
 const received: Array<{ url: string; contentType: string; body: Buffer }> = [];
 
@@ -30,8 +30,7 @@ beforeAll(async () => {
       response.writeHead(200, { "content-type": "application/json" }).end('{"ok":true}');
     });
   });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  serverPort = (server.address() as AddressInfo).port;
+  origin = await listenOnLoopback(server);
 });
 
 afterAll(async () => {
@@ -71,7 +70,7 @@ describe("a form-data upload sent from the page", () => {
     const editor = page.locator("[data-request-editor]");
     await editor.waitFor();
     await editor.getByLabel("Method").selectOption("POST");
-    await editor.getByLabel("URL", { exact: true }).fill(`http://127.0.0.1:${serverPort}/upload`);
+    await editor.getByLabel("URL", { exact: true }).fill(`${origin}/upload`);
     await editor.getByRole("tab", { name: "Body", exact: true }).click();
     await editor.getByLabel("Body type").selectOption("form-data");
     await editor.getByLabel("Field name").first().fill("attachment");

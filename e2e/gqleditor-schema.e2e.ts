@@ -1,10 +1,10 @@
 import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { buildSchema, introspectionFromSchema } from "graphql";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { listenOnLoopback } from "./support/loopback.mjs";
 import { bootPage } from "./support/page.mjs";
 
 // The GraphQL body editor in chromium against `korvane --serve`, with a
@@ -31,8 +31,7 @@ beforeAll(async () => {
       response.end(JSON.stringify({ data: introspectionFromSchema(SCHEMA) }));
     });
   });
-  await new Promise<void>((resolve) => endpoint.listen(0, "127.0.0.1", resolve));
-  endpointUrl = `http://127.0.0.1:${(endpoint.address() as AddressInfo).port}/graphql`;
+  endpointUrl = `${await listenOnLoopback(endpoint)}/graphql`;
   host = await startServeHost();
   browser = await launchBrowser();
   page = await browser.context.newPage();

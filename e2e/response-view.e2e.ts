@@ -1,10 +1,10 @@
 import { readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
 
 // The response view in chromium against `korvane --serve`. Responses reach a
@@ -14,7 +14,7 @@ import { openBootedPage } from "./support/page.mjs";
 let host: ServeHost;
 let browser: Browser;
 let beaconServer: Server;
-let beaconPort = 0;
+let beaconOrigin = "";
 const beaconHits: string[] = [];
 
 beforeAll(async () => {
@@ -26,8 +26,7 @@ beforeAll(async () => {
     beaconHits.push(request.url ?? "");
     response.writeHead(200, { "content-type": "image/gif" }).end();
   });
-  await new Promise<void>((resolve) => beaconServer.listen(0, "127.0.0.1", resolve));
-  beaconPort = (beaconServer.address() as AddressInfo).port;
+  beaconOrigin = await listenOnLoopback(beaconServer);
   // A first visit creates and seeds the database the rows go into.
   const first = await openPage();
   await first.close();
@@ -114,8 +113,8 @@ describe("the response view", () => {
 
   it("never runs a previewed page's script and lets it load nothing from a network", async () => {
     const body =
-      `<!DOCTYPE html><html><head><link rel="stylesheet" href="http://127.0.0.1:${beaconPort}/style.css"></head>` +
-      `<body><p id="said">untouched</p><img src="http://127.0.0.1:${beaconPort}/pixel.gif">` +
+      `<!DOCTYPE html><html><head><link rel="stylesheet" href="${beaconOrigin}/style.css"></head>` +
+      `<body><p id="said">untouched</p><img src="${beaconOrigin}/pixel.gif">` +
       `<script>document.getElementById("said").textContent = "script ran"; parent.scriptRan = true;</script></body></html>`;
     const url = addHistoryRow({ headers: { "content-type": "text/html; charset=utf-8" }, body, size_bytes: body.length });
     const page = await openResponse(url);

@@ -1,5 +1,4 @@
-import { createServer, type IncomingMessage, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
+import { createServer, type Server } from "node:http";
 import { buildSchema, graphql } from "graphql";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { createGraphqlBody, createRequestDraft, type RequestDraft } from "../ui/foundation/model";
@@ -8,6 +7,7 @@ import { makeTestStore } from "../ui/foundation/store/testStore";
 import { INTROSPECTION_QUERY, draftSchemaCacheKey, fetchSchema, getCachedSchema, schemaStatusText, type SchemaCacheEntry } from "../ui/requests/graphql";
 import { buildRequestPayload, executeRequest } from "../ui/requests/payload";
 import { startDataHost, type DataHost } from "./support/data-host";
+import { closedPort, listenOnLoopback, readBody } from "./support/loopback.mjs";
 
 const SDL = `
   type Query { hello(name: String): String!, users: [User!]! }
@@ -29,19 +29,9 @@ let server: Server;
 let endpoint: string;
 const received: Received[] = [];
 
-function readBody(request: IncomingMessage): Promise<string> {
-  return new Promise((resolve, reject) => {
-    let text = "";
-    request.setEncoding("utf8");
-    request.on("data", (chunk: string) => (text += chunk));
-    request.on("end", () => resolve(text));
-    request.on("error", reject);
-  });
-}
-
 // A tiny GraphQL server: /graphql answers, /locked refuses as a server behind a login does, /html is a proxy's error page.
-function startGraphqlServer(): Promise<Server> {
-  const started = createServer(async (request, response) => {
+function graphqlServer(): Server {
+  return createServer(async (request, response) => {
     const text = await readBody(request);
     if (request.url === "/locked") {
       response.writeHead(401, { "content-type": "application/json" }).end(JSON.stringify({ errors: [{ message: "Sign in to introspect" }], data: null }));
@@ -56,13 +46,12 @@ function startGraphqlServer(): Promise<Server> {
     const result = await graphql({ schema, source: body.query ?? "", rootValue, variableValues: body.variables, operationName: body.operationName });
     response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(result));
   });
-  return new Promise((resolve) => started.listen(0, "127.0.0.1", () => resolve(started)));
 }
 
 beforeAll(async () => {
   host = await startDataHost();
-  server = await startGraphqlServer();
-  endpoint = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  server = graphqlServer();
+  endpoint = await listenOnLoopback(server);
 });
 
 afterAll(async () => {
@@ -114,10 +103,7 @@ describe("GraphQL through execute_request", () => {
   });
 
   it("fails with the host's error text when nothing listens", async () => {
-    const closed = createServer();
-    await new Promise<void>((resolve) => closed.listen(0, "127.0.0.1", resolve));
-    const port = (closed.address() as AddressInfo).port;
-    await new Promise((resolve) => closed.close(resolve));
+    const port = await closedPort();
     const action = await runFetch(graphqlDraft({ url: `http://127.0.0.1:${port}/graphql` }));
     expect(action.meta.requestStatus).toBe("rejected");
     expect((action as { error: { message: string } }).error.message).toContain(`127.0.0.1:${port}`);

@@ -1,5 +1,4 @@
-import { createServer, type IncomingMessage, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
+import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ensureDefaultWorkspace } from "../ui/foundation/db";
 import { createFormDataField, createGraphqlBody, createRequestDraft, type FolderRecord, type RequestDraft } from "../ui/foundation/model";
@@ -11,6 +10,7 @@ import { scriptRunner } from "../ui/requests/scriptRunner";
 import { QUERY_CAPABILITIES_KEY } from "../ui/requests/queryMethod/capability";
 import { sendRequest } from "../ui/requests/send";
 import { startDataHost, type DataHost } from "./support/data-host";
+import { closedPort, listenOnLoopback, readBody } from "./support/loopback.mjs";
 import { MemoryStorage } from "./support/node-page.mjs";
 
 /*
@@ -29,18 +29,8 @@ let host: DataHost;
 let server: Server;
 let origin: string;
 
-function readBody(request: IncomingMessage): Promise<string> {
-  return new Promise((resolve, reject) => {
-    let text = "";
-    request.setEncoding("utf8");
-    request.on("data", (chunk: string) => (text += chunk));
-    request.on("end", () => resolve(text));
-    request.on("error", reject);
-  });
-}
-
-function startEchoServer(): Promise<Server> {
-  const started = createServer(async (request, response) => {
+function echoServer(): Server {
+  return createServer(async (request, response) => {
     const body = await readBody(request);
     if (request.url === "/login") {
       response.writeHead(200, { "set-cookie": "session=s3cr3t; Path=/; HttpOnly", "content-type": "text/plain" }).end("welcome");
@@ -53,13 +43,12 @@ function startEchoServer(): Promise<Server> {
     const echo: Echo = { method: request.method ?? "", url: request.url ?? "", headers: request.headers, body };
     response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(echo));
   });
-  return new Promise((resolve) => started.listen(0, "127.0.0.1", () => resolve(started)));
 }
 
 beforeAll(async () => {
   host = await startDataHost();
-  server = await startEchoServer();
-  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  server = echoServer();
+  origin = await listenOnLoopback(server);
   vi.stubGlobal("localStorage", new MemoryStorage());
   // Named through a variable: the requests registration pulls in its views, which this project does not compile.
   const registration = "../ui/requests/register";
@@ -156,10 +145,7 @@ describe("a send through the pipeline", () => {
   });
 
   it("stores status 0 with the host's category for a port nobody listens on, and records it in history", async () => {
-    const closed = createServer();
-    await new Promise<void>((resolve) => closed.listen(0, "127.0.0.1", resolve));
-    const port = (closed.address() as AddressInfo).port;
-    await new Promise((resolve) => closed.close(resolve));
+    const port = await closedPort();
     const { action, response } = await send({ url: `http://127.0.0.1:${port}/gone` });
     expect(action.meta.requestStatus).toBe("fulfilled");
     expect(response).toMatchObject({ status: 0, status_text: "Request Failed" });

@@ -1,9 +1,9 @@
 import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { closedPort, listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
 
 // Sending from the page in chromium against `korvane --serve`: a saved request
@@ -27,14 +27,6 @@ const received: Echo[] = [];
 
 const openPage = () => openBootedPage(browser.context, host);
 
-async function closedPort(): Promise<number> {
-  const closed = createServer();
-  await new Promise<void>((resolve) => closed.listen(0, "127.0.0.1", resolve));
-  const port = (closed.address() as AddressInfo).port;
-  await new Promise((resolve) => closed.close(resolve));
-  return port;
-}
-
 beforeAll(async () => {
   server = createServer((request, response) => {
     let body = "";
@@ -46,8 +38,7 @@ beforeAll(async () => {
       response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(echo));
     });
   });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  origin = await listenOnLoopback(server);
 
   host = await startServeHost();
   browser = await launchBrowser();

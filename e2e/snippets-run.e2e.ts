@@ -4,12 +4,12 @@
 import { spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, type IncomingMessage, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { afterAll, beforeAll, describe, it, type ExpectStatic } from "vitest";
 import { createRequestDraft, type KeyValueEntry, type RequestDraft } from "../ui/foundation/model";
 import { generateCodeSnippet, prepareSnippetRequest, snippetHeaders, type SnippetRequest } from "../ui/requests/snippets";
+import { listenOnLoopback } from "./support/loopback.mjs";
 
 interface SeenRequest {
   method: string;
@@ -48,8 +48,7 @@ beforeAll(async () => {
       response.end('{"ok":true}');
     });
   });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  origin = await listenOnLoopback(server);
 });
 
 afterAll(async () => {
