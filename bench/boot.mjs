@@ -4,31 +4,23 @@
 // Also lists what the boot fetched, to show the code editor is not among it.
 // Run from the repository root after `npm run build` and building the host:
 //   node bench/boot.mjs [runs]        (KORVANE_BINARY picks another host)
-import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { median, sqlite, startHost } from "./support.mjs";
+import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
+import { startServeHost } from "../e2e/support/host.mjs";
+import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 5);
 const REQUESTS = 1000;
 const BOOT_GOAL_MS = 1000;
 const HEAP_GOAL_MB = 60;
-const BINARY = process.env.KORVANE_BINARY || fileURLToPath(new URL("../build/korvane", import.meta.url));
-// The flags of the browser tests (e2e/support/browser.ts).
-const ARGS = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 // Chunks of the code editor and its workers, by the names Vite gives them.
 const EDITOR_CHUNK = /monaco|editor\.worker|json\.worker|jsonMode|codicon/i;
 
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, chromiumSandbox: false, args: ARGS });
+const browser = await launchChromium();
 const hosts = [];
 try {
-  const empty = await startHost(BINARY);
+  const empty = await startServeHost();
   hosts.push(empty);
-  const seeded = await startHost(BINARY);
+  const seeded = await startServeHost();
   hosts.push(seeded);
   // The first boot creates, repairs and seeds each file; only then are the requests added.
   await boot(empty);
@@ -67,7 +59,7 @@ try {
 
 /** One cold load in a fresh context: boot time, heap, and the scripts requested until the splash went. */
 async function boot(host) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const context = await browser.newContext({ viewport: VIEWPORT });
   try {
     const page = await context.newPage();
     const scripts = [];
@@ -95,7 +87,7 @@ async function boot(host) {
       if (document.documentElement) watch();
       else document.addEventListener("readystatechange", watch, { once: true });
     });
-    await page.goto(`${host.url}?token=${host.token}`);
+    await page.goto(host.pageUrl());
     await page.waitForFunction(() => window.__splashRemovedAt !== undefined, null, { timeout: 30_000 });
     await page.getByRole("tablist", { name: "Open tabs" }).waitFor();
     const bootMs = await page.evaluate(() => window.__splashRemovedAt);
@@ -112,9 +104,7 @@ async function boot(host) {
 
 function seed(host) {
   // Ten collections of a hundred requests each, about 600 bytes a row.
-  sqlite(
-    host,
-    `
+  host.sqlite(`
 BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9)
 INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at)
@@ -127,9 +117,8 @@ SELECT 'r-' || i, 'c-' || (i % 10), 'Request ' || i, CASE i % 4 WHEN 0 THEN 'GET
   '[{"id":"p1","key":"page","value":"1","enabled":true}]', 'json', '{"data":"' || substr(hex(randomblob(150)), 1, 300) || '"}',
   'none', '{"type":"none"}', 0, i, 1, 1 FROM n;
 COMMIT;
-`,
-  );
-  const count = Number(sqlite(host, "SELECT COUNT(*) FROM requests;").trim());
+`);
+  const [{ count }] = host.sqlite("SELECT COUNT(*) AS count FROM requests");
   if (count !== REQUESTS) throw new Error(`seeded ${count} requests, not ${REQUESTS}`);
 }
 

@@ -5,15 +5,12 @@
 // response must leave the page alive and answering clicks.
 // Run from the repository root after `npm run build` and building the host:
 //   node bench/response.mjs [runs]     (KORVANE_BINARY picks another host)
-import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { median, startHost } from "./support.mjs";
+import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
+import { startServeHost } from "../e2e/support/host.mjs";
+import { listenOnLoopback } from "../e2e/support/loopback.mjs";
+import { openBootedPage } from "../e2e/support/page.mjs";
+import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 3);
 const PRETTY_GOAL_MS = 1500;
@@ -22,9 +19,6 @@ const fmtMs = (ms) => (Number.isNaN(ms) ? "  n/a   " : `${ms.toFixed(0).padStart
 const fmtMb = (value) => (Number.isNaN(value) ? "  n/a   " : `${value.toFixed(1).padStart(5)} MB`);
 const mb = (bytes) => `${(bytes / 2 ** 20).toFixed(0)} MB`;
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
-const BINARY = process.env.KORVANE_BINARY || fileURLToPath(new URL("../build/korvane", import.meta.url));
-// The flags of the browser tests (e2e/support/browser.ts).
-const ARGS = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 /** A JSON object of about `bytes` bytes: a marker key first (so each run's body is told apart), then records. */
 function jsonItems(bytes) {
@@ -51,14 +45,13 @@ const server = createServer((request, response) => {
   if (!items) return void response.writeHead(404).end();
   response.writeHead(200, { "content-type": "application/json" }).end(`{"marker-${url.searchParams.get("run")}":true,"items":${items}}`);
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const origin = await listenOnLoopback(server);
 
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, chromiumSandbox: false, args: ARGS });
+const browser = await launchChromium();
 let host;
 let runNumber = 0;
 try {
-  host = await startHost(BINARY);
+  host = await startServeHost();
   // The first visit creates and seeds the database.
   await (await openPage()).context.close();
 
@@ -97,10 +90,8 @@ try {
 }
 
 async function openPage() {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-  const page = await context.newPage();
-  await page.goto(`${host.url}?token=${host.token}`);
-  await page.locator("#app-splash").waitFor({ state: "detached", timeout: 30_000 });
+  const context = await browser.newContext({ viewport: VIEWPORT });
+  const page = await openBootedPage(context, host, { timeout: 30_000 });
   await page.locator("[data-request-editor]").waitFor();
   return { context, page, editor: page.locator("[data-request-editor]") };
 }

@@ -6,7 +6,7 @@ import { environmentsReducer } from "../ui/requests/environments";
 import { collectionSettingsReducer } from "../ui/requests/folderSettings";
 import { networkLogReducer } from "../ui/requests/networkLog/networkLogSlice";
 
-// The slices the subsystem's registration adds, without its views (whose style
+// The slices ui/requests/register adds, without its views (whose style
 // sheets the module runner does not load).
 injectSlice("environments", environmentsReducer);
 injectSlice("cookies", cookiesReducer);
@@ -20,4 +20,3 @@ export { initDraft } from "../ui/foundation/store";
 export { makeTestStore } from "../ui/foundation/store/testStore";
 export { buildRequestPayload } from "../ui/requests/payload";
 export { sendRequest } from "../ui/requests/send";
-export { startServeHost } from "../e2e/support/host";

@@ -8,6 +8,10 @@ import { createServer } from "node:http";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
 import { runnerImport } from "vite";
+import { startServeHost } from "../e2e/support/host.mjs";
+import { listenOnLoopback } from "../e2e/support/loopback.mjs";
+import { MemoryStorage, pointPageAt } from "../e2e/support/node-page.mjs";
+import { median } from "./support.mjs";
 
 // As in the shipped page: the store's development checks stay off.
 process.env.NODE_ENV = "production";
@@ -18,30 +22,15 @@ const SENDS = Number(process.argv[2] ?? 1000);
 const ROUNDS = Number(process.argv[3] ?? 3);
 const GOAL_MS = 1;
 
-class MemoryStorage {
-  #items = new Map();
-  getItem(key) {
-    return this.#items.has(key) ? this.#items.get(key) : null;
-  }
-  setItem(key, value) {
-    this.#items.set(key, String(value));
-  }
-  removeItem(key) {
-    this.#items.delete(key);
-  }
-}
-
 const server = createServer((request, response) => {
   request.resume();
   request.on("end", () => response.writeHead(200, { "content-type": "application/json" }).end('{"ok":true,"items":[1,2,3]}'));
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const origin = await listenOnLoopback(server);
 
-const host = await page.startServeHost();
+const host = await startServeHost();
 try {
-  const address = new URL(`${host.url}?token=${host.token}`);
-  Object.defineProperty(globalThis, "location", { value: { origin: address.origin, search: address.search, href: address.href }, configurable: true });
+  pointPageAt(host);
   globalThis.localStorage = new MemoryStorage();
   await page.db.ensureDefaultWorkspace();
 
@@ -110,8 +99,8 @@ try {
     runs.pipeline.push(await pipeline(SENDS));
     runs.inserts.push(await historyInserts(SENDS));
   }
-  const median = (list, key) => list.map((run) => run[key]).sort((a, b) => a - b)[Math.floor(list.length / 2)] / SENDS;
-  const each = (key) => ({ direct: median(runs.direct, key), pipeline: median(runs.pipeline, key), insert: median(runs.inserts, key) });
+  const perSend = (list, key) => median(list.map((run) => run[key])) / SENDS;
+  const each = (key) => ({ direct: perSend(runs.direct, key), pipeline: perSend(runs.pipeline, key), insert: perSend(runs.inserts, key) });
   const wall = each("wall");
   const cpu = each("cpu");
   const overhead = wall.pipeline - wall.direct;

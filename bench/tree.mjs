@@ -5,19 +5,12 @@
 // frame painted with the new rows.
 // Run from the repository root after `npm run build` and building the host:
 //   node bench/tree.mjs [runs]        (KORVANE_BINARY picks another host)
-import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { median, sqlite, startHost } from "./support.mjs";
+import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
+import { startServeHost } from "../e2e/support/host.mjs";
+import { bootPage } from "../e2e/support/page.mjs";
+import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 5);
-const BINARY = process.env.KORVANE_BINARY || fileURLToPath(new URL("../build/korvane", import.meta.url));
-// The flags of the browser tests (e2e/support/browser.ts).
-const ARGS = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 const GOALS = { render: 100, expand: 50, keystroke: 16 };
 // Above this many requests the view shows the flat list in place of the tree.
 const TREE_REQUEST_LIMIT = 200;
@@ -35,11 +28,11 @@ const WORKSPACES = {
   tree: { folders: 2000, requests: TREE_REQUEST_LIMIT, inFirst: TREE_REQUEST_LIMIT },
 };
 
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, chromiumSandbox: false, args: ARGS });
+const browser = await launchChromium();
 const hosts = {};
 try {
   for (const [name, shape] of Object.entries(WORKSPACES)) {
-    hosts[name] = await startHost(BINARY);
+    hosts[name] = await startServeHost();
     await withPage(hosts[name], async () => {}); // the first visit creates the database
     seed(hosts[name], shape);
   }
@@ -70,11 +63,10 @@ try {
 }
 
 async function withPage(host, body) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const context = await browser.newContext({ viewport: VIEWPORT });
   try {
     const page = await context.newPage();
-    await page.goto(`${host.url}?token=${host.token}`);
-    await page.locator("#app-splash").waitFor({ state: "detached", timeout: 60_000 });
+    await bootPage(page, host, { timeout: 60_000 });
     await page.locator("[data-collection-tree]").waitFor({ timeout: 60_000 });
     await page.addScriptTag({ content: `(${installProbe.toString()})()` });
     return await body(page);
@@ -176,9 +168,7 @@ async function measure(page, name) {
 
 function seed(host, { folders, requests, inFirst }) {
   const spread = folders - 1;
-  sqlite(
-    host,
-    `
+  host.sqlite(`
 BEGIN;
 INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('c-big', 'default-workspace', NULL, 'Big', 0, 1, 1);
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${folders - 1})
@@ -191,9 +181,8 @@ SELECT 'r-' || i, CASE WHEN i < ${inFirst} OR ${spread} = 0 THEN 'f-0' ELSE 'f-'
   'http://127.0.0.1:9/api/items/' || i, '[{"id":"h1","key":"Accept","value":"application/json","enabled":true}]',
   '[]', 'none', '', 'none', '{"type":"none"}', 0, i, 1, 1 FROM n;
 COMMIT;
-`,
-  );
-  const count = Number(sqlite(host, "SELECT COUNT(*) FROM requests;").trim());
+`);
+  const [{ count }] = host.sqlite("SELECT COUNT(*) AS count FROM requests");
   if (count !== requests) throw new Error(`seeded ${count} requests, not ${requests}`);
 }
 

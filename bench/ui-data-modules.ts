@@ -3,4 +3,3 @@
 export * as db from "../ui/foundation/db";
 export * as collections from "../ui/foundation/collections";
 export { createAppStore } from "../ui/foundation/store/store";
-export { startServeHost } from "../e2e/support/host";

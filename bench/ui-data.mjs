@@ -4,12 +4,13 @@
 // same SQL run by the sqlite3 shell.
 // Run from the repository root after building the host:
 //   node bench/ui-data.mjs [runs]        (KORVANE_BINARY picks another host)
-import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
 import { runnerImport } from "vite";
+import { sqliteShell } from "../e2e/support/database.mjs";
+import { startServeHost } from "../e2e/support/host.mjs";
+import { MemoryStorage, pointPageAt } from "../e2e/support/node-page.mjs";
+import { median } from "./support.mjs";
 
 // The page ships as a production build: without this the store's development checks
 // (serialisability, immutability) walk the whole state on every action.
@@ -25,31 +26,11 @@ const SIBLINGS = 2000;
 const FETCH_GOAL_MS = 500;
 const REORDER_GOAL_MS = 1000;
 
-class MemoryStorage {
-  #items = new Map();
-  getItem(key) {
-    return this.#items.has(key) ? this.#items.get(key) : null;
-  }
-  setItem(key, value) {
-    this.#items.set(key, String(value));
-  }
-  removeItem(key) {
-    this.#items.delete(key);
-  }
-  clear() {
-    this.#items.clear();
-  }
-}
-
-const host = await page.startServeHost();
+const host = await startServeHost();
 try {
-  const address = new URL(`${host.url}?token=${host.token}`);
-  Object.defineProperty(globalThis, "location", { value: { origin: address.origin, search: address.search, href: address.href }, configurable: true });
+  pointPageAt(host);
   globalThis.localStorage = new MemoryStorage();
-  const configDir = join(host.home, ".config", "com.korvane.app");
-  mkdirSync(configDir, { recursive: true });
-  const file = join(configDir, "korvane.db");
-  const shell = (sql, ...flags) => execFileSync("sqlite3", [...flags, file], { input: sql, encoding: "utf8", maxBuffer: 1 << 30 });
+  const shell = (sql, ...flags) => sqliteShell(host.databaseFile, sql, flags);
 
   // The host creates and migrates the file on the first load.
   await page.db.ensureDefaultWorkspace();
@@ -210,11 +191,6 @@ function timed(runs, work) {
     times.push(performance.now() - start);
   }
   return median(times);
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
 }
 
 function fmt(ms) {
