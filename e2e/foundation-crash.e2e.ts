@@ -106,7 +106,7 @@ describe("restarting the host", () => {
 });
 
 describe("a host killed while a folder is being deleted", () => {
-  // Where each kill lands: after this many folder rows were deleted (of 1,001),
+  // Where each kill falls: after this many folder rows were deleted (of 1,001),
   // drawn anew on each run from a range of the walk; the last run kills the
   // host just after the commit was answered.
   const killPoints: Array<[number, number] | "after commit"> = [[1, 20], [200, 450], [500, 800], [900, 1001], "after commit"];
