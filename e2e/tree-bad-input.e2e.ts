@@ -3,6 +3,7 @@ import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { bootPage } from "./support/page.mjs";
+import { folderRow, requestRow } from "./support/rows.mjs";
 
 // The collections view over stored rows it did not write itself (parent links
 // that loop or point nowhere) and over a file dropped on it that is too large
@@ -29,16 +30,6 @@ async function openPage(): Promise<Page> {
   });
   await bootPage(opened, host);
   return opened;
-}
-
-function folderRow(id: string, parent: string | null, sortOrder: number) {
-  return `INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('${id}', 'default-workspace', ${parent === null ? "NULL" : `'${parent}'`}, '${id}', ${sortOrder}, 1, 1);`;
-}
-function requestRow(id: string, folder: string) {
-  return (
-    "INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, scripts_json, tags_json, is_favorite, sort_order, created_at, updated_at) VALUES " +
-    `('${id}', '${folder}', '${id}', 'GET', 'http://127.0.0.1:9/${id}', '[]', '[]', 'none', '', 'none', '{"type":"none"}', '{}', '[]', 0, 1000, 1, 1);`
-  );
 }
 
 beforeAll(async () => {

@@ -3,6 +3,7 @@ import type { Locator, Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { folderRow, requestRow } from "./support/rows.mjs";
 
 // The collections view of the sidebar, driven in chromium against
 // `korvane --serve`; what it stored is read back with sqlite3.
@@ -16,16 +17,6 @@ const DRAG_HINT = "Drop on a folder name to move inside · on a row edge to reor
 const rows = (sql: string) => () => host.sqlite(sql);
 
 const openPage = () => openBootedPage(browser.context, host);
-
-function folderRow(id: string, parent: string | null, sortOrder: number) {
-  return `INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('${id}', 'default-workspace', ${parent === null ? "NULL" : `'${parent}'`}, '${id}', ${sortOrder}, 1, 1);`;
-}
-function requestRow(id: string, name: string, folder: string, method: string, url: string, sortOrder: number) {
-  return (
-    "INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, scripts_json, tags_json, is_favorite, sort_order, created_at, updated_at) VALUES " +
-    `('${id}', '${folder}', '${name}', '${method}', '${url}', '[]', '[]', 'none', '', 'none', '{"type":"none"}', '{}', '[]', 0, ${sortOrder}, 1, 1);`
-  );
-}
 
 const treeRow = (type: "folder" | "request", id: string) => page.locator(`[data-tree-row="${type}:${id}"]`);
 const folderName = (name: string) => page.locator("[data-folder-name]", { hasText: new RegExp(`^${name}$`) });
@@ -86,11 +77,11 @@ beforeAll(async () => {
       folderRow("Preset", null, 4000),
       folderRow("PresetChild", "Preset", 1000),
       `UPDATE collections SET presets_json = '{"defaultMethod":"POST","baseUrl":"http://127.0.0.1:9/api"}', auth_type = 'bearer', auth_json = '{"type":"bearer","bearer":{"token":"t"}}' WHERE id = 'Preset';`,
-      requestRow("list-admins", "list admins", "Admin", "GET", "http://127.0.0.1:9/admins", 1000),
-      requestRow("create-user", "create user", "Shop", "POST", "http://127.0.0.1:9/users", 1000),
-      requestRow("create-order", "create order", "Shop", "POST", "http://127.0.0.1:9/orders", 2000),
-      requestRow("get-users", "get users", "Shop", "GET", "http://127.0.0.1:9/users", 3000),
-      requestRow("child-request", "child request", "Child", "GET", "http://127.0.0.1:9/child", 1000),
+      requestRow("list-admins", "Admin", { name: "list admins", url: "http://127.0.0.1:9/admins" }),
+      requestRow("create-user", "Shop", { name: "create user", method: "POST", url: "http://127.0.0.1:9/users" }),
+      requestRow("create-order", "Shop", { name: "create order", method: "POST", url: "http://127.0.0.1:9/orders", sortOrder: 2000 }),
+      requestRow("get-users", "Shop", { name: "get users", url: "http://127.0.0.1:9/users", sortOrder: 3000 }),
+      requestRow("child-request", "Child", { name: "child request", url: "http://127.0.0.1:9/child" }),
     ].join("\n"),
   );
   page = await openPage();
