@@ -1,4 +1,3 @@
-import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ensureDefaultWorkspace, getDb } from "../ui/foundation/db";
 import { groupHistory } from "../ui/foundation/history/historyGroups";
@@ -117,22 +116,6 @@ describe("history against the real host", () => {
   });
 });
 
-/** The id of the `korvane --serve` this test started: the korvane child of this process. */
-function hostPid(): number {
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    let stat: string;
-    try {
-      stat = readFileSync(`/proc/${name}/stat`, "utf8");
-    } catch {
-      continue;
-    }
-    const afterName = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    if (stat.includes("(korvane)") && Number(afterName[1]) === process.pid) return Number(name);
-  }
-  throw new Error("no korvane child process found");
-}
-
 describe("statistics polling against the real host", () => {
   it("reads the live host's figures at once, again on each tick, and makes no call once stopped", async () => {
     const readings: StatsReading[] = [];
@@ -147,7 +130,7 @@ describe("statistics polling against the real host", () => {
     const stats = readings.map((reading) => ("stats" in reading ? reading.stats : null));
     expect(stats.every((value): value is SystemStats => value !== null)).toBe(true);
     const first = stats[0]!;
-    expect(first.pid).toBe(hostPid());
+    expect(first.pid).toBe(host.pid);
     expect(first.memoryMb).toBeGreaterThan(0);
     expect(first.cpuPercent === null || first.cpuPercent >= 0).toBe(true);
     expect(stats[stats.length - 1]!.uptimeSecs).toBeGreaterThanOrEqual(first.uptimeSecs);

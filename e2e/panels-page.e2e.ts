@@ -1,4 +1,3 @@
-import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
@@ -22,22 +21,6 @@ afterAll(async () => {
 });
 
 const openPage = (prepare?: (page: Page) => Promise<void>) => openBootedPage(browser.context, host, { prepare });
-
-/** The id of the `korvane --serve` this test started: the korvane child of this process. */
-function hostPid(): number {
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    let stat: string;
-    try {
-      stat = readFileSync(`/proc/${name}/stat`, "utf8");
-    } catch {
-      continue;
-    }
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    if (stat.includes("(korvane)") && Number(fields[1]) === process.pid) return Number(name);
-  }
-  throw new Error("no korvane child process found");
-}
 
 describe("the history panel", () => {
   it("groups the workspace's rows by day, filters them by method and clears them", async () => {
@@ -112,7 +95,7 @@ describe("the statistics panel", () => {
       await page.getByRole("tab", { name: "Performance" }).click();
       await page.getByText("System Resources").waitFor();
       const pidTile = page.locator("div", { has: page.getByText("Process ID", { exact: true }) }).last();
-      await expect.poll(() => pidTile.innerText()).toContain(String(hostPid()));
+      await expect.poll(() => pidTile.innerText()).toContain(String(host.pid));
       expect(calls).toBe(1);
 
       await page.clock.runFor(5_000);

@@ -5,6 +5,8 @@ export const KORVANE_BINARY: string;
 export interface ServeHost {
   url: string;
   token: string;
+  /** The host's process id. */
+  pid: number;
   /** The home folder the host runs in. */
   home: string;
   /** The host's configuration folder, where its database files live. */

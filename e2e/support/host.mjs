@@ -58,6 +58,7 @@ export async function startServeHost({ home } = {}) {
     return {
       url,
       token,
+      pid: child.pid,
       home: folder,
       configDir,
       databaseFile: join(configDir, "korvane.db"),
