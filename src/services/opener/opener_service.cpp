@@ -4,9 +4,13 @@
 #include "services/registry.h"
 #include "support/result.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <mutex>
+#include <string_view>
 
 namespace korvane::services::opener {
 
@@ -44,14 +48,27 @@ Status<> launch_uri(std::string const& uri)
     return Empty {};
 }
 
-// Runs the named program with the address as its one argument; no shell
-// sees either text.
-Status<> launch_with(std::string const& program, std::string const& url)
+// The programs a call may name to open an address with: browsers only, each
+// known to the desktop by an entry of the same name.
+constexpr std::array<std::string_view, 6> named_browsers { "firefox", "firefox-esr", "chromium", "google-chrome", "brave-browser", "microsoft-edge" };
+
+bool is_named_browser(std::string_view name)
 {
-    gchar* argv[] = { const_cast<gchar*>(program.c_str()), const_cast<gchar*>(url.c_str()), nullptr };
+    return std::find(named_browsers.begin(), named_browsers.end(), name) != named_browsers.end();
+}
+
+// Starts the browser through its desktop entry, so the entry, never the
+// caller, decides what runs.
+Status<> launch_with(std::string const& browser, std::string const& url)
+{
+    auto const entry = browser + ".desktop";
+    g_autoptr(GDesktopAppInfo) application = g_desktop_app_info_new(entry.c_str());
+    if (!application)
+        return Err { "No desktop entry " + entry + " is installed" };
+    GList uris { const_cast<gchar*>(url.c_str()), nullptr, nullptr };
     g_autoptr(GError) error = nullptr;
-    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error))
-        return Err { std::string(error ? error->message : "the program could not be started") };
+    if (!g_app_info_launch_uris(G_APP_INFO(application), &uris, nullptr, &error))
+        return Err { std::string(error ? error->message : "the browser could not be started") };
     return Empty {};
 }
 
@@ -89,7 +106,7 @@ void register_opener_service(Launch launch)
         std::optional<std::string> with;
         if (arguments.contains("with") && arguments["with"].is_string())
             with = arguments["with"].get<std::string>();
-        if (!is_url_allowed(url)) {
+        if (!is_url_allowed(url) || (with && !is_named_browser(*with))) {
             invocation.reply(Reply::reject("Not allowed to open url " + url + (with ? " with " + *with : std::string())));
             return;
         }

@@ -13,8 +13,9 @@ enum class Launch {
 };
 
 // `plugin:opener|open_url` {"url","with"?} within the opener scope of the
-// active permission table ("Not allowed to open url U" otherwise), and
-// `reveal_item_in_dir` {"paths"}.
+// active permission table, `with` naming one of a few browsers started
+// through their desktop entries ("Not allowed to open url U [with W]"
+// otherwise, before anything runs), and `reveal_item_in_dir` {"paths"}.
 void register_opener_service(Launch launch);
 
 // What the Record mode was asked to open, in order ("with" programs as

@@ -2,19 +2,31 @@
 
 #include "services/sql/sqlite.h"
 
+#include <cctype>
 #include <limits>
+#include <string_view>
 
 namespace korvane::sql {
 
+namespace {
+
+struct Attachments {
+    // Set while a plain VACUUM steps: the engine then attaches an unnamed
+    // temporary database of its own, the one attachment a connection makes.
+    bool vacuum_running = false;
+};
+
+}
+
 struct Database::Handle {
     ConnectionPtr connection;
+    Attachments attachments;
 };
 
 namespace {
 
-// True when nothing but blanks, comments and semicolons is left, i.e. the
-// statement just prepared is the last one of the text.
-bool only_blanks_left(char const* cursor, char const* end)
+// Past the blanks, comments and semicolons that start the text.
+char const* skip_blanks(char const* cursor, char const* end)
 {
     while (cursor < end) {
         char c = *cursor;
@@ -29,11 +41,74 @@ bool only_blanks_left(char const* cursor, char const* end)
                 ++cursor;
             cursor = cursor + 1 < end ? cursor + 2 : end;
         } else {
-            return false;
+            break;
         }
     }
-    return true;
+    return cursor;
 }
+
+// True when nothing but blanks, comments and semicolons is left, i.e. the
+// statement just prepared is the last one of the text.
+bool only_blanks_left(char const* cursor, char const* end) { return skip_blanks(cursor, end) == end; }
+
+bool is_vacuum(sqlite3_stmt* statement)
+{
+    std::string_view text = sqlite3_sql(statement);
+    char const* start = skip_blanks(text.data(), text.data() + text.size());
+    std::string_view rest(start, static_cast<std::size_t>(text.data() + text.size() - start));
+    constexpr std::string_view keyword = "vacuum";
+    if (rest.size() < keyword.size())
+        return false;
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(rest[i])) != keyword[i])
+            return false;
+    }
+    return rest.size() == keyword.size() || !(std::isalnum(static_cast<unsigned char>(rest[keyword.size()])) || rest[keyword.size()] == '_');
+}
+
+// A page's SQL stays inside its own file: ATTACH and VACUUM INTO would create
+// or open files anywhere, so no attachment is allowed but the unnamed one a
+// plain VACUUM makes.
+int authorize(void* data, int action, char const* name, char const*, char const*, char const*)
+{
+    if (action == SQLITE_DETACH)
+        return SQLITE_DENY;
+    if (action == SQLITE_ATTACH) {
+        bool const vacuum_running = static_cast<Attachments const*>(data)->vacuum_running;
+        return vacuum_running && name && *name == '\0' ? SQLITE_OK : SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
+// Lets the engine attach its one temporary database while a plain VACUUM
+// steps; outside it no attachment fits the limit at all.
+class VacuumWindow {
+public:
+    VacuumWindow(sqlite3* connection, Attachments& attachments, bool open)
+        : m_connection(connection)
+        , m_attachments(attachments)
+        , m_open(open)
+    {
+        if (!m_open)
+            return;
+        sqlite3_limit(m_connection, SQLITE_LIMIT_ATTACHED, 1);
+        m_attachments.vacuum_running = true;
+    }
+    ~VacuumWindow()
+    {
+        if (!m_open)
+            return;
+        m_attachments.vacuum_running = false;
+        sqlite3_limit(m_connection, SQLITE_LIMIT_ATTACHED, 0);
+    }
+    VacuumWindow(VacuumWindow const&) = delete;
+    VacuumWindow& operator=(VacuumWindow const&) = delete;
+
+private:
+    sqlite3* m_connection;
+    Attachments& m_attachments;
+    bool m_open;
+};
 
 std::string count_mismatch_text(std::size_t wanted, std::size_t given)
 {
@@ -133,7 +208,10 @@ Result<Database> Database::open(std::filesystem::path const& path)
     sqlite3_busy_timeout(connection.get(), busy_timeout_ms);
     sqlite3_extended_result_codes(connection.get(), 0);
 
-    Database database(std::make_unique<Handle>(Handle { std::move(connection) }));
+    auto handle = std::make_unique<Handle>(Handle { std::move(connection), {} });
+    sqlite3_set_authorizer(handle->connection.get(), authorize, &handle->attachments);
+    sqlite3_limit(handle->connection.get(), SQLITE_LIMIT_ATTACHED, 0);
+    Database database(std::move(handle));
     // Neither pragma writes to the file; the schema read is what notices a
     // file that is not a database (or is encrypted or truncated).
     TRY(database.run("PRAGMA foreign_keys = ON", json::Json::array(), RowHandling::Discard));
@@ -171,6 +249,7 @@ Result<RunOutcome> Database::run(std::string_view sql, json::Json const& values,
         }
 
         auto const changes_before = sqlite3_total_changes64(connection);
+        VacuumWindow vacuum(connection, m_handle->attachments, is_vacuum(statement.get()));
         for (;;) {
             int step = sqlite3_step(statement.get());
             if (step == SQLITE_DONE)

@@ -30,7 +30,9 @@ class Database {
 public:
     // Opens (creating when missing) the file with foreign keys enforced and a
     // busy timeout, and reads its schema once so a file that is not a
-    // database is refused before anything is written to it.
+    // database is refused before anything is written to it. ATTACH, DETACH
+    // and VACUUM INTO fail with the engine's authorization message, so no
+    // statement reaches another file; a plain VACUUM still works.
     static Result<Database> open(std::filesystem::path const& path);
 
     Database(Database&&) noexcept;
