@@ -6,6 +6,7 @@
 #include "support/http_status/reason_phrase.h"
 #include "http/redirects.h"
 #include "http/request_parts.h"
+#include "support/log/log.h"
 #include "support/text/body_decoding.h"
 #include "support/url/parser.h"
 
@@ -118,7 +119,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
         return error_response(start, "Invalid Method", "invalid HTTP method");
     auto const method_text = *method;
 
-    write_diagnostic_line(method_text + " " + redact_password(payload.url) + " (body_type=" + payload.body_type
+    log::line("http", method_text + " " + redact_password(payload.url) + " (body_type=" + payload.body_type
         + ", body_len=" + std::to_string(payload.body ? payload.body->size() : 0) + ")");
 
     auto client = Client::create(payload.ignore_ssl ? CertificateCheck::AcceptAny : CertificateCheck::Verify, timeout_ms);
@@ -191,7 +192,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
             if (next.is_error())
                 return send_error_response(start, "Redirect Error", "Invalid redirect Location: " + next.error(), method_text, std::move(received_cookies));
             auto next_url = next.release_value();
-            write_diagnostic_line("redirect " + std::to_string(sent.head.status) + " \xE2\x86\x92 " + redact_password(next_url.serialize())
+            log::line("http", "redirect " + std::to_string(sent.head.status) + " \xE2\x86\x92 " + redact_password(next_url.serialize())
                 + " (cookies so far: " + std::to_string(received_cookies.size()) + ")");
             rewrite_for_redirect(sent.head.status, hop);
             drop_credentials_on_origin_change(current_url, next_url, hop.headers);
@@ -229,7 +230,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
         response.timing.ttfb_ms = first_byte_ms;
         response.timing.connect_ms = first_byte_ms > 0 ? first_byte_ms - 1 : 0;
         if (!is_redirect_status(response.status))
-            write_diagnostic_line("final " + std::to_string(response.status) + " " + redact_password(response_url) + " set_cookies=" + std::to_string(response.set_cookies.size()));
+            log::line("http", "final " + std::to_string(response.status) + " " + redact_password(response_url) + " set_cookies=" + std::to_string(response.set_cookies.size()));
         return response;
     }
 
