@@ -3,11 +3,13 @@
 #include "http/client.h"
 #include "http/diagnostics.h"
 #include "http/multipart.h"
-#include "support/http_status/reason_phrase.h"
 #include "http/redirects.h"
 #include "http/request_parts.h"
+#include "support/http_status/reason_phrase.h"
 #include "support/log/log.h"
+#include "support/text/ascii.h"
 #include "support/text/body_decoding.h"
+#include "support/text/unicode.h"
 #include "support/url/parser.h"
 
 #include <chrono>
@@ -51,15 +53,10 @@ std::string client_error_text(std::string_view phrase, url::URL const& url)
     return std::string(phrase) + " for url (" + url.serialize() + ")";
 }
 
-bool is_ascii_case_insensitive_match(std::string_view a, std::string_view b)
-{
-    return to_ascii_lower(a) == to_ascii_lower(b);
-}
-
 std::optional<std::string> first_field(ResponseHead const& head, std::string_view name)
 {
     for (auto const& [key, value] : head.headers)
-        if (is_ascii_case_insensitive_match(key, name))
+        if (text::equals_ignoring_ascii_case(key, name))
             return value;
     return {};
 }
@@ -68,7 +65,7 @@ std::map<std::string, std::string> collect_response_headers(ResponseHead const& 
 {
     std::map<std::string, std::string> headers;
     for (auto const& [name, value] : head.headers) {
-        auto key = to_ascii_lower(name);
+        auto key = text::to_ascii_lowercase(name);
         if (key == "set-cookie")
             continue;
         auto text = text::header_value_to_string(value);
@@ -183,7 +180,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
 
         auto response_url = current_url.serialize();
         for (auto const& [name, value] : sent.head.headers)
-            if (is_ascii_case_insensitive_match(name, "set-cookie"))
+            if (text::equals_ignoring_ascii_case(name, "set-cookie"))
                 received_cookies.push_back({ response_url, text::header_value_to_string(value) });
 
         if (auto location = followed_location(sent.head)) {

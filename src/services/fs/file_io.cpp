@@ -1,5 +1,7 @@
 #include "services/fs/file_io.h"
 
+#include "support/text/utf8.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -302,44 +304,8 @@ Result<std::string> read_regular_file(std::string const& path)
 
 Status<> check_utf8(std::string_view bytes)
 {
-    auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
-    size_t size = bytes.size();
-    size_t i = 0;
-    while (i < size) {
-        unsigned char lead = data[i];
-        size_t length = 0;
-        std::uint32_t minimum = 0;
-        std::uint32_t code_point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code_point = lead & 0x1F;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code_point = lead & 0x0F;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code_point = lead & 0x07;
-            minimum = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= size;
-        for (size_t k = 1; valid && k < length; ++k) {
-            if ((data[i + k] & 0xC0) != 0x80)
-                valid = false;
-            else
-                code_point = (code_point << 6) | (data[i + k] & 0x3F);
-        }
-        if (valid && (code_point < minimum || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)))
-            valid = false;
-        if (!valid)
-            return Err { "EILSEQ: The file is not valid UTF-8 text (invalid byte at offset " + std::to_string(i) + ")" };
-        i += length;
-    }
+    if (auto offset = text::first_invalid_utf8_offset(bytes))
+        return Err { "EILSEQ: The file is not valid UTF-8 text (invalid byte at offset " + std::to_string(*offset) + ")" };
     return Empty {};
 }
 
