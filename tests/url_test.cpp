@@ -223,7 +223,7 @@ TEST(Url, exposes_the_serialised_parts_that_the_http_client_relies_on)
     }
 
     auto const url = Parser::parse("https://u:p@h/p?q#f").release_value();
-    EXPECT_EQ(url.serialize(true), "https://u:p@h/p?q");
+    EXPECT_EQ(url.serialize(ExcludeFragment::Yes), "https://u:p@h/p?q");
     auto const relative = Parser::parse("../b?x", &url);
     ASSERT_TRUE(relative.is_ok());
     EXPECT_EQ(relative->serialize(), "https://u:p@h/b?x");

@@ -241,7 +241,7 @@ Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload)
     auto parsed = url::Parser::parse(payload.url);
     if (parsed.is_error())
         return Err { request_failed("builder error", std::nullopt) };
-    auto request_url = parsed->serialize(true);
+    auto request_url = parsed->serialize(url::ExcludeFragment::Yes);
     if (parsed->scheme() != "http" && parsed->scheme() != "https")
         return Err { request_failed("builder error", parsed->serialize()) };
     // curl reads a limit of 0 as "none"; here it means the time is up at once.

@@ -143,7 +143,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
     for (int attempt = 0; attempt <= max_redirects; ++attempt) {
         OutgoingRequest request;
         request.method = hop.method;
-        request.url = current_url.serialize(true);
+        request.url = current_url.serialize(url::ExcludeFragment::Yes);
         request.headers = attempt > 0 ? apply_cookie_header(hop.headers, received_cookies, current_url) : hop.headers.fields();
 
         if (attempt == 0 && form == FormBody::Yes) {

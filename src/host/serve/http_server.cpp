@@ -84,14 +84,25 @@ private:
     std::string m_buffer;
 };
 
-std::string serialize_head(Response const& response, bool keep_alive, bool streamed)
+enum class Reuse {
+    Close,
+    KeepAlive,
+};
+
+enum class BodyFraming {
+    ContentLength,
+    // The body follows as it is produced, until the connection closes.
+    Streamed,
+};
+
+std::string serialize_head(Response const& response, Reuse reuse, BodyFraming framing)
 {
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
     for (auto const& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    if (!streamed)
+    if (framing == BodyFraming::ContentLength)
         head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    head += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    head += reuse == Reuse::KeepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
     return head;
 }
@@ -198,20 +209,20 @@ void HttpServer::serve_connection(Shared const& shared, int client)
         }
         if (parsed == Parsed::Malformed || parsed == Parsed::TooLarge) {
             auto response = plain(parsed == Parsed::Malformed ? 400 : 431, parsed == Parsed::Malformed ? "malformed request" : "request head too large");
-            connection.write(serialize_head(response, false, false) + response.body);
+            connection.write(serialize_head(response, Reuse::Close, BodyFraming::ContentLength) + response.body);
             return;
         }
         bool const head_only = request.method == "HEAD";
         if (auto refusal = shared.precheck ? shared.precheck(request) : std::nullopt) {
             // A body left unread makes the connection unusable for a next request.
             bool reusable = keep_alive && content_length == 0;
-            if (!connection.write(serialize_head(*refusal, reusable, false) + (head_only ? std::string() : refusal->body)) || !reusable)
+            if (!connection.write(serialize_head(*refusal, reusable ? Reuse::KeepAlive : Reuse::Close, BodyFraming::ContentLength) + (head_only ? std::string() : refusal->body)) || !reusable)
                 return;
             continue;
         }
         if (content_length > shared.limits.max_body_bytes) {
             auto response = plain(413, "request body larger than " + std::to_string(shared.limits.max_body_bytes) + " bytes");
-            connection.write(serialize_head(response, false, false) + response.body);
+            connection.write(serialize_head(response, Reuse::Close, BodyFraming::ContentLength) + response.body);
             return;
         }
         while (buffer.size() < content_length) {
@@ -223,11 +234,11 @@ void HttpServer::serve_connection(Shared const& shared, int client)
 
         auto response = shared.handle(request);
         if (response.stream) {
-            if (connection.write(serialize_head(response, false, true)))
+            if (connection.write(serialize_head(response, Reuse::Close, BodyFraming::Streamed)))
                 response.stream(connection);
             return;
         }
-        if (!connection.write(serialize_head(response, keep_alive, false) + (head_only ? std::string() : response.body)) || !keep_alive)
+        if (!connection.write(serialize_head(response, keep_alive ? Reuse::KeepAlive : Reuse::Close, BodyFraming::ContentLength) + (head_only ? std::string() : response.body)) || !keep_alive)
             return;
     }
 }
@@ -303,7 +314,7 @@ void HttpServer::accept_loop()
         }
         if (shared->connections.load() >= shared->limits.max_connections) {
             Connection refused(client, 1000);
-            refused.write(serialize_head(plain(503, "too many connections"), false, false) + "too many connections");
+            refused.write(serialize_head(plain(503, "too many connections"), Reuse::Close, BodyFraming::ContentLength) + "too many connections");
             continue;
         }
         int yes = 1;

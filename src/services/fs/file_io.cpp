@@ -126,8 +126,14 @@ Result<std::optional<std::uint32_t>> existing_file_mode(std::string const& path)
     return std::optional<std::uint32_t> { info.st_mode & 07777 };
 }
 
+enum class ExistingFile {
+    Replace,
+    // The move fails with EEXIST instead.
+    Keep,
+};
+
 // Fills a temporary file beside `path` and moves it into place.
-Status<> replace_atomically(std::string const& path, std::uint32_t mode, bool create_new, std::function<Status<>(int)> const& fill)
+Status<> replace_atomically(std::string const& path, std::uint32_t mode, ExistingFile existing, std::function<Status<>(int)> const& fill)
 {
     auto folder = folder_of(path);
     // Room for the prefix and suffix within the 255-byte name limit.
@@ -146,7 +152,7 @@ Status<> replace_atomically(std::string const& path, std::uint32_t mode, bool cr
         return fail(errno_text(errno));
     if (auto closed = fd.close(); closed.is_error())
         return fail(closed.release_error());
-    if (create_new) {
+    if (existing == ExistingFile::Keep) {
         // link() fails with EEXIST if the name appeared meanwhile, so an
         // existing file is never replaced.
         if (::link(temporary.c_str(), path.c_str()) != 0)
@@ -233,7 +239,7 @@ Status<> write_file_atomically(std::string const& path, std::string_view bytes, 
     if (!existing && !options.create && !options.create_new)
         return errno_error(ENOENT);
     auto mode = existing.value_or(options.mode.value_or(0666 & ~process_umask()));
-    return replace_atomically(path, mode, options.create_new, [&](int fd) { return write_all(fd, bytes); });
+    return replace_atomically(path, mode, options.create_new ? ExistingFile::Keep : ExistingFile::Replace, [&](int fd) { return write_all(fd, bytes); });
 }
 
 Status<> copy_file_atomically(std::string const& from, std::string const& to)
@@ -243,7 +249,7 @@ Status<> copy_file_atomically(std::string const& from, std::string const& to)
     if (::fstat(source.get(), &info) != 0)
         return errno_error();
     TRY(existing_file_mode(to));
-    return replace_atomically(to, info.st_mode & 07777, false, [&](int fd) -> Status<> {
+    return replace_atomically(to, info.st_mode & 07777, ExistingFile::Replace, [&](int fd) -> Status<> {
         std::vector<char> buffer(copy_buffer_size);
         while (true) {
             auto count = ::read(source.get(), buffer.data(), buffer.size());
