@@ -110,13 +110,13 @@ bool is_at_or_below(std::string const& path, std::string const& folder)
 
 // Adds a folder, and with Recursion::Yes everything below it; `found`
 // collects the entries met on the way (for a folder that appeared with content).
-Status<> add_folder(Watch& watch, std::string const& path, size_t root, Recursion recursion, std::vector<std::string>* found)
+Status<Error> add_folder(Watch& watch, std::string const& path, size_t root, Recursion recursion, std::vector<std::string>* found)
 {
     int wd = ::inotify_add_watch(watch.fd, path.c_str(), watch_mask);
     if (wd < 0) {
         if (errno == ENOSPC)
-            return Err { std::string("ENOSPC: Too many folders to watch (the system's inotify watch limit was reached)") };
-        return Err { errno_text(errno) };
+            return Err { Error { ENOSPC, "ENOSPC: Too many folders to watch (the system's inotify watch limit was reached)" } };
+        return Err { Error::from_errno(errno) };
     }
     auto& entries = watch.folders[wd];
     if (std::none_of(entries.begin(), entries.end(), [&](auto const& entry) { return entry.root == root; }))
@@ -138,7 +138,7 @@ Status<> add_folder(Watch& watch, std::string const& path, size_t root, Recursio
         if (::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             auto added = add_folder(watch, child, root, Recursion::Yes, found);
             // A subfolder that vanished or cannot be read is left out.
-            if (added.is_error() && added.error().starts_with("ENOSPC"))
+            if (added.is_error() && added.error().code == ENOSPC)
                 return added;
         }
     }
@@ -479,7 +479,7 @@ Result<std::int64_t> start_watch(WatchRequest request, std::int64_t id)
         auto folder = is_folder ? path.resolved : path.resolved.substr(0, std::max<size_t>(1, path.resolved.rfind('/')));
         auto added = add_folder(*watch, folder, root, is_folder && watch->recursive ? Recursion::Yes : Recursion::No, nullptr);
         if (added.is_error())
-            return fail(added.release_error());
+            return fail(added.release_error().text);
     }
     auto& watches = table();
     std::lock_guard lock(watches.mutex);
