@@ -1,13 +1,12 @@
 #include "lib/run.h"
-
-#include <cstdio>
+#include "support/log/log.h"
 
 int main(int argc, char** argv)
 {
     std::string error;
     auto options = korvane::read_run_options(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "korvane: %s\n", error.c_str());
+        korvane::log::plain("korvane: " + error);
         return 2;
     }
     korvane::run(*options);

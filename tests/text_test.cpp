@@ -1,6 +1,8 @@
 #include "support/json/json.h"
 #include "support/loopback_server.h"
 #include "support/text/body_decoding.h"
+#include "support/text/unicode.h"
+#include "support/text/utf8.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -218,4 +220,64 @@ TEST(ToUnicodeUpper, UsesFullCaseMappingOfTheRootLocale)
     };
     for (auto const& row : cases)
         EXPECT_EQ(text::to_unicode_upper(row.input), row.expected) << row.input;
+}
+
+TEST(Utf8, EveryCheckAgreesOnWhereTheFirstBadSequenceStarts)
+{
+    // `first_bad` is the offset every checker must name; `repaired` is the
+    // decoder's output, one U+FFFD per maximal bad subpart.
+    struct Case {
+        char const* note;
+        std::string bytes;
+        std::optional<size_t> first_bad;
+        std::string repaired;
+    };
+    Case const cases[] = {
+        { "ASCII", "plain", std::nullopt, "plain" },
+        { "every sequence length", "\x24\xC2\xA2\xE2\x82\xAC\xF0\x90\x8D\x88", std::nullopt, "$\u00A2\u20AC\U00010348" },
+        { "the largest scalar value", "\xF4\x8F\xBF\xBF", std::nullopt, "\U0010FFFF" },
+        { "overlong two-byte NUL", "a\xC0\x80", 1, "a\uFFFD\uFFFD" },
+        { "overlong two-byte form of 'A'", "\xC1\x81", 0, "\uFFFD\uFFFD" },
+        { "overlong three-byte form", "ab\xE0\x80\xAF", 2, "ab\uFFFD\uFFFD\uFFFD" },
+        { "overlong four-byte form", "\xF0\x8F\xBF\xBF", 0, "\uFFFD\uFFFD\uFFFD\uFFFD" },
+        { "encoded high surrogate", "x\xED\xA0\x80", 1, "x\uFFFD\uFFFD\uFFFD" },
+        { "encoded low surrogate", "\xED\xBF\xBF", 0, "\uFFFD\uFFFD\uFFFD" },
+        { "just below the surrogates", "\xED\x9F\xBF", std::nullopt, "\uD7FF" },
+        { "above U+10FFFF", "\xF4\x90\x80\x80", 0, "\uFFFD\uFFFD\uFFFD\uFFFD" },
+        { "lead bytes that start nothing", "\xF5\xFF", 0, "\uFFFD\uFFFD" },
+        { "stray continuation byte", "ok\x80", 2, "ok\uFFFD" },
+        { "truncated at the end", "\xE2\x82", 0, "\uFFFD" },
+        { "truncated four-byte sequence before ASCII", "\xF0\x9F\x92z", 0, "\uFFFDz" },
+        { "cut short by a new lead byte", "\xE2\xC3\xA9", 0, "\uFFFD\u00E9" },
+        { "a bad sequence after a good one", "\xC3\xA9\xC3", 2, "\u00E9\uFFFD" },
+    };
+    for (auto const& row : cases) {
+        EXPECT_EQ(text::first_invalid_utf8_offset(row.bytes), row.first_bad) << row.note;
+        EXPECT_EQ(text::is_valid_utf8(row.bytes), !row.first_bad) << row.note;
+        EXPECT_EQ(text::to_valid_utf8(row.bytes), row.repaired) << row.note;
+        if (row.first_bad) {
+            EXPECT_EQ(text::well_formed_sequence_length(row.bytes, *row.first_bad), 0u) << row.note;
+        }
+    }
+}
+
+TEST(Utf8, DecodesCodePointsAndMovesPastTheMaximalBadSubpartOnly)
+{
+    struct Case {
+        std::string bytes;
+        std::u32string code_points;
+    };
+    Case const cases[] = {
+        { "a\xC3\xA9\xF0\x9F\x92\xA9", U"a\u00E9\U0001F4A9" },
+        // The byte that breaks a sequence is read again as a new start.
+        { "\xF0\x9F\x92" "a", U"\uFFFDa" },
+        { "\xE0\x80", U"\uFFFD\uFFFD" },
+        { "\xC2", U"\uFFFD" },
+    };
+    for (auto const& row : cases) {
+        std::u32string decoded;
+        for (size_t index = 0; index < row.bytes.size();)
+            decoded += text::decode_utf8_code_point(row.bytes, index);
+        EXPECT_EQ(decoded, row.code_points) << row.bytes;
+    }
 }

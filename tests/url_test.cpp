@@ -1,6 +1,7 @@
 #include "support/json/json.h"
 #include "support/loopback_server.h"
 #include "support/url/parser.h"
+#include "support/url/percent_encoding.h"
 
 #include <cstdio>
 #include <fstream>
@@ -222,13 +223,36 @@ TEST(Url, exposes_the_serialised_parts_that_the_http_client_relies_on)
     }
 
     auto const url = Parser::parse("https://u:p@h/p?q#f").release_value();
-    EXPECT_EQ(url.serialize(true), "https://u:p@h/p?q");
+    EXPECT_EQ(url.serialize(ExcludeFragment::Yes), "https://u:p@h/p?q");
     auto const relative = Parser::parse("../b?x", &url);
     ASSERT_TRUE(relative.is_ok());
     EXPECT_EQ(relative->serialize(), "https://u:p@h/b?x");
-    EXPECT_EQ(Parser::parse_host("[::1]", false).value(), "[::1]");
-    EXPECT_EQ(Parser::parse_host("EXAMPLE.com", false).value(), "example.com");
-    EXPECT_EQ(Parser::parse_host("EXAMPLE.com", true).value(), "EXAMPLE.com");
+    EXPECT_EQ(Parser::parse_host("[::1]", Parser::IsOpaque::No).value(), "[::1]");
+    EXPECT_EQ(Parser::parse_host("EXAMPLE.com", Parser::IsOpaque::No).value(), "example.com");
+    EXPECT_EQ(Parser::parse_host("EXAMPLE.com", Parser::IsOpaque::Yes).value(), "EXAMPLE.com");
+}
+
+TEST(PercentDecode, decodes_only_a_percent_sign_followed_by_two_hex_digits)
+{
+    struct Case {
+        std::string_view input;
+        std::string_view bytes;
+    };
+    Case const cases[] = {
+        { "a%20b", "a b" },
+        { "%41%6a%6A", "Ajj" },
+        { "%e2%82%ac", "\xE2\x82\xAC" },
+        { "%FF%00x", std::string_view("\xFF\0x", 3) }, // bytes, not necessarily UTF-8 or text
+        { "%", "%" },
+        { "%4", "%4" }, // cut short at the end
+        { "%%41", "%A" },
+        { "%G1%1G", "%G1%1G" },
+        { "100%", "100%" },
+        { "%2525", "%25" }, // decoded once only
+        { "+", "+" },
+    };
+    for (auto const& row : cases)
+        EXPECT_EQ(percent_decode(row.input), row.bytes) << row.input;
 }
 
 TEST(Url, survives_hostile_input_without_crashing)

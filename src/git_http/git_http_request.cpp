@@ -4,10 +4,11 @@
 #include "support/http_status/reason_phrase.h"
 #include "support/base64/base64.h"
 #include "support/json/record_reader.h"
-#include "support/text/body_decoding.h"
+#include "support/http_syntax/http_syntax.h"
+#include "support/text/ascii.h"
+#include "support/text/unicode.h"
 #include "support/url/parser.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -29,46 +30,8 @@ Result<std::map<std::string, std::string>> read_header_object(json::Json const& 
     return headers;
 }
 
-// https://www.rfc-editor.org/rfc/rfc9110#section-5.6.2
-bool is_token_character(unsigned char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool is_token(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return is_token_character(static_cast<unsigned char>(c)); });
-}
-
-// Control bytes would let a value end its line and start another field.
-bool is_acceptable_request_header_value(std::string_view value)
-{
-    return std::all_of(value.begin(), value.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte == '\t' || (byte >= 0x20 && byte != 0x7F);
-    });
-}
-
-bool is_visible_ascii_or_tab(std::string_view value)
-{
-    return std::all_of(value.begin(), value.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
-    });
-}
-
-std::string to_ascii_lowercase(std::string_view text)
-{
-    std::string lowered(text);
-    for (auto& c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
-
+// A field value as curl hands over its line: blanks at both ends, and the
+// line ending after it.
 std::string_view trim_blanks(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -148,7 +111,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user_data)
         if (found != head.headers.end()) {
             found->second += ' ';
             found->second += trim_blanks(line);
-            if (!is_visible_ascii_or_tab(found->second))
+            if (!http_syntax::is_visible_ascii_or_tab(found->second))
                 head.headers.erase(found);
         }
         return line.size();
@@ -156,14 +119,14 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user_data)
     auto colon = line.find(':');
     if (colon == std::string_view::npos)
         return line.size();
-    auto name = to_ascii_lowercase(line.substr(0, colon));
+    auto name = text::to_ascii_lowercase(line.substr(0, colon));
     auto value = trim_blanks(line.substr(colon + 1));
     if (name == "location")
         head.has_location = true;
     head.last_name = name;
     // A later field of the same name replaces the earlier one; a value
     // with bytes outside visible ASCII is left out altogether.
-    if (is_visible_ascii_or_tab(value))
+    if (http_syntax::is_visible_ascii_or_tab(value))
         head.headers[name] = std::string(value);
     return line.size();
 }
@@ -218,7 +181,7 @@ Result<curl::Easy> build_git_client(std::uint64_t timeout_ms)
 // https://www.rfc-editor.org/rfc/rfc9110#section-9.1: a method is a token.
 bool is_http_method(std::string_view text)
 {
-    return is_token(text);
+    return http_syntax::is_token(text);
 }
 
 }
@@ -256,11 +219,11 @@ Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload)
     std::map<std::string, std::string> headers;
     if (payload.headers) {
         for (auto const& [name, value] : *payload.headers) {
-            if (!is_token(name))
+            if (!http_syntax::is_token(name))
                 return Err { std::string("invalid HTTP header name") };
-            if (!is_acceptable_request_header_value(value))
+            if (http_syntax::has_forbidden_field_value_byte(value))
                 return Err { std::string("failed to parse header value") };
-            headers[to_ascii_lowercase(name)] = value;
+            headers[text::to_ascii_lowercase(name)] = value;
         }
     }
 
@@ -278,7 +241,7 @@ Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload)
     auto parsed = url::Parser::parse(payload.url);
     if (parsed.is_error())
         return Err { request_failed("builder error", std::nullopt) };
-    auto request_url = parsed->serialize(true);
+    auto request_url = parsed->serialize(url::ExcludeFragment::Yes);
     if (parsed->scheme() != "http" && parsed->scheme() != "https")
         return Err { request_failed("builder error", parsed->serialize()) };
     // curl reads a limit of 0 as "none"; here it means the time is up at once.

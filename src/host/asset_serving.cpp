@@ -1,101 +1,15 @@
 #include "host/asset_serving.h"
 
+#include "support/text/ascii.h"
+#include "support/text/utf8.h"
+#include "support/url/percent_encoding.h"
+
 #include <array>
 #include <cstring>
 
 namespace korvane::host {
 
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// https://url.spec.whatwg.org/#percent-decode
-std::string percent_decode(std::string_view input)
-{
-    std::string bytes;
-    bytes.reserve(input.size());
-    for (size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '%' && i + 2 < input.size()) {
-            int high = hex_value(input[i + 1]);
-            int low = hex_value(input[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        bytes.push_back(input[i]);
-    }
-    return bytes;
-}
-
-// https://encoding.spec.whatwg.org/#utf-8-decoder, replacing each invalid
-// sequence with U+FFFD.
-std::string to_valid_utf8(std::string_view bytes)
-{
-    static constexpr char replacement[] = "\xEF\xBF\xBD";
-    std::string output;
-    output.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            output.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        size_t needed = 0;
-        unsigned char lower = 0x80;
-        unsigned char upper = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            if (lead == 0xE0)
-                lower = 0xA0;
-            if (lead == 0xED)
-                upper = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            if (lead == 0xF0)
-                lower = 0x90;
-            if (lead == 0xF4)
-                upper = 0x8F;
-        } else {
-            output += replacement;
-            ++i;
-            continue;
-        }
-        size_t seen = 0;
-        while (seen < needed && i + 1 + seen < bytes.size()) {
-            auto next = static_cast<unsigned char>(bytes[i + 1 + seen]);
-            if (next < lower || next > upper)
-                break;
-            lower = 0x80;
-            upper = 0xBF;
-            ++seen;
-        }
-        if (seen == needed) {
-            output.append(bytes.substr(i, needed + 1));
-            i += needed + 1;
-        } else {
-            // The bytes consumed so far form one invalid sequence; the byte
-            // that broke it starts the next.
-            output += replacement;
-            i += seen + 1;
-        }
-    }
-    return output;
-}
 
 bool starts_with_bytes(std::span<std::uint8_t const> content, size_t offset, std::string_view signature)
 {
@@ -113,12 +27,8 @@ bool starts_with_html(std::span<std::uint8_t const> content)
         if (content.size() < i + marker.size())
             continue;
         bool same = true;
-        for (size_t k = 0; k < marker.size() && same; ++k) {
-            auto c = static_cast<char>(content[i + k]);
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            same = c == marker[k];
-        }
+        for (size_t k = 0; k < marker.size() && same; ++k)
+            same = text::to_ascii_lowercase(content[i + k]) == static_cast<char32_t>(marker[k]);
         if (same)
             return true;
     }
@@ -197,7 +107,7 @@ std::string requested_path(std::string_view request_target)
     auto path = request_target.substr(0, request_target.find_first_of("?#"));
     if (path.ends_with('/'))
         path.remove_suffix(1);
-    auto decoded = to_valid_utf8(percent_decode(path));
+    auto decoded = text::to_valid_utf8(url::percent_decode(path));
     if (decoded.starts_with('/'))
         decoded.erase(0, 1);
     if (decoded.empty())

@@ -1,8 +1,8 @@
 #include "host/startup.h"
 
 #include "config/permission_table.h"
+#include "support/log/log.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <pthread.h>
@@ -10,12 +10,6 @@
 namespace korvane::host {
 
 namespace {
-
-void report(std::string const& line)
-{
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
-}
 
 void* thread_entry(void* argument)
 {
@@ -54,14 +48,14 @@ int start_up(StartupSteps steps)
         built.emplace(steps.build_context(std::move(assets)));
         // The thread's own report, before the main thread's line.
         if (built->is_error())
-            report("context creation failed: " + built->error());
+            log::plain("context creation failed: " + built->error());
     });
     if (started.is_error()) {
-        report("unable to create thread with 8MiB stack: " + started.error());
+        log::plain("unable to create thread with 8MiB stack: " + started.error());
         return 101;
     }
     if (!built || built->is_error()) {
-        report("generated application context failed during creation");
+        log::plain("generated application context failed during creation");
         return 101;
     }
 
@@ -71,7 +65,7 @@ int start_up(StartupSteps steps)
     auto exit_code = steps.run_host ? steps.run_host(context) : Result<int>(Err { std::string("no host to run") });
     config::set_active_permissions(nullptr);
     if (exit_code.is_error()) {
-        report("running the application failed: " + exit_code.error());
+        log::plain("running the application failed: " + exit_code.error());
         return 101;
     }
     return exit_code.value();

@@ -1,6 +1,8 @@
 #include "http/client.h"
 
 #include "http/curl.h"
+#include "support/http_syntax/http_syntax.h"
+#include "support/text/ascii.h"
 
 #include <algorithm>
 #include <climits>
@@ -34,26 +36,9 @@ Result<Client> Client::create(CertificateCheck check, std::uint64_t timeout_ms)
 
 namespace {
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 bool has_field(HeaderFields const& fields, std::string_view name)
 {
-    return std::any_of(fields.begin(), fields.end(), [&](auto const& field) { return equals_ignoring_ascii_case(field.first, name); });
-}
-
-std::string_view trim_blanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
+    return std::any_of(fields.begin(), fields.end(), [&](auto const& field) { return text::equals_ignoring_ascii_case(field.first, name); });
 }
 
 struct Transfer {
@@ -89,7 +74,7 @@ void take_header_line(Transfer& transfer, std::string_view line)
             transfer.body_handling = (*transfer.on_head)(transfer.head);
             if (transfer.body_handling == BodyHandling::Keep) {
                 for (auto const& [name, value] : transfer.head.headers) {
-                    if (!equals_ignoring_ascii_case(name, "content-length"))
+                    if (!text::equals_ignoring_ascii_case(name, "content-length"))
                         continue;
                     // A hint only; capped so a lying server cannot make us reserve a huge block.
                     auto length = std::strtoull(value.c_str(), nullptr, 10);
@@ -103,13 +88,13 @@ void take_header_line(Transfer& transfer, std::string_view line)
     if ((line.front() == ' ' || line.front() == '\t') && !transfer.head.headers.empty()) {
         auto& value = transfer.head.headers.back().second;
         value += ' ';
-        value += trim_blanks(line);
+        value += http_syntax::trim_optional_whitespace(line);
         return;
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0)
         return;
-    transfer.head.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1))));
+    transfer.head.headers.emplace_back(std::string(line.substr(0, colon)), std::string(http_syntax::trim_optional_whitespace(line.substr(colon + 1))));
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user)

@@ -1,7 +1,5 @@
 #include "http/diagnostics.h"
 
-#include <unistd.h>
-
 namespace korvane::http {
 
 std::string redact_password(std::string_view url)
@@ -26,21 +24,6 @@ std::string redact_password(std::string_view url)
     auto password_start = start + separator + 1;
     auto password_end = start + at;
     return std::string(url.substr(0, password_start)) + "***" + std::string(url.substr(password_end));
-}
-
-void write_diagnostic_line(std::string_view text)
-{
-    std::string line = "[korvane-http] ";
-    line += text;
-    line += '\n';
-    size_t written = 0;
-    while (written < line.size()) {
-        auto count = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-        // Without a standard error the line is simply lost.
-        if (count <= 0)
-            return;
-        written += static_cast<size_t>(count);
-    }
 }
 
 }

@@ -10,8 +10,4 @@ namespace korvane::http {
 // the URL parser splits an authority) because the line shows what was typed.
 std::string redact_password(std::string_view url);
 
-// One "[korvane-http] " line on standard error, written in one piece so that
-// lines of concurrent calls do not interleave within a line.
-void write_diagnostic_line(std::string_view text);
-
 }

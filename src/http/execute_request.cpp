@@ -3,10 +3,13 @@
 #include "http/client.h"
 #include "http/diagnostics.h"
 #include "http/multipart.h"
-#include "support/http_status/reason_phrase.h"
 #include "http/redirects.h"
 #include "http/request_parts.h"
+#include "support/http_status/reason_phrase.h"
+#include "support/log/log.h"
+#include "support/text/ascii.h"
 #include "support/text/body_decoding.h"
+#include "support/text/unicode.h"
 #include "support/url/parser.h"
 
 #include <chrono>
@@ -50,15 +53,10 @@ std::string client_error_text(std::string_view phrase, url::URL const& url)
     return std::string(phrase) + " for url (" + url.serialize() + ")";
 }
 
-bool is_ascii_case_insensitive_match(std::string_view a, std::string_view b)
-{
-    return to_ascii_lower(a) == to_ascii_lower(b);
-}
-
 std::optional<std::string> first_field(ResponseHead const& head, std::string_view name)
 {
     for (auto const& [key, value] : head.headers)
-        if (is_ascii_case_insensitive_match(key, name))
+        if (text::equals_ignoring_ascii_case(key, name))
             return value;
     return {};
 }
@@ -67,7 +65,7 @@ std::map<std::string, std::string> collect_response_headers(ResponseHead const& 
 {
     std::map<std::string, std::string> headers;
     for (auto const& [name, value] : head.headers) {
-        auto key = to_ascii_lower(name);
+        auto key = text::to_ascii_lowercase(name);
         if (key == "set-cookie")
             continue;
         auto text = text::header_value_to_string(value);
@@ -118,7 +116,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
         return error_response(start, "Invalid Method", "invalid HTTP method");
     auto const method_text = *method;
 
-    write_diagnostic_line(method_text + " " + redact_password(payload.url) + " (body_type=" + payload.body_type
+    log::line("http", method_text + " " + redact_password(payload.url) + " (body_type=" + payload.body_type
         + ", body_len=" + std::to_string(payload.body ? payload.body->size() : 0) + ")");
 
     auto client = Client::create(payload.ignore_ssl ? CertificateCheck::AcceptAny : CertificateCheck::Verify, timeout_ms);
@@ -145,7 +143,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
     for (int attempt = 0; attempt <= max_redirects; ++attempt) {
         OutgoingRequest request;
         request.method = hop.method;
-        request.url = current_url.serialize(true);
+        request.url = current_url.serialize(url::ExcludeFragment::Yes);
         request.headers = attempt > 0 ? apply_cookie_header(hop.headers, received_cookies, current_url) : hop.headers.fields();
 
         if (attempt == 0 && form == FormBody::Yes) {
@@ -182,7 +180,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
 
         auto response_url = current_url.serialize();
         for (auto const& [name, value] : sent.head.headers)
-            if (is_ascii_case_insensitive_match(name, "set-cookie"))
+            if (text::equals_ignoring_ascii_case(name, "set-cookie"))
                 received_cookies.push_back({ response_url, text::header_value_to_string(value) });
 
         if (auto location = followed_location(sent.head)) {
@@ -191,7 +189,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
             if (next.is_error())
                 return send_error_response(start, "Redirect Error", "Invalid redirect Location: " + next.error(), method_text, std::move(received_cookies));
             auto next_url = next.release_value();
-            write_diagnostic_line("redirect " + std::to_string(sent.head.status) + " \xE2\x86\x92 " + redact_password(next_url.serialize())
+            log::line("http", "redirect " + std::to_string(sent.head.status) + " \xE2\x86\x92 " + redact_password(next_url.serialize())
                 + " (cookies so far: " + std::to_string(received_cookies.size()) + ")");
             rewrite_for_redirect(sent.head.status, hop);
             drop_credentials_on_origin_change(current_url, next_url, hop.headers);
@@ -229,7 +227,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
         response.timing.ttfb_ms = first_byte_ms;
         response.timing.connect_ms = first_byte_ms > 0 ? first_byte_ms - 1 : 0;
         if (!is_redirect_status(response.status))
-            write_diagnostic_line("final " + std::to_string(response.status) + " " + redact_password(response_url) + " set_cookies=" + std::to_string(response.set_cookies.size()));
+            log::line("http", "final " + std::to_string(response.status) + " " + redact_password(response_url) + " set_cookies=" + std::to_string(response.set_cookies.size()));
         return response;
     }
 

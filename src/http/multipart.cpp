@@ -1,7 +1,8 @@
 #include "http/multipart.h"
 
 #include "support/media_types/media_types.h"
-#include "support/text/body_decoding.h"
+#include "support/text/unicode.h"
+#include "support/text/utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -61,29 +62,6 @@ Result<std::string> read_regular_file(std::string const& path)
         content.append(buffer, static_cast<size_t>(count));
     }
     return content;
-}
-
-bool is_valid_utf8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 // The last path component, as a path library names it: trailing slashes
@@ -166,11 +144,11 @@ Result<MultipartForm> build_multipart_form(std::vector<FormDataPart> const& rows
         auto const& path = *row->file_path;
         part.content = TRY(read_regular_file(path));
         auto component = last_component(path);
-        part.file_name = component && is_valid_utf8(*component) ? std::string(*component) : std::string("file");
+        part.file_name = component && text::is_valid_utf8(*component) ? std::string(*component) : std::string("file");
         std::optional<std::string_view> media_type;
         if (component) {
             auto extension = extension_of(*component);
-            if (extension && is_valid_utf8(*extension))
+            if (extension && text::is_valid_utf8(*extension))
                 media_type = media_types::for_extension(*extension);
         }
         part.media_type = std::string(media_type.value_or("application/octet-stream"));

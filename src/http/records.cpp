@@ -1,6 +1,7 @@
 #include "http/records.h"
 
 #include "support/json/record_reader.h"
+#include "support/text/utf8.h"
 
 #include <charconv>
 #include <cstring>
@@ -90,27 +91,6 @@ private:
     std::string& m_text;
 };
 
-// The length of the well-formed UTF-8 sequence at `index` (RFC 3629, section 4), or 0.
-size_t utf8_sequence_length(std::string_view text, size_t index)
-{
-    auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
-    auto in = [](unsigned value, unsigned low, unsigned high) { return value >= low && value <= high; };
-    unsigned lead = byte(index);
-    if (in(lead, 0xC2, 0xDF))
-        return in(byte(index + 1), 0x80, 0xBF) ? 2 : 0;
-    if (in(lead, 0xE0, 0xEF)) {
-        unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-        unsigned high = lead == 0xED ? 0x9F : 0xBF;
-        return in(byte(index + 1), low, high) && in(byte(index + 2), 0x80, 0xBF) ? 3 : 0;
-    }
-    if (in(lead, 0xF0, 0xF4)) {
-        unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-        unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-        return in(byte(index + 1), low, high) && in(byte(index + 2), 0x80, 0xBF) && in(byte(index + 3), 0x80, 0xBF) ? 4 : 0;
-    }
-    return 0;
-}
-
 // True when none of eight bytes needs a look of its own: no control
 // character, quote, backslash or byte of a multi-byte sequence.
 bool are_plain_ascii(std::uint64_t word)
@@ -142,7 +122,7 @@ void put_string(Sink& sink, std::string_view text)
         }
         auto byte = static_cast<unsigned char>(text[index]);
         if (byte >= 0x80) {
-            auto length = utf8_sequence_length(text, index);
+            auto length = text::well_formed_sequence_length(text, index);
             if (length == 0) {
                 // Rare (our texts are decoded already); the library's replacement rules apply.
                 sink.rewind(mark);

@@ -1,6 +1,8 @@
 #include "http/redirects.h"
 
-#include "support/text/body_decoding.h"
+#include "support/http_syntax/http_syntax.h"
+#include "support/text/ascii.h"
+#include "support/text/unicode.h"
 #include "support/url/parser.h"
 
 #include <libpsl.h>
@@ -80,7 +82,7 @@ std::optional<CookieFacts> read_cookie(std::string_view value)
     while (semicolon != std::string_view::npos) {
         auto start = semicolon + 1;
         semicolon = value.find(';', start);
-        auto piece = to_ascii_lower(text::trim_unicode_whitespace(value.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start)));
+        auto piece = text::to_ascii_lowercase(text::trim_unicode_whitespace(value.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start)));
         if (piece == "secure") {
             facts.secure = true;
         } else if (piece.starts_with("domain=")) {
@@ -97,7 +99,7 @@ std::optional<CookieFacts> read_cookie(std::string_view value)
 
 HeaderFields apply_cookie_header(HeaderMap const& carried, std::vector<SetCookieEntry> const& cookies, url::URL const& target)
 {
-    auto target_host = to_ascii_lower(target.host().value_or(""));
+    auto target_host = text::to_ascii_lowercase(target.host().value_or(""));
     std::set<std::string> accepted_names;
     std::vector<std::string> pairs;
     for (auto const& entry : cookies) {
@@ -109,7 +111,7 @@ HeaderFields apply_cookie_header(HeaderMap const& carried, std::vector<SetCookie
             continue;
         if (facts->secure && target.scheme() != "https")
             continue;
-        auto origin_host = to_ascii_lower(origin->host().value_or(""));
+        auto origin_host = text::to_ascii_lowercase(origin->host().value_or(""));
         if (!facts->domain) {
             if (!origin->host() || origin_host != target_host)
                 continue;
@@ -135,7 +137,7 @@ HeaderFields apply_cookie_header(HeaderMap const& carried, std::vector<SetCookie
         cookie += pairs[i];
     }
     std::erase_if(fields, [](auto const& field) { return field.first == "cookie"; });
-    if (!has_forbidden_value_byte(cookie))
+    if (!http_syntax::has_forbidden_field_value_byte(cookie))
         fields.emplace_back("cookie", std::move(cookie));
     return fields;
 }

@@ -1,38 +1,12 @@
 #include "http/request_parts.h"
 
+#include "support/http_syntax/http_syntax.h"
+#include "support/text/ascii.h"
+
 #include <algorithm>
 #include <array>
 
 namespace korvane::http {
-
-bool is_token(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'))
-            return true;
-        return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-    });
-}
-
-bool has_forbidden_value_byte(std::string_view value)
-{
-    return std::any_of(value.begin(), value.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
-    });
-}
-
-std::string to_ascii_lower(std::string_view text)
-{
-    std::string lower(text);
-    for (auto& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    return lower;
-}
 
 std::optional<std::string> parse_method(std::string_view upper_cased)
 {
@@ -40,7 +14,7 @@ std::optional<std::string> parse_method(std::string_view upper_cased)
     for (auto name : standard)
         if (name == upper_cased)
             return std::string(name);
-    if (!is_token(upper_cased))
+    if (!http_syntax::is_token(upper_cased))
         return {};
     return std::string(upper_cased);
 }
@@ -80,13 +54,13 @@ Result<HeaderMap> build_header_map(std::vector<KeyValue> const& rows, FormBody f
     for (auto const& row : rows) {
         if (!row.enabled || row.key.empty())
             continue;
-        auto name = to_ascii_lower(row.key);
+        auto name = text::to_ascii_lowercase(row.key);
         // The multipart body brings its own Content-Type with the boundary.
         if (form == FormBody::Yes && name == "content-type")
             continue;
-        if (!is_token(name))
+        if (!http_syntax::is_token(name))
             return Err { std::string("invalid HTTP header name") };
-        if (has_forbidden_value_byte(row.value))
+        if (http_syntax::has_forbidden_field_value_byte(row.value))
             return Err { std::string("failed to parse header value") };
         map.set(name, row.value);
     }

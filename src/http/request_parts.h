@@ -38,12 +38,4 @@ enum class FormBody {
 // header name" or "failed to parse header value".
 Result<HeaderMap> build_header_map(std::vector<KeyValue> const& rows, FormBody form);
 
-// https://www.rfc-editor.org/rfc/rfc9110#section-5.6.2
-bool is_token(std::string_view text);
-
-// Bytes a field value may not hold: NUL and the other controls except tab, and DEL.
-bool has_forbidden_value_byte(std::string_view value);
-
-std::string to_ascii_lower(std::string_view text);
-
 }

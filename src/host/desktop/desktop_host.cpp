@@ -5,6 +5,7 @@
 #include "host/desktop/builtin_page.h"
 #include "host/desktop/download_names.h"
 #include "host/desktop/page_scripts.h"
+#include "support/log/log.h"
 #include "support/paths/app_paths.h"
 #include "support/tasks/task_pool.h"
 
@@ -16,12 +17,6 @@
 namespace korvane::host::desktop {
 
 namespace {
-
-void log_line(std::string const& line)
-{
-    std::fprintf(stderr, "[korvane-desktop] %s\n", line.c_str());
-    std::fflush(stderr);
-}
 
 std::filesystem::path download_folder()
 {
@@ -58,7 +53,7 @@ void on_download_failed(WebKitDownload* download, GError* error, gpointer)
 {
     auto const* destination = webkit_download_get_destination(download);
     if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-        log_line("download failed: " + error_text(error, "unknown error"));
+        log::line("desktop", "download failed: " + error_text(error, "unknown error"));
     if (!destination)
         return;
     // Drop the name we reserved when nothing was written to it.
@@ -74,7 +69,7 @@ gboolean on_decide_destination(WebKitDownload* download, char const* suggested, 
     std::filesystem::create_directories(folder, error);
     auto reserved = reserve_download_path(folder, safe_download_name(suggested ? suggested : ""));
     if (reserved.is_error()) {
-        log_line("download refused: " + reserved.error());
+        log::line("desktop", "download refused: " + reserved.error());
         webkit_download_cancel(download);
         return TRUE;
     }
@@ -179,7 +174,7 @@ void DesktopHost::trace_startup(char const* what)
     auto const elapsed_ms = double(g_get_monotonic_time() - m_started_at) / 1000.0;
     char line[128];
     std::snprintf(line, sizeof line, "startup: %s after %.1f ms", what, elapsed_ms);
-    log_line(line);
+    log::line("desktop", line);
 }
 
 void DesktopHost::serve_page_request(WebKitURISchemeRequest* request, gpointer data)

@@ -7,9 +7,9 @@
 #include "host/desktop/rendering.h"
 #include "host/desktop/webkit.h"
 #include "services/events.h"
+#include "support/log/log.h"
 
 #include <csignal>
-#include <cstdio>
 #include <memory>
 
 namespace korvane::host::desktop {
@@ -57,7 +57,7 @@ void on_activate(Run* run, GApplication* application)
         if (!window.create)
             continue;
         if (auto created = run->host->create_window(options_for(window)); created.is_error())
-            std::fprintf(stderr, "[korvane-desktop] window %s not created: %s\n", window.label.c_str(), created.error().c_str());
+            log::line("desktop", "window " + window.label + " not created: " + created.error());
     }
 }
 
@@ -87,8 +87,7 @@ int run_desktop(config::AppContext& context)
 {
     choose_gtk_renderer();
     if (!gtk_init_check()) {
-        std::fputs("running the application failed: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n", stderr);
-        std::fflush(stderr);
+        log::plain("running the application failed: cannot open a display (DISPLAY or WAYLAND_DISPLAY)");
         return 101;
     }
 
@@ -104,7 +103,7 @@ int run_desktop(config::AppContext& context)
 
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
-        std::fprintf(stderr, "running the application failed: %s\n", error_text(error, "the application could not be registered").c_str());
+        log::plain("running the application failed: " + error_text(error, "the application could not be registered"));
         g_clear_error(&error);
         g_source_remove(term_source);
         g_source_remove(int_source);

@@ -1,6 +1,8 @@
 #include "host/serve/http_server.h"
 
 #include "support/http_status/reason_phrase.h"
+#include "support/http_syntax/http_syntax.h"
+#include "support/text/ascii.h"
 
 #include <arpa/inet.h>
 #include <algorithm>
@@ -26,38 +28,6 @@ struct HttpServer::Shared {
 };
 
 namespace {
-
-std::string lower(std::string_view text)
-{
-    std::string result(text);
-    for (auto& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
-// https://www.rfc-editor.org/rfc/rfc9110#name-tokens
-bool is_token(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (unsigned char c : text) {
-        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-        if (!ok || c == 0)
-            return false;
-    }
-    return true;
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 class Connection final : public StreamWriter {
 public:
@@ -114,14 +84,25 @@ private:
     std::string m_buffer;
 };
 
-std::string serialize_head(Response const& response, bool keep_alive, bool streamed)
+enum class Reuse {
+    Close,
+    KeepAlive,
+};
+
+enum class BodyFraming {
+    ContentLength,
+    // The body follows as it is produced, until the connection closes.
+    Streamed,
+};
+
+std::string serialize_head(Response const& response, Reuse reuse, BodyFraming framing)
 {
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
     for (auto const& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    if (!streamed)
+    if (framing == BodyFraming::ContentLength)
         head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    head += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    head += reuse == Reuse::KeepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
     return head;
 }
@@ -161,7 +142,7 @@ Parsed parse_head(std::string& buffer, size_t max_bytes, Request& request, size_
     request.method = std::string(request_line.substr(0, first_space));
     request.target = std::string(request_line.substr(first_space + 1, second_space - first_space - 1));
     auto version = request_line.substr(second_space + 1);
-    if (!is_token(request.method) || request.target.empty() || (version != "HTTP/1.1" && version != "HTTP/1.0"))
+    if (!http_syntax::is_token(request.method) || request.target.empty() || (version != "HTTP/1.1" && version != "HTTP/1.0"))
         return Parsed::Malformed;
     for (unsigned char c : request.target) {
         if (c <= 0x20 || c == 0x7F)
@@ -178,10 +159,10 @@ Parsed parse_head(std::string& buffer, size_t max_bytes, Request& request, size_
         auto line = head.substr(position, next - position);
         position = next + 2;
         auto colon = line.find(':');
-        if (colon == std::string_view::npos || !is_token(line.substr(0, colon)))
+        if (colon == std::string_view::npos || !http_syntax::is_token(line.substr(0, colon)))
             return Parsed::Malformed;
-        auto name = lower(line.substr(0, colon));
-        auto value = std::string(trim(line.substr(colon + 1)));
+        auto name = text::to_ascii_lowercase(line.substr(0, colon));
+        auto value = std::string(http_syntax::trim_optional_whitespace(line.substr(colon + 1)));
         for (unsigned char c : value) {
             if ((c < 0x20 && c != '\t') || c == 0x7F)
                 return Parsed::Malformed;
@@ -203,7 +184,7 @@ Parsed parse_head(std::string& buffer, size_t max_bytes, Request& request, size_
     if (has_transfer_encoding)
         return Parsed::Malformed;
     content_length = length.value_or(0);
-    auto connection = lower(request.headers.count("connection") ? request.headers["connection"] : "");
+    auto connection = text::to_ascii_lowercase(request.headers.count("connection") ? request.headers["connection"] : "");
     keep_alive = version == "HTTP/1.1" ? connection.find("close") == std::string::npos : connection.find("keep-alive") != std::string::npos;
     buffer.erase(0, end + 4);
     return Parsed::Complete;
@@ -228,20 +209,20 @@ void HttpServer::serve_connection(Shared const& shared, int client)
         }
         if (parsed == Parsed::Malformed || parsed == Parsed::TooLarge) {
             auto response = plain(parsed == Parsed::Malformed ? 400 : 431, parsed == Parsed::Malformed ? "malformed request" : "request head too large");
-            connection.write(serialize_head(response, false, false) + response.body);
+            connection.write(serialize_head(response, Reuse::Close, BodyFraming::ContentLength) + response.body);
             return;
         }
         bool const head_only = request.method == "HEAD";
         if (auto refusal = shared.precheck ? shared.precheck(request) : std::nullopt) {
             // A body left unread makes the connection unusable for a next request.
             bool reusable = keep_alive && content_length == 0;
-            if (!connection.write(serialize_head(*refusal, reusable, false) + (head_only ? std::string() : refusal->body)) || !reusable)
+            if (!connection.write(serialize_head(*refusal, reusable ? Reuse::KeepAlive : Reuse::Close, BodyFraming::ContentLength) + (head_only ? std::string() : refusal->body)) || !reusable)
                 return;
             continue;
         }
         if (content_length > shared.limits.max_body_bytes) {
             auto response = plain(413, "request body larger than " + std::to_string(shared.limits.max_body_bytes) + " bytes");
-            connection.write(serialize_head(response, false, false) + response.body);
+            connection.write(serialize_head(response, Reuse::Close, BodyFraming::ContentLength) + response.body);
             return;
         }
         while (buffer.size() < content_length) {
@@ -253,11 +234,11 @@ void HttpServer::serve_connection(Shared const& shared, int client)
 
         auto response = shared.handle(request);
         if (response.stream) {
-            if (connection.write(serialize_head(response, false, true)))
+            if (connection.write(serialize_head(response, Reuse::Close, BodyFraming::Streamed)))
                 response.stream(connection);
             return;
         }
-        if (!connection.write(serialize_head(response, keep_alive, false) + (head_only ? std::string() : response.body)) || !keep_alive)
+        if (!connection.write(serialize_head(response, keep_alive ? Reuse::KeepAlive : Reuse::Close, BodyFraming::ContentLength) + (head_only ? std::string() : response.body)) || !keep_alive)
             return;
     }
 }
@@ -333,7 +314,7 @@ void HttpServer::accept_loop()
         }
         if (shared->connections.load() >= shared->limits.max_connections) {
             Connection refused(client, 1000);
-            refused.write(serialize_head(plain(503, "too many connections"), false, false) + "too many connections");
+            refused.write(serialize_head(plain(503, "too many connections"), Reuse::Close, BodyFraming::ContentLength) + "too many connections");
             continue;
         }
         int yes = 1;

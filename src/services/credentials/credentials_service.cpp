@@ -3,9 +3,9 @@
 #include "services/credentials/secret_store.h"
 #include "services/registry.h"
 #include "support/json/record_reader.h"
+#include "support/log/log.h"
 #include "support/tasks/task_pool.h"
 
-#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -79,7 +79,7 @@ void get_credentials(Invocation invocation)
         auto saved = read_git_credentials();
         if (saved.is_error()) {
             // The reason comes from D-Bus or the keyring, never from the entry.
-            std::fprintf(stderr, "[korvane-credentials] the saved git credentials could not be read: %s\n", saved.error().c_str());
+            log::line("credentials", "the saved git credentials could not be read: " + saved.error());
             reply(Reply::resolve("null"));
             return;
         }

@@ -1,5 +1,7 @@
 #include "services/fs/file_io.h"
 
+#include "support/text/utf8.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -124,8 +126,14 @@ Result<std::optional<std::uint32_t>> existing_file_mode(std::string const& path)
     return std::optional<std::uint32_t> { info.st_mode & 07777 };
 }
 
+enum class ExistingFile {
+    Replace,
+    // The move fails with EEXIST instead.
+    Keep,
+};
+
 // Fills a temporary file beside `path` and moves it into place.
-Status<> replace_atomically(std::string const& path, std::uint32_t mode, bool create_new, std::function<Status<>(int)> const& fill)
+Status<> replace_atomically(std::string const& path, std::uint32_t mode, ExistingFile existing, std::function<Status<>(int)> const& fill)
 {
     auto folder = folder_of(path);
     // Room for the prefix and suffix within the 255-byte name limit.
@@ -144,7 +152,7 @@ Status<> replace_atomically(std::string const& path, std::uint32_t mode, bool cr
         return fail(errno_text(errno));
     if (auto closed = fd.close(); closed.is_error())
         return fail(closed.release_error());
-    if (create_new) {
+    if (existing == ExistingFile::Keep) {
         // link() fails with EEXIST if the name appeared meanwhile, so an
         // existing file is never replaced.
         if (::link(temporary.c_str(), path.c_str()) != 0)
@@ -231,7 +239,7 @@ Status<> write_file_atomically(std::string const& path, std::string_view bytes, 
     if (!existing && !options.create && !options.create_new)
         return errno_error(ENOENT);
     auto mode = existing.value_or(options.mode.value_or(0666 & ~process_umask()));
-    return replace_atomically(path, mode, options.create_new, [&](int fd) { return write_all(fd, bytes); });
+    return replace_atomically(path, mode, options.create_new ? ExistingFile::Keep : ExistingFile::Replace, [&](int fd) { return write_all(fd, bytes); });
 }
 
 Status<> copy_file_atomically(std::string const& from, std::string const& to)
@@ -241,7 +249,7 @@ Status<> copy_file_atomically(std::string const& from, std::string const& to)
     if (::fstat(source.get(), &info) != 0)
         return errno_error();
     TRY(existing_file_mode(to));
-    return replace_atomically(to, info.st_mode & 07777, false, [&](int fd) -> Status<> {
+    return replace_atomically(to, info.st_mode & 07777, ExistingFile::Replace, [&](int fd) -> Status<> {
         std::vector<char> buffer(copy_buffer_size);
         while (true) {
             auto count = ::read(source.get(), buffer.data(), buffer.size());
@@ -302,44 +310,8 @@ Result<std::string> read_regular_file(std::string const& path)
 
 Status<> check_utf8(std::string_view bytes)
 {
-    auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
-    size_t size = bytes.size();
-    size_t i = 0;
-    while (i < size) {
-        unsigned char lead = data[i];
-        size_t length = 0;
-        std::uint32_t minimum = 0;
-        std::uint32_t code_point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code_point = lead & 0x1F;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code_point = lead & 0x0F;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code_point = lead & 0x07;
-            minimum = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= size;
-        for (size_t k = 1; valid && k < length; ++k) {
-            if ((data[i + k] & 0xC0) != 0x80)
-                valid = false;
-            else
-                code_point = (code_point << 6) | (data[i + k] & 0x3F);
-        }
-        if (valid && (code_point < minimum || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)))
-            valid = false;
-        if (!valid)
-            return Err { "EILSEQ: The file is not valid UTF-8 text (invalid byte at offset " + std::to_string(i) + ")" };
-        i += length;
-    }
+    if (auto offset = text::first_invalid_utf8_offset(bytes))
+        return Err { "EILSEQ: The file is not valid UTF-8 text (invalid byte at offset " + std::to_string(*offset) + ")" };
     return Empty {};
 }
 

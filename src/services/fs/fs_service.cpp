@@ -271,25 +271,36 @@ Answer truncate(Arguments const& arguments)
     return null_answer;
 }
 
+// The page's open options, as open(2) reads them.
+struct OpenOptions {
+    bool read = false;
+    bool write = false;
+    bool append = false;
+    bool truncate = false;
+    bool create = false;
+    bool create_new = false;
+    std::uint32_t mode = 0666;
+};
+
 // Opens a file for a handle; reading alone refuses what is not a regular
 // file, and writing never opens a pipe or device either.
-Result<int> open_descriptor(std::string const& path, bool read, bool write, bool append, bool truncate, bool create, bool create_new, std::uint32_t mode)
+Result<int> open_descriptor(std::string const& path, OpenOptions const& options)
 {
-    if (!write && !append)
+    if (!options.write && !options.append)
         return open_regular_file_for_reading(path);
-    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (read ? O_RDWR : O_WRONLY);
-    if (append)
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.read ? O_RDWR : O_WRONLY);
+    if (options.append)
         flags |= O_APPEND;
-    if (truncate)
+    if (options.truncate)
         flags |= O_TRUNC;
-    if (create || create_new)
+    if (options.create || options.create_new)
         flags |= O_CREAT;
-    if (create_new)
+    if (options.create_new)
         flags |= O_EXCL;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return Err { S_ISDIR(info.st_mode) ? errno_text(EISDIR) : std::string("EINVAL: Not a regular file") };
-    int fd = ::open(path.c_str(), flags, mode);
+    int fd = ::open(path.c_str(), flags, options.mode);
     if (fd < 0)
         return Err { errno_text(errno) };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -303,25 +314,26 @@ Result<int> open_descriptor(std::string const& path, bool read, bool write, bool
 Answer open(Arguments const& arguments)
 {
     auto path = TRY(arguments.path("path", FinalLink::Follow));
-    auto options = TRY(arguments.options());
-    bool write = TRY(arguments.flag(options, "write", false));
-    bool append = TRY(arguments.flag(options, "append", false));
+    auto given = TRY(arguments.options());
+    OpenOptions options;
+    options.write = TRY(arguments.flag(given, "write", false));
+    options.append = TRY(arguments.flag(given, "append", false));
     // Reading is what an open without any access option means.
-    bool read = TRY(arguments.flag(options, "read", !write && !append));
-    bool truncate = TRY(arguments.flag(options, "truncate", false));
-    bool create = TRY(arguments.flag(options, "create", false));
-    bool create_new = TRY(arguments.flag(options, "createNew", false));
-    auto mode = TRY(arguments.number(options, "mode", "options")).value_or(0666);
-    if (!read && !write && !append)
+    options.read = TRY(arguments.flag(given, "read", !options.write && !options.append));
+    options.truncate = TRY(arguments.flag(given, "truncate", false));
+    options.create = TRY(arguments.flag(given, "create", false));
+    options.create_new = TRY(arguments.flag(given, "createNew", false));
+    options.mode = static_cast<std::uint32_t>(TRY(arguments.number(given, "mode", "options")).value_or(0666) & 07777);
+    if (!options.read && !options.write && !options.append)
         return arguments.invalid("options", "at least one of read, write and append must be true");
-    auto fd = TRY(open_descriptor(path.resolved, read, write, append, truncate, create, create_new, static_cast<std::uint32_t>(mode & 07777)));
+    auto fd = TRY(open_descriptor(path.resolved, options));
     return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
 }
 
 Answer create(Arguments const& arguments)
 {
     auto path = TRY(arguments.path("path", FinalLink::Follow));
-    auto fd = TRY(open_descriptor(path.resolved, false, true, false, true, true, false, 0666));
+    auto fd = TRY(open_descriptor(path.resolved, { .write = true, .truncate = true, .create = true }));
     return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
 }
 

@@ -108,20 +108,20 @@ bool is_at_or_below(std::string const& path, std::string const& folder)
     return path == folder || path.starts_with(folder == "/" ? "/" : folder + "/");
 }
 
-// Adds a folder, and with `descend` everything below it; `found` collects
-// the entries met on the way (for a folder that appeared with content).
-Status<> add_folder(Watch& watch, std::string const& path, size_t root, bool descend, std::vector<std::string>* found)
+// Adds a folder, and with Recursion::Yes everything below it; `found`
+// collects the entries met on the way (for a folder that appeared with content).
+Status<Error> add_folder(Watch& watch, std::string const& path, size_t root, Recursion recursion, std::vector<std::string>* found)
 {
     int wd = ::inotify_add_watch(watch.fd, path.c_str(), watch_mask);
     if (wd < 0) {
         if (errno == ENOSPC)
-            return Err { std::string("ENOSPC: Too many folders to watch (the system's inotify watch limit was reached)") };
-        return Err { errno_text(errno) };
+            return Err { Error { ENOSPC, "ENOSPC: Too many folders to watch (the system's inotify watch limit was reached)" } };
+        return Err { Error::from_errno(errno) };
     }
     auto& entries = watch.folders[wd];
     if (std::none_of(entries.begin(), entries.end(), [&](auto const& entry) { return entry.root == root; }))
         entries.push_back({ path, root });
-    if (!descend)
+    if (recursion == Recursion::No)
         return Empty {};
     std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
     if (!folder)
@@ -136,9 +136,9 @@ Status<> add_folder(Watch& watch, std::string const& path, size_t root, bool des
         struct stat info {};
         // Links are not followed: what they point to may lie outside the scope.
         if (::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            auto added = add_folder(watch, child, root, true, found);
+            auto added = add_folder(watch, child, root, Recursion::Yes, found);
             // A subfolder that vanished or cannot be read is left out.
-            if (added.is_error() && added.error().starts_with("ENOSPC"))
+            if (added.is_error() && added.error().code == ENOSPC)
                 return added;
         }
     }
@@ -236,7 +236,7 @@ void adopt_new_folder(Watch& watch, WatchedFolder const& parent, std::string con
         return;
     auto path = join(parent.path, name);
     std::vector<std::string> found;
-    (void)add_folder(watch, path, parent.root, true, &found);
+    (void)add_folder(watch, path, parent.root, Recursion::Yes, &found);
     for (auto const& entry : found)
         add_change(changes, "create", { map_to_given(root, entry) });
 }
@@ -477,9 +477,9 @@ Result<std::int64_t> start_watch(WatchRequest request, std::int64_t id)
         // A file is watched through its folder, so that replacing it by a
         // rename (as every atomic save does) is still seen.
         auto folder = is_folder ? path.resolved : path.resolved.substr(0, std::max<size_t>(1, path.resolved.rfind('/')));
-        auto added = add_folder(*watch, folder, root, is_folder && watch->recursive, nullptr);
+        auto added = add_folder(*watch, folder, root, is_folder && watch->recursive ? Recursion::Yes : Recursion::No, nullptr);
         if (added.is_error())
-            return fail(added.release_error());
+            return fail(added.release_error().text);
     }
     auto& watches = table();
     std::lock_guard lock(watches.mutex);

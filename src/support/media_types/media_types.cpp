@@ -1,5 +1,7 @@
 #include "support/media_types/media_types.h"
 
+#include "support/text/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -298,11 +300,7 @@ static_assert(is_sorted_without_duplicates(), "keep the table sorted by extensio
 
 std::optional<std::string_view> for_extension(std::string_view extension)
 {
-    std::string lowered(extension);
-    for (auto& c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    auto lowered = text::to_ascii_lowercase(extension);
     auto const* end = std::end(table);
     auto const* found = std::lower_bound(std::begin(table), end, lowered, [](Entry const& entry, std::string const& key) { return entry.extension < key; });
     if (found == end || found->extension != lowered)

@@ -1,6 +1,10 @@
 #include "support/text/body_decoding.h"
 
+#include "support/http_syntax/http_syntax.h"
+#include "support/media_types/mime_type.h"
+#include "support/text/ascii.h"
 #include "support/text/icu.h"
+#include "support/text/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -19,43 +23,6 @@ struct LabelEntry {
 constexpr LabelEntry label_table[] = {
 #include "support/text/encoding_labels.inc"
 };
-
-constexpr char32_t replacement_character = 0xFFFD;
-
-void append_utf8(std::string& out, char32_t code_point)
-{
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code_point >> 18));
-        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-}
-
-std::string utf16_to_utf8(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        UChar32 code_point;
-        U16_NEXT(text.data(), i, text.size(), code_point);
-        // Lone surrogates cannot be written as UTF-8.
-        if (U_IS_SURROGATE(code_point))
-            code_point = replacement_character;
-        append_utf8(out, static_cast<char32_t>(code_point));
-    }
-    return out;
-}
 
 // Every malformed or unmapped sequence becomes U+FFFD and decoding goes on,
 // as the Encoding Standard's "replacement" error mode does. ICU's own
@@ -138,7 +105,6 @@ char const* icu_converter_for(std::string_view encoding)
         char const* converter;
     };
     static constexpr Row rows[] = {
-        { "UTF-8", "UTF-8" },
         { "IBM866", "ibm-866_P100-1995" },
         { "ISO-8859-2", "ibm-912_P100-1995" },
         { "ISO-8859-3", "ibm-913_P100-2000" },
@@ -184,55 +150,12 @@ char const* icu_converter_for(std::string_view encoding)
 }
 
 // https://encoding.spec.whatwg.org/#decode
-// Well-formed UTF-8 by the table of RFC 3629 section 4 (no overlong forms,
-// no surrogates, nothing above U+10FFFF).
-bool is_well_formed_utf8(std::string_view text)
-{
-    auto const* byte = reinterpret_cast<unsigned char const*>(text.data());
-    auto const* end = byte + text.size();
-    while (byte < end) {
-        if (*byte < 0x80) {
-            ++byte;
-            continue;
-        }
-        int trailing;
-        unsigned char low = 0x80, high = 0xBF;
-        if (*byte >= 0xC2 && *byte <= 0xDF) {
-            trailing = 1;
-        } else if (*byte >= 0xE0 && *byte <= 0xEF) {
-            trailing = 2;
-            if (*byte == 0xE0)
-                low = 0xA0;
-            else if (*byte == 0xED)
-                high = 0x9F;
-        } else if (*byte >= 0xF0 && *byte <= 0xF4) {
-            trailing = 3;
-            if (*byte == 0xF0)
-                low = 0x90;
-            else if (*byte == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - byte <= trailing)
-            return false;
-        if (byte[1] < low || byte[1] > high)
-            return false;
-        for (int i = 2; i <= trailing; ++i) {
-            if (byte[i] < 0x80 || byte[i] > 0xBF)
-                return false;
-        }
-        byte += trailing + 1;
-    }
-    return true;
-}
-
 std::string decode_as(std::string_view encoding, std::string_view bytes)
 {
-    // Most bodies are already well-formed UTF-8: take them as they are instead
-    // of a round trip through UTF-16, which would also hold the body twice more.
-    if (encoding == "UTF-8" && is_well_formed_utf8(bytes))
-        return std::string(bytes);
+    // Most bodies are already well-formed UTF-8: taken as they are instead of
+    // a round trip through UTF-16, which would also hold the body twice more.
+    if (encoding == "UTF-8")
+        return to_valid_utf8(bytes);
     if (encoding == "replacement")
         return bytes.empty() ? std::string() : std::string("\xEF\xBF\xBD");
     if (encoding == "x-user-defined")
@@ -245,154 +168,7 @@ std::string decode_as(std::string_view encoding, std::string_view bytes)
     }
     // Only reached when the ICU data lacks a converter: UTF-8 is the
     // standard's fallback for anything unknown.
-    return decode_with_icu("UTF-8", bytes).value_or(std::string());
-}
-
-bool is_http_whitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool is_ascii_whitespace(char c)
-{
-    return is_http_whitespace(c) || c == '\f';
-}
-
-char to_ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string to_ascii_lowercase(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), to_ascii_lower);
-    return out;
-}
-
-// https://mimesniff.spec.whatwg.org/#http-token-code-point
-bool is_http_token_code_point(char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool is_http_token(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), is_http_token_code_point);
-}
-
-// https://mimesniff.spec.whatwg.org/#http-quoted-string-token-code-point
-bool is_http_quoted_string_token_code_point(unsigned char c)
-{
-    return c == '\t' || (c >= 0x20 && c != 0x7F);
-}
-
-std::string_view trim_http_whitespace(std::string_view text)
-{
-    while (!text.empty() && is_http_whitespace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_http_whitespace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// https://fetch.spec.whatwg.org/#collect-an-http-quoted-string, with the
-// extract-value flag set. `position` points at the opening quote.
-std::string collect_http_quoted_string(std::string_view input, size_t& position)
-{
-    std::string value;
-    ++position;
-    while (position < input.size()) {
-        char c = input[position++];
-        if (c == '"')
-            return value;
-        if (c == '\\') {
-            if (position >= input.size()) {
-                value += '\\';
-                return value;
-            }
-            value += input[position++];
-            continue;
-        }
-        value += c;
-    }
-    return value;
-}
-
-// The `charset` parameter of a MIME type, when the text parses as one.
-// https://mimesniff.spec.whatwg.org/#parse-a-mime-type
-std::optional<std::string> charset_of_mime_type(std::string_view input)
-{
-    // 1. Strip leading and trailing HTTP whitespace.
-    input = trim_http_whitespace(input);
-    size_t position = 0;
-    // 3-5. The type, up to "/".
-    auto slash = input.find('/');
-    if (slash == std::string_view::npos || !is_http_token(input.substr(0, slash)))
-        return {};
-    position = slash + 1;
-    // 7-9. The subtype, up to ";", without trailing HTTP whitespace.
-    auto semicolon = input.find(';', position);
-    auto subtype_end = semicolon == std::string_view::npos ? input.size() : semicolon;
-    auto subtype = input.substr(position, subtype_end - position);
-    while (!subtype.empty() && is_http_whitespace(subtype.back()))
-        subtype.remove_suffix(1);
-    if (!is_http_token(subtype))
-        return {};
-    position = subtype_end;
-
-    // 11. Parameters; the first occurrence of a name wins.
-    std::optional<std::string> charset;
-    while (position < input.size()) {
-        // 11.1-2. Skip ";" and leading HTTP whitespace.
-        ++position;
-        while (position < input.size() && is_http_whitespace(input[position]))
-            ++position;
-        // 11.3-4. The parameter name, up to ";" or "=".
-        size_t name_start = position;
-        while (position < input.size() && input[position] != ';' && input[position] != '=')
-            ++position;
-        auto name = to_ascii_lowercase(input.substr(name_start, position - name_start));
-        if (position < input.size() && input[position] == ';')
-            continue;
-        if (position >= input.size())
-            break;
-        // 11.6-8. The value: a quoted string, or text up to ";".
-        ++position;
-        std::string value;
-        if (position < input.size() && input[position] == '"') {
-            value = collect_http_quoted_string(input, position);
-            while (position < input.size() && input[position] != ';')
-                ++position;
-        } else {
-            size_t value_start = position;
-            while (position < input.size() && input[position] != ';')
-                ++position;
-            auto raw = input.substr(value_start, position - value_start);
-            while (!raw.empty() && is_http_whitespace(raw.back()))
-                raw.remove_suffix(1);
-            if (raw.empty())
-                continue;
-            value = std::string(raw);
-        }
-        // 11.10. Keep a valid, first-seen parameter.
-        bool valid_value = std::all_of(value.begin(), value.end(), [](char c) { return is_http_quoted_string_token_code_point(static_cast<unsigned char>(c)); });
-        if (name == "charset" && is_http_token(name) && valid_value && !charset)
-            charset = std::move(value);
-    }
-    return charset;
-}
-
-char32_t decode_utf8_at(std::string_view text, size_t& index)
-{
-    UChar32 code_point;
-    auto length = static_cast<int32_t>(text.size());
-    auto i = static_cast<int32_t>(index);
-    U8_NEXT(reinterpret_cast<uint8_t const*>(text.data()), i, length, code_point);
-    index = static_cast<size_t>(i);
-    return code_point < 0 ? replacement_character : static_cast<char32_t>(code_point);
+    return to_valid_utf8(bytes);
 }
 
 }
@@ -401,9 +177,9 @@ std::optional<std::string> encoding_for_label(std::string_view label)
 {
     // https://encoding.spec.whatwg.org/#concept-encoding-get
     // 1. Remove leading and trailing ASCII whitespace.
-    while (!label.empty() && is_ascii_whitespace(label.front()))
+    while (!label.empty() && is_ascii_whitespace(static_cast<unsigned char>(label.front())))
         label.remove_prefix(1);
-    while (!label.empty() && is_ascii_whitespace(label.back()))
+    while (!label.empty() && is_ascii_whitespace(static_cast<unsigned char>(label.back())))
         label.remove_suffix(1);
     // 2. Match the table ignoring ASCII case.
     auto lowered = to_ascii_lowercase(label);
@@ -427,7 +203,7 @@ std::string decode_body(std::string_view bytes, std::optional<std::string_view> 
 
     std::string encoding = "UTF-8";
     if (content_type) {
-        if (auto charset = charset_of_mime_type(*content_type)) {
+        if (auto charset = media_types::charset_parameter(*content_type)) {
             if (auto named = encoding_for_label(*charset))
                 encoding = std::move(*named);
         }
@@ -437,67 +213,9 @@ std::string decode_body(std::string_view bytes, std::optional<std::string_view> 
 
 std::string header_value_to_string(std::string_view bytes)
 {
-    bool visible_ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
-    });
-    if (visible_ascii)
+    if (http_syntax::is_visible_ascii_or_tab(bytes))
         return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size());
-    size_t index = 0;
-    while (index < bytes.size())
-        append_utf8(out, decode_utf8_at(bytes, index));
-    return out;
-}
-
-std::string_view trim_unicode_whitespace(std::string_view text)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t next = start;
-        auto code_point = decode_utf8_at(text, next);
-        if (code_point == replacement_character || !u_isUWhiteSpace(static_cast<UChar32>(code_point)))
-            break;
-        start = next;
-    }
-    size_t end = text.size();
-    while (end > start) {
-        auto i = static_cast<int32_t>(end);
-        UChar32 code_point;
-        U8_PREV(reinterpret_cast<uint8_t const*>(text.data()), static_cast<int32_t>(start), i, code_point);
-        if (code_point < 0 || !u_isUWhiteSpace(code_point))
-            break;
-        end = static_cast<size_t>(i);
-    }
-    return text.substr(start, end - start);
-}
-
-std::string to_unicode_upper(std::string_view text)
-{
-    // Invalid UTF-8 becomes U+FFFD first, so the case mapping only ever sees text.
-    UErrorCode error = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &error);
-    std::u16string source(static_cast<size_t>(length), u'\0');
-    error = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(source.data()), length, nullptr, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &error);
-    if (U_FAILURE(error))
-        return std::string(text);
-
-    // Full case mapping can grow the text ("ß" → "SS").
-    std::u16string upper(source.size() * 3 + 1, u'\0');
-    error = U_ZERO_ERROR;
-    auto upper_length = u_strToUpper(reinterpret_cast<UChar*>(upper.data()), static_cast<int32_t>(upper.size()), reinterpret_cast<UChar const*>(source.data()), static_cast<int32_t>(source.size()), "", &error);
-    if (error == U_BUFFER_OVERFLOW_ERROR) {
-        upper.assign(static_cast<size_t>(upper_length), u'\0');
-        error = U_ZERO_ERROR;
-        upper_length = u_strToUpper(reinterpret_cast<UChar*>(upper.data()), upper_length, reinterpret_cast<UChar const*>(source.data()), static_cast<int32_t>(source.size()), "", &error);
-    }
-    if (U_FAILURE(error))
-        return std::string(text);
-    upper.resize(static_cast<size_t>(upper_length));
-    return utf16_to_utf8(upper);
+    return to_valid_utf8(bytes);
 }
 
 }

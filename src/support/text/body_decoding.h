@@ -21,10 +21,4 @@ std::string decode_body(std::string_view bytes, std::optional<std::string_view> 
 // each invalid sequence replaced by U+FFFD.
 std::string header_value_to_string(std::string_view bytes);
 
-// Unicode White_Space trimming at both ends of UTF-8 text.
-std::string_view trim_unicode_whitespace(std::string_view text);
-
-// Full Unicode upper-casing of UTF-8 text (root locale).
-std::string to_unicode_upper(std::string_view text);
-
 }

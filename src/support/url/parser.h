@@ -41,9 +41,16 @@ public:
         Fragment,
     };
 
+    // Whether a host is parsed as a special URL's (a domain or an IP
+    // address) or as an opaque host.
+    enum class IsOpaque {
+        No,
+        Yes,
+    };
+
     static Result<URL> parse(std::string_view input, URL const* base = nullptr);
     // https://url.spec.whatwg.org/#concept-host-parser; the result is the serialised host.
-    static Result<std::string> parse_host(std::string_view input, bool is_opaque);
+    static Result<std::string> parse_host(std::string_view input, IsOpaque is_opaque);
 };
 
 }

@@ -46,7 +46,7 @@ std::string URL::path() const
 }
 
 // https://url.spec.whatwg.org/#concept-url-serializer
-std::string URL::serialize(bool exclude_fragment) const
+std::string URL::serialize(ExcludeFragment exclude_fragment) const
 {
     // 1. The scheme and ":".
     std::string output = m_scheme;
@@ -79,7 +79,7 @@ std::string URL::serialize(bool exclude_fragment) const
         output += *m_query;
     }
     // 6. The fragment.
-    if (!exclude_fragment && m_fragment) {
+    if (exclude_fragment == ExcludeFragment::No && m_fragment) {
         output += '#';
         output += *m_fragment;
     }

@@ -10,6 +10,13 @@
 
 namespace korvane::url {
 
+// The serializer's "exclude fragment" flag: a request sends its URL without
+// the fragment.
+enum class ExcludeFragment {
+    No,
+    Yes,
+};
+
 // A parsed URL record of the WHATWG URL Standard.
 // https://url.spec.whatwg.org/#concept-url
 class URL {
@@ -29,7 +36,7 @@ public:
     bool is_special() const;
 
     // https://url.spec.whatwg.org/#concept-url-serializer
-    std::string serialize(bool exclude_fragment = false) const;
+    std::string serialize(ExcludeFragment exclude_fragment = ExcludeFragment::No) const;
     // https://url.spec.whatwg.org/#concept-url-origin, in its ASCII serialisation ("null" for opaque origins).
     std::string origin() const;
 
