@@ -1,5 +1,7 @@
 #include "host/desktop/desktop_window.h"
 
+#include "calls/host_events.h"
+#include "calls/page_lifecycle.h"
 #include "config/app_context.h"
 #include "host/command_router.h"
 #include "host/desktop/bridge.h"
@@ -7,8 +9,6 @@
 #include "host/desktop/page_scripts.h"
 #include "host/desktop/rendering.h"
 #include "host/desktop/script_dialogs.h"
-#include "services/events.h"
-#include "services/page_lifecycle.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,12 +1,12 @@
 #include "host/desktop/run_desktop.h"
 
+#include "calls/host_events.h"
 #include "config/app_context.h"
 #include "host/builtin_services.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/gtk_window_system.h"
 #include "host/desktop/rendering.h"
 #include "host/desktop/webkit.h"
-#include "services/events.h"
 
 #include <csignal>
 #include <cstdio>

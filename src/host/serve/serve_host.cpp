@@ -1,11 +1,11 @@
 #include "host/serve/serve_host.h"
 
+#include "calls/host_events.h"
 #include "host/asset_serving.h"
 #include "host/builtin_services.h"
 #include "host/command_router.h"
 #include "host/dialog_answers.h"
 #include "host/serve/http_server.h"
-#include "services/events.h"
 #include "services/window/headless_window_system.h"
 
 #include <cerrno>

@@ -1,10 +1,10 @@
 #include "services/dialog/dialog_service.h"
 
+#include "calls/service_registry.h"
 #include "host/dialog_answers.h"
 #include "services/dialog/dialog_requests.h"
 #include "services/dialog/gtk_dialogs.h"
 #include "services/fs/fs_service.h"
-#include "services/registry.h"
 
 #include <functional>
 #include <memory>

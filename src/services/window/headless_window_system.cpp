@@ -1,6 +1,6 @@
 #include "services/window/headless_window_system.h"
 
-#include "services/events.h"
+#include "calls/host_events.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "services/events.h"
+#include "calls/host_events.h"
 
 #include <mutex>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "services/page_lifecycle.h"
+#include "calls/page_lifecycle.h"
 
 #include <mutex>
 #include <vector>
