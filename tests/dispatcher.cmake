@@ -1,1 +1,1 @@
-korvane_test(dispatcher korvane_lib)
+korvane_test(dispatcher korvane_commands)

@@ -1,1 +1,1 @@
-korvane_test(http_dispatch korvane_lib)
+korvane_test(http_dispatch korvane_commands)

@@ -1,1 +1,1 @@
-korvane_test(sql_migrations korvane_service_sql korvane_lib)
+korvane_test(sql_migrations korvane_service_sql)

@@ -5,11 +5,11 @@
 #include "host/dialog_answers.h"
 #include "host/serve/serve_host.h"
 #include "host/startup.h"
-#include "lib/migrations.h"
 #include "services/credentials/credentials_service.h"
 #include "services/dialog/dialog_service.h"
 #include "services/fs/fs_service.h"
 #include "services/opener/opener_service.h"
+#include "services/sql/migrations.h"
 #include "services/sql/sql_service.h"
 
 #include <charconv>

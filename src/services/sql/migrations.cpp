@@ -1,4 +1,4 @@
-#include "lib/migrations.h"
+#include "services/sql/migrations.h"
 
 namespace korvane {
 

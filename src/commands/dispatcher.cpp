@@ -1,4 +1,4 @@
-#include "lib/dispatcher.h"
+#include "commands/dispatcher.h"
 
 #include "git_http/git_http_request.h"
 #include "http/execute_request.h"
