@@ -9,6 +9,7 @@
 #include "host/desktop/page_scripts.h"
 #include "host/desktop/rendering.h"
 #include "host/desktop/script_dialogs.h"
+#include "host/desktop/window_icon.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +18,7 @@ namespace korvane::host::desktop {
 
 namespace {
 
-GObjectPtr<GdkTexture> icon_texture(config::WindowIcon const& icon)
+GObjectPtr<GdkTexture> icon_texture(WindowIcon const& icon)
 {
     auto const expected = std::size_t(icon.width) * icon.height * 4;
     if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected)
@@ -307,7 +308,7 @@ void DesktopWindow::on_realize(DesktopWindow* self, GtkWidget*)
     connect_swapped(self->m_surface, "layout", on_surface_layout, self);
     // GTK 4 sets window icons only from icon themes; the toplevel takes
     // textures directly.
-    if (auto texture = icon_texture(self->m_host.context().window_icon); texture && GDK_IS_TOPLEVEL(self->m_surface)) {
+    if (auto texture = icon_texture(default_window_icon()); texture && GDK_IS_TOPLEVEL(self->m_surface)) {
         GList list = { texture.get(), nullptr, nullptr };
         gdk_toplevel_set_icon_list(GDK_TOPLEVEL(self->m_surface), &list);
     }

@@ -122,7 +122,6 @@ Result<AppContext> build_app_context(AssetTableDescription assets)
 
     context.permissions = build_permission_table();
 
-    context.window_icon = default_window_icon();
     context.assets = std::make_unique<AssetTable>(std::move(assets));
     return context;
 }

@@ -1,9 +1,9 @@
-#include "config/app_context.h"
+#include "host/desktop/window_icon.h"
 
 #include <array>
 #include <cmath>
 
-namespace korvane::config {
+namespace korvane::host::desktop {
 
 namespace {
 

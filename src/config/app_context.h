@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,24 +100,14 @@ struct PackageDetails {
     std::string short_name;
 };
 
-// 32 rows of 32 RGBA pixels, top row first. The bytes stay where they are
-// compiled in; the icon only refers to them.
-struct WindowIcon {
-    std::span<std::uint8_t const> rgba;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-
 struct AppContext {
     HostConfiguration config;
     PackageDetails package;
-    WindowIcon window_icon;
     PermissionTable permissions;
     std::unique_ptr<AssetTable> assets;
 };
 
 WindowConfig main_window_config();
-WindowIcon default_window_icon();
 
 // Builds the whole context from constant data and the embedded assets, or fails.
 Result<AppContext> build_app_context(AssetTableDescription assets);

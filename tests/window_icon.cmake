@@ -1,0 +1,1 @@
+korvane_test(window_icon korvane_desktop)
