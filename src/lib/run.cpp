@@ -1,8 +1,9 @@
 #include "lib/run.h"
 
 #include "config/app_context.h"
+#include "host/desktop/desktop_dialogs.h"
 #include "host/desktop/run_desktop.h"
-#include "host/dialog_answers.h"
+#include "host/serve/dialog_answers.h"
 #include "host/serve/serve_host.h"
 #include "host/startup.h"
 #include "services/credentials/credentials_service.h"
@@ -44,11 +45,14 @@ std::optional<RunOptions> read_run_options(std::vector<std::string> const& argum
 
 void run(RunOptions options)
 {
-    if (options.serve) {
-        // Before any thread exists, so only the transport's wait sees the stop signals.
+    // Before any thread exists, so only the transport's wait sees the stop signals.
+    if (options.serve)
         host::serve::block_stop_signals();
-        host::dialog_answers::set_headless(true);
-    }
+    // The test transport answers the dialogs from the answers its tests queue.
+    auto dialog_answers = std::make_shared<host::serve::DialogAnswers>();
+    std::shared_ptr<services::dialog::DialogFrontEnd> dialogs = dialog_answers;
+    if (!options.serve)
+        dialogs = std::make_shared<host::desktop::DesktopDialogs>();
 
     auto migrations = database_migrations();
 
@@ -56,7 +60,7 @@ void run(RunOptions options)
     services::opener::register_opener_service(options.serve ? services::opener::Launch::Record : services::opener::Launch::System);
     // The compiled-in configuration sets requireLiteralLeadingDot to false.
     services::fs::register_fs_service({ .require_literal_leading_dot = false });
-    services::dialog::register_dialog_service();
+    services::dialog::register_dialog_service(std::move(dialogs));
     services::register_sql_service(std::move(migrations), database_url);
     services::credentials::register_credentials_service();
     // The command dispatcher needs no installing: the router hands it every
@@ -64,9 +68,9 @@ void run(RunOptions options)
 
     host::StartupSteps steps;
     steps.asset_description = config::embedded_asset_description;
-    steps.run_host = [options](config::AppContext& context) -> Result<int> {
+    steps.run_host = [options, dialog_answers](config::AppContext& context) -> Result<int> {
         if (options.serve)
-            return host::serve::run_serve(context, options.port);
+            return host::serve::run_serve(context, options.port, *dialog_answers);
         // run_desktop reports its own failure and answers 101.
         return host::desktop::run_desktop(context);
     };

@@ -6,6 +6,7 @@
 #include "host/command_router.h"
 #include "host/desktop/bridge.h"
 #include "host/desktop/desktop_host.h"
+#include "host/desktop/gtk_dialogs.h"
 #include "host/desktop/page_scripts.h"
 #include "host/desktop/rendering.h"
 #include "host/desktop/script_dialogs.h"
@@ -72,8 +73,8 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
     g_object_unref(settings);
 
     m_window = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(host.application())));
-    // Services that parent native dialogs find the caller's window by this key.
-    g_object_set_data_full(G_OBJECT(m_window.get()), "korvane-label", g_strdup(m_label.c_str()), g_free);
+    // The native dialogs find the calling window by this key.
+    g_object_set_data_full(G_OBJECT(m_window.get()), gtk_dialogs::window_label_key, g_strdup(m_label.c_str()), g_free);
     gtk_window_set_title(m_window.get(), options.title.c_str());
     gtk_window_set_default_size(m_window.get(), int(std::lround(options.width)), int(std::lround(options.height)));
     gtk_window_set_decorated(m_window.get(), options.decorations);

@@ -4,9 +4,8 @@
 #include "host/asset_serving.h"
 #include "host/builtin_services.h"
 #include "host/command_router.h"
-#include "host/dialog_answers.h"
+#include "host/serve/headless_window_system.h"
 #include "host/serve/http_server.h"
-#include "services/window/headless_window_system.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -199,8 +198,9 @@ std::string_view path_of(std::string const& target)
 
 class Transport {
 public:
-    Transport(config::AppContext& context, std::uint16_t port, std::string token)
+    Transport(config::AppContext& context, DialogAnswers& dialog_answers, std::uint16_t port, std::string token)
         : m_context(context)
+        , m_dialog_answers(dialog_answers)
         , m_port(std::to_string(port))
         , m_token(std::move(token))
     {
@@ -292,7 +292,7 @@ private:
         auto body = json::parse_or_discarded(request.body);
         if (!body.is_object() || !body.contains("answers") || !body["answers"].is_array())
             return refusal(400, "the body must be {\"answers\":[…]}");
-        dialog_answers::push_answers(body["answers"]);
+        m_dialog_answers.push_answers(body["answers"]);
         return json_response(200, "{\"ok\":true,\"value\":null}");
     }
 
@@ -324,14 +324,15 @@ private:
     }
 
     config::AppContext& m_context;
+    DialogAnswers& m_dialog_answers;
     std::string m_port;
     std::string m_token;
     EventHub m_hub;
 };
 
-std::shared_ptr<services::window::HeadlessWindowSystem> make_windows(config::AppContext const& context)
+std::shared_ptr<HeadlessWindowSystem> make_windows(config::AppContext const& context)
 {
-    auto windows = std::make_shared<services::window::HeadlessWindowSystem>();
+    auto windows = std::make_shared<HeadlessWindowSystem>();
     for (auto const& config : context.config.windows) {
         if (!config.create)
             continue;
@@ -376,14 +377,14 @@ void block_stop_signals()
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-Result<int> run_serve(config::AppContext& context, std::uint16_t port)
+Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAnswers& dialog_answers)
 {
     block_stop_signals();
     auto token = TRY(make_token());
     auto server = TRY(HttpServer::create(port));
 
     register_builtin_services(context, make_windows(context));
-    auto transport = std::make_shared<Transport>(context, server->port(), token);
+    auto transport = std::make_shared<Transport>(context, dialog_answers, server->port(), token);
     services::add_event_sink([transport](services::HostEvent event) { transport->hub().publish(event); });
     server->start([transport](Request const& request) { return transport->precheck(request); },
         [transport](Request const& request) { return transport->handle(request); });

@@ -1,10 +1,12 @@
-#include "services/window/headless_window_system.h"
+#include "host/serve/headless_window_system.h"
 
 #include "calls/host_events.h"
 
 #include <algorithm>
 
-namespace korvane::services::window {
+namespace korvane::host::serve {
+
+using namespace services::window;
 
 namespace {
 

@@ -1,9 +1,11 @@
-#include "services/dialog/gtk_dialogs.h"
+#include "host/desktop/gtk_dialogs.h"
 
 #include <cstring>
 #include <utility>
 
-namespace korvane::services::dialog::gtk_dialogs {
+namespace korvane::host::desktop::gtk_dialogs {
+
+using namespace services::dialog;
 
 namespace {
 

@@ -4,15 +4,15 @@
 
 #include <mutex>
 
-namespace korvane::services::window {
+namespace korvane::host::serve {
 
 // The windows of `korvane --serve`: each window is a record (label, URL,
 // title, size, state) that is never shown; the commands act on the record
 // and send the same window events as the desktop host.
-class HeadlessWindowSystem final : public WindowSystem {
+class HeadlessWindowSystem final : public services::window::WindowSystem {
 public:
     // Records a window created at start-up from the configuration.
-    void add_window(WindowState state);
+    void add_window(services::window::WindowState state);
 
     Status<> show(std::string const& label) override;
     Status<> set_focus(std::string const& label) override;
@@ -24,27 +24,27 @@ public:
     Status<> start_dragging(std::string const& label) override;
     Status<> set_title(std::string const& label, std::string const& title) override;
     Result<bool> is_maximized(std::string const& label) override;
-    Result<WindowState> state(std::string const& label) override;
+    Result<services::window::WindowState> state(std::string const& label) override;
     std::vector<std::string> labels() override;
-    std::vector<Monitor> monitors() override;
-    std::optional<Monitor> primary_monitor() override;
-    std::optional<Monitor> current_monitor(std::string const& label) override;
+    std::vector<services::window::Monitor> monitors() override;
+    std::optional<services::window::Monitor> primary_monitor() override;
+    std::optional<services::window::Monitor> current_monitor(std::string const& label) override;
     std::pair<double, double> cursor_position() override;
-    Status<> create_webview_window(WebviewWindowSpec const& spec) override;
+    Status<> create_webview_window(services::window::WebviewWindowSpec const& spec) override;
 
 private:
     // Runs `change` on the record under the lock; "window not found" without one.
     template<typename Change>
     Status<> update(std::string const& label, Change change);
-    std::vector<WindowState>::iterator find(std::string const& label);
+    std::vector<services::window::WindowState>::iterator find(std::string const& label);
 
     std::mutex m_mutex;
-    std::vector<WindowState> m_windows;
+    std::vector<services::window::WindowState> m_windows;
     // The size a maximised window returns to.
     std::vector<std::pair<std::string, std::pair<double, double>>> m_restore_sizes;
 };
 
 // The one display the headless host pretends to have.
-Monitor headless_monitor();
+services::window::Monitor headless_monitor();
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// GTK's half of the dialog service; included by the service's .cpp files only.
+// GTK's file choosers and message boxes, as free functions over a parent
+// window; DesktopDialogs puts them behind the dialog service's front end.
 
 #include "services/dialog/dialog_requests.h"
 
@@ -9,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace korvane::services::dialog::gtk_dialogs {
+namespace korvane::host::desktop::gtk_dialogs {
 
 // The desktop host tags each of its windows with its label under this key.
 inline constexpr char const* window_label_key = "korvane-label";
@@ -20,9 +21,9 @@ GtkWindow* window_of_label(std::string const& label);
 // Each shows its dialog over `parent` (may be null) and returns at once;
 // `done` runs on the main thread when the user closes it. Call on the main
 // thread.
-void show_open(GtkWindow* parent, OpenRequest const& request, std::function<void(PickedPaths)> done);
-void show_save(GtkWindow* parent, SaveRequest const& request, std::function<void(std::optional<std::string>)> done);
+void show_open(GtkWindow* parent, services::dialog::OpenRequest const& request, std::function<void(services::dialog::PickedPaths)> done);
+void show_save(GtkWindow* parent, services::dialog::SaveRequest const& request, std::function<void(std::optional<std::string>)> done);
 // `done` gets true when the user chose the OK (or Yes) button.
-void show_message(GtkWindow* parent, MessageRequest const& request, std::function<void(bool)> done);
+void show_message(GtkWindow* parent, services::dialog::MessageRequest const& request, std::function<void(bool)> done);
 
 }
