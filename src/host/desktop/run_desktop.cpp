@@ -2,7 +2,6 @@
 
 #include "calls/host_events.h"
 #include "config/app_context.h"
-#include "host/builtin_services.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/gtk_window_system.h"
 #include "host/desktop/rendering.h"
@@ -83,7 +82,7 @@ void install_event_delivery()
 
 }
 
-int run_desktop(config::AppContext& context)
+int run_desktop(config::AppContext& context, std::shared_ptr<GtkWindowSystem> windows)
 {
     choose_gtk_renderer();
     if (!gtk_init_check()) {
@@ -92,8 +91,7 @@ int run_desktop(config::AppContext& context)
         return 101;
     }
 
-    Run run { context, std::make_shared<GtkWindowSystem>(), nullptr };
-    host::register_builtin_services(context, run.window_system);
+    Run run { context, std::move(windows), nullptr };
     install_event_delivery();
 
     // Not unique: a second start is an independent process with its own windows.

@@ -218,4 +218,34 @@ Status<> HeadlessWindowSystem::create_webview_window(WebviewWindowSpec const& sp
     return Empty {};
 }
 
+std::shared_ptr<HeadlessWindowSystem> make_headless_windows(config::AppContext const& context)
+{
+    auto windows = std::make_shared<HeadlessWindowSystem>();
+    for (auto const& config : context.config.windows) {
+        if (!config.create)
+            continue;
+        WindowState state;
+        state.label = config.label;
+        state.url = config.url;
+        state.title = config.title;
+        state.width = config.width;
+        state.height = config.height;
+        state.x = config.x.value_or(0);
+        state.y = config.y.value_or(0);
+        state.min_width = config.min_width;
+        state.min_height = config.min_height;
+        state.visible = config.visible;
+        state.decorated = config.decorations;
+        state.resizable = config.resizable;
+        state.maximizable = config.maximizable;
+        state.minimizable = config.minimizable;
+        state.closable = config.closable;
+        state.maximized = config.maximized;
+        state.fullscreen = config.fullscreen;
+        state.always_on_top = config.always_on_top;
+        windows->add_window(std::move(state));
+    }
+    return windows;
+}
+
 }

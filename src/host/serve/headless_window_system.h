@@ -1,7 +1,9 @@
 #pragma once
 
+#include "config/app_context.h"
 #include "services/window/window_system.h"
 
+#include <memory>
 #include <mutex>
 
 namespace korvane::host::serve {
@@ -46,5 +48,8 @@ private:
 
 // The one display the headless host pretends to have.
 services::window::Monitor headless_monitor();
+
+// The windows the configuration creates at start-up, recorded.
+std::shared_ptr<HeadlessWindowSystem> make_headless_windows(config::AppContext const& context);
 
 }

@@ -2,7 +2,6 @@
 
 #include "calls/host_events.h"
 #include "host/asset_serving.h"
-#include "host/builtin_services.h"
 #include "host/command_router.h"
 #include "host/serve/headless_window_system.h"
 #include "host/serve/http_server.h"
@@ -330,36 +329,6 @@ private:
     EventHub m_hub;
 };
 
-std::shared_ptr<HeadlessWindowSystem> make_windows(config::AppContext const& context)
-{
-    auto windows = std::make_shared<HeadlessWindowSystem>();
-    for (auto const& config : context.config.windows) {
-        if (!config.create)
-            continue;
-        services::window::WindowState state;
-        state.label = config.label;
-        state.url = config.url;
-        state.title = config.title;
-        state.width = config.width;
-        state.height = config.height;
-        state.x = config.x.value_or(0);
-        state.y = config.y.value_or(0);
-        state.min_width = config.min_width;
-        state.min_height = config.min_height;
-        state.visible = config.visible;
-        state.decorated = config.decorations;
-        state.resizable = config.resizable;
-        state.maximizable = config.maximizable;
-        state.minimizable = config.minimizable;
-        state.closable = config.closable;
-        state.maximized = config.maximized;
-        state.fullscreen = config.fullscreen;
-        state.always_on_top = config.always_on_top;
-        windows->add_window(std::move(state));
-    }
-    return windows;
-}
-
 sigset_t stop_signals()
 {
     sigset_t signals;
@@ -383,7 +352,6 @@ Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAns
     auto token = TRY(make_token());
     auto server = TRY(HttpServer::create(port));
 
-    register_builtin_services(context, make_windows(context));
     auto transport = std::make_shared<Transport>(context, dialog_answers, server->port(), token);
     services::add_event_sink([transport](services::HostEvent event) { transport->hub().publish(event); });
     server->start([transport](Request const& request) { return transport->precheck(request); },

@@ -1,9 +1,12 @@
-#include "lib/run.h"
+#include "app/run.h"
 
 #include "config/app_context.h"
+#include "host/builtin_services.h"
 #include "host/desktop/desktop_dialogs.h"
+#include "host/desktop/gtk_window_system.h"
 #include "host/desktop/run_desktop.h"
 #include "host/serve/dialog_answers.h"
+#include "host/serve/headless_window_system.h"
 #include "host/serve/serve_host.h"
 #include "host/startup.h"
 #include "services/credentials/credentials_service.h"
@@ -48,11 +51,8 @@ void run(RunOptions options)
     // Before any thread exists, so only the transport's wait sees the stop signals.
     if (options.serve)
         host::serve::block_stop_signals();
-    // The test transport answers the dialogs from the answers its tests queue.
-    auto dialog_answers = std::make_shared<host::serve::DialogAnswers>();
-    std::shared_ptr<services::dialog::DialogFrontEnd> dialogs = dialog_answers;
-    if (!options.serve)
-        dialogs = std::make_shared<host::desktop::DesktopDialogs>();
+    // The test transport's dialogs answer from what its tests queue.
+    auto dialog_answers = options.serve ? std::make_shared<host::serve::DialogAnswers>() : nullptr;
 
     auto migrations = database_migrations();
 
@@ -60,7 +60,10 @@ void run(RunOptions options)
     services::opener::register_opener_service(options.serve ? services::opener::Launch::Record : services::opener::Launch::System);
     // The compiled-in configuration sets requireLiteralLeadingDot to false.
     services::fs::register_fs_service({ .require_literal_leading_dot = false });
-    services::dialog::register_dialog_service(std::move(dialogs));
+    if (dialog_answers)
+        services::dialog::register_dialog_service(dialog_answers);
+    else
+        services::dialog::register_dialog_service(std::make_shared<host::desktop::DesktopDialogs>());
     services::register_sql_service(std::move(migrations), database_url);
     services::credentials::register_credentials_service();
     // The command dispatcher needs no installing: the router hands it every
@@ -69,10 +72,16 @@ void run(RunOptions options)
     host::StartupSteps steps;
     steps.asset_description = config::embedded_asset_description;
     steps.run_host = [options, dialog_answers](config::AppContext& context) -> Result<int> {
-        if (options.serve)
+        // The window and webview commands act on recorded windows under
+        // --serve, on GTK windows otherwise.
+        if (options.serve) {
+            host::register_builtin_services(context, host::serve::make_headless_windows(context));
             return host::serve::run_serve(context, options.port, *dialog_answers);
+        }
+        auto windows = std::make_shared<host::desktop::GtkWindowSystem>();
+        host::register_builtin_services(context, windows);
         // run_desktop reports its own failure and answers 101.
-        return host::desktop::run_desktop(context);
+        return host::desktop::run_desktop(context, std::move(windows));
     };
     auto exit_code = host::start_up(std::move(steps));
     // Worker and connection threads may still run; ending here skips the
