@@ -1,1 +1,0 @@
-korvane_test(window_icon korvane_desktop)
