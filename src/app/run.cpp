@@ -8,6 +8,7 @@
 #include "host/serve/dialog_answers.h"
 #include "host/serve/headless_window_system.h"
 #include "host/serve/serve_host.h"
+#include "host/serve/stop_signals.h"
 #include "host/startup.h"
 #include "services/credentials/credentials_service.h"
 #include "services/dialog/dialog_service.h"

@@ -16,10 +16,8 @@ namespace korvane::host::serve {
 // service's front end.
 //
 // Call with SIGTERM and SIGINT blocked in every thread (block_stop_signals
-// before any thread starts), so the signals reach only its wait.
+// of stop_signals.h before any thread starts), so the signals reach only its
+// wait.
 Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAnswers& dialog_answers);
-
-// Blocks SIGTERM and SIGINT in the calling thread and the threads it starts.
-void block_stop_signals();
 
 }
