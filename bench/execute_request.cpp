@@ -7,8 +7,8 @@
 //   execute_request_bench N --compare-only     the comparison alone (for profiling)
 //   execute_request_bench --peak-rss           the memory figure alone (used by the first form)
 
+#include "commands/dispatcher.h"
 #include "http/execute_request.h"
-#include "lib/dispatcher.h"
 
 #include <curl/curl.h>
 

@@ -4,7 +4,7 @@
 //
 //   sql_bench ROWS   (HOME / XDG_CONFIG_HOME should point at a scratch folder)
 
-#include "services/registry.h"
+#include "calls/service_registry.h"
 #include "services/sql/sql_service.h"
 
 #include <chrono>

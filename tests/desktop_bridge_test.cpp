@@ -1,6 +1,7 @@
 // The desktop host against real GTK windows and WebKit web views, on the
 // Xvfb display that desktop_under_xvfb.py provides.
 
+#include "calls/service_registry.h"
 #include "config/app_context.h"
 #include "config/permission_table.h"
 #include "host/desktop/desktop_host.h"
@@ -8,7 +9,6 @@
 #include "host/desktop/gtk_window_system.h"
 #include "host/desktop/page_scripts.h"
 #include "services/opener/opener_service.h"
-#include "services/registry.h"
 
 #include <brotli/encode.h>
 #include <chrono>

@@ -2,6 +2,7 @@
 // desktop_under_xvfb.py provides, answered by the test as a user would.
 
 #include "fixtures/dialog_calls.h"
+#include "host/desktop/desktop_dialogs.h"
 
 #include <gtk/gtk.h>
 #include <thread>
@@ -32,7 +33,7 @@ protected:
     void SetUp() override
     {
         DialogServiceTest::SetUp();
-        host::dialog_answers::set_headless(false);
+        services::dialog::register_dialog_service(std::make_shared<host::desktop::DesktopDialogs>());
         m_window = GTK_WINDOW(gtk_window_new());
         gtk_window_set_title(m_window, "Korvane");
         g_object_set_data_full(G_OBJECT(m_window), "korvane-label", g_strdup("main"), g_free);
@@ -45,7 +46,6 @@ protected:
             gtk_window_destroy(m_window);
         for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
         }
-        host::dialog_answers::set_headless(true);
         DialogServiceTest::TearDown();
     }
 

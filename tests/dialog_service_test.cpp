@@ -1,4 +1,5 @@
 #include "fixtures/dialog_calls.h"
+#include "host/desktop/desktop_dialogs.h"
 
 namespace korvane::testing {
 namespace {
@@ -183,10 +184,9 @@ TEST_F(Faults, a_queued_answer_that_does_not_fit_the_dialog_is_refused_and_admit
 
 TEST_F(Faults, outside_serve_mode_without_a_running_desktop_a_dialog_fails_instead_of_hanging)
 {
-    host::dialog_answers::set_headless(false);
+    services::dialog::register_dialog_service(std::make_shared<host::desktop::DesktopDialogs>());
     EXPECT_EQ(dialog_error("open", Json::object()), "native dialogs need the desktop host, and it is not running");
     EXPECT_EQ(dialog_error("confirm", { { "message", "m" } }), "native dialogs need the desktop host, and it is not running");
-    host::dialog_answers::set_headless(true);
 }
 
 }

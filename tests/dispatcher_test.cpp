@@ -1,4 +1,4 @@
-#include "lib/dispatcher.h"
+#include "commands/dispatcher.h"
 
 #include <future>
 #include <gtest/gtest.h>

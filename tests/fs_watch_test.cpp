@@ -1,6 +1,6 @@
 #include "fixtures/fs_calls.h"
 
-#include "services/events.h"
+#include "calls/host_events.h"
 
 #include <condition_variable>
 #include <deque>

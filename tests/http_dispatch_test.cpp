@@ -1,5 +1,5 @@
+#include "commands/dispatcher.h"
 #include "fixtures/http_test_helpers.h"
-#include "lib/dispatcher.h"
 
 #include <chrono>
 #include <future>

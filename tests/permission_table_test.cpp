@@ -1,8 +1,8 @@
+#include "calls/service_registry.h"
 #include "config/app_context.h"
 #include "config/permission_table.h"
 #include "host/command_router.h"
 #include "services/opener/opener_service.h"
-#include "services/registry.h"
 
 #include <atomic>
 #include <set>

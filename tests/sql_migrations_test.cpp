@@ -1,5 +1,5 @@
-#include "lib/migrations.h"
-#include "services/registry.h"
+#include "calls/service_registry.h"
+#include "services/sql/migrations.h"
 #include "services/sql/sql_service.h"
 #include "support/paths/app_paths.h"
 

@@ -1,4 +1,4 @@
-#include "services/registry.h"
+#include "calls/service_registry.h"
 #include "services/sql/sql_service.h"
 #include "support/paths/app_paths.h"
 

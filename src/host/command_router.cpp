@@ -1,8 +1,8 @@
 #include "host/command_router.h"
 
+#include "calls/service_registry.h"
+#include "commands/dispatcher.h"
 #include "config/permission_table.h"
-#include "lib/dispatcher.h"
-#include "services/registry.h"
 
 namespace korvane::host {
 

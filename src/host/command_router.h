@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/invocation.h"
+#include "calls/invocation.h"
 
 #include <string>
 

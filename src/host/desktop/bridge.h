@@ -1,7 +1,7 @@
 #pragma once
 
+#include "calls/invocation.h"
 #include "host/desktop/webkit.h"
-#include "lib/invocation.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "calls/host_events.h"
 #include "host/desktop/desktop_window.h"
 #include "host/desktop/gobject_ptr.h"
 #include "host/desktop/webkit.h"
-#include "services/events.h"
 #include "support/result.h"
 
 #include <memory>

@@ -1,14 +1,16 @@
 #include "host/desktop/desktop_window.h"
 
+#include "calls/host_events.h"
+#include "calls/page_lifecycle.h"
 #include "config/app_context.h"
 #include "host/command_router.h"
 #include "host/desktop/bridge.h"
 #include "host/desktop/desktop_host.h"
+#include "host/desktop/gtk_dialogs.h"
 #include "host/desktop/page_scripts.h"
 #include "host/desktop/rendering.h"
 #include "host/desktop/script_dialogs.h"
-#include "services/events.h"
-#include "services/page_lifecycle.h"
+#include "host/desktop/window_icon.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +19,7 @@ namespace korvane::host::desktop {
 
 namespace {
 
-GObjectPtr<GdkTexture> icon_texture(config::WindowIcon const& icon)
+GObjectPtr<GdkTexture> icon_texture(WindowIcon const& icon)
 {
     auto const expected = std::size_t(icon.width) * icon.height * 4;
     if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected)
@@ -71,8 +73,8 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
     g_object_unref(settings);
 
     m_window = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(host.application())));
-    // Services that parent native dialogs find the caller's window by this key.
-    g_object_set_data_full(G_OBJECT(m_window.get()), "korvane-label", g_strdup(m_label.c_str()), g_free);
+    // The native dialogs find the calling window by this key.
+    g_object_set_data_full(G_OBJECT(m_window.get()), gtk_dialogs::window_label_key, g_strdup(m_label.c_str()), g_free);
     gtk_window_set_title(m_window.get(), options.title.c_str());
     gtk_window_set_default_size(m_window.get(), int(std::lround(options.width)), int(std::lround(options.height)));
     gtk_window_set_decorated(m_window.get(), options.decorations);
@@ -307,7 +309,7 @@ void DesktopWindow::on_realize(DesktopWindow* self, GtkWidget*)
     connect_swapped(self->m_surface, "layout", on_surface_layout, self);
     // GTK 4 sets window icons only from icon themes; the toplevel takes
     // textures directly.
-    if (auto texture = icon_texture(self->m_host.context().window_icon); texture && GDK_IS_TOPLEVEL(self->m_surface)) {
+    if (auto texture = icon_texture(default_window_icon()); texture && GDK_IS_TOPLEVEL(self->m_surface)) {
         GList list = { texture.get(), nullptr, nullptr };
         gdk_toplevel_set_icon_list(GDK_TOPLEVEL(self->m_surface), &list);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "calls/host_events.h"
 #include "host/desktop/gobject_ptr.h"
 #include "host/desktop/webkit.h"
-#include "services/events.h"
 #include "services/window/window_system.h"
 
 #include <memory>

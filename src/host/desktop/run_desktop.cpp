@@ -1,12 +1,11 @@
 #include "host/desktop/run_desktop.h"
 
+#include "calls/host_events.h"
 #include "config/app_context.h"
-#include "host/builtin_services.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/gtk_window_system.h"
 #include "host/desktop/rendering.h"
 #include "host/desktop/webkit.h"
-#include "services/events.h"
 #include "support/log/log.h"
 
 #include <csignal>
@@ -83,7 +82,7 @@ void install_event_delivery()
 
 }
 
-int run_desktop(config::AppContext& context)
+int run_desktop(config::AppContext& context, std::shared_ptr<GtkWindowSystem> windows)
 {
     choose_gtk_renderer();
     if (!gtk_init_check()) {
@@ -91,8 +90,7 @@ int run_desktop(config::AppContext& context)
         return 101;
     }
 
-    Run run { context, std::make_shared<GtkWindowSystem>(), nullptr };
-    host::register_builtin_services(context, run.window_system);
+    Run run { context, std::move(windows), nullptr };
     install_event_delivery();
 
     // Not unique: a second start is an independent process with its own windows.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/app_context.h"
+#include "host/serve/dialog_answers.h"
 #include "support/result.h"
 
 #include <cstdint>
@@ -11,12 +12,12 @@ namespace korvane::host::serve {
 // invoke protocol over HTTP on 127.0.0.1:`port` (0: a free port). Prints
 // {"url":"http://127.0.0.1:PORT/","token":"T"} once listening and runs until
 // SIGTERM or SIGINT, then answers 0. Fails when the port cannot be opened.
+// POST /ipc/test/dialog queues its answers in `dialog_answers`, the dialog
+// service's front end.
 //
 // Call with SIGTERM and SIGINT blocked in every thread (block_stop_signals
-// before any thread starts), so the signals reach only its wait.
-Result<int> run_serve(config::AppContext& context, std::uint16_t port);
-
-// Blocks SIGTERM and SIGINT in the calling thread and the threads it starts.
-void block_stop_signals();
+// of stop_signals.h before any thread starts), so the signals reach only its
+// wait.
+Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAnswers& dialog_answers);
 
 }

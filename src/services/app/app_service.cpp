@@ -1,6 +1,6 @@
 #include "services/app/app_service.h"
 
-#include "services/registry.h"
+#include "calls/service_registry.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "services/credentials/credentials_service.h"
 
+#include "calls/service_registry.h"
 #include "services/credentials/secret_store.h"
-#include "services/registry.h"
 #include "support/json/record_reader.h"
 #include "support/log/log.h"
 #include "support/tasks/task_pool.h"

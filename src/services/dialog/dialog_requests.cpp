@@ -191,36 +191,4 @@ std::string to_save_answer(std::optional<std::string> const& picked)
     return picked ? json::to_compact_text(Json(*picked)) : std::string("null");
 }
 
-Result<PickedPaths> read_queued_paths(Json const& answer, Selection selection)
-{
-    PickedPaths paths;
-    if (answer.is_string()) {
-        paths.push_back(answer.get<std::string>());
-    } else if (answer.is_array()) {
-        for (auto const& item : answer) {
-            if (!item.is_string())
-                return Err { "the queued dialog answer " + json::to_compact_text(answer) + " is not a path, a list of paths or null" };
-            paths.push_back(item.get<std::string>());
-        }
-    } else if (!answer.is_null()) {
-        return Err { "the queued dialog answer " + json::to_compact_text(answer) + " is not a path, a list of paths or null" };
-    }
-    if (selection == Selection::One && paths.size() > 1)
-        return Err { "the queued dialog answer " + json::to_compact_text(answer) + " picks several paths in a dialog that allows one" };
-    for (auto const& path : paths) {
-        // A native dialog only ever answers absolute paths; anything else
-        // would widen the scope relative to who knows what.
-        if (!path.starts_with('/') || path.find('\0') != std::string::npos)
-            return Err { "the queued dialog answer " + json::to_compact_text(Json(path)) + " is not an absolute path" };
-    }
-    return paths;
-}
-
-Result<bool> read_queued_choice(Json const& answer)
-{
-    if (!answer.is_boolean())
-        return Err { "the queued dialog answer " + json::to_compact_text(answer) + " is not true or false" };
-    return answer.get<bool>();
-}
-
 }

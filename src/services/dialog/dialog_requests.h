@@ -81,12 +81,4 @@ using PickedPaths = std::vector<std::string>;
 std::string to_open_answer(OpenRequest const& request, PickedPaths const& picked);
 std::string to_save_answer(std::optional<std::string> const& picked);
 
-// What the test transport queued for an open or save dialog, as picked
-// paths: null, one path, or a list of paths (at most one unless `selection`
-// is Many). Anything else, or a path that is not absolute, is a fault of the
-// test that queued it.
-Result<PickedPaths> read_queued_paths(json::Json const& answer, Selection selection);
-// true or false, for message, ask and confirm.
-Result<bool> read_queued_choice(json::Json const& answer);
-
 }

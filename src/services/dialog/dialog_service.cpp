@@ -1,19 +1,14 @@
 #include "services/dialog/dialog_service.h"
 
-#include "host/dialog_answers.h"
+#include "calls/service_registry.h"
 #include "services/dialog/dialog_requests.h"
-#include "services/dialog/gtk_dialogs.h"
 #include "services/fs/fs_service.h"
-#include "services/registry.h"
 
-#include <functional>
 #include <memory>
 
 namespace korvane::services::dialog {
 
 namespace {
-
-using json::Json;
 
 // What the user chose may be read and written for the rest of the run.
 void admit(PickedPaths const& paths, fs::Recursion recursion)
@@ -22,122 +17,65 @@ void admit(PickedPaths const& paths, fs::Recursion recursion)
         fs::admit_path(path, recursion);
 }
 
-// The test transport's queued answer; nothing queued is a cancelled dialog.
-Json next_queued_answer()
-{
-    return host::dialog_answers::next_answer().value_or(Json());
-}
-
-// Shows a dialog over the calling window, on the thread of GTK's main loop
-// (the router calls in on that thread already; other callers hop over).
-void show_on_desktop(std::string window_label, ReplyChannel const& reply, std::function<void(GtkWindow*)> show)
-{
-    // Without GTK nobody runs the main loop, and the call would never be answered.
-    if (!gtk_is_initialized()) {
-        reply(Reply::reject("native dialogs need the desktop host, and it is not running"));
-        return;
-    }
-    struct Work {
-        std::string window_label;
-        std::function<void(GtkWindow*)> show;
-    };
-    auto* work = new Work { std::move(window_label), std::move(show) };
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            auto* work = static_cast<Work*>(data);
-            work->show(gtk_dialogs::window_of_label(work->window_label));
-            return G_SOURCE_REMOVE;
-        },
-        work, [](gpointer data) { delete static_cast<Work*>(data); });
-}
-
-void open_dialog(Invocation invocation)
+void open_dialog(DialogFrontEnd& front_end, Invocation invocation)
 {
     auto request = read_open_request(invocation.arguments);
     if (request.is_error()) {
         invocation.reply(Reply::reject(request.error()));
         return;
     }
-    auto finish = [reply = invocation.reply, request = request.value()](PickedPaths const& picked) {
-        admit(picked, request.recursion);
-        reply(Reply::resolve(to_open_answer(request, picked)));
-    };
-    if (host::dialog_answers::is_headless()) {
-        auto picked = read_queued_paths(next_queued_answer(), request.value().selection);
-        if (picked.is_error())
-            invocation.reply(Reply::reject(picked.error()));
-        else
-            finish(picked.value());
-        return;
-    }
-    show_on_desktop(invocation.window_label, invocation.reply, [request = request.release_value(), finish](GtkWindow* parent) {
-        gtk_dialogs::show_open(parent, request, finish);
+    front_end.show_open(invocation.window_label, request.value(), [reply = invocation.reply, request = request.value()](Result<PickedPaths> picked) {
+        if (picked.is_error()) {
+            reply(Reply::reject(picked.error()));
+            return;
+        }
+        admit(picked.value(), request.recursion);
+        reply(Reply::resolve(to_open_answer(request, picked.value())));
     });
 }
 
-void save_dialog(Invocation invocation)
+void save_dialog(DialogFrontEnd& front_end, Invocation invocation)
 {
     auto request = read_save_request(invocation.arguments);
     if (request.is_error()) {
         invocation.reply(Reply::reject(request.error()));
         return;
     }
-    auto finish = [reply = invocation.reply](std::optional<std::string> const& picked) {
-        if (picked)
-            fs::admit_path(*picked, fs::Recursion::No);
-        reply(Reply::resolve(to_save_answer(picked)));
-    };
-    if (host::dialog_answers::is_headless()) {
-        auto picked = read_queued_paths(next_queued_answer(), Selection::One);
-        if (picked.is_error())
-            invocation.reply(Reply::reject(picked.error()));
-        else
-            finish(picked.value().empty() ? std::optional<std::string> {} : std::optional<std::string> { picked.value().front() });
-        return;
-    }
-    show_on_desktop(invocation.window_label, invocation.reply, [request = request.release_value(), finish](GtkWindow* parent) {
-        gtk_dialogs::show_save(parent, request, finish);
+    front_end.show_save(invocation.window_label, request.value(), [reply = invocation.reply](Result<std::optional<std::string>> picked) {
+        if (picked.is_error()) {
+            reply(Reply::reject(picked.error()));
+            return;
+        }
+        if (picked.value())
+            fs::admit_path(*picked.value(), fs::Recursion::No);
+        reply(Reply::resolve(to_save_answer(picked.value())));
     });
 }
 
-void message_dialog(Invocation invocation, MessageCommand command)
+void message_dialog(DialogFrontEnd& front_end, Invocation invocation, MessageCommand command)
 {
     auto request = read_message_request(invocation.arguments, command);
     if (request.is_error()) {
         invocation.reply(Reply::reject(request.error()));
         return;
     }
-    auto finish = [reply = invocation.reply](bool chosen) {
-        reply(Reply::resolve(chosen ? "true" : "false"));
-    };
-    if (host::dialog_answers::is_headless()) {
-        auto queued = next_queued_answer();
-        if (queued.is_null()) {
-            finish(false);
-            return;
-        }
-        auto chosen = read_queued_choice(queued);
+    front_end.show_message(invocation.window_label, request.value(), [reply = invocation.reply](Result<bool> chosen) {
         if (chosen.is_error())
-            invocation.reply(Reply::reject(chosen.error()));
+            reply(Reply::reject(chosen.error()));
         else
-            finish(chosen.value());
-        return;
-    }
-    show_on_desktop(invocation.window_label, invocation.reply, [request = request.release_value(), finish](GtkWindow* parent) {
-        gtk_dialogs::show_message(parent, request, finish);
+            reply(Reply::resolve(chosen.value() ? "true" : "false"));
     });
 }
 
 }
 
-void register_dialog_service()
+void register_dialog_service(std::shared_ptr<DialogFrontEnd> front_end)
 {
-    register_command("plugin:dialog|open", open_dialog);
-    register_command("plugin:dialog|save", save_dialog);
-    register_command("plugin:dialog|message", [](Invocation invocation) { message_dialog(std::move(invocation), MessageCommand::Message); });
-    register_command("plugin:dialog|ask", [](Invocation invocation) { message_dialog(std::move(invocation), MessageCommand::Ask); });
-    register_command("plugin:dialog|confirm", [](Invocation invocation) { message_dialog(std::move(invocation), MessageCommand::Confirm); });
+    register_command("plugin:dialog|open", [front_end](Invocation invocation) { open_dialog(*front_end, std::move(invocation)); });
+    register_command("plugin:dialog|save", [front_end](Invocation invocation) { save_dialog(*front_end, std::move(invocation)); });
+    register_command("plugin:dialog|message", [front_end](Invocation invocation) { message_dialog(*front_end, std::move(invocation), MessageCommand::Message); });
+    register_command("plugin:dialog|ask", [front_end](Invocation invocation) { message_dialog(*front_end, std::move(invocation), MessageCommand::Ask); });
+    register_command("plugin:dialog|confirm", [front_end](Invocation invocation) { message_dialog(*front_end, std::move(invocation), MessageCommand::Confirm); });
 }
 
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "services/dialog/dialog_front_end.h"
+
+#include <memory>
+
 // The native open, save and message dialogs of the page:
 //
 //   plugin:dialog|open    {"options": {title?, filters?: [{name, extensions}], defaultPath?,
@@ -13,10 +17,10 @@
 //
 // Every path the user picks is admitted to the file-system scope for the
 // rest of the run (folders with everything below them when `recursive`).
-// Under `korvane --serve` the answers come from the test transport's queue;
-// an empty queue answers as cancelled.
+// The dialogs themselves are shown by `front_end`: GTK's in the desktop
+// host, the test transport's queue of answers under `korvane --serve`.
 namespace korvane::services::dialog {
 
-void register_dialog_service();
+void register_dialog_service(std::shared_ptr<DialogFrontEnd> front_end);
 
 }

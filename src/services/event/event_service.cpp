@@ -1,7 +1,7 @@
 #include "services/event/event_service.h"
 
-#include "services/events.h"
-#include "services/registry.h"
+#include "calls/host_events.h"
+#include "calls/service_registry.h"
 
 #include "support/result.h"
 

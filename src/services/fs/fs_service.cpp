@@ -1,12 +1,12 @@
 #include "services/fs/fs_service.h"
 
-#include "services/page_lifecycle.h"
+#include "calls/page_lifecycle.h"
 
+#include "calls/service_registry.h"
 #include "services/fs/file_io.h"
 #include "services/fs/handles.h"
 #include "services/fs/scope.h"
 #include "services/fs/watcher.h"
-#include "services/registry.h"
 #include "support/json/record_reader.h"
 #include "support/tasks/task_pool.h"
 

@@ -1,6 +1,6 @@
 #include "services/fs/watcher.h"
 
-#include "services/events.h"
+#include "calls/host_events.h"
 #include "services/fs/file_io.h"
 
 #include <algorithm>

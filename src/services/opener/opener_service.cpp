@@ -1,7 +1,7 @@
 #include "services/opener/opener_service.h"
 
+#include "calls/service_registry.h"
 #include "config/permission_table.h"
-#include "services/registry.h"
 #include "support/result.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "services/path/path_service.h"
 
+#include "calls/service_registry.h"
 #include "services/path/base_directories.h"
-#include "services/registry.h"
 
 #include <filesystem>
 #include <unistd.h>

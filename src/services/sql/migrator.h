@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/migrations.h"
 #include "services/sql/database.h"
+#include "services/sql/migrations.h"
 
 #include <string>
 #include <string_view>

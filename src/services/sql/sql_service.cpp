@@ -1,8 +1,8 @@
 #include "services/sql/sql_service.h"
 
-#include "services/page_lifecycle.h"
+#include "calls/page_lifecycle.h"
 
-#include "services/registry.h"
+#include "calls/service_registry.h"
 #include "services/sql/connection_worker.h"
 #include "services/sql/database_url.h"
 #include "services/sql/migrator.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/migrations.h"
+#include "services/sql/migrations.h"
 
 #include <string>
 #include <vector>

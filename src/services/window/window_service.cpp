@@ -1,4 +1,4 @@
-#include "services/registry.h"
+#include "calls/service_registry.h"
 #include "services/window/window_system.h"
 
 namespace korvane::services::window {

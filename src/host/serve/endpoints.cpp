@@ -1,0 +1,99 @@
+#include "host/serve/endpoints.h"
+
+#include "host/asset_serving.h"
+#include "host/command_router.h"
+#include "host/serve/request_target.h"
+#include "host/serve/responses.h"
+
+#include <future>
+#include <mutex>
+
+namespace korvane::host::serve {
+
+Endpoints::Endpoints(config::AppContext& context, DialogAnswers& dialog_answers, std::shared_ptr<EventHub> hub)
+    : m_context(context)
+    , m_dialog_answers(dialog_answers)
+    , m_hub(std::move(hub))
+{
+}
+
+Response Endpoints::handle(Request const& request)
+{
+    auto path = path_of(request.target);
+    if (path == "/ipc/invoke")
+        return invoke(request);
+    if (path == "/ipc/test/dialog")
+        return queue_dialog_answers(request);
+    if (path == "/ipc/events")
+        return events();
+    return asset(request);
+}
+
+Response Endpoints::invoke(Request const& request)
+{
+    auto body = json::parse_or_discarded(request.body);
+    if (!body.is_object() || !body.contains("cmd") || !body["cmd"].is_string())
+        return refusal(400, "the body must be a JSON object with a text \"cmd\"");
+    if (body.contains("args") && !body["args"].is_object() && !body["args"].is_null())
+        return refusal(400, "\"args\" must be a JSON object");
+    if (body.contains("window") && !body["window"].is_string() && !body["window"].is_null())
+        return refusal(400, "\"window\" must be a window label");
+
+    auto promise = std::make_shared<std::promise<Reply>>();
+    auto answer = promise->get_future();
+    Invocation invocation;
+    invocation.command = body["cmd"].get<std::string>();
+    if (body.contains("args") && body["args"].is_object())
+        invocation.arguments = body["args"];
+    if (body.contains("window") && body["window"].is_string())
+        invocation.window_label = body["window"].get<std::string>();
+    auto once = std::make_shared<std::once_flag>();
+    invocation.reply = [promise, once](Reply reply) {
+        std::call_once(*once, [&] { promise->set_value(std::move(reply)); });
+    };
+    // A caller holding the token is the page this host served itself.
+    CallOrigin origin { invocation.window_label, true };
+    route_command(std::move(invocation), origin);
+    auto reply = answer.get();
+    if (reply.is_resolve())
+        return json_response(200, "{\"ok\":true,\"value\":" + (reply.json_text.empty() ? std::string("null") : reply.json_text) + "}");
+    return json_response(200, "{\"ok\":false,\"error\":" + reply.json_text + "}");
+}
+
+Response Endpoints::queue_dialog_answers(Request const& request)
+{
+    auto body = json::parse_or_discarded(request.body);
+    if (!body.is_object() || !body.contains("answers") || !body["answers"].is_array())
+        return refusal(400, "the body must be {\"answers\":[…]}");
+    m_dialog_answers.push_answers(body["answers"]);
+    return json_response(200, "{\"ok\":true,\"value\":null}");
+}
+
+Response Endpoints::events()
+{
+    Response response;
+    response.headers.emplace_back("Content-Type", "text/event-stream");
+    response.headers.emplace_back("Cache-Control", "no-store");
+    // Subscribed before the answer starts, so no event between the two is lost.
+    auto subscriber = m_hub->subscribe();
+    response.stream = [hub = m_hub, subscriber](StreamWriter& writer) { stream_events(*hub, subscriber, writer); };
+    return response;
+}
+
+Response Endpoints::asset(Request const& request)
+{
+    auto target = std::string_view(request.target);
+    // An absolute-form target names the same path.
+    if (target.starts_with("http://")) {
+        auto slash = target.find('/', 7);
+        target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+    }
+    auto answer = serve_asset(*m_context.assets, target);
+    Response response;
+    response.status = answer.status;
+    response.headers = std::move(answer.headers);
+    response.body.assign(answer.body.begin(), answer.body.end());
+    return response;
+}
+
+}

@@ -1,1 +1,0 @@
-korvane_test(assets_lookup korvane_host korvane_embedded_assets PkgConfig::BROTLI PkgConfig::GLIB)

@@ -1,1 +1,0 @@
-korvane_test(base64 korvane_support)

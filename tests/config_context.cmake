@@ -1,1 +1,0 @@
-korvane_test(config_context korvane_config)

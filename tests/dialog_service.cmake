@@ -1,1 +1,0 @@
-korvane_test(dialog_service korvane_service_dialog korvane_service_fs)

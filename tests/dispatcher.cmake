@@ -1,1 +1,0 @@
-korvane_test(dispatcher korvane_lib)

@@ -1,1 +1,0 @@
-korvane_test(fs_service korvane_service_fs)

@@ -1,1 +1,0 @@
-korvane_test(fs_watch korvane_service_fs)

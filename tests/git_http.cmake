@@ -1,1 +1,0 @@
-korvane_test(git_http korvane_git_http)

@@ -1,1 +1,0 @@
-korvane_test(http_multipart korvane_http)

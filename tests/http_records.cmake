@@ -1,1 +1,0 @@
-korvane_test(http_records korvane_http)

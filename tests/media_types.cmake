@@ -1,1 +1,0 @@
-korvane_test(media_types korvane_support)

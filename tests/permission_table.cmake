@@ -1,1 +1,0 @@
-korvane_test(permission_table korvane_host korvane_service_opener)

@@ -1,1 +1,0 @@
-korvane_test(serve_startup korvane_host)

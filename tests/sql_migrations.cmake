@@ -1,1 +1,0 @@
-korvane_test(sql_migrations korvane_service_sql korvane_lib)

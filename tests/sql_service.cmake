@@ -1,1 +1,0 @@
-korvane_test(sql_service korvane_service_sql)

@@ -1,1 +1,0 @@
-korvane_test(system_stats korvane_system_stats)

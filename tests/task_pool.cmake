@@ -1,1 +1,0 @@
-korvane_test(task_pool korvane_support)

@@ -1,1 +1,0 @@
-korvane_test(text korvane_support)

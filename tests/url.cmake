@@ -1,1 +1,0 @@
-korvane_test(url korvane_support)
