@@ -1,7 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { deleteFolder, fetchCollections, moveFolder } from "../ui/foundation/collections";
 import { clearHistory, ensureDefaultWorkspace, getDb, insertHistory, listHistory, DEFAULT_SETTINGS } from "../ui/foundation/db";
-import { createAppStore, loadAppSettings, openRequest } from "../ui/foundation/store";
+import { loadAppSettings, openRequest } from "../ui/foundation/store";
+import { createAppStore } from "../ui/foundation/appStore";
 import { startDataHost, type DataHost } from "./db-harness";
 import { launchBrowser } from "./support/browser";
 

@@ -4,7 +4,7 @@ import { buildSchema, graphql } from "graphql";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { createGraphqlBody, createRequestDraft, type RequestDraft } from "../ui/foundation/model";
 import { initDraft } from "../ui/foundation/store";
-import { makeTestStore } from "../ui/foundation/store/testStore";
+import { makeTestStore } from "../ui/foundation/appStore/testStore";
 import { INTROSPECTION_QUERY, draftSchemaCacheKey, fetchSchema, getCachedSchema, schemaStatusText, type SchemaCacheEntry } from "../ui/requests/graphql";
 import { buildRequestPayload, executeRequest } from "../ui/requests/payload";
 import { startDataHost, type DataHost } from "./db-harness";

@@ -26,7 +26,7 @@ class MemoryStorage {
 
 let host: ServeHost;
 let page: {
-  store: typeof import("../ui/foundation/store/store");
+  store: typeof import("../ui/foundation/appStore");
   workspaces: typeof import("../ui/foundation/workspaces");
   collections: typeof import("../ui/foundation/collections");
   db: typeof import("../ui/foundation/db");
@@ -37,7 +37,7 @@ beforeAll(async () => {
   const url = new URL(`${host.url}?token=${host.token}`);
   Object.assign(globalThis, { location: { origin: url.origin, search: url.search, href: url.href }, localStorage: new MemoryStorage() });
   page = {
-    store: await import("../ui/foundation/store/store"),
+    store: await import("../ui/foundation/appStore"),
     workspaces: await import("../ui/foundation/workspaces"),
     collections: await import("../ui/foundation/collections"),
     db: await import("../ui/foundation/db"),

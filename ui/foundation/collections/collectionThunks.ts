@@ -15,15 +15,10 @@ import {
   saveRequestRow,
 } from "../db";
 import type { FolderRecord, RequestDraft, RequestRecord } from "../model";
-import { closeForDeletedRequests } from "../neighbours/closeForDeletedRequests";
-import { refreshFilesystemCollections, refreshGitStatus } from "../neighbours/gitThunks";
-import { applyImportStrategy, IMPORT_FAILED, parseImportOrThrow, type ImportStrategy } from "../neighbours/importExchange";
-import { createFolderOnDisk, markSelfWrite, saveRequestOnDisk } from "../neighbours/projectLayer";
-import { createAppAsyncThunk, failureMessage } from "../store/appThunk";
-import type { RootState } from "../store/rootState";
+import { createFolderOnDisk, markSelfWrite, readCollectionFile, refreshFilesystemCollections, refreshGitStatus, saveRequestOnDisk } from "../standins";
+import { closeForDeletedRequests, createAppAsyncThunk, failureMessage, isRequestTab, updateDraft, updateTab, type RootState } from "../store";
 import { fileNameOf, pickCollectionFile, readTextFile } from "./importFile";
-import { updateDraft } from "../store/requestSlice";
-import { isRequestTab, updateTab } from "../store/tabsSlice";
+import { applyImportStrategy, IMPORT_FAILED, type ImportStrategy } from "./importStrategy";
 
 export const REQUEST_NOT_FOUND = "Request not found";
 
@@ -195,10 +190,11 @@ export const confirmCollectionImport = createAppAsyncThunk(
     const existing = await listFolders(workspaceId);
     let parsed;
     try {
-      parsed = await parseImportOrThrow(content, filename, formatId ?? null);
+      parsed = await readCollectionFile(content, filename, formatId ?? null);
     } catch (reason) {
       throw failureMessage(reason) || IMPORT_FAILED;
     }
+    if (!parsed) throw IMPORT_FAILED;
     const plan = applyImportStrategy(parsed.result, existing, strategy);
     if (!plan) return null;
     return importCollectionGraph(plan.data, { ...plan.options, workspaceId });

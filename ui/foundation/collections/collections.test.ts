@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import * as db from "../db";
 import { createRequestDraft, type FolderRecord, type RequestRecord } from "../model";
-import { makeTestStore } from "../store/testStore";
+import { makeTestStore } from "../appStore/testStore";
 import { clearFilesystemCollections, collectionsReducer, initialCollectionsState, setFilesystemCollections, type CollectionsState } from "./collectionsSlice";
 import { confirmCollectionImport, deleteFolder, fetchCollections, renameRequest, saveRequestToDb } from "./collectionThunks";
 

@@ -28,10 +28,11 @@ import {
 } from "../collections";
 import { cn, ContextMenu, ContextMenuContent, ContextMenuTrigger } from "../kit";
 import type { FolderRecord, RequestRecord } from "../model";
+import { standInTreeActions } from "../standins";
 import { openRequest, useAppDispatch, useAppSelector } from "../store";
 import { CollectionsSidebar } from "./CollectionsSidebar";
 import { dropOutcome, parseDraggableId, parseDropId, ROOT_DROP_ID, treeCollisionDetection, type TreeItemRef } from "./dropTargets";
-import { collectionTreeActionsNotYetWired, type CollectionTreeActions } from "./neighbourActions";
+import type { CollectionTreeActions } from "./treeActions";
 import { NEW_FOLDER_NAME, newRequestDraftIn } from "./newRequestDraft";
 import { RequestSearchResults } from "./RequestSearchResults";
 import { focusRenameField, FolderMenuItems, FolderRow, RequestMenuItems, RequestRow, RowIconSheet, type RenameState, type TreeRowHandlers } from "./TreeRows";
@@ -78,7 +79,7 @@ function rowOfEvent(event: { target: EventTarget }): TreeItemRef | null {
 
 const rowKey = (row: TreeRow) => (row.type === "folder" ? `folder:${row.folder.id}` : `request:${row.request.id}`);
 
-export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: { actions?: CollectionTreeActions }) {
+export function CollectionTree({ actions = standInTreeActions }: { actions?: CollectionTreeActions }) {
   const dispatch = useAppDispatch();
   const folders = useAppSelector((state) => state.collections.folders);
   const requests = useAppSelector((state) => state.collections.requests);

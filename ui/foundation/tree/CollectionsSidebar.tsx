@@ -16,7 +16,7 @@ import {
   Input,
 } from "../kit";
 import { useAppDispatch, useAppSelector } from "../store";
-import type { CollectionTreeActions } from "./neighbourActions";
+import type { CollectionTreeActions } from "./treeActions";
 import { NEW_COLLECTION_NAME, nameOrDefault } from "./newRequestDraft";
 
 export interface CollectionsSidebarProps {

@@ -1,10 +1,10 @@
 import type { ThunkAction, UnknownAction } from "@reduxjs/toolkit";
-import type { AppDispatch, RootState } from "../store/rootState";
+import type { AppDispatch, RootState } from "../store";
 
-/** A subsystem's load of the active workspace's data: makes the operation to dispatch. */
+/** An area's load of the active workspace's data: makes the operation to dispatch. */
 export type WorkspaceLoad = () => ThunkAction<Promise<unknown>, RootState, undefined, UnknownAction>;
 
-// By name, so registering a subsystem twice does not load its data twice.
+// By name, so registering an area twice does not load its data twice.
 const workspaceLoads = new Map<string, WorkspaceLoad>();
 
 /** Adds a load to the bootstrap and to every reload of a workspace's data (beside the history). */

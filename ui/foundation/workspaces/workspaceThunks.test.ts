@@ -1,11 +1,10 @@
 import { createReducer, type Reducer } from "@reduxjs/toolkit";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as db from "../db";
-import { resetGitProjectBindingsForTests, writeWorkspaceGitProject } from "../neighbours/gitProjectBindings";
-import { createAppAsyncThunk } from "../store/appThunk";
-import type { EnvironmentChoice, RootState } from "../store/rootState";
-import { injectSlice } from "../store/store";
-import { makeTestStore } from "../store/testStore";
+import { resetGitProjectBindingsForTests, writeWorkspaceGitProject } from "./gitProjectBindings";
+import { createAppAsyncThunk, type EnvironmentChoice, type RootState } from "../store";
+import { injectSlice } from "../appStore";
+import { makeTestStore } from "../appStore/testStore";
 import { workspaceIdFromUrl } from "./workspaceChoice";
 import * as rows from "./workspaceRows";
 import { resetWorkspaceSessionsForTests } from "./workspaceSessions";
@@ -32,7 +31,7 @@ vi.mock("./workspaceChoice", async (importOriginal) => ({
   workspaceIdFromUrl: vi.fn(),
 }));
 
-// The environments slice is a subsystem's; these tests need only the choice it keeps.
+// The environments slice belongs to the requests area; these tests need only the choice it keeps.
 const choiceOnly = createReducer<EnvironmentChoice>({ activeGlobalEnvironmentId: null, activeCollectionEnvironmentIds: {} }, (builder) =>
   builder.addMatcher(
     (action): action is { type: string; payload: EnvironmentChoice } => action.type === "environments/syncActiveFromSettings",
@@ -41,7 +40,7 @@ const choiceOnly = createReducer<EnvironmentChoice>({ activeGlobalEnvironmentId:
 );
 injectSlice("environments", choiceOnly as unknown as Reducer<RootState["environments"]>);
 
-// A subsystem's load: notes the workspace it loaded, or fails when told to.
+// An area's load: notes the workspace it loaded, or fails when told to.
 const loadedFor: string[] = [];
 let probeFails = false;
 const probeLoad = createAppAsyncThunk("probe/load", async (_: void, { getState }) => {

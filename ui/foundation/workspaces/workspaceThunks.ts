@@ -1,9 +1,7 @@
-import { fetchCollections } from "../collections/collectionThunks";
-import type { GitBinding } from "../neighbours/gitProjectBindings";
-import { rebindProject } from "../neighbours/gitThunks";
-import { createAppAsyncThunk } from "../store/appThunk";
-import { fetchHistory } from "../store/historySlice";
-import type { AppDispatch } from "../store/rootState";
+import { fetchCollections } from "../collections";
+import { createAppAsyncThunk, fetchHistory, type AppDispatch } from "../store";
+import type { GitBinding } from "./gitProjectBindings";
+import { rebindProject } from "./rebindProject";
 import { dispatchWorkspaceLoads } from "./workspaceLoads";
 import { pickInitialWorkspaceId, storeActiveWorkspaceId, workspaceIdFromUrl } from "./workspaceChoice";
 import {
@@ -33,7 +31,7 @@ export async function reloadWorkspaceData(dispatch: AppDispatch): Promise<void> 
   await Promise.all([dispatch(fetchCollections()), reloadWorkspaceDataExceptCollections(dispatch)]);
 }
 
-/** The history and the loads the subsystems registered (environments, cookies). */
+/** The history and the loads the areas registered (environments, cookies). */
 export async function reloadWorkspaceDataExceptCollections(dispatch: AppDispatch): Promise<void> {
   await Promise.all([dispatch(fetchHistory()), ...dispatchWorkspaceLoads(dispatch)]);
 }

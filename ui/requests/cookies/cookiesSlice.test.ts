@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import "../register";
 import * as rows from "./cookieRows";
 import { normalizeCookie } from "./cookieRules";

@@ -3,7 +3,7 @@ import * as db from "../../foundation/db";
 import { DEFAULT_SETTINGS } from "../../foundation/db";
 import type { AppSettings, FolderRecord, KeyValueEntry } from "../../foundation/model";
 import { initialCollectionsState } from "../../foundation/collections";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import "../register";
 import { selectActiveVariables } from "../variables";
 import { environmentClashMessage, nextCopyName } from "./environmentNames";

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { initialCollectionsState } from "../../foundation/collections";
 import * as db from "../../foundation/db";
 import type { FolderRecord } from "../../foundation/model";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import "../register";
 import {
   closeSettingsDraft,

@@ -2,7 +2,7 @@ import { buildSchema, graphqlSync, parse } from "graphql";
 import { afterEach, describe, expect, it } from "vitest";
 import { createGraphqlBody, createRequestDraft, type GraphqlBody, type RequestDraft } from "../../foundation/model";
 import { initDraft } from "../../foundation/store";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import {
   INTROSPECTION_QUERY,
   SCHEMA_CACHE_TTL_MS,

@@ -2,7 +2,7 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HttpRequestPayload, HttpResponsePayload } from "../../foundation/host";
 import { createRequestDraft, type FolderRecord, type RequestDraft } from "../../foundation/model";
 import { initDraft, initialRequestTabId, type RootState } from "../../foundation/store";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import { normalizeCookie } from "../cookies";
 import type { EnvironmentRecord } from "../environments";
 import * as payload from "../payload";

@@ -1,24 +1,10 @@
-import type { PipelineResult as StoredPipelineResult } from "../../foundation/neighbours/scriptExecutionSlice";
-import {
-  UNTITLED_REQUEST,
-  addHistory,
-  createAppAsyncThunk,
-  setLoading,
-  setResponse,
-  setScriptConsoleVisible,
-  updateTab,
-  type AppDispatch,
-  type StoredResponse,
-} from "../../foundation/store";
-import { setScriptPipelineResult, setScriptRunning } from "../../foundation/neighbours/scriptExecutionSlice";
+import { addHistory, createAppAsyncThunk, failureMessage, setLoading, setResponse, setScriptConsoleVisible, setScriptPipelineResult, setScriptRunning, UNTITLED_REQUEST, updateTab, type AppDispatch, type PipelineResult as StoredPipelineResult, type StoredResponse } from "../../foundation/store";
 import type { HttpResponsePayload } from "../../foundation/host";
-import { failureMessage } from "../../foundation/store/appThunk";
 import { ingestSetCookies, type CookieRecord } from "../cookies";
 // The modules themselves rather than their indexes: those also carry views, and
 // this action is loaded in Node by the integration tests and the benchmark.
-import { createNetworkLogEntry } from "../networkLog/networkLogEntry";
-import { appendNetworkLog } from "../networkLog/networkLogSlice";
-import { recordQuerySupport, type QueryCapability } from "../queryMethod/capability";
+import { appendNetworkLog, createNetworkLogEntry } from "../networkLog";
+import { recordQuerySupport, type QueryCapability } from "../queryMethod";
 import { hasScriptError, type PipelineResult, type ScriptExecutionResult } from "../scriptRunner";
 import { findRootFolderId, selectActiveVariables } from "../variables";
 import { failureRecord, type FailureCategory } from "./failureRecord";

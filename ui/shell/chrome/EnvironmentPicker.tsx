@@ -2,9 +2,8 @@ import { Check, ChevronDown, Globe, Layers } from "lucide-react";
 import { useState } from "react";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger, cn } from "../../foundation/kit";
 import { useAppDispatch, useAppSelector, setEnvironmentManagerOpen, type RootState } from "../../foundation/store";
-import { setActiveCollectionEnvironment, setActiveGlobalEnvironment } from "../../requests/environments/environmentThunks";
-import { setManagerScope } from "../../requests/environments/environmentsSlice";
-import { findRootFolderId } from "../../requests/variables/activeEnvironment";
+import { setActiveCollectionEnvironment, setActiveGlobalEnvironment, setManagerScope } from "../../requests/environments";
+import { findRootFolderId } from "../../requests/variables";
 
 type Scope = "global" | "collection";
 

@@ -1,7 +1,7 @@
 import { ArrowDown, ArrowUp, ChevronsUpDown, Earth, GitBranch } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { cn } from "../../foundation/kit";
-import { refreshGitStatus } from "../../foundation/neighbours/gitThunks";
+import { refreshGitStatus } from "../../foundation/standins";
 import { useStore } from "react-redux";
 import { useAppDispatch, useAppSelector, type RootState } from "../../foundation/store";
 import { pickPrimaryRemote, shortRemoteUrl } from "./remotes";

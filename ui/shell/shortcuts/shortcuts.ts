@@ -1,22 +1,9 @@
-import { clearScriptExecution } from "../../foundation/neighbours/scriptExecutionSlice";
-import { closeRunnerSession } from "../../foundation/neighbours/runnerSlice";
+import { clearResponse, clearScriptExecution, closeTab, openRequest, removeDraft, setActiveTab, updateDraft, updateTab, type AppDispatch, type RootState, type TabRecord } from "../../foundation/store";
+import { saveActiveTab } from "../../foundation/collections";
+import { closeRunnerSession } from "../../foundation/standins";
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
-import {
-  clearResponse,
-  closeTab,
-  openRequest,
-  removeDraft,
-  saveActiveTab,
-  setActiveTab,
-  updateDraft,
-  updateTab,
-  type AppDispatch,
-  type RootState,
-  type TabRecord,
-} from "../../foundation/store";
-import { closeSettingsDraft, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings/collectionSettingsSlice";
-import { saveCollectionSettings } from "../../requests/folderSettings/saveCollectionSettings";
-import { prettyJson } from "../../requests/payload/jsonText";
+import { closeSettingsDraft, saveCollectionSettings, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings";
+import { prettyJson } from "../../requests/payload";
 
 /** The parts of a key event the shortcuts look at. */
 export interface ShortcutKey {
@@ -136,7 +123,7 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
   }
 
   // A request tab, or no tab at all.
-  // Ctrl+Enter sends once the send pipeline exists; until then it goes through.
+  // Ctrl+Enter goes through to the request editor, which sends.
   if (active && key === "s") {
     if (state.drafts[active.id] === undefined) return null;
     const id = active.id;
