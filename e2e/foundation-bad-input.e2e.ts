@@ -68,7 +68,7 @@ describe("damaged collections", () => {
     await store.dispatch(fetchCollections()).unwrap();
     const tabsBefore = store.getState().tabs;
     const broken = store.getState().collections.requests.find((r) => r.id === "broken-headers")!;
-    await expect(store.dispatch(openRequest({ savedRequest: broken })).unwrap()).rejects.toMatchObject({ message: expect.stringContaining("headers_json") });
+    await expect(store.dispatch(openRequest({ savedRequest: broken })).unwrap()).rejects.toEqual(expect.stringContaining("headers_json"));
     expect(store.getState().tabs).toEqual(tabsBefore);
 
     // The other damaged rows open with what can be read of them.
@@ -86,9 +86,7 @@ describe("damaged collections", () => {
     const store = createAppStore();
     await store.dispatch(fetchCollections()).unwrap();
     const before = host.sqlite("SELECT id, parent_id, sort_order FROM collections ORDER BY id");
-    await expect(store.dispatch(moveFolder({ id: "loop-a", newParentId: "loop-c" })).unwrap()).rejects.toMatchObject({
-      message: "Cannot move a folder into its descendant",
-    });
+    await expect(store.dispatch(moveFolder({ id: "loop-a", newParentId: "loop-c" })).unwrap()).rejects.toBe("Cannot move a folder into its descendant");
     expect(host.sqlite("SELECT id, parent_id, sort_order FROM collections ORDER BY id")).toEqual(before);
 
     await store.dispatch(deleteFolder("loop-a")).unwrap();

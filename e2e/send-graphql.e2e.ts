@@ -110,7 +110,7 @@ describe("GraphQL through execute_request", () => {
   ])("fails an introspection answered at %s with %j", async (path, message) => {
     const action = await runFetch(graphqlDraft({ url: `${endpoint}${path}` }));
     expect(action.meta.requestStatus).toBe("rejected");
-    expect((action as { error: { message: string } }).error.message).toBe(message);
+    expect(action.payload).toBe(message);
   });
 
   it("fails with the host's error text when nothing listens", async () => {
@@ -120,7 +120,7 @@ describe("GraphQL through execute_request", () => {
     await new Promise((resolve) => closed.close(resolve));
     const action = await runFetch(graphqlDraft({ url: `http://127.0.0.1:${port}/graphql` }));
     expect(action.meta.requestStatus).toBe("rejected");
-    expect((action as { error: { message: string } }).error.message).toContain(`127.0.0.1:${port}`);
+    expect(action.payload).toContain(`127.0.0.1:${port}`);
   });
 
   it("sends a GraphQL body with its variables and chosen operation", async () => {

@@ -187,7 +187,7 @@ describe("a send through the pipeline", () => {
 
   it("stops a URL with an unresolved reference before anything is sent, showing why", async () => {
     const { action, response } = await send({ url: `${origin}/{{nowhere}}` });
-    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, error: { message: "Unresolved variable(s) in URL: {{nowhere}}" } });
+    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, payload: "Unresolved variable(s) in URL: {{nowhere}}" });
     expect(response).toMatchObject({ status: 0, status_text: "Error", body: "Unresolved variable(s) in URL: {{nowhere}}" });
   });
 

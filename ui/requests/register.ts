@@ -2,8 +2,8 @@
 // The shell imports this once, before the store is used.
 import { injectSlice } from "../foundation/appStore";
 import { registerWorkspaceLoad } from "../foundation/workspaces";
-// Straight from the slices' own modules: the folders' indexes also carry views,
-// which the boot script does not need.
+// Through the folders' indexes: the bundle takes only the slices and loads
+// named here, not the views the indexes also carry.
 import { cookiesReducer, loadCookies } from "./cookies";
 import { environmentsReducer, fetchEnvironments } from "./environments";
 import { collectionSettingsReducer } from "./folderSettings";

@@ -105,7 +105,7 @@ describe("collection operations", () => {
     const store = makeTestStore({ collections: { ...initialCollectionsState(), ...tree() } });
     store.dispatch({ type: "tabs/addTab", payload: { id: "t-login", requestId: "login" } });
     vi.mocked(db.deleteFolderRow).mockRejectedValue("database is locked");
-    await expect(store.dispatch(deleteFolder("api")).unwrap()).rejects.toMatchObject({ message: "database is locked" });
+    await expect(store.dispatch(deleteFolder("api")).unwrap()).rejects.toBe("database is locked");
     expect(store.getState().collections.folders).toHaveLength(4);
     expect(store.getState().tabs.tabs.map((tab) => tab.id)).toContain("t-login");
   });
@@ -141,7 +141,7 @@ describe("collections/confirmImport", () => {
   it("answers Import failed while no format reader exists, and imports nothing", async () => {
     const store = makeTestStore();
     vi.mocked(db.listFolders).mockResolvedValue([]);
-    await expect(store.dispatch(confirmCollectionImport({ content: "{}", filename: "a.json" })).unwrap()).rejects.toMatchObject({ message: "Import failed" });
+    await expect(store.dispatch(confirmCollectionImport({ content: "{}", filename: "a.json" })).unwrap()).rejects.toBe("Import failed");
     expect(db.importCollectionGraph).not.toHaveBeenCalled();
   });
 });

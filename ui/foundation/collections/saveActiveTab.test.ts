@@ -57,7 +57,7 @@ describe("tabs/saveActiveTab", () => {
     const store = makeTestStore();
     store.dispatch({ type: "tabs/updateTab", payload: { id: initialRequestTabId, changes: { unsaved: true } } });
     vi.mocked(db.saveRequestRow).mockRejectedValue("Failed to save request");
-    await expect(store.dispatch(saveActiveTab(initialRequestTabId)).unwrap()).rejects.toMatchObject({ message: "Failed to save request" });
+    await expect(store.dispatch(saveActiveTab(initialRequestTabId)).unwrap()).rejects.toBe("Failed to save request");
     expect(store.getState().tabs.tabs[0].unsaved).toBe(true);
     expect(store.getState().collections.requests).toEqual([]);
   });

@@ -2,7 +2,7 @@
 // the typed hooks and the foundation's slices. The store made of them is in
 // ../appStore.
 export type { AppDispatch, EnvironmentChoice, LazySliceKey, LazySlices, PlaceholderState, RootState } from "./rootState";
-export { createAppAsyncThunk, failureMessage } from "./appThunk";
+export { createAppAsyncThunk, failureMessage, warnOnFailure, type SettledThunkAction } from "./appThunk";
 export { useAppDispatch, useAppSelector } from "./hooks";
 export * from "./tabsSlice";
 export * from "./requestSlice";

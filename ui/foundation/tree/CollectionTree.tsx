@@ -29,7 +29,7 @@ import {
 import { cn, ContextMenu, ContextMenuContent, ContextMenuTrigger } from "../kit";
 import type { FolderRecord, RequestRecord } from "../model";
 import { standInTreeActions } from "../standins";
-import { openRequest, useAppDispatch, useAppSelector } from "../store";
+import { openRequest, useAppDispatch, useAppSelector, warnOnFailure } from "../store";
 import { CollectionsSidebar } from "./CollectionsSidebar";
 import { dropOutcome, parseDraggableId, parseDropId, ROOT_DROP_ID, treeCollisionDetection, type TreeItemRef } from "./dropTargets";
 import type { CollectionTreeActions } from "./treeActions";
@@ -133,10 +133,10 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
     dispatch(setSelectedFolder(folder.id));
     const saved = await dispatch(saveRequestToDb({ request: draft, collectionId: folder.id }));
     if (saveRequestToDb.fulfilled.match(saved)) {
-      void dispatch(openRequest({ savedRequest: saved.payload, forceNew: true }));
+      void dispatch(openRequest({ savedRequest: saved.payload, forceNew: true })).then(warnOnFailure);
     } else {
-      console.error("[korvane] failed to create request", saved.error.message);
-      void dispatch(openRequest({ request: draft, forceNew: true }));
+      console.error("[korvane] failed to create request", saved.payload);
+      void dispatch(openRequest({ request: draft, forceNew: true })).then(warnOnFailure);
     }
   };
 
@@ -149,7 +149,7 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
     () => ({
       toggleFolder: (folderId) => setOpenFolders((current) => ({ ...current, [folderId]: !current[folderId] })),
       openFolder: openFolderView,
-      openRequest: (request) => void dispatch(openRequest({ savedRequest: request })),
+      openRequest: (request) => void dispatch(openRequest({ savedRequest: request })).then(warnOnFailure),
       startRename,
       rename: {
         onChange: (text: string) => setRename((current) => (current ? { ...current, text } : current)),
@@ -158,8 +158,8 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
           const current = latest.current.rename;
           const name = current?.text.trim() ?? "";
           if (current && name !== "") {
-            if (current.type === "folder") void dispatch(renameFolder({ id: current.id, name }));
-            else void dispatch(renameRequest({ id: current.id, name }));
+            if (current.type === "folder") void dispatch(renameFolder({ id: current.id, name })).then(warnOnFailure);
+            else void dispatch(renameRequest({ id: current.id, name })).then(warnOnFailure);
           }
           setRename(null);
         },
@@ -197,13 +197,13 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
           onOpen={() => openFolderView(folder)}
           onAddRequest={() => void addRequest(folder)}
           onAddFolder={() => {
-            void dispatch(createFolder({ name: NEW_FOLDER_NAME, parentId: folder.id }));
+            void dispatch(createFolder({ name: NEW_FOLDER_NAME, parentId: folder.id })).then(warnOnFailure);
             openFolder(folder.id);
           }}
           onRun={() => actions.openRunner({ collectionId: collectionOf(folder), folderId: folder.parent_id ? folder.id : null })}
           onRename={() => startRename("folder", folder.id, folder.name, true)}
           onExport={() => actions.openExportDialog(collectionOf(folder))}
-          onDelete={() => void dispatch(deleteFolder(folder.id))}
+          onDelete={() => void dispatch(deleteFolder(folder.id)).then(warnOnFailure)}
         />
       );
     }
@@ -212,10 +212,10 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
       if (!request) return null;
       return (
         <RequestMenuItems
-          onOpen={() => void dispatch(openRequest({ savedRequest: request }))}
+          onOpen={() => void dispatch(openRequest({ savedRequest: request })).then(warnOnFailure)}
           onRename={() => startRename("request", request.id, request.name, true)}
-          onDuplicate={() => void dispatch(duplicateRequestInDb(request.id))}
-          onDelete={() => void dispatch(deleteRequestFromDb(request.id))}
+          onDuplicate={() => void dispatch(duplicateRequestInDb(request.id)).then(warnOnFailure)}
+          onDelete={() => void dispatch(deleteRequestFromDb(request.id)).then(warnOnFailure)}
         />
       );
     }
@@ -235,8 +235,8 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
     const outcome = dropOutcome(item, event.over ? parseDropId(String(event.over.id)) : null, folders, requests);
     openFolder(outcome.openFolderId);
     const move = outcome.move;
-    if (move?.type === "folder") void dispatch(reorderFolder({ id: move.id, parentId: move.parentId, beforeId: move.beforeId }));
-    else if (move?.type === "request") void dispatch(reorderRequest({ id: move.id, collectionId: move.collectionId, beforeId: move.beforeId }));
+    if (move?.type === "folder") void dispatch(reorderFolder({ id: move.id, parentId: move.parentId, beforeId: move.beforeId })).then(warnOnFailure);
+    else if (move?.type === "request") void dispatch(reorderRequest({ id: move.id, collectionId: move.collectionId, beforeId: move.beforeId })).then(warnOnFailure);
   };
 
   const importDroppedFile = (file: File) => {

@@ -121,7 +121,7 @@ describe("switching workspaces", () => {
   it("to an unknown workspace fails with Workspace not found and changes nothing", async () => {
     const store = storeWith();
     vi.mocked(rows.getWorkspaceById).mockResolvedValue(null);
-    await expect(store.dispatch(switchWorkspace("nope")).unwrap()).rejects.toMatchObject({ message: "Workspace not found" });
+    await expect(store.dispatch(switchWorkspace("nope")).unwrap()).rejects.toBe("Workspace not found");
     expect(store.getState().workspaces).toMatchObject({ activeWorkspaceId: personal.id, switching: false });
   });
 
@@ -154,7 +154,7 @@ describe("creating, renaming and deleting", () => {
   it("a failed create passes the row's message on", async () => {
     const store = storeWith();
     vi.mocked(rows.createWorkspaceRow).mockRejectedValue('Workspace "work" already exists');
-    await expect(store.dispatch(createWorkspace("work")).unwrap()).rejects.toMatchObject({ message: 'Workspace "work" already exists' });
+    await expect(store.dispatch(createWorkspace("work")).unwrap()).rejects.toBe('Workspace "work" already exists');
     expect(store.getState().workspaces.workspaces).toHaveLength(2);
   });
 
@@ -168,7 +168,7 @@ describe("creating, renaming and deleting", () => {
 
   it("deleting the only workspace fails before touching the database", async () => {
     const store = storeWith([personal]);
-    await expect(store.dispatch(deleteWorkspace(personal.id)).unwrap()).rejects.toMatchObject({ message: "Cannot delete the last workspace" });
+    await expect(store.dispatch(deleteWorkspace(personal.id)).unwrap()).rejects.toBe("Cannot delete the last workspace");
     expect(rows.deleteWorkspaceRow).not.toHaveBeenCalled();
   });
 

@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { Button, Input, Label, Select, SelectContent, SelectItem, SelectTrigger, SelectValue, Textarea, Tooltip, TooltipContent, TooltipTrigger, cn } from "../../foundation/kit";
 import { httpMethods, type FolderSettings } from "../../foundation/model";
 import { initializeCollectionGit, openGitUiTab, openRunner } from "../../foundation/standins";
-import { updateTab, useAppDispatch, useAppSelector, type RootState } from "../../foundation/store";
+import { updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
 import { patchSettingsDraft, saveCollectionSettings, selectSettingsDraft, setSettingsSubTab } from "../folderSettings";
 import { findRootFolderId } from "../variables";
 import { AuthEditor, KeyValueEditor, ScriptEditor, useEditorTheme } from "../editor";
@@ -80,7 +80,7 @@ export function CollectionSettingsView() {
   const isRoot = !folder?.parent_id;
   const settings = draft.settings;
   const patch = (changes: Partial<FolderSettings>) => dispatch(patchSettingsDraft(changes));
-  const save = () => void dispatch(saveCollectionSettings());
+  const save = () => void dispatch(saveCollectionSettings()).then(warnOnFailure);
   const linked = sourceMode === "filesystem" && git.status?.enabled === true;
   const projectLinked = sourceMode === "filesystem" && !!git.projectPath;
   const location = projectLinked ? git.projectPath! : folder?.source_kind === "filesystem" && folder.source_path ? folder.source_path : "Local SQLite workspace";

@@ -2,7 +2,7 @@ import { lazy, Suspense, useEffect, useState, type KeyboardEvent } from "react";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type RequestDraft } from "../../foundation/model";
 import { clearDiskChangedTab, patchApiTestingConfig } from "../../foundation/standins";
-import { setApiTestingOpen, updateTab, useAppDispatch, useAppSelector } from "../../foundation/store";
+import { setApiTestingOpen, updateTab, useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
 import { saveActiveTab } from "../../foundation/collections";
 import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
 import { loadTestRequestSnapshot } from "../scriptRunner";
@@ -53,7 +53,7 @@ export function RequestEditor({ tabId }: { tabId: string }) {
       ({ sendRequest }) => dispatch(sendRequest(tabId)),
       (error: unknown) => console.error("[korvane] the send pipeline could not load:", error),
     );
-  const save = () => void dispatch(saveActiveTab(tabId));
+  const save = () => void dispatch(saveActiveTab(tabId)).then(warnOnFailure);
   const openSnippet = () => {
     setSnippetLoaded(true);
     setSnippetOpen(true);

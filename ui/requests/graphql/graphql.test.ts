@@ -216,7 +216,7 @@ describe("fetching the schema", () => {
     if (draft) store.dispatch(initDraft({ tabId: "tab", request: draft }));
     const action = await store.dispatch(fetchSchema("tab"));
     expect(action.meta.requestStatus).toBe("rejected");
-    expect((action as { error: { message: string } }).error.message).toBe(message);
+    expect(action.payload).toBe(message);
   });
 });
 

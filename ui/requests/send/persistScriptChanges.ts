@@ -5,6 +5,7 @@ import { saveEnvironment, setLiveEnvironmentVariables, type EnvironmentRecord } 
 import type { ScriptCookieChange, ScriptVariableChange } from "../scriptRunner";
 import { effectiveEnvironmentVariables, variableValueText } from "../variables";
 import { hostOf } from "./scriptCookies";
+import { warnOnFailure } from "../../foundation/store";
 
 const PERSISTED_SCOPES = new Set(["environment", "global", "collection"]);
 
@@ -60,7 +61,7 @@ export async function persistScriptVariableChanges(
     }
     dispatch(setLiveEnvironmentVariables({ envId: environment.id, variables: rows }));
     // A failed save leaves the rows as an unsaved edit of the environment.
-    await dispatch(saveEnvironment({ id: environment.id, variables: rows }));
+    await dispatch(saveEnvironment({ id: environment.id, variables: rows })).then(warnOnFailure);
   }
 }
 
@@ -70,6 +71,6 @@ export async function persistScriptCookieChanges(dispatch: AppDispatch, url: str
   const host = hostOf(url);
   if (host === null) return;
   for (const change of changes) {
-    await dispatch(upsertJarCookie({ domain: normalizeCookieDomain(host), name: change.name, value: change.value, path: "/" }));
+    await dispatch(upsertJarCookie({ domain: normalizeCookieDomain(host), name: change.name, value: change.value, path: "/" })).then(warnOnFailure);
   }
 }

@@ -1,4 +1,18 @@
-import { addHistory, createAppAsyncThunk, failureMessage, setLoading, setResponse, setScriptConsoleVisible, setScriptPipelineResult, setScriptRunning, UNTITLED_REQUEST, updateTab, type AppDispatch, type PipelineResult as StoredPipelineResult, type StoredResponse } from "../../foundation/store";
+import {
+  addHistory,
+  createAppAsyncThunk,
+  failureMessage,
+  setLoading,
+  setResponse,
+  setScriptConsoleVisible,
+  setScriptPipelineResult,
+  setScriptRunning,
+  UNTITLED_REQUEST,
+  updateTab,
+  warnOnFailure,
+  type PipelineResult as StoredPipelineResult,
+  type StoredResponse,
+} from "../../foundation/store";
 import type { HttpResponsePayload } from "../../foundation/host";
 import { ingestSetCookies, type CookieRecord } from "../cookies";
 // The modules themselves rather than their indexes: those also carry views, and
@@ -60,7 +74,7 @@ function querySupportOf(url: string, response: HttpResponsePayload, method: stri
 }
 
 /** Sends the request of a tab through the pipeline and stores what happened. */
-export const sendRequest = createAppAsyncThunk("request/send", async (tabId: string, { dispatch, getState }): Promise<HttpResponsePayload> => {
+export const sendRequest = createAppAsyncThunk("request/send", async (tabId: string, { dispatch, getState, rejectWithValue }) => {
   const isNewest = beginSend(tabId);
   let failureStored = false;
   // Storing the script results and the response already lowers both flags; an action that would change
@@ -81,7 +95,7 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
   const draft = getState().request.drafts[tabId];
   if (!draft) {
     storeFailure("Error", NO_REQUEST_DRAFT);
-    throw new Error(NO_REQUEST_DRAFT);
+    return rejectWithValue(NO_REQUEST_DRAFT);
   }
 
   try {
@@ -105,7 +119,8 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
     await persistScriptCookieChanges(dispatch, result.resolvedRequest.url || draft.url, stages.flatMap((stage) => stage?.cookieChanges ?? []));
     await persistScriptVariableChanges(dispatch, getState, stages.flatMap((stage) => stage?.variableChanges ?? []), rootCollectionId);
     const setCookies = result.response?.set_cookies ?? [];
-    if (setCookies.length > 0) await ingestCookies(dispatch, setCookies);
+    // The response is shown whether or not its cookies could be stored.
+    if (setCookies.length > 0) await dispatch(ingestSetCookies({ setCookies })).then(warnOnFailure);
     // The draft stays as the user wrote it: the inherited headers and auth are the folders', not the request's.
 
     const scriptFailed = hasScriptError(result.pipeline);
@@ -128,7 +143,8 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
       );
       if (scriptFailed && isNewest()) dispatch(setScriptConsoleVisible(true));
       storeFailure(category, message);
-      throw new Error(message);
+      clearFlags();
+      return rejectWithValue(message);
     }
 
     const querySupport = querySupportOf(result.request.url, response, result.request.method);
@@ -150,7 +166,7 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
         }),
       ),
     );
-    // Not awaited: the row is written in the background; its failure stays in the rejected action.
+    // Not awaited: the row is written in the background, and a failure is only logged.
     void dispatch(
       addHistory({
         request_id: result.request.id,
@@ -162,7 +178,7 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
         request_snapshot_json: JSON.stringify(result.request),
         response_snapshot_json: JSON.stringify(response),
       }),
-    );
+    ).then(warnOnFailure);
     if (isNewest()) {
       const title = result.request.name || result.request.url || UNTITLED_REQUEST;
       const tab = getState().tabs.tabs.find((candidate) => candidate.id === tabId);
@@ -174,7 +190,7 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
     const message = failureMessage(error) || REQUEST_FAILED;
     if (failureStored) clearFlags();
     else storeFailure("Error", message);
-    throw new Error(message);
+    return rejectWithValue(message);
   } finally {
     if (isNewest()) newestSendByTab.delete(tabId);
   }
@@ -182,9 +198,4 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
 
 function jarOf(state: { cookies: { cookies?: CookieRecord[] } }): CookieRecord[] {
   return Array.isArray(state.cookies.cookies) ? state.cookies.cookies : [];
-}
-
-async function ingestCookies(dispatch: AppDispatch, setCookies: HttpResponsePayload["set_cookies"]): Promise<void> {
-  const action = await dispatch(ingestSetCookies({ setCookies }));
-  if (ingestSetCookies.rejected.match(action)) console.error("[korvane] failed to ingest Set-Cookie", action.error.message);
 }

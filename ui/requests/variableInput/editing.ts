@@ -8,6 +8,7 @@ import {
 } from "../environments";
 import { effectiveEnvironmentVariables } from "../variables";
 import { buildVariableResolution, type ResolutionSources } from "./resolution";
+import { warnOnFailure } from "../../foundation/store";
 
 export interface VariableEditTarget {
   env: EnvironmentRecord;
@@ -65,14 +66,14 @@ export function updateVariable(folderId: string | null | undefined, name: string
     const { env, scope } = target;
     const environments = sources.environments;
     if (scope === "global") {
-      if (environments.activeGlobalEnvironmentId !== env.id) void dispatch(setActiveGlobalEnvironment(env.id));
+      if (environments.activeGlobalEnvironmentId !== env.id) void dispatch(setActiveGlobalEnvironment(env.id)).then(warnOnFailure);
     } else {
       const resolution = buildVariableResolution(sources, folderId);
       const collectionId = resolution.rootCollectionId ?? env.collection_id;
       if (collectionId !== null) {
         const choices = environments.activeCollectionEnvironmentIds ?? {};
         const activeId = Object.hasOwn(choices, collectionId) ? choices[collectionId] : null;
-        if (activeId !== env.id) void dispatch(setActiveCollectionEnvironment({ collectionId, environmentId: env.id }));
+        if (activeId !== env.id) void dispatch(setActiveCollectionEnvironment({ collectionId, environmentId: env.id })).then(warnOnFailure);
       }
     }
     const rows = effectiveEnvironmentVariables(env, environments.liveVariablesByEnvId);

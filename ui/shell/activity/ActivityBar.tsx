@@ -1,7 +1,15 @@
 import { lazy, Suspense, useMemo } from "react";
 import { FolderTree, Globe, History, PanelLeft, PanelLeftClose, Settings, type LucideIcon } from "lucide-react";
 import { Button, cn } from "../../foundation/kit";
-import { setSidebarCollapsed, setEnvironmentManagerOpen, setSidebarView, useAppDispatch, useAppSelector, type SidebarView } from "../../foundation/store";
+import {
+  setEnvironmentManagerOpen,
+  setSidebarCollapsed,
+  setSidebarView,
+  useAppDispatch,
+  useAppSelector,
+  warnOnFailure,
+  type SidebarView,
+} from "../../foundation/store";
 import { standInTreeActions } from "../../foundation/standins";
 import { CollectionTree, type CollectionTreeActions } from "../../foundation/tree";
 import { openCollectionSettings } from "../../requests/folderSettings";
@@ -111,7 +119,7 @@ function SidebarView({ view }: { view: string }) {
 function WiredCollectionTree() {
   const dispatch = useAppDispatch();
   const actions = useMemo<CollectionTreeActions>(
-    () => ({ ...standInTreeActions, openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)) }),
+    () => ({ ...standInTreeActions, openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure) }),
     [dispatch],
   );
   return <CollectionTree actions={actions} />;

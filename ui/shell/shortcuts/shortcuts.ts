@@ -1,4 +1,17 @@
-import { clearResponse, clearScriptExecution, closeTab, openRequest, removeDraft, setActiveTab, updateDraft, updateTab, type AppDispatch, type RootState, type TabRecord } from "../../foundation/store";
+import {
+  clearResponse,
+  clearScriptExecution,
+  closeTab,
+  openRequest,
+  removeDraft,
+  setActiveTab,
+  updateDraft,
+  updateTab,
+  warnOnFailure,
+  type AppDispatch,
+  type RootState,
+  type TabRecord,
+} from "../../foundation/store";
 import { saveActiveTab } from "../../foundation/collections";
 import { closeRunnerSession } from "../../foundation/standins";
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
@@ -58,7 +71,7 @@ export function closeRequestTab(dispatch: AppDispatch, tabId: string): void {
 }
 
 export function openNewRequestTab(dispatch: AppDispatch): void {
-  void dispatch(openRequest({ request: createRequestDraft(), forceNew: true }));
+  void dispatch(openRequest({ request: createRequestDraft(), forceNew: true })).then(warnOnFailure);
 }
 
 /**
@@ -112,7 +125,7 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
     return (dispatch) => dispatch(closeTab(id));
   }
   if (active && kind === "collection") {
-    if (key === "s" && state.settingsDraft?.dirty) return (dispatch) => void dispatch(saveCollectionSettings());
+    if (key === "s" && state.settingsDraft?.dirty) return (dispatch) => void dispatch(saveCollectionSettings()).then(warnOnFailure);
     if (key !== "w" || inField) return null;
     const id = active.id;
     const ownsDraft = state.settingsDraft?.tabId === id;
@@ -127,7 +140,7 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
   if (active && key === "s") {
     if (state.drafts[active.id] === undefined) return null;
     const id = active.id;
-    return (dispatch) => void dispatch(saveActiveTab(id));
+    return (dispatch) => void dispatch(saveActiveTab(id)).then(warnOnFailure);
   }
   if (active && key === "w") {
     if (inField) return null;
