@@ -1,7 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { makeTestStore } from "../appStore/testStore";
 import * as db from "../db";
-import { createRequestDraft, type RequestRecord } from "../model";
 import { addTab, initialRequestTabId } from "../store";
 import { saveActiveTab } from "./saveActiveTab";
 
@@ -10,13 +9,6 @@ vi.mock("../db", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../db")>()),
   saveRequestRow: vi.fn(),
 }));
-
-const savedRow = (overrides: Partial<RequestRecord> = {}): RequestRecord => ({
-  ...db.draftToRequestRow(createRequestDraft("Login")),
-  id: "req-1",
-  collection_id: "folder-1",
-  ...overrides,
-});
 
 beforeEach(() => {
   vi.clearAllMocks();
@@ -39,7 +31,7 @@ describe("tabs/saveActiveTab", () => {
   it("saves into the selected folder, then marks the tab saved under the record's name", async () => {
     const store = makeTestStore();
     const draftId = store.getState().request.drafts[initialRequestTabId].id;
-    vi.mocked(db.saveRequestRow).mockImplementation(async (draft, folderId) => savedRow({ id: draft.id, name: "", collection_id: folderId ?? null }));
+    vi.mocked(db.saveRequestRow).mockImplementation(async (draft, folderId) => ({ ...db.draftToRequestRow(draft, folderId), name: "" }));
     store.dispatch({ type: "collections/setSelectedFolder", payload: "folder-7" });
     store.dispatch({ type: "request/updateDraft", payload: { tabId: initialRequestTabId, changes: { url: "http://api" } } });
 
