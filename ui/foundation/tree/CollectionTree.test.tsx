@@ -5,8 +5,8 @@ import { collapseAllTreeFolders, initialCollectionsState, setSearchQuery } from 
 import { click, getByRole, keyDown, nextTick, queryAllByRole, render, stubResizeObserver } from "../kit/testing";
 import type { FolderRecord, RequestRecord } from "../model";
 import { makeTestStore } from "../appStore/testStore";
-import { CollectionTree, EMPTY_TREE, MAX_IMPORT_FILE_BYTES, tooLargeFileMessage } from "./CollectionTree";
 import { standInTreeActions } from "../standins";
+import { CollectionTree, EMPTY_TREE, MAX_IMPORT_FILE_BYTES, tooLargeFileMessage } from "./CollectionTree";
 import { folder, request } from "./fixtures";
 import { NO_MATCHES } from "./RequestSearchResults";
 

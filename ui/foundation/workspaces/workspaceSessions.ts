@@ -1,9 +1,19 @@
 import { createAction } from "@reduxjs/toolkit";
-import { getGitBinding } from "../standins";
-import { readWorkspaceGitProject, writeWorkspaceGitProject, type GitBinding } from "./gitProjectBindings";
-import { clearAllScriptExecutions, newUntitledTab, replaceDrafts, replaceResponses, restoreTabs, type AppDispatch, type EnvironmentChoice, type RootState, type StoredResponse } from "../store";
 import { setSelectedFolder } from "../collections";
 import { createRequestDraft, newId, type RequestDraft, type TabRecord } from "../model";
+import { getGitBinding } from "../standins";
+import {
+  clearAllScriptExecutions,
+  newUntitledTab,
+  replaceDrafts,
+  replaceResponses,
+  restoreTabs,
+  type AppDispatch,
+  type EnvironmentChoice,
+  type RootState,
+  type StoredResponse,
+} from "../store";
+import { readWorkspaceGitProject, writeWorkspaceGitProject, type GitBinding } from "./gitProjectBindings";
 
 /** What a window keeps of a workspace while it shows another. */
 export interface WorkspaceSession {

@@ -1,10 +1,10 @@
 import { createReducer, type Reducer } from "@reduxjs/toolkit";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import * as db from "../db";
-import { resetGitProjectBindingsForTests, writeWorkspaceGitProject } from "./gitProjectBindings";
-import { createAppAsyncThunk, type EnvironmentChoice, type RootState } from "../store";
 import { injectSlice } from "../appStore";
 import { makeTestStore } from "../appStore/testStore";
+import * as db from "../db";
+import { createAppAsyncThunk, type EnvironmentChoice, type RootState } from "../store";
+import { resetGitProjectBindingsForTests, writeWorkspaceGitProject } from "./gitProjectBindings";
 import { workspaceIdFromUrl } from "./workspaceChoice";
 import * as rows from "./workspaceRows";
 import { resetWorkspaceSessionsForTests } from "./workspaceSessions";

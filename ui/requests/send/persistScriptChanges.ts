@@ -1,11 +1,10 @@
 import { createKeyValueRow, type KeyValueEntry } from "../../foundation/model";
-import type { AppDispatch, RootState } from "../../foundation/store";
+import { warnOnFailure, type AppDispatch, type RootState } from "../../foundation/store";
 import { normalizeCookieDomain, upsertJarCookie } from "../cookies";
 import { saveEnvironment, setLiveEnvironmentVariables, type EnvironmentRecord } from "../environments";
 import type { ScriptCookieChange, ScriptVariableChange } from "../scriptRunner";
 import { effectiveEnvironmentVariables, variableValueText } from "../variables";
 import { hostOf } from "./scriptCookies";
-import { warnOnFailure } from "../../foundation/store";
 
 const PERSISTED_SCOPES = new Set(["environment", "global", "collection"]);
 

@@ -1,5 +1,5 @@
 import { createKeyValueRow, type KeyValueEntry } from "../../foundation/model";
-import type { AppDispatch, RootState } from "../../foundation/store";
+import { warnOnFailure, type AppDispatch, type RootState } from "../../foundation/store";
 import {
   setActiveCollectionEnvironment,
   setActiveGlobalEnvironment,
@@ -8,7 +8,6 @@ import {
 } from "../environments";
 import { effectiveEnvironmentVariables } from "../variables";
 import { buildVariableResolution, type ResolutionSources } from "./resolution";
-import { warnOnFailure } from "../../foundation/store";
 
 export interface VariableEditTarget {
   env: EnvironmentRecord;

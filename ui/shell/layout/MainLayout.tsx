@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { Panel } from "react-resizable-panels";
 import { TooltipProvider } from "../../foundation/kit";
+import { StandInView } from "../../foundation/standins";
 import { initDraft, isRequestTab, useAppDispatch, useAppSelector } from "../../foundation/store";
 import { ActivityBar } from "../activity/ActivityBar";
 import { StatusBar } from "../chrome/StatusBar";
@@ -9,7 +10,6 @@ import { useGlobalShortcuts } from "../shortcuts/useGlobalShortcuts";
 import { TabStrip } from "../tabs/TabStrip";
 import { ApplicationDialogs, Deferred, LazyCollectionSettingsView, LazyRequestArea, LazyToolsPanel } from "./lazyViews";
 import { Handle, RememberedGroup } from "./panelGroups";
-import { StandInView } from "../../foundation/standins";
 import { WelcomeView } from "./WelcomeView";
 
 function ActiveTabView() {

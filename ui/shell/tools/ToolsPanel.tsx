@@ -1,9 +1,9 @@
 import { Activity, Network, SquareTerminal, Terminal, X, type LucideIcon } from "lucide-react";
 import { cn } from "../../foundation/kit";
+import { StandInView, TerminalStandIn } from "../../foundation/standins";
 import { setScriptConsoleVisible, setToolsPanelTab, useAppDispatch, useAppSelector, type ToolsPanelTab } from "../../foundation/store";
 import { SystemStatsPanel } from "../../foundation/stats";
 import { NetworkLogPanel } from "../../requests/networkLog";
-import { StandInView, TerminalStandIn } from "../../foundation/standins";
 import { firstScriptError } from "./firstScriptError";
 
 export const TOOLS_PANEL_TABS: Array<{ id: ToolsPanelTab; label: string; icon: LucideIcon }> = [
