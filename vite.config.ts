@@ -19,6 +19,13 @@ export default defineConfig({
     // The host serves every file from its own table; a module preload
     // polyfill would only add a script the page never needs.
     modulePreload: { polyfill: false },
+    rolldownOptions: {
+      // A folder's index only re-exports (scripts/check-imports.mjs checks
+      // that), so importing one part of a folder through it brings in that
+      // part alone, not every module the index names: the boot script stays
+      // free of the views and pipelines it loads later.
+      treeshake: { moduleSideEffects: [{ test: /\/ui\/.+\/index\.tsx?$/, sideEffects: false }] },
+    },
   },
   server: {
     port: 1420,

@@ -3,7 +3,7 @@ import SummaryReporter from "./vitest.reporter.ts";
 
 export default defineConfig({
   test: {
-    include: ["ui/**/*.test.{ts,tsx}"],
+    include: ["ui/**/*.test.{ts,tsx}", "scripts/**/*.test.mjs"],
     environment: "jsdom",
     reporters: ["default", new SummaryReporter("vitest")],
     restoreMocks: true,

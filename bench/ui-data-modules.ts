@@ -2,4 +2,4 @@
 // (one database handle, one transport).
 export * as db from "../ui/foundation/db";
 export * as collections from "../ui/foundation/collections";
-export { createAppStore } from "../ui/foundation/store/store";
+export { createAppStore } from "../ui/foundation/appStore";

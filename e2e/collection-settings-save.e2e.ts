@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { fetchCollections } from "../ui/foundation/collections";
 import { createFolderRow, ensureDefaultWorkspace } from "../ui/foundation/db";
-import { createAppStore } from "../ui/foundation/store";
+import { createAppStore } from "../ui/foundation/appStore";
 import "../ui/requests/register";
 import { openCollectionSettings, patchSettingsDraft, saveCollectionSettings, selectSettingsDraft } from "../ui/requests/folderSettings";
 import { startDataHost, type DataHost } from "./support/data-host";

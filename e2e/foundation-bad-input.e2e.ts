@@ -1,7 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { deleteFolder, fetchCollections, moveFolder } from "../ui/foundation/collections";
 import { clearHistory, ensureDefaultWorkspace, getDb, insertHistory, listHistory, DEFAULT_SETTINGS } from "../ui/foundation/db";
-import { createAppStore, loadAppSettings, openRequest } from "../ui/foundation/store";
+import { loadAppSettings, openRequest } from "../ui/foundation/store";
+import { createAppStore } from "../ui/foundation/appStore";
 import { startDataHost, type DataHost } from "./support/data-host";
 import { launchBrowser } from "./support/browser.mjs";
 import { bootPage } from "./support/page.mjs";
@@ -68,7 +69,7 @@ describe("damaged collections", () => {
     await store.dispatch(fetchCollections()).unwrap();
     const tabsBefore = store.getState().tabs;
     const broken = store.getState().collections.requests.find((r) => r.id === "broken-headers")!;
-    await expect(store.dispatch(openRequest({ savedRequest: broken })).unwrap()).rejects.toMatchObject({ message: expect.stringContaining("headers_json") });
+    await expect(store.dispatch(openRequest({ savedRequest: broken })).unwrap()).rejects.toEqual(expect.stringContaining("headers_json"));
     expect(store.getState().tabs).toEqual(tabsBefore);
 
     // The other damaged rows open with what can be read of them.
@@ -86,9 +87,7 @@ describe("damaged collections", () => {
     const store = createAppStore();
     await store.dispatch(fetchCollections()).unwrap();
     const before = host.sqlite("SELECT id, parent_id, sort_order FROM collections ORDER BY id");
-    await expect(store.dispatch(moveFolder({ id: "loop-a", newParentId: "loop-c" })).unwrap()).rejects.toMatchObject({
-      message: "Cannot move a folder into its descendant",
-    });
+    await expect(store.dispatch(moveFolder({ id: "loop-a", newParentId: "loop-c" })).unwrap()).rejects.toBe("Cannot move a folder into its descendant");
     expect(host.sqlite("SELECT id, parent_id, sort_order FROM collections ORDER BY id")).toEqual(before);
 
     await store.dispatch(deleteFolder("loop-a")).unwrap();

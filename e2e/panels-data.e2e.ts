@@ -6,7 +6,7 @@ import { getSystemStats, type SystemStats } from "../ui/foundation/host";
 import { changeIgnoreSsl, changeTheme, changeTimeoutText, changeWorkspaceLayout } from "../ui/foundation/settings/settingsChanges";
 import { startStatsPolling, type StatsReading } from "../ui/foundation/stats/statsPolling";
 import { clearHistoryEntries, fetchHistory, loadAppSettings } from "../ui/foundation/store";
-import { createAppStore } from "../ui/foundation/store/store";
+import { createAppStore } from "../ui/foundation/appStore";
 import { startDataHost, type DataHost } from "./support/data-host";
 
 // The panels' operations run here in Node against `korvane --serve`, through

@@ -109,7 +109,7 @@ describe("environments in korvane.db", () => {
     const other = await page.dispatch(addEnvironment({ name: "Prod" })).unwrap();
     const before = host.sqlite("SELECT * FROM environments ORDER BY id");
     const attempt = how === "create" ? page.dispatch(addEnvironment({ name: "Dev" })) : page.dispatch(saveEnvironment({ id: other.id, name: "Dev" }));
-    await expect(attempt.unwrap()).rejects.toMatchObject({ message: 'Environment "Dev" already exists in this scope' });
+    await expect(attempt.unwrap()).rejects.toBe('Environment "Dev" already exists in this scope');
     expect(host.sqlite("SELECT * FROM environments ORDER BY id")).toEqual(before);
   });
 

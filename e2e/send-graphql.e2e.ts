@@ -3,7 +3,7 @@ import { buildSchema, graphql } from "graphql";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { createGraphqlBody, createRequestDraft, type RequestDraft } from "../ui/foundation/model";
 import { initDraft } from "../ui/foundation/store";
-import { makeTestStore } from "../ui/foundation/store/testStore";
+import { makeTestStore } from "../ui/foundation/appStore/testStore";
 import { INTROSPECTION_QUERY, draftSchemaCacheKey, fetchSchema, getCachedSchema, schemaStatusText, type SchemaCacheEntry } from "../ui/requests/graphql";
 import { buildRequestPayload, executeRequest } from "../ui/requests/payload";
 import { startDataHost, type DataHost } from "./support/data-host";
@@ -99,14 +99,14 @@ describe("GraphQL through execute_request", () => {
   ])("fails an introspection answered at %s with %j", async (path, message) => {
     const action = await runFetch(graphqlDraft({ url: `${endpoint}${path}` }));
     expect(action.meta.requestStatus).toBe("rejected");
-    expect((action as { error: { message: string } }).error.message).toBe(message);
+    expect(action.payload).toBe(message);
   });
 
   it("fails with the host's error text when nothing listens", async () => {
     const port = await closedPort();
     const action = await runFetch(graphqlDraft({ url: `http://127.0.0.1:${port}/graphql` }));
     expect(action.meta.requestStatus).toBe("rejected");
-    expect((action as { error: { message: string } }).error.message).toContain(`127.0.0.1:${port}`);
+    expect(action.payload).toContain(`127.0.0.1:${port}`);
   });
 
   it("sends a GraphQL body with its variables and chosen operation", async () => {

@@ -2,8 +2,9 @@ import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ensureDefaultWorkspace } from "../ui/foundation/db";
 import { createFormDataField, createGraphqlBody, createRequestDraft, type FolderRecord, type RequestDraft } from "../ui/foundation/model";
-import { initDraft, updateDraft, type AppStore, type StoredResponse } from "../ui/foundation/store";
-import { makeTestStore } from "../ui/foundation/store/testStore";
+import { initDraft, updateDraft, type StoredResponse } from "../ui/foundation/store";
+import type { AppStore } from "../ui/foundation/appStore";
+import { makeTestStore } from "../ui/foundation/appStore/testStore";
 import { loadCookies, upsertJarCookie } from "../ui/requests/cookies";
 import { addEnvironment, setActiveGlobalEnvironment } from "../ui/requests/environments";
 import { scriptRunner } from "../ui/requests/scriptRunner";
@@ -160,7 +161,7 @@ describe("a send through the pipeline", () => {
 
   it("stops a URL with an unresolved reference before anything is sent, showing why", async () => {
     const { action, response } = await send({ url: `${origin}/{{nowhere}}` });
-    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, error: { message: "Unresolved variable(s) in URL: {{nowhere}}" } });
+    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, payload: "Unresolved variable(s) in URL: {{nowhere}}" });
     expect(response).toMatchObject({ status: 0, status_text: "Error", body: "Unresolved variable(s) in URL: {{nowhere}}" });
   });
 

@@ -11,7 +11,7 @@ import { MemoryStorage, pointPageAt } from "./support/node-page.mjs";
 
 let host: ServeHost;
 let page: {
-  store: typeof import("../ui/foundation/store/store");
+  store: typeof import("../ui/foundation/appStore");
   workspaces: typeof import("../ui/foundation/workspaces");
   collections: typeof import("../ui/foundation/collections");
   db: typeof import("../ui/foundation/db");
@@ -22,7 +22,7 @@ beforeAll(async () => {
   pointPageAt(host);
   Object.assign(globalThis, { localStorage: new MemoryStorage() });
   page = {
-    store: await import("../ui/foundation/store/store"),
+    store: await import("../ui/foundation/appStore"),
     workspaces: await import("../ui/foundation/workspaces"),
     collections: await import("../ui/foundation/collections"),
     db: await import("../ui/foundation/db"),
@@ -118,12 +118,10 @@ describe("workspaces against the real host", () => {
     const { dispatch } = store;
     const ops = await dispatch(page.workspaces.createWorkspace("Ops")).unwrap();
 
-    await expect(dispatch(page.workspaces.createWorkspace("   ")).unwrap()).rejects.toMatchObject({ message: "Workspace name is required" });
-    await expect(dispatch(page.workspaces.createWorkspace(" OPS ")).unwrap()).rejects.toMatchObject({ message: 'Workspace "OPS" already exists' });
-    await expect(dispatch(page.workspaces.renameWorkspace({ id: "default-workspace", name: "ops" })).unwrap()).rejects.toMatchObject({
-      message: 'Workspace "ops" already exists',
-    });
-    await expect(dispatch(page.workspaces.renameWorkspace({ id: "missing", name: "Other" })).unwrap()).rejects.toMatchObject({ message: "Workspace not found" });
+    await expect(dispatch(page.workspaces.createWorkspace("   ")).unwrap()).rejects.toBe("Workspace name is required");
+    await expect(dispatch(page.workspaces.createWorkspace(" OPS ")).unwrap()).rejects.toBe('Workspace "OPS" already exists');
+    await expect(dispatch(page.workspaces.renameWorkspace({ id: "default-workspace", name: "ops" })).unwrap()).rejects.toBe('Workspace "ops" already exists');
+    await expect(dispatch(page.workspaces.renameWorkspace({ id: "missing", name: "Other" })).unwrap()).rejects.toBe("Workspace not found");
     const renamed = await dispatch(page.workspaces.renameWorkspace({ id: ops.id, name: "OPS" })).unwrap();
     expect(renamed).toEqual({ ...ops, name: "OPS" });
     expect(sql(`SELECT name FROM workspaces WHERE id = '${ops.id}'`)).toBe("OPS");
@@ -157,7 +155,7 @@ describe("workspaces against the real host", () => {
     // The last statement of a deletion is refused, after the others ran.
     sql(`CREATE TRIGGER refuse_kept BEFORE DELETE ON workspaces WHEN old.id = '${kept.id}' BEGIN SELECT RAISE(ABORT, 'refused by test'); END;`);
     try {
-      await expect(dispatch(page.workspaces.deleteWorkspace(kept.id)).unwrap()).rejects.toMatchObject({ message: expect.stringContaining("refused by test") });
+      await expect(dispatch(page.workspaces.deleteWorkspace(kept.id)).unwrap()).rejects.toEqual(expect.stringContaining("refused by test"));
     } finally {
       sql("DROP TRIGGER refuse_kept;");
     }
@@ -172,7 +170,7 @@ describe("workspaces against the real host", () => {
     for (const workspace of store.getState().workspaces.workspaces.filter((candidate) => candidate.id !== "default-workspace")) {
       await dispatch(page.workspaces.deleteWorkspace(workspace.id)).unwrap();
     }
-    await expect(dispatch(page.workspaces.deleteWorkspace("default-workspace")).unwrap()).rejects.toMatchObject({ message: "Cannot delete the last workspace" });
+    await expect(dispatch(page.workspaces.deleteWorkspace("default-workspace")).unwrap()).rejects.toBe("Cannot delete the last workspace");
 
     const spare = await dispatch(page.workspaces.createWorkspace("Spare")).unwrap();
     await dispatch(page.workspaces.deleteWorkspace("default-workspace")).unwrap();

@@ -1,14 +1,14 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import * as db from "../foundation/db";
 import { DEFAULT_SETTINGS } from "../foundation/db";
-import { appStore, createAppStore } from "../foundation/store";
-import { makeTestStore } from "../foundation/store/testStore";
+import { appStore, createAppStore } from "../foundation/appStore";
+import { makeTestStore } from "../foundation/appStore/testStore";
 import { bootstrapWorkspaces, switchWorkspace } from "../foundation/workspaces";
-import * as workspaceRows from "../foundation/workspaces/workspaceRows";
+import * as workspaceRows from "../foundation/workspaces";
 import { cookiesInitialState, normalizeCookie } from "./cookies";
-import * as cookieRows from "./cookies/cookieRows";
+import * as cookieRows from "./cookies";
 import { environmentsInitialState, type EnvironmentRecord } from "./environments";
-import * as environmentRows from "./environments/environmentRows";
+import * as environmentRows from "./environments";
 import { initialCollectionSettingsState } from "./folderSettings";
 import { networkLogInitialState } from "./networkLog";
 
@@ -20,16 +20,16 @@ vi.mock("../foundation/db", async (importOriginal) => ({
   loadSettings: vi.fn(),
 }));
 vi.mock("../foundation/workspaces/workspaceRows", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../foundation/workspaces/workspaceRows")>()),
+  ...(await importOriginal<typeof import("../foundation/workspaces")>()),
   ensureDefaultWorkspaceRow: vi.fn(),
   listWorkspaces: vi.fn(),
 }));
 vi.mock("./environments/environmentRows", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("./environments/environmentRows")>()),
+  ...(await importOriginal<typeof import("./environments")>()),
   listEnvironments: vi.fn(),
 }));
 vi.mock("./cookies/cookieRows", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("./cookies/cookieRows")>()),
+  ...(await importOriginal<typeof import("./cookies")>()),
   listCookies: vi.fn(),
 }));
 
@@ -47,7 +47,7 @@ const environment = (id: string, workspace: string): EnvironmentRecord => ({
   updated_at: 1,
 });
 
-// Made before the subsystem registers: it still holds the placeholders.
+// Made before the requests area registers: it still holds the placeholders.
 const early = createAppStore();
 
 beforeAll(async () => {
@@ -69,7 +69,7 @@ beforeEach(() => {
   ]);
 });
 
-describe("the store built through the request subsystem's registration", () => {
+describe("the store built through the requests area's registration", () => {
   const realSlices = () => ({
     environments: environmentsInitialState(),
     cookies: cookiesInitialState(),

@@ -1,15 +1,13 @@
-// The request subsystem's part of the store: its slices and its workspace loads.
+// The requests area's part of the store: its slices and its workspace loads.
 // The shell imports this once, before the store is used.
-import { injectSlice } from "../foundation/store";
+import { injectSlice } from "../foundation/appStore";
 import { registerWorkspaceLoad } from "../foundation/workspaces";
-// Straight from the slices' own modules: the folders' indexes also carry views,
-// which the boot script does not need.
-import { loadCookies } from "./cookies/cookieThunks";
-import { cookiesReducer } from "./cookies/cookiesSlice";
-import { fetchEnvironments } from "./environments/environmentThunks";
-import { environmentsReducer } from "./environments/environmentsSlice";
-import { collectionSettingsReducer } from "./folderSettings/collectionSettingsSlice";
-import { networkLogReducer } from "./networkLog/networkLogSlice";
+// Through the folders' indexes: the bundle takes only the slices and loads
+// named here, not the views the indexes also carry.
+import { cookiesReducer, loadCookies } from "./cookies";
+import { environmentsReducer, fetchEnvironments } from "./environments";
+import { collectionSettingsReducer } from "./folderSettings";
+import { networkLogReducer } from "./networkLog";
 
 injectSlice("environments", environmentsReducer);
 injectSlice("cookies", cookiesReducer);

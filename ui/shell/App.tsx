@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useAppDispatch, useAppSelector } from "../foundation/store";
-import { useThemeClass } from "../foundation/theme/useThemeClass";
+import { useThemeClass } from "../foundation/theme";
 import { appBootSteps } from "./bootSteps";
 import { MainLayout } from "./layout/MainLayout";
 import { dismissSplash, setSplashStatus, waitTwoFrames } from "./splash";

@@ -1,7 +1,7 @@
 import { Provider } from "react-redux";
-// Before the store is used: the request subsystem's slices and workspace loads.
+// Before the store is used: the requests area's slices and workspace loads.
 import "../requests/register";
-import { appStore } from "../foundation/store";
+import { appStore } from "../foundation/appStore";
 import { App } from "./App";
 
 export function Root() {

@@ -1,5 +1,5 @@
 import { ensureDefaultWorkspace } from "../foundation/db";
-import { loadAppSettings, type AppDispatch } from "../foundation/store";
+import { loadAppSettings, warnOnFailure, type AppDispatch } from "../foundation/store";
 import { bootstrapWorkspaces } from "../foundation/workspaces";
 import { preloadFirstScreen } from "./layout/lazyViews";
 import type { BootSteps } from "./useBootSequence";
@@ -19,7 +19,8 @@ export function appBootSteps(dispatch: AppDispatch, preload: () => Promise<void>
       startPreload();
       return ensureDefaultWorkspace();
     },
-    // Both thunks settle, fulfilled or rejected, without throwing here.
-    workspace: () => Promise.all([dispatch(loadAppSettings()), dispatch(bootstrapWorkspaces()), startPreload()]),
+    // Both thunks settle, fulfilled or rejected, without throwing here; the
+    // settings load logs its own failure.
+    workspace: () => Promise.all([dispatch(loadAppSettings()), dispatch(bootstrapWorkspaces()).then(warnOnFailure), startPreload()]),
   };
 }

@@ -15,15 +15,20 @@ import {
   saveRequestRow,
 } from "../db";
 import type { FolderRecord, RequestDraft, RequestRecord } from "../model";
-import { closeForDeletedRequests } from "../neighbours/closeForDeletedRequests";
-import { refreshFilesystemCollections, refreshGitStatus } from "../neighbours/gitThunks";
-import { applyImportStrategy, IMPORT_FAILED, parseImportOrThrow, type ImportStrategy } from "../neighbours/importExchange";
-import { createFolderOnDisk, markSelfWrite, saveRequestOnDisk } from "../neighbours/projectLayer";
-import { createAppAsyncThunk, failureMessage } from "../store/appThunk";
-import type { RootState } from "../store/rootState";
+import { createFolderOnDisk, markSelfWrite, readCollectionFile, refreshFilesystemCollections, refreshGitStatus, saveRequestOnDisk } from "../standins";
+import {
+  closeForDeletedRequests,
+  createAppAsyncThunk,
+  failureMessage,
+  isRequestTab,
+  updateDraft,
+  updateTab,
+  warnOnFailure,
+  type AppDispatch,
+  type RootState,
+} from "../store";
 import { fileNameOf, pickCollectionFile, readTextFile } from "./importFile";
-import { updateDraft } from "../store/requestSlice";
-import { isRequestTab, updateTab } from "../store/tabsSlice";
+import { applyImportStrategy, IMPORT_FAILED, type ImportStrategy } from "./importStrategy";
 
 export const REQUEST_NOT_FOUND = "Request not found";
 
@@ -45,7 +50,7 @@ export const fetchCollections = createAppAsyncThunk("collections/fetch", async (
 
 async function createFolderIn(
   state: RootState,
-  dispatch: (action: unknown) => unknown,
+  dispatch: AppDispatch,
   name: string,
   parentId: string | null,
   root: string,
@@ -57,8 +62,8 @@ async function createFolderIn(
     workspaceRootPath: root,
     workspaceId: `fs:${state.git.workspaceName || "project"}`,
   });
-  void dispatch(refreshGitStatus());
-  void dispatch(refreshFilesystemCollections());
+  void dispatch(refreshGitStatus()).then(warnOnFailure);
+  void dispatch(refreshFilesystemCollections()).then(warnOnFailure);
   return folder;
 }
 
@@ -89,20 +94,20 @@ export const renameFolder = createAppAsyncThunk("collections/renameFolder", asyn
 
 export const renameRequest = createAppAsyncThunk(
   "collections/renameRequest",
-  async ({ id, name }: { id: string; name: string }, { dispatch, getState }) => {
+  async ({ id, name }: { id: string; name: string }, { dispatch, getState, rejectWithValue }) => {
     const trimmed = name.trim();
     const state = getState();
     const root = projectRoot(state);
     if (root) {
       const record = state.collections.requests.find((request) => request.id === id);
-      if (!record) throw REQUEST_NOT_FOUND;
+      if (!record) return rejectWithValue(REQUEST_NOT_FOUND);
       await saveRequestOnDisk({
         request: { ...requestRowToDraft(record), name: trimmed },
         collectionId: record.collection_id,
         folders: state.collections.folders,
         workspaceRootPath: root,
       });
-      void dispatch(refreshGitStatus());
+      void dispatch(refreshGitStatus()).then(warnOnFailure);
     } else {
       await renameRequestRow(id, trimmed);
     }
@@ -160,7 +165,7 @@ export const saveRequestToDb = createAppAsyncThunk(
       workspaceRootPath: root,
     });
     if (record.source_path) markSelfWrite([`${root.replace(/\/+$/, "")}/${record.source_path}`, record.source_path]);
-    void dispatch(refreshGitStatus());
+    void dispatch(refreshGitStatus()).then(warnOnFailure);
     return record;
   },
 );
@@ -190,15 +195,16 @@ export interface ConfirmImportArgs {
 
 export const confirmCollectionImport = createAppAsyncThunk(
   "collections/confirmImport",
-  async ({ content, filename, formatId, strategy = "duplicate" }: ConfirmImportArgs, { getState }) => {
+  async ({ content, filename, formatId, strategy = "duplicate" }: ConfirmImportArgs, { getState, rejectWithValue }) => {
     const workspaceId = getState().workspaces.activeWorkspaceId;
     const existing = await listFolders(workspaceId);
     let parsed;
     try {
-      parsed = await parseImportOrThrow(content, filename, formatId ?? null);
+      parsed = await readCollectionFile(content, filename, formatId ?? null);
     } catch (reason) {
-      throw failureMessage(reason) || IMPORT_FAILED;
+      return rejectWithValue(failureMessage(reason) || IMPORT_FAILED);
     }
+    if (!parsed) return rejectWithValue(IMPORT_FAILED);
     const plan = applyImportStrategy(parsed.result, existing, strategy);
     if (!plan) return null;
     return importCollectionGraph(plan.data, { ...plan.options, workspaceId });

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import * as db from "../db";
 import { createRequestDraft, type FolderRecord, type RequestRecord } from "../model";
-import { makeTestStore } from "../store/testStore";
+import { makeTestStore } from "../appStore/testStore";
 import { clearFilesystemCollections, collectionsReducer, initialCollectionsState, setFilesystemCollections, type CollectionsState } from "./collectionsSlice";
 import { confirmCollectionImport, deleteFolder, fetchCollections, renameRequest, saveRequestToDb } from "./collectionThunks";
 
@@ -105,7 +105,7 @@ describe("collection operations", () => {
     const store = makeTestStore({ collections: { ...initialCollectionsState(), ...tree() } });
     store.dispatch({ type: "tabs/addTab", payload: { id: "t-login", requestId: "login" } });
     vi.mocked(db.deleteFolderRow).mockRejectedValue("database is locked");
-    await expect(store.dispatch(deleteFolder("api")).unwrap()).rejects.toMatchObject({ message: "database is locked" });
+    await expect(store.dispatch(deleteFolder("api")).unwrap()).rejects.toBe("database is locked");
     expect(store.getState().collections.folders).toHaveLength(4);
     expect(store.getState().tabs.tabs.map((tab) => tab.id)).toContain("t-login");
   });
@@ -141,7 +141,7 @@ describe("collections/confirmImport", () => {
   it("answers Import failed while no format reader exists, and imports nothing", async () => {
     const store = makeTestStore();
     vi.mocked(db.listFolders).mockResolvedValue([]);
-    await expect(store.dispatch(confirmCollectionImport({ content: "{}", filename: "a.json" })).unwrap()).rejects.toMatchObject({ message: "Import failed" });
+    await expect(store.dispatch(confirmCollectionImport({ content: "{}", filename: "a.json" })).unwrap()).rejects.toBe("Import failed");
     expect(db.importCollectionGraph).not.toHaveBeenCalled();
   });
 });

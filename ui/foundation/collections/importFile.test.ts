@@ -1,12 +1,15 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge } from "../host/testing";
 
 const invoke = vi.fn();
-vi.mock("../host", () => ({ invoke: (...args: unknown[]) => invoke(...args) }));
-
+// Before the module loads: the host transport is picked on first use.
+installFakeBridge({ invoke: (cmd, args) => invoke(cmd, args) });
 const { MAX_IMPORT_FILE_BYTES, readTextFile } = await import("./importFile");
 
 describe("reading a picked collection file", () => {
-  beforeEach(() => invoke.mockReset());
+  beforeEach(() => {
+    invoke.mockReset();
+  });
 
   it("refuses a file over the cap before reading it", async () => {
     invoke.mockImplementation(async (command: string) => (command === "plugin:fs|stat" ? { size: MAX_IMPORT_FILE_BYTES + 1 } : "never"));

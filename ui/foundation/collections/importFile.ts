@@ -1,22 +1,13 @@
-import { invoke } from "../host";
-
-// The host module has no typed dialog and file clients yet; these two calls
-// go through its `invoke` with the services' own argument shapes.
+import { dialogClient, fsClient, type FileInfo } from "../host";
 
 /** Asks for one collection file; null when the user chose nothing. */
-export async function pickCollectionFile(): Promise<string | null> {
-  const chosen = await invoke<string | string[] | null>("plugin:dialog|open", {
-    options: {
-      multiple: false,
-      directory: false,
-      filters: [
-        { name: "Collections", extensions: ["json", "korvane.json"] },
-        { name: "All Files", extensions: ["*"] },
-      ],
-    },
+export function pickCollectionFile(): Promise<string | null> {
+  return dialogClient.pickOne({
+    filters: [
+      { name: "Collections", extensions: ["json", "korvane.json"] },
+      { name: "All Files", extensions: ["*"] },
+    ],
   });
-  const path = Array.isArray(chosen) ? chosen[0] : chosen;
-  return path ? path : null;
 }
 
 /** A collection file is read whole into the page; past this it is refused unread. */
@@ -28,9 +19,9 @@ export function tooLargeFileMessage(name: string): string {
 
 /** Reads a picked collection file, refusing one over the cap before reading it. */
 export async function readTextFile(path: string): Promise<string> {
-  const info = await invoke<{ size?: number } | null>("plugin:fs|stat", { path });
+  const info: Partial<FileInfo> | null = await fsClient.stat(path);
   if (typeof info?.size === "number" && info.size > MAX_IMPORT_FILE_BYTES) throw new Error(tooLargeFileMessage(fileNameOf(path)));
-  return invoke<string>("plugin:fs|read_text_file", { path });
+  return fsClient.readTextFile(path);
 }
 
 /** The part of a path after its last "/" or "\". */

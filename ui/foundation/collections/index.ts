@@ -1,4 +1,6 @@
-// The collection tree's store: the slice and its operations.
+// The collection tree's store: the slice, its operations and the import pipeline.
 export * from "./collectionsSlice";
 export * from "./collectionThunks";
+export { saveActiveTab } from "./saveActiveTab";
 export { MAX_IMPORT_FILE_BYTES, tooLargeFileMessage } from "./importFile";
+export { IMPORT_FAILED, applyImportStrategy, type ImportOptions, type ImportPlan, type ImportStrategy } from "./importStrategy";

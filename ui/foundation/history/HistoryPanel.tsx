@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Badge, Button, cn, Select, SelectContent, SelectItem, SelectTrigger, SelectValue, Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "../kit";
 import { httpMethods, methodClassName, type HistoryEntry } from "../model";
-import { clearHistoryEntries, useAppDispatch, useAppSelector } from "../store";
+import { clearHistoryEntries, useAppDispatch, useAppSelector, warnOnFailure } from "../store";
 import { formatDuration, formatTimestamp } from "./formatters";
 import { ALL_METHODS, emptyHistoryText, filterHistory, groupHistory, statusBadgeVariant } from "./historyGroups";
 import { reopenHistoryEntry } from "./reopenHistoryEntry";
@@ -23,7 +23,7 @@ export function HistoryPanel() {
         <h2 className="text-sm font-semibold">History</h2>
         <div className="flex items-center gap-1">
           <MethodFilter value={method} onChange={setMethod} />
-          <Button variant="ghost" size="sm" onClick={() => void dispatch(clearHistoryEntries())}>
+          <Button variant="ghost" size="sm" onClick={() => void dispatch(clearHistoryEntries()).then(warnOnFailure)}>
             Clear
           </Button>
         </div>

@@ -2,7 +2,7 @@ import { Provider } from "react-redux";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { click, render } from "../kit/testing";
 import type { HistoryEntry } from "../model";
-import { makeTestStore } from "../store/testStore";
+import { makeTestStore } from "../appStore/testStore";
 import { HistoryPanel } from "./HistoryPanel";
 import { formatBytes, formatDuration } from "./formatters";
 import { emptyHistoryText, filterHistory, groupHistory, historyGroupOf, statusBadgeVariant, type HistoryGroupKey } from "./historyGroups";

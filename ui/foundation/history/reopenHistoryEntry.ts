@@ -1,5 +1,5 @@
 import { createRequestDraft, type HistoryEntry, type RequestDraft } from "../model";
-import { openRequest, setResponse, type AppDispatch, type StoredResponse } from "../store";
+import { openRequest, setResponse, warnOnFailure, type AppDispatch, type StoredResponse } from "../store";
 
 function parseObject(text: string): Record<string, unknown> | null {
   try {
@@ -37,7 +37,10 @@ export function historyEntryResponse(entry: HistoryEntry): StoredResponse | null
 export function reopenHistoryEntry(entry: HistoryEntry) {
   return async (dispatch: AppDispatch): Promise<string | null> => {
     const opened = await dispatch(openRequest({ request: historyEntryDraft(entry) }));
-    if (!openRequest.fulfilled.match(opened)) return null;
+    if (!openRequest.fulfilled.match(opened)) {
+      warnOnFailure(opened);
+      return null;
+    }
     const response = historyEntryResponse(entry);
     if (response) dispatch(setResponse({ tabId: opened.payload, response }));
     return opened.payload;

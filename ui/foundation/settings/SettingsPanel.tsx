@@ -1,7 +1,7 @@
 import { useId, type ReactNode } from "react";
 import { Input, Label, Select, SelectContent, SelectItem, SelectTrigger, SelectValue, Switch } from "../kit";
 import type { ThemeSetting } from "../model";
-import { useAppDispatch, useAppSelector } from "../store";
+import { useAppDispatch, useAppSelector, warnOnFailure } from "../store";
 import { LayoutChoiceCard } from "./LayoutChoiceCard";
 import { LayoutPreview } from "./LayoutPreview";
 import { changeIgnoreSsl, changeTheme, changeTimeoutText, changeWorkspaceLayout } from "./settingsChanges";
@@ -24,7 +24,7 @@ export function SettingsPanel() {
     <div className="flex h-full min-h-0 flex-col gap-6 overflow-y-auto p-4">
       <Section title="Appearance">
         <Label htmlFor={themeId}>Theme</Label>
-        <Select value={settings.theme} onValueChange={(value) => void dispatch(changeTheme(value as ThemeSetting))}>
+        <Select value={settings.theme} onValueChange={(value) => void dispatch(changeTheme(value as ThemeSetting)).then(warnOnFailure)}>
           <SelectTrigger id={themeId} className="w-[200px]">
             <SelectValue />
           </SelectTrigger>
@@ -46,14 +46,14 @@ export function SettingsPanel() {
             selected={settings.workspaceLayout === "vertical"}
             title="Vertical"
             description="Response below"
-            onSelect={() => void dispatch(changeWorkspaceLayout("vertical"))}
+            onSelect={() => void dispatch(changeWorkspaceLayout("vertical")).then(warnOnFailure)}
             preview={<LayoutPreview orientation="vertical" />}
           />
           <LayoutChoiceCard
             selected={settings.workspaceLayout === "horizontal"}
             title="Horizontal"
             description="Response beside"
-            onSelect={() => void dispatch(changeWorkspaceLayout("horizontal"))}
+            onSelect={() => void dispatch(changeWorkspaceLayout("horizontal")).then(warnOnFailure)}
             preview={<LayoutPreview orientation="horizontal" />}
           />
         </div>
@@ -65,7 +65,7 @@ export function SettingsPanel() {
             <Label htmlFor={sslId}>Ignore SSL errors</Label>
             <p className="text-xs text-muted-foreground">Disable certificate verification (use with caution)</p>
           </div>
-          <Switch id={sslId} checked={settings.ignoreSsl} onCheckedChange={(checked) => void dispatch(changeIgnoreSsl(checked))} />
+          <Switch id={sslId} checked={settings.ignoreSsl} onCheckedChange={(checked) => void dispatch(changeIgnoreSsl(checked)).then(warnOnFailure)} />
         </div>
         <Label htmlFor={timeoutId}>Request timeout (ms)</Label>
         <Input
@@ -73,7 +73,7 @@ export function SettingsPanel() {
           type="number"
           className="w-[200px]"
           value={settings.timeoutMs}
-          onChange={(event) => void dispatch(changeTimeoutText(event.target.value))}
+          onChange={(event) => void dispatch(changeTimeoutText(event.target.value)).then(warnOnFailure)}
         />
       </Section>
     </div>

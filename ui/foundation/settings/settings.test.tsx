@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import * as db from "../db";
 import { click, render } from "../kit/testing";
 import type { AppSettings } from "../model";
-import { makeTestStore } from "../store/testStore";
+import { makeTestStore } from "../appStore/testStore";
 import { SettingsPanel } from "./SettingsPanel";
 import { changeIgnoreSsl, changeTheme, changeTimeoutText, changeWorkspaceLayout, timeoutFromInput } from "./settingsChanges";
 

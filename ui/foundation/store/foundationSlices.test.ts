@@ -1,11 +1,11 @@
 import type { UnknownAction } from "@reduxjs/toolkit";
 import { describe, expect, it } from "vitest";
 import { createRequestDraft } from "../model";
-import { clearAllScriptExecutions, clearScriptExecution, scriptExecutionReducer, setScriptPipelineResult, setScriptRunning } from "../neighbours/scriptExecutionSlice";
+import { clearAllScriptExecutions, clearScriptExecution, scriptExecutionReducer, setScriptPipelineResult, setScriptRunning } from "./scriptExecutionSlice";
 import { initDraft, removeDraft, replaceDrafts, requestReducer, setDraft, updateDraft, type RequestState } from "./requestSlice";
 import { clearResponse, replaceResponses, responseReducer, setLoading, setResponse, type StoredResponse } from "./responseSlice";
 import { settingsReducer, setTheme, updateSettings } from "./settingsSlice";
-import { createAppStore } from "./store";
+import { createAppStore } from "../appStore";
 import { initialRequestTabId } from "./tabsSlice";
 import { setToolsPanelTab, toggleScriptConsole, uiReducer } from "./uiSlice";
 

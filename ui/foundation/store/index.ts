@@ -1,12 +1,15 @@
-// The page's state store: the store, its typed hooks and the foundation slices.
-export { appStore, createAppStore, injectSlice, type AppStore } from "./store";
+// The state every area builds on: the root state's type, the thunk helpers,
+// the typed hooks and the foundation's slices. The store made of them is in
+// ../appStore.
 export type { AppDispatch, EnvironmentChoice, LazySliceKey, LazySlices, PlaceholderState, RootState } from "./rootState";
+export { createAppAsyncThunk, failureMessage, warnOnFailure, type SettledThunkAction } from "./appThunk";
 export { useAppDispatch, useAppSelector } from "./hooks";
-export { createAppAsyncThunk } from "./appThunk";
 export * from "./tabsSlice";
 export * from "./requestSlice";
 export * from "./responseSlice";
 export * from "./historySlice";
 export * from "./settingsSlice";
 export * from "./uiSlice";
-export { openRequest, saveActiveTab, type OpenRequestArgs } from "./tabThunks";
+export * from "./scriptExecutionSlice";
+export { openRequest, type OpenRequestArgs } from "./tabThunks";
+export { closeForDeletedRequests, type ClosedRequests } from "./closeForDeletedRequests";

@@ -1,27 +1,24 @@
 import type { ThunkDispatch, UnknownAction } from "@reduxjs/toolkit";
-import type { CollectionsState } from "../collections/collectionsSlice";
+import type { CollectionsState } from "../collections";
 import type { AppSettings } from "../model";
-import type { ApiTestingState } from "../neighbours/apiTestingSlice";
-import type { FilesystemSyncState } from "../neighbours/filesystemSyncSlice";
-import type { GitState } from "../neighbours/gitSlice";
-import type { RunnerState } from "../neighbours/runnerSlice";
-import type { ScriptExecutionState } from "../neighbours/scriptExecutionSlice";
-import type { WorkspacesState } from "../workspaces/workspacesSlice";
+import type { ApiTestingState, FilesystemSyncState, GitState, RunnerState } from "../standins";
+import type { WorkspacesState } from "../workspaces";
 import type { HistoryState } from "./historySlice";
 import type { RequestState } from "./requestSlice";
 import type { ResponseState } from "./responseSlice";
+import type { ScriptExecutionState } from "./scriptExecutionSlice";
 import type { SettingsState } from "./settingsSlice";
 import type { TabsState } from "./tabsSlice";
 import type { UiState } from "./uiSlice";
 
 /**
- * The slices that subsystems inject into the root store (`injectSlice`), by key.
- * Each subsystem adds its member by module augmentation:
- *   declare module "…/foundation/store/rootState" { interface LazySlices { cookies: CookiesState } }
+ * The slices that areas inject into the root store (`injectSlice`), by key.
+ * Each area adds its member by module augmentation:
+ *   declare module "…/foundation/store" { interface LazySlices { cookies: CookiesState } }
  */
 export interface LazySlices {}
 
-/** The keys held for subsystems; until one injects its reducer the key holds `PLACEHOLDER_STATE`. */
+/** The keys held for injected slices; until an area injects its reducer the key holds `PLACEHOLDER_STATE`. */
 export type LazySliceKey = "scanner" | "environments" | "cookies" | "collectionSettings" | "networkLog";
 
 /** The state of a key nobody has injected yet. */
@@ -43,7 +40,7 @@ export interface RootState {
   settings: SettingsState;
   ui: UiState;
   scanner: LazyState<"scanner", PlaceholderState>;
-  // Whatever slice lands here carries the choice the workspace sessions read.
+  // Whichever slice is injected here carries the choice the workspace sessions read.
   environments: LazyState<"environments", Partial<EnvironmentChoice>>;
   scriptExecution: ScriptExecutionState;
   cookies: LazyState<"cookies", PlaceholderState>;

@@ -7,14 +7,15 @@ export interface SettingsState extends AppSettings {
   loaded: boolean;
 }
 
-export const loadAppSettings = createAppAsyncThunk("settings/load", async () => {
+export const loadAppSettings = createAppAsyncThunk("settings/load", async (_: void, { rejectWithValue }) => {
   try {
     return await loadSettings();
   } catch (reason) {
     // A damaged settings row must not keep the page from opening: the slice
     // keeps its defaults and the page goes on.
-    console.error(`[korvane] The stored settings could not be read, using the defaults: ${failureMessage(reason)}`);
-    throw reason;
+    const message = failureMessage(reason);
+    console.error(`[korvane] The stored settings could not be read, using the defaults: ${message}`);
+    return rejectWithValue(message);
   }
 });
 

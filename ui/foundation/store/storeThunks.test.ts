@@ -3,16 +3,15 @@ import * as db from "../db";
 import { createRequestDraft, type RequestRecord } from "../model";
 import { addHistory, fetchHistory } from "./historySlice";
 import { loadAppSettings, persistSettingsPatch, setSidebarCollapsed } from "./settingsSlice";
-import { openRequest, saveActiveTab } from "./tabThunks";
+import { openRequest } from "./tabThunks";
 import { addTab, initialRequestTabId } from "./tabsSlice";
-import { makeTestStore } from "./testStore";
+import { makeTestStore } from "../appStore/testStore";
 
 // The database functions are replaced; what is tested is what the store does with their answers.
 vi.mock("../db", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../db")>()),
   loadSettings: vi.fn(),
   saveSettings: vi.fn(),
-  saveRequestRow: vi.fn(),
   listHistory: vi.fn(),
   insertHistory: vi.fn(),
 }));
@@ -64,47 +63,6 @@ describe("tabs/openRequest", () => {
     expect(tab.title).toBe("Health check");
     expect(tab.requestId).toBe(draft.id);
     expect(store.getState().tabs.activeTabId).toBe(tabId);
-  });
-});
-
-describe("tabs/saveActiveTab", () => {
-  it.each(["runner", "collection", "git"] as const)("gives null for a %s tab and stores nothing", async (kind) => {
-    const store = makeTestStore();
-    store.dispatch(addTab({ id: "special", kind }));
-    await expect(store.dispatch(saveActiveTab("special")).unwrap()).resolves.toBeNull();
-    expect(db.saveRequestRow).not.toHaveBeenCalled();
-  });
-
-  it("gives null for a tab without draft", async () => {
-    const store = makeTestStore();
-    store.dispatch(addTab({ id: "bare" }));
-    await expect(store.dispatch(saveActiveTab("bare")).unwrap()).resolves.toBeNull();
-  });
-
-  it("saves into the selected folder, then marks the tab saved under the record's name", async () => {
-    const store = makeTestStore();
-    const draftId = store.getState().request.drafts[initialRequestTabId].id;
-    vi.mocked(db.saveRequestRow).mockImplementation(async (draft, folderId) => savedRow({ id: draft.id, name: "", collection_id: folderId ?? null }));
-    store.dispatch({ type: "collections/setSelectedFolder", payload: "folder-7" });
-    store.dispatch({ type: "request/updateDraft", payload: { tabId: initialRequestTabId, changes: { url: "http://api" } } });
-
-    const record = await store.dispatch(saveActiveTab(initialRequestTabId)).unwrap();
-
-    expect(vi.mocked(db.saveRequestRow).mock.calls[0][1]).toBe("folder-7");
-    expect(record?.id).toBe(draftId);
-    const state = store.getState();
-    expect(state.tabs.tabs[0]).toMatchObject({ unsaved: false, requestId: draftId, title: "http://api" });
-    expect(state.request.drafts[initialRequestTabId].collectionId).toBe("folder-7");
-    expect(state.collections.requests.map((request) => request.id)).toEqual([draftId]);
-  });
-
-  it("passes a failed save on unchanged and leaves the tab unsaved", async () => {
-    const store = makeTestStore();
-    store.dispatch({ type: "tabs/updateTab", payload: { id: initialRequestTabId, changes: { unsaved: true } } });
-    vi.mocked(db.saveRequestRow).mockRejectedValue("Failed to save request");
-    await expect(store.dispatch(saveActiveTab(initialRequestTabId)).unwrap()).rejects.toMatchObject({ message: "Failed to save request" });
-    expect(store.getState().tabs.tabs[0].unsaved).toBe(true);
-    expect(store.getState().collections.requests).toEqual([]);
   });
 });
 

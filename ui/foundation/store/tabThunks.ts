@@ -1,9 +1,8 @@
-import { saveRequestToDb } from "../collections/collectionThunks";
 import { requestRowToDraft } from "../db";
 import { createRequestDraft, newId, type RequestDraft, type RequestRecord } from "../model";
 import { createAppAsyncThunk } from "./appThunk";
-import { initDraft, updateDraft } from "./requestSlice";
-import { addTab, setActiveTab, UNTITLED_REQUEST, updateTab } from "./tabsSlice";
+import { initDraft } from "./requestSlice";
+import { addTab, setActiveTab } from "./tabsSlice";
 
 export interface OpenRequestArgs {
   savedRequest?: RequestRecord;
@@ -32,26 +31,4 @@ export const openRequest = createAppAsyncThunk("tabs/openRequest", async (args: 
   dispatch(addTab({ id: tabId, title: draft.name, requestId: savedRequest?.id ?? draft.id }));
   dispatch(initDraft({ tabId, request: draft }));
   return tabId;
-});
-
-/** Stores the draft of a tab. Gives the stored record, or null when the tab has nothing to save. */
-export const saveActiveTab = createAppAsyncThunk("tabs/saveActiveTab", async (tabId: string, { dispatch, getState }) => {
-  const state = getState();
-  const tab = state.tabs.tabs.find((candidate) => candidate.id === tabId);
-  if (tab?.kind === "runner" || tab?.kind === "collection" || tab?.kind === "git") return null;
-  const draft = state.request.drafts[tabId];
-  if (!draft) return null;
-
-  const collectionId = draft.collectionId ?? state.collections.selectedFolderId ?? null;
-  const record = await dispatch(saveRequestToDb({ request: draft, collectionId })).unwrap();
-
-  const changes: Partial<RequestDraft> = { name: record.name, collectionId: record.collection_id ?? undefined };
-  dispatch(updateDraft({ tabId, changes }));
-  dispatch(
-    updateTab({
-      id: tabId,
-      changes: { unsaved: false, requestId: record.id, title: record.name || draft.url || UNTITLED_REQUEST },
-    }),
-  );
-  return record;
 });

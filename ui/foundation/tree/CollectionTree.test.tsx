@@ -4,9 +4,9 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { collapseAllTreeFolders, initialCollectionsState, setSearchQuery } from "../collections";
 import { click, getByRole, keyDown, nextTick, queryAllByRole, render, stubResizeObserver } from "../kit/testing";
 import type { FolderRecord, RequestRecord } from "../model";
-import { makeTestStore } from "../store/testStore";
+import { makeTestStore } from "../appStore/testStore";
+import { standInTreeActions } from "../standins";
 import { CollectionTree, EMPTY_TREE, MAX_IMPORT_FILE_BYTES, tooLargeFileMessage } from "./CollectionTree";
-import { collectionTreeActionsNotYetWired } from "./neighbourActions";
 import { folder, request } from "./fixtures";
 import { NO_MATCHES } from "./RequestSearchResults";
 
@@ -165,7 +165,7 @@ describe("a file dropped on the tree", () => {
     const store = makeTestStore({ collections: { ...initialCollectionsState(), folders: [folder("api", null)], requests: [] } });
     const view = render(
       <Provider store={store}>
-        <CollectionTree actions={{ ...collectionTreeActionsNotYetWired, openImportDialog }} />
+        <CollectionTree actions={{ ...standInTreeActions, openImportDialog }} />
       </Provider>,
     );
     return { container: view.container, openImportDialog };

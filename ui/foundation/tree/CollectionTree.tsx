@@ -28,10 +28,11 @@ import {
 } from "../collections";
 import { cn, ContextMenu, ContextMenuContent, ContextMenuTrigger } from "../kit";
 import type { FolderRecord, RequestRecord } from "../model";
-import { openRequest, useAppDispatch, useAppSelector } from "../store";
+import { standInTreeActions } from "../standins";
+import { openRequest, useAppDispatch, useAppSelector, warnOnFailure } from "../store";
 import { CollectionsSidebar } from "./CollectionsSidebar";
 import { dropOutcome, parseDraggableId, parseDropId, ROOT_DROP_ID, treeCollisionDetection, type TreeItemRef } from "./dropTargets";
-import { collectionTreeActionsNotYetWired, type CollectionTreeActions } from "./neighbourActions";
+import type { CollectionTreeActions } from "./treeActions";
 import { NEW_FOLDER_NAME, newRequestDraftIn } from "./newRequestDraft";
 import { RequestSearchResults } from "./RequestSearchResults";
 import { focusRenameField, FolderMenuItems, FolderRow, RequestMenuItems, RequestRow, RowIconSheet, type RenameState, type TreeRowHandlers } from "./TreeRows";
@@ -78,7 +79,7 @@ function rowOfEvent(event: { target: EventTarget }): TreeItemRef | null {
 
 const rowKey = (row: TreeRow) => (row.type === "folder" ? `folder:${row.folder.id}` : `request:${row.request.id}`);
 
-export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: { actions?: CollectionTreeActions }) {
+export function CollectionTree({ actions = standInTreeActions }: { actions?: CollectionTreeActions }) {
   const dispatch = useAppDispatch();
   const folders = useAppSelector((state) => state.collections.folders);
   const requests = useAppSelector((state) => state.collections.requests);
@@ -132,10 +133,10 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
     dispatch(setSelectedFolder(folder.id));
     const saved = await dispatch(saveRequestToDb({ request: draft, collectionId: folder.id }));
     if (saveRequestToDb.fulfilled.match(saved)) {
-      void dispatch(openRequest({ savedRequest: saved.payload, forceNew: true }));
+      void dispatch(openRequest({ savedRequest: saved.payload, forceNew: true })).then(warnOnFailure);
     } else {
-      console.error("[korvane] failed to create request", saved.error.message);
-      void dispatch(openRequest({ request: draft, forceNew: true }));
+      console.error("[korvane] failed to create request", saved.payload);
+      void dispatch(openRequest({ request: draft, forceNew: true })).then(warnOnFailure);
     }
   };
 
@@ -148,7 +149,7 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
     () => ({
       toggleFolder: (folderId) => setOpenFolders((current) => ({ ...current, [folderId]: !current[folderId] })),
       openFolder: openFolderView,
-      openRequest: (request) => void dispatch(openRequest({ savedRequest: request })),
+      openRequest: (request) => void dispatch(openRequest({ savedRequest: request })).then(warnOnFailure),
       startRename,
       rename: {
         onChange: (text: string) => setRename((current) => (current ? { ...current, text } : current)),
@@ -157,8 +158,8 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
           const current = latest.current.rename;
           const name = current?.text.trim() ?? "";
           if (current && name !== "") {
-            if (current.type === "folder") void dispatch(renameFolder({ id: current.id, name }));
-            else void dispatch(renameRequest({ id: current.id, name }));
+            if (current.type === "folder") void dispatch(renameFolder({ id: current.id, name })).then(warnOnFailure);
+            else void dispatch(renameRequest({ id: current.id, name })).then(warnOnFailure);
           }
           setRename(null);
         },
@@ -196,13 +197,13 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
           onOpen={() => openFolderView(folder)}
           onAddRequest={() => void addRequest(folder)}
           onAddFolder={() => {
-            void dispatch(createFolder({ name: NEW_FOLDER_NAME, parentId: folder.id }));
+            void dispatch(createFolder({ name: NEW_FOLDER_NAME, parentId: folder.id })).then(warnOnFailure);
             openFolder(folder.id);
           }}
           onRun={() => actions.openRunner({ collectionId: collectionOf(folder), folderId: folder.parent_id ? folder.id : null })}
           onRename={() => startRename("folder", folder.id, folder.name, true)}
           onExport={() => actions.openExportDialog(collectionOf(folder))}
-          onDelete={() => void dispatch(deleteFolder(folder.id))}
+          onDelete={() => void dispatch(deleteFolder(folder.id)).then(warnOnFailure)}
         />
       );
     }
@@ -211,10 +212,10 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
       if (!request) return null;
       return (
         <RequestMenuItems
-          onOpen={() => void dispatch(openRequest({ savedRequest: request }))}
+          onOpen={() => void dispatch(openRequest({ savedRequest: request })).then(warnOnFailure)}
           onRename={() => startRename("request", request.id, request.name, true)}
-          onDuplicate={() => void dispatch(duplicateRequestInDb(request.id))}
-          onDelete={() => void dispatch(deleteRequestFromDb(request.id))}
+          onDuplicate={() => void dispatch(duplicateRequestInDb(request.id)).then(warnOnFailure)}
+          onDelete={() => void dispatch(deleteRequestFromDb(request.id)).then(warnOnFailure)}
         />
       );
     }
@@ -234,8 +235,8 @@ export function CollectionTree({ actions = collectionTreeActionsNotYetWired }: {
     const outcome = dropOutcome(item, event.over ? parseDropId(String(event.over.id)) : null, folders, requests);
     openFolder(outcome.openFolderId);
     const move = outcome.move;
-    if (move?.type === "folder") void dispatch(reorderFolder({ id: move.id, parentId: move.parentId, beforeId: move.beforeId }));
-    else if (move?.type === "request") void dispatch(reorderRequest({ id: move.id, collectionId: move.collectionId, beforeId: move.beforeId }));
+    if (move?.type === "folder") void dispatch(reorderFolder({ id: move.id, parentId: move.parentId, beforeId: move.beforeId })).then(warnOnFailure);
+    else if (move?.type === "request") void dispatch(reorderRequest({ id: move.id, collectionId: move.collectionId, beforeId: move.beforeId })).then(warnOnFailure);
   };
 
   const importDroppedFile = (file: File) => {

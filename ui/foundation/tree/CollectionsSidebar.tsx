@@ -15,8 +15,8 @@ import {
   DropdownMenuTrigger,
   Input,
 } from "../kit";
-import { useAppDispatch, useAppSelector } from "../store";
-import type { CollectionTreeActions } from "./neighbourActions";
+import { useAppDispatch, useAppSelector, warnOnFailure } from "../store";
+import type { CollectionTreeActions } from "./treeActions";
 import { NEW_COLLECTION_NAME, nameOrDefault } from "./newRequestDraft";
 
 export interface CollectionsSidebarProps {
@@ -75,11 +75,13 @@ const SidebarHeader = memo(function SidebarHeader({
 
   const importCollection = async () => {
     const picked = await dispatch(openImportDialog());
-    if (openImportDialog.fulfilled.match(picked) && picked.payload) actions.openImportDialog(picked.payload);
+    if (openImportDialog.fulfilled.match(picked)) {
+      if (picked.payload) actions.openImportDialog(picked.payload);
+    } else warnOnFailure(picked);
   };
 
   const create = () => {
-    void dispatch(createCollection(nameOrDefault(createName, NEW_COLLECTION_NAME)));
+    void dispatch(createCollection(nameOrDefault(createName, NEW_COLLECTION_NAME))).then(warnOnFailure);
     setCreateName("");
     setCreateOpen(false);
   };

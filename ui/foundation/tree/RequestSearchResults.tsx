@@ -1,6 +1,6 @@
 import { memo, useCallback, useDeferredValue, useMemo, useRef } from "react";
 import { methodClassName, type RequestRecord } from "../model";
-import { openRequest, useAppDispatch, useAppSelector } from "../store";
+import { openRequest, useAppDispatch, useAppSelector, warnOnFailure } from "../store";
 import { cn } from "../kit";
 import { prepareRequestSearch, requestSearchFilter, toRequestSearchItems, type RequestSearchItem } from "./search";
 import { VirtualList } from "./VirtualList";
@@ -48,7 +48,7 @@ export function RequestSearchResults({ searchText }: { searchText: string }) {
   const onOpen = useCallback(
     (id: string) => {
       const record = records.current.find((candidate) => candidate.id === id);
-      if (record) void dispatch(openRequest({ savedRequest: record }));
+      if (record) void dispatch(openRequest({ savedRequest: record })).then(warnOnFailure);
     },
     [dispatch],
   );

@@ -1,13 +1,19 @@
 import { createAction } from "@reduxjs/toolkit";
-import { getGitBinding } from "../neighbours/gitSlice";
-import { readWorkspaceGitProject, writeWorkspaceGitProject, type GitBinding } from "../neighbours/gitProjectBindings";
-import { clearAllScriptExecutions } from "../neighbours/scriptExecutionSlice";
-import { setSelectedFolder } from "../collections/collectionsSlice";
+import { setSelectedFolder } from "../collections";
 import { createRequestDraft, newId, type RequestDraft, type TabRecord } from "../model";
-import type { AppDispatch, EnvironmentChoice, RootState } from "../store/rootState";
-import { replaceDrafts } from "../store/requestSlice";
-import { replaceResponses, type StoredResponse } from "../store/responseSlice";
-import { newUntitledTab, restoreTabs } from "../store/tabsSlice";
+import { getGitBinding } from "../standins";
+import {
+  clearAllScriptExecutions,
+  newUntitledTab,
+  replaceDrafts,
+  replaceResponses,
+  restoreTabs,
+  type AppDispatch,
+  type EnvironmentChoice,
+  type RootState,
+  type StoredResponse,
+} from "../store";
+import { readWorkspaceGitProject, writeWorkspaceGitProject, type GitBinding } from "./gitProjectBindings";
 
 /** What a window keeps of a workspace while it shows another. */
 export interface WorkspaceSession {

@@ -1,11 +1,10 @@
 import { createReducer, type Reducer } from "@reduxjs/toolkit";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { injectSlice } from "../appStore";
+import { makeTestStore } from "../appStore/testStore";
 import * as db from "../db";
-import { resetGitProjectBindingsForTests, writeWorkspaceGitProject } from "../neighbours/gitProjectBindings";
-import { createAppAsyncThunk } from "../store/appThunk";
-import type { EnvironmentChoice, RootState } from "../store/rootState";
-import { injectSlice } from "../store/store";
-import { makeTestStore } from "../store/testStore";
+import { createAppAsyncThunk, type EnvironmentChoice, type RootState } from "../store";
+import { resetGitProjectBindingsForTests, writeWorkspaceGitProject } from "./gitProjectBindings";
 import { workspaceIdFromUrl } from "./workspaceChoice";
 import * as rows from "./workspaceRows";
 import { resetWorkspaceSessionsForTests } from "./workspaceSessions";
@@ -32,7 +31,7 @@ vi.mock("./workspaceChoice", async (importOriginal) => ({
   workspaceIdFromUrl: vi.fn(),
 }));
 
-// The environments slice is a subsystem's; these tests need only the choice it keeps.
+// The environments slice belongs to the requests area; these tests need only the choice it keeps.
 const choiceOnly = createReducer<EnvironmentChoice>({ activeGlobalEnvironmentId: null, activeCollectionEnvironmentIds: {} }, (builder) =>
   builder.addMatcher(
     (action): action is { type: string; payload: EnvironmentChoice } => action.type === "environments/syncActiveFromSettings",
@@ -41,7 +40,7 @@ const choiceOnly = createReducer<EnvironmentChoice>({ activeGlobalEnvironmentId:
 );
 injectSlice("environments", choiceOnly as unknown as Reducer<RootState["environments"]>);
 
-// A subsystem's load: notes the workspace it loaded, or fails when told to.
+// An area's load: notes the workspace it loaded, or fails when told to.
 const loadedFor: string[] = [];
 let probeFails = false;
 const probeLoad = createAppAsyncThunk("probe/load", async (_: void, { getState }) => {
@@ -122,7 +121,7 @@ describe("switching workspaces", () => {
   it("to an unknown workspace fails with Workspace not found and changes nothing", async () => {
     const store = storeWith();
     vi.mocked(rows.getWorkspaceById).mockResolvedValue(null);
-    await expect(store.dispatch(switchWorkspace("nope")).unwrap()).rejects.toMatchObject({ message: "Workspace not found" });
+    await expect(store.dispatch(switchWorkspace("nope")).unwrap()).rejects.toBe("Workspace not found");
     expect(store.getState().workspaces).toMatchObject({ activeWorkspaceId: personal.id, switching: false });
   });
 
@@ -155,7 +154,7 @@ describe("creating, renaming and deleting", () => {
   it("a failed create passes the row's message on", async () => {
     const store = storeWith();
     vi.mocked(rows.createWorkspaceRow).mockRejectedValue('Workspace "work" already exists');
-    await expect(store.dispatch(createWorkspace("work")).unwrap()).rejects.toMatchObject({ message: 'Workspace "work" already exists' });
+    await expect(store.dispatch(createWorkspace("work")).unwrap()).rejects.toBe('Workspace "work" already exists');
     expect(store.getState().workspaces.workspaces).toHaveLength(2);
   });
 
@@ -169,7 +168,7 @@ describe("creating, renaming and deleting", () => {
 
   it("deleting the only workspace fails before touching the database", async () => {
     const store = storeWith([personal]);
-    await expect(store.dispatch(deleteWorkspace(personal.id)).unwrap()).rejects.toMatchObject({ message: "Cannot delete the last workspace" });
+    await expect(store.dispatch(deleteWorkspace(personal.id)).unwrap()).rejects.toBe("Cannot delete the last workspace");
     expect(rows.deleteWorkspaceRow).not.toHaveBeenCalled();
   });
 

@@ -1,9 +1,7 @@
-import { fetchCollections } from "../collections/collectionThunks";
-import type { GitBinding } from "../neighbours/gitProjectBindings";
-import { rebindProject } from "../neighbours/gitThunks";
-import { createAppAsyncThunk } from "../store/appThunk";
-import { fetchHistory } from "../store/historySlice";
-import type { AppDispatch } from "../store/rootState";
+import { fetchCollections } from "../collections";
+import { createAppAsyncThunk, fetchHistory, warnOnFailure, type AppDispatch } from "../store";
+import type { GitBinding } from "./gitProjectBindings";
+import { rebindProject } from "./rebindProject";
 import { dispatchWorkspaceLoads } from "./workspaceLoads";
 import { pickInitialWorkspaceId, storeActiveWorkspaceId, workspaceIdFromUrl } from "./workspaceChoice";
 import {
@@ -30,12 +28,12 @@ import { setWorkspaceWindowTitle } from "./windowTitle";
 
 /** Loads the active workspace's data; a failing load stays inside its own operation. */
 export async function reloadWorkspaceData(dispatch: AppDispatch): Promise<void> {
-  await Promise.all([dispatch(fetchCollections()), reloadWorkspaceDataExceptCollections(dispatch)]);
+  await Promise.all([dispatch(fetchCollections()).then(warnOnFailure), reloadWorkspaceDataExceptCollections(dispatch)]);
 }
 
-/** The history and the loads the subsystems registered (environments, cookies). */
+/** The history and the loads the areas registered (environments, cookies). */
 export async function reloadWorkspaceDataExceptCollections(dispatch: AppDispatch): Promise<void> {
-  await Promise.all([dispatch(fetchHistory()), ...dispatchWorkspaceLoads(dispatch)]);
+  await Promise.all([dispatch(fetchHistory()).then(warnOnFailure), ...dispatchWorkspaceLoads(dispatch)]);
 }
 
 // The data follows the session's binding, not whether its project opened: a
@@ -72,11 +70,11 @@ export const bootstrapWorkspaces = createAppAsyncThunk("workspaces/bootstrap", a
   return { workspaces, activeWorkspaceId };
 });
 
-export const switchWorkspace = createAppAsyncThunk("workspaces/switch", async (targetId: string, { dispatch, getState }) => {
+export const switchWorkspace = createAppAsyncThunk("workspaces/switch", async (targetId: string, { dispatch, getState, rejectWithValue }) => {
   const before = getState();
   if (before.workspaces.activeWorkspaceId === targetId) return targetId;
   const target = before.workspaces.workspaces.find((workspace) => workspace.id === targetId) ?? (await getWorkspaceById(targetId));
-  if (!target) throw WORKSPACE_NOT_FOUND;
+  if (!target) return rejectWithValue(WORKSPACE_NOT_FOUND);
 
   dispatch(setWorkspaceSwitching(true));
   try {
@@ -96,7 +94,7 @@ export const createWorkspace = createAppAsyncThunk("workspaces/create", async (n
   dispatch(upsertWorkspace(record));
   saveWorkspaceSession(record.id, createWorkspaceSession());
   // The workspace exists whatever the switch makes of it.
-  await dispatch(switchWorkspace(record.id));
+  await dispatch(switchWorkspace(record.id)).then(warnOnFailure);
   return record;
 });
 
@@ -110,9 +108,9 @@ export const renameWorkspace = createAppAsyncThunk(
   },
 );
 
-export const deleteWorkspace = createAppAsyncThunk("workspaces/delete", async (id: string, { dispatch, getState }) => {
+export const deleteWorkspace = createAppAsyncThunk("workspaces/delete", async (id: string, { dispatch, getState, rejectWithValue }) => {
   const { workspaces, activeWorkspaceId } = getState().workspaces;
-  if (!workspaces.some((workspace) => workspace.id !== id)) throw LAST_WORKSPACE;
+  if (!workspaces.some((workspace) => workspace.id !== id)) return rejectWithValue(LAST_WORKSPACE);
   const wasActive = activeWorkspaceId === id;
 
   await deleteWorkspaceRow(id);

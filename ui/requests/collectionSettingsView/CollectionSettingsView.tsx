@@ -1,7 +1,8 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Button, Input, Label, Select, SelectContent, SelectItem, SelectTrigger, SelectValue, Textarea, Tooltip, TooltipContent, TooltipTrigger, cn } from "../../foundation/kit";
 import { httpMethods, type FolderSettings } from "../../foundation/model";
-import { updateTab, useAppDispatch, useAppSelector, type RootState } from "../../foundation/store";
+import { initializeCollectionGit, openGitUiTab, openRunner } from "../../foundation/standins";
+import { updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
 import { patchSettingsDraft, saveCollectionSettings, selectSettingsDraft, setSettingsSubTab } from "../folderSettings";
 import { findRootFolderId } from "../variables";
 import { AuthEditor, KeyValueEditor, ScriptEditor, useEditorTheme } from "../editor";
@@ -79,13 +80,12 @@ export function CollectionSettingsView() {
   const isRoot = !folder?.parent_id;
   const settings = draft.settings;
   const patch = (changes: Partial<FolderSettings>) => dispatch(patchSettingsDraft(changes));
-  const save = () => void dispatch(saveCollectionSettings());
+  const save = () => void dispatch(saveCollectionSettings()).then(warnOnFailure);
   const linked = sourceMode === "filesystem" && git.status?.enabled === true;
   const projectLinked = sourceMode === "filesystem" && !!git.projectPath;
   const location = projectLinked ? git.projectPath! : folder?.source_kind === "filesystem" && folder.source_path ? folder.source_path : "Local SQLite workspace";
-  // These land with the git and runner views; dispatched by name until then.
-  const openGitUi = () => dispatch({ type: "git/openUiTab" });
-  const initializeGit = () => dispatch({ type: "git/initializeCollectionGit", payload: rootId });
+  const openGitUi = () => dispatch(openGitUiTab());
+  const initializeGit = () => dispatch(initializeCollectionGit(rootId));
   const varsCount = countActiveVariables(settings.variables);
 
   return (
@@ -118,7 +118,7 @@ export function CollectionSettingsView() {
                 <TooltipContent>Export this collection to a folder and initialize Git</TooltipContent>
               </Tooltip>
             ))}
-          <Button size="sm" variant="outline" onClick={() => dispatch({ type: "runner/open", payload: { collectionId: rootId, folderId: isRoot ? null : draft.folderId } })}>
+          <Button size="sm" variant="outline" onClick={() => dispatch(openRunner({ collectionId: rootId, folderId: isRoot ? null : draft.folderId }))}>
             Run
           </Button>
           <Button size="sm" disabled={!draft.dirty} onClick={save}>

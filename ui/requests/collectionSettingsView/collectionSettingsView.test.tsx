@@ -6,7 +6,7 @@ import * as db from "../../foundation/db";
 import { TooltipProvider } from "../../foundation/kit";
 import { render, stubResizeObserver } from "../../foundation/kit/testing";
 import type { FolderRecord } from "../../foundation/model";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import "../register";
 import { openCollectionSettings, selectSettingsDraft, setSettingsSubTab } from "../folderSettings";
 import { CollectionSettingsView } from "./CollectionSettingsView";

@@ -1,6 +1,6 @@
 import { ChevronDown, ChevronRight, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { useAppDispatch } from "../../foundation/store";
+import { useAppDispatch, warnOnFailure } from "../../foundation/store";
 import { deleteJarCookie, deleteJarCookiesByDomain, type CookieRecord } from "../cookies";
 import { CookieIconButton, CookieRow } from "./CookieParts";
 
@@ -19,10 +19,10 @@ export function CookieDomainGroup({ domain, cookies, onAdd, onEdit }: CookieDoma
   const count = cookies.length;
 
   const deleteAll = () => {
-    if (window.confirm(`Delete all ${count} cookie(s) for ${domain}?`)) void dispatch(deleteJarCookiesByDomain(domain));
+    if (window.confirm(`Delete all ${count} cookie(s) for ${domain}?`)) void dispatch(deleteJarCookiesByDomain(domain)).then(warnOnFailure);
   };
   const deleteOne = (cookie: CookieRecord) => {
-    if (window.confirm(`Delete cookie "${cookie.name}"?`)) void dispatch(deleteJarCookie(cookie.id));
+    if (window.confirm(`Delete cookie "${cookie.name}"?`)) void dispatch(deleteJarCookie(cookie.id)).then(warnOnFailure);
   };
 
   return (

@@ -16,6 +16,7 @@ import {
   SelectValue,
   Switch,
 } from "../../foundation/kit";
+import { failureMessage } from "../../foundation/store";
 import type { CookieInput, CookieRecord } from "../cookies";
 import { cookieFormValues, cookieInputFromForm, type CookieFormValues, type CookieSameSiteChoice } from "./cookieFormValues";
 
@@ -26,12 +27,6 @@ export interface CookieFormProps {
   defaultDomain: string | null;
   /** Rejects with the failure when the cookie could not be stored. */
   onSubmit: (input: CookieInput) => Promise<void>;
-}
-
-function failureText(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  const message = (reason as { message?: unknown } | null)?.message;
-  return typeof message === "string" ? message : "";
 }
 
 export function CookieForm({ open, onOpenChange, cookie, defaultDomain, onSubmit }: CookieFormProps) {
@@ -62,7 +57,7 @@ export function CookieForm({ open, onOpenChange, cookie, defaultDomain, onSubmit
     try {
       await onSubmit(checked.input);
     } catch (reason) {
-      setError(failureText(reason) || "Failed to save cookie");
+      setError(failureMessage(reason) || "Failed to save cookie");
     } finally {
       setSubmitting(false);
     }

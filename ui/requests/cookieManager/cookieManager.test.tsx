@@ -3,9 +3,10 @@ import { act } from "react";
 import { Provider } from "react-redux";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { getByRole, nextTick, render, stubResizeObserver } from "../../foundation/kit/testing";
-import { setCookiesManagerOpen, uiReducer, type AppStore } from "../../foundation/store";
+import { setCookiesManagerOpen, uiReducer } from "../../foundation/store";
+import type { AppStore } from "../../foundation/appStore";
 import { cookiesReducer, normalizeCookie, type CookieRecord } from "../cookies";
-import * as rows from "../cookies/cookieRows";
+import * as rows from "../cookies";
 import { CookieManagerDialog } from "./index";
 import { cookieFormValues, cookieInputFromForm, toLocalDateTimeInput, type CookieFormValues } from "./cookieFormValues";
 

@@ -1,7 +1,6 @@
 // Deep imports on purpose: the root store imports this module, so going through
 // the store's index here would close an import cycle.
-import { createAppAsyncThunk } from "../../foundation/store/appThunk";
-import type { RootState } from "../../foundation/store/rootState";
+import { createAppAsyncThunk, type RootState } from "../../foundation/store";
 import { deleteCookie, deleteCookiesByDomain, clearCookies, listCookies, upsertCookie } from "./cookieRows";
 import { cookieToInput, isCookieExpired } from "./cookieRules";
 import type { CookieInput, CookieRecord } from "./cookieTypes";

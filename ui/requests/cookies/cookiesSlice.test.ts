@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import "../register";
 import * as rows from "./cookieRows";
 import { normalizeCookie } from "./cookieRules";
@@ -114,7 +114,7 @@ describe("cookies/ingestSetCookies", () => {
       return record;
     });
     vi.mocked(rows.upsertCookie).mockRejectedValueOnce("disk I/O error");
-    await expect(dispatch(ingestSetCookies({ setCookies: ["a=1", "b=2"] })).unwrap()).rejects.toMatchObject({ message: "disk I/O error" });
+    await expect(dispatch(ingestSetCookies({ setCookies: ["a=1", "b=2"] })).unwrap()).rejects.toBe("disk I/O error");
     expect(table.map((cookie) => cookie.name)).toEqual(["a"]);
     expect(state().cookies).toEqual([]);
   });

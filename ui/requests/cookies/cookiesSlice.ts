@@ -55,7 +55,7 @@ export const { cookiesReplaced } = cookiesSlice.actions;
 export const cookiesReducer = cookiesSlice.reducer;
 
 // The root state's `cookies` member is this slice once the module is part of the program.
-declare module "../../foundation/store/rootState" {
+declare module "../../foundation/store" {
   interface LazySlices {
     cookies: CookiesState;
   }

@@ -1,4 +1,4 @@
-import { lazyCodeEditor, type CodeEditorProps as SharedCodeEditorProps } from "../../foundation/codeEditor";
+import { CodeEditor as SharedCodeEditor, type CodeEditorProps as SharedCodeEditorProps } from "../../foundation/codeEditor";
 import type { EditorSetup } from "./useEditorVariableSupport";
 
 export interface CodeEditorProps extends Pick<SharedCodeEditorProps, "value" | "onChange" | "language" | "theme" | "readOnly" | "onSave" | "formatOnPaste" | "label"> {
@@ -6,15 +6,13 @@ export interface CodeEditorProps extends Pick<SharedCodeEditorProps, "value" | "
   setup?: EditorSetup;
 }
 
-// The editor is a large part of the program; it loads on first use, never at boot.
-const LazyEditor = lazyCodeEditor(() => import("./MonacoEditor"));
-
 const EDITOR_OPTIONS = {
   suggestOnTriggerCharacters: true,
   quickSuggestions: { other: true, comments: true, strings: true },
   padding: { top: 8, bottom: 8 },
 } as const;
 
+/** The shared code editor, which loads on first use, with the request editor's options. */
 export function CodeEditor({ setup, ...props }: CodeEditorProps) {
-  return <LazyEditor {...props} onOpen={setup} options={EDITOR_OPTIONS} />;
+  return <SharedCodeEditor {...props} onOpen={setup} options={EDITOR_OPTIONS} />;
 }

@@ -1,9 +1,9 @@
 import { lazy, Suspense, useEffect, useState, type KeyboardEvent } from "react";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type RequestDraft } from "../../foundation/model";
-import { patchApiTestingConfig } from "../../foundation/neighbours/apiTestingSlice";
-import { clearDiskChangedTab } from "../../foundation/neighbours/filesystemSyncSlice";
-import { saveActiveTab, setApiTestingOpen, updateTab, useAppDispatch, useAppSelector } from "../../foundation/store";
+import { clearDiskChangedTab, patchApiTestingConfig } from "../../foundation/standins";
+import { setApiTestingOpen, updateTab, useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
+import { saveActiveTab } from "../../foundation/collections";
 import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
 import { loadTestRequestSnapshot } from "../scriptRunner";
 import { applyDraftChanges } from "./applyDraftChanges";
@@ -23,7 +23,7 @@ export type EditorSection = (typeof EDITOR_SECTIONS)[number];
 
 // The send pipeline stays out of the boot script; it is fetched once the
 // editor is on screen, so the first Send does not wait for it.
-const loadSendPipeline = () => import("../send/sendRequest");
+const loadSendPipeline = () => import("../send");
 const SEND_PRELOAD_DELAY_MS = 500;
 
 function preloadSendPipeline() {
@@ -53,7 +53,7 @@ export function RequestEditor({ tabId }: { tabId: string }) {
       ({ sendRequest }) => dispatch(sendRequest(tabId)),
       (error: unknown) => console.error("[korvane] the send pipeline could not load:", error),
     );
-  const save = () => void dispatch(saveActiveTab(tabId));
+  const save = () => void dispatch(saveActiveTab(tabId)).then(warnOnFailure);
   const openSnippet = () => {
     setSnippetLoaded(true);
     setSnippetOpen(true);

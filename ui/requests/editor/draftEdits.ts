@@ -25,7 +25,7 @@ export function paramsChanges(draft: RequestDraft, params: KeyValueEntry[]): Par
 }
 
 export function bodyTypeChanges(draft: RequestDraft, bodyType: BodyType): Partial<RequestDraft> | null {
-  // Binary bodies are not offered yet.
+  // The editor offers no binary body; choosing one changes nothing.
   if (bodyType === "binary") return null;
   if (bodyType === "form-data" && (draft.formDataFields ?? []).length === 0) {
     return { bodyType, formDataFields: [createFormDataField()] };
@@ -71,12 +71,6 @@ export function completeAuth(auth: RequestAuth): RequestAuth {
 function withoutPaths(field: FormDataField): FormDataField {
   const { filePath: _older, filePaths: _paths, ...rest } = field;
   return rest;
-}
-
-/** The dialog's answer as a list of paths: a single path is a list of one, empty entries dropped. */
-export function chosenPaths(answer: unknown): string[] {
-  const list = Array.isArray(answer) ? answer : typeof answer === "string" ? [answer] : [];
-  return list.filter((path): path is string => typeof path === "string" && path !== "");
 }
 
 /** The row after files were chosen, or null when nothing is to change. */

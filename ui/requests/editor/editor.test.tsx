@@ -3,7 +3,8 @@ import { Provider } from "react-redux";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { click, getByRole, render } from "../../foundation/kit/testing";
 import { createRequestDraft, type FormDataField, type KeyValueEntry, type RequestAuth, type RequestDraft } from "../../foundation/model";
-import { addTab, createAppStore, initDraft, setLoading, type AppStore } from "../../foundation/store";
+import { addTab, initDraft, setLoading } from "../../foundation/store";
+import { createAppStore, type AppStore } from "../../foundation/appStore";
 import "../register";
 import { AuthEditor } from "./AuthEditor";
 import { bodyTypeChanges, paramsChanges, urlChanges, withChosenFiles, withFieldType, withoutFile } from "./draftEdits";
@@ -11,8 +12,8 @@ import { FormDataEditor } from "./FormDataEditor";
 import { MaskedVariableInput } from "./MaskedVariableInput";
 import { RequestEditor } from "./RequestEditor";
 
-// jsdom cannot run the code editor; a text area stands in for it.
-vi.mock("./MonacoEditor", () => ({
+// jsdom cannot run the code editor; a text area stands in for the loaded editor.
+vi.mock("../../foundation/codeEditor/MonacoEditor", () => ({
   default: (props: { value: string; onChange?: (value: string) => void; label?: string; readOnly?: boolean }) => (
     <textarea aria-label={props.label} value={props.value} readOnly={props.readOnly} onChange={(event) => props.onChange?.(event.target.value)} />
   ),

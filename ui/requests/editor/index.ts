@@ -13,7 +13,6 @@ export {
   authForType,
   beautifyChanges,
   bodyTypeChanges,
-  chosenPaths,
   minifyChanges,
   paramsChanges,
   urlChanges,

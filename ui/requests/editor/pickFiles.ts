@@ -1,8 +1,6 @@
-import { invoke } from "../../foundation/host";
-import { chosenPaths } from "./draftEdits";
+import { dialogClient } from "../../foundation/host";
 
 /** Asks the host for files to attach; an empty list when the dialog was cancelled. */
-export async function pickFiles(): Promise<string[]> {
-  const answer = await invoke<string | string[] | null>("plugin:dialog|open", { options: { multiple: true, directory: false } });
-  return chosenPaths(answer);
+export function pickFiles(): Promise<string[]> {
+  return dialogClient.pickMany();
 }

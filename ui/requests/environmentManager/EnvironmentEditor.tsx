@@ -2,7 +2,7 @@ import { Pencil, Plus, Zap } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Badge, Button, cn, Input } from "../../foundation/kit";
 import type { KeyValueEntry } from "../../foundation/model";
-import { useAppDispatch, useAppSelector } from "../../foundation/store";
+import { useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
 import {
   clearLiveEnvironmentVariables,
   saveEnvironment,
@@ -101,7 +101,7 @@ function Editor({ environment, scope }: { environment: EnvironmentRecord; scope:
     setSaving(true);
     try {
       // A failure leaves the edits, the live rows and the unsaved mark in place.
-      await dispatch(saveEnvironment({ id: environment.id, name: editedName.trim(), variables: editedRows }));
+      await dispatch(saveEnvironment({ id: environment.id, name: editedName.trim(), variables: editedRows })).then(warnOnFailure);
     } finally {
       setSaving(false);
     }
@@ -116,9 +116,9 @@ function Editor({ environment, scope }: { environment: EnvironmentRecord; scope:
 
   const activate = () => {
     if (environment.collection_id !== null) {
-      void dispatch(setActiveCollectionEnvironment({ collectionId: environment.collection_id, environmentId: environment.id }));
+      void dispatch(setActiveCollectionEnvironment({ collectionId: environment.collection_id, environmentId: environment.id })).then(warnOnFailure);
     } else {
-      void dispatch(setActiveGlobalEnvironment(environment.id));
+      void dispatch(setActiveGlobalEnvironment(environment.id)).then(warnOnFailure);
     }
   };
 

@@ -1,7 +1,7 @@
 import { Copy, Plus, Search, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { Button, cn, Input } from "../../foundation/kit";
-import { useAppDispatch, useAppSelector } from "../../foundation/store";
+import { useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
 import { copyEnvironment, removeEnvironment, setSelectedEnvironmentId, type EnvironmentRecord } from "../environments";
 import { countVariables, selectEnvironmentsState, variableCountText } from "./environmentManagerState";
 import { useCreateEnvironment } from "./useCreateEnvironment";
@@ -26,7 +26,7 @@ export function EnvironmentList({ environments, collectionId }: EnvironmentListP
   const create = () => void createEnvironment(environments, collectionId);
 
   const remove = (environment: EnvironmentRecord) => {
-    if (window.confirm(`Delete "${environment.name}"? This cannot be undone.`)) void dispatch(removeEnvironment(environment.id));
+    if (window.confirm(`Delete "${environment.name}"? This cannot be undone.`)) void dispatch(removeEnvironment(environment.id)).then(warnOnFailure);
   };
 
   return (
@@ -81,7 +81,7 @@ export function EnvironmentList({ environments, collectionId }: EnvironmentListP
                   <span className="text-xs text-muted-foreground">{variableCountText(countVariables(environment.variables))}</span>
                 </button>
                 <div className="flex shrink-0 items-center pr-1 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100">
-                  <Button type="button" variant="ghost" size="icon" className="size-7" aria-label="Duplicate" title="Duplicate" onClick={() => void dispatch(copyEnvironment(environment.id))}>
+                  <Button type="button" variant="ghost" size="icon" className="size-7" aria-label="Duplicate" title="Duplicate" onClick={() => void dispatch(copyEnvironment(environment.id)).then(warnOnFailure)}>
                     <Copy className="size-3.5" />
                   </Button>
                   <Button

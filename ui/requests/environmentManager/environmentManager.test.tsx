@@ -4,13 +4,13 @@ import { Provider } from "react-redux";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_SETTINGS } from "../../foundation/db";
 import * as db from "../../foundation/db";
-import { collectionsReducer, initialCollectionsState } from "../../foundation/collections/collectionsSlice";
+import { collectionsReducer, initialCollectionsState } from "../../foundation/collections";
 import { click, getByRole, keyDown, nextTick, queryAllByRole, render, stubResizeObserver } from "../../foundation/kit/testing";
 import type { FolderRecord, KeyValueEntry } from "../../foundation/model";
-import { setEnvironmentManagerOpen, uiReducer, type AppStore } from "../../foundation/store";
-import { environmentClashMessage } from "../environments";
-import * as rows from "../environments/environmentRows";
-import { environmentsReducer, type EnvironmentRecord, type EnvironmentsState } from "../environments";
+import { setEnvironmentManagerOpen, uiReducer } from "../../foundation/store";
+import type { AppStore } from "../../foundation/appStore";
+import { environmentClashMessage, environmentsReducer, type EnvironmentRecord, type EnvironmentsState } from "../environments";
+import * as rows from "../environments";
 import { EnvironmentManagerDialog, DISCARD_ENVIRONMENT_CHANGES } from "./index";
 import { countVariables, defaultEnvironmentName } from "./environmentManagerState";
 

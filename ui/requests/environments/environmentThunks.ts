@@ -2,8 +2,7 @@ import { loadSettings, saveSettings } from "../../foundation/db";
 import type { KeyValueEntry } from "../../foundation/model";
 // Deep imports on purpose: the root store imports this module, so going through
 // the store's index here would close an import cycle.
-import { createAppAsyncThunk } from "../../foundation/store/appThunk";
-import type { RootState } from "../../foundation/store/rootState";
+import { createAppAsyncThunk, type RootState } from "../../foundation/store";
 import { createEnvironment, deleteEnvironment, duplicateEnvironment, listEnvironments, updateEnvironment } from "./environmentRows";
 
 const workspaceOf = (state: RootState) => state.workspaces.activeWorkspaceId;

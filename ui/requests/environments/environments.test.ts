@@ -3,7 +3,7 @@ import * as db from "../../foundation/db";
 import { DEFAULT_SETTINGS } from "../../foundation/db";
 import type { AppSettings, FolderRecord, KeyValueEntry } from "../../foundation/model";
 import { initialCollectionsState } from "../../foundation/collections";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import "../register";
 import { selectActiveVariables } from "../variables";
 import { environmentClashMessage, nextCopyName } from "./environmentNames";
@@ -118,7 +118,7 @@ describe("environments/fetch", () => {
   it("keeps the old lists when reading fails", async () => {
     const { dispatch, state } = await fetched([environment("g1", null)]);
     vi.mocked(rows.listEnvironments).mockRejectedValue("database is locked");
-    await expect(dispatch(fetchEnvironments()).unwrap()).rejects.toMatchObject({ message: "database is locked" });
+    await expect(dispatch(fetchEnvironments()).unwrap()).rejects.toBe("database is locked");
     expect(state().globalEnvironments.map((env) => env.id)).toEqual(["g1"]);
     expect(state().loading).toBe(false);
   });
@@ -140,7 +140,7 @@ describe("creating, saving and deleting", () => {
     dispatch(setEnvironmentDirty(true));
     const before = state();
     vi.mocked(rows.createEnvironment).mockRejectedValue(new Error(environmentClashMessage("g1")));
-    await expect(dispatch(addEnvironment({ name: "g1" })).unwrap()).rejects.toMatchObject({ message: 'Environment "g1" already exists in this scope' });
+    await expect(dispatch(addEnvironment({ name: "g1" })).unwrap()).rejects.toBe('Environment "g1" already exists in this scope');
     expect(state()).toBe(before);
   });
 

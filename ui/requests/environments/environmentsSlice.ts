@@ -128,7 +128,7 @@ export const {
 export const environmentsReducer = environmentsSlice.reducer;
 
 // The root state's `environments` member is this slice once the module is part of the program.
-declare module "../../foundation/store/rootState" {
+declare module "../../foundation/store" {
   interface LazySlices {
     environments: EnvironmentsState;
   }

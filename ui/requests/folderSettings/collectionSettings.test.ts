@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { initialCollectionsState } from "../../foundation/collections";
 import * as db from "../../foundation/db";
 import type { FolderRecord } from "../../foundation/model";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import "../register";
 import {
   closeSettingsDraft,
@@ -115,14 +115,14 @@ describe("collectionSettings/open", () => {
   it("fails for a folder that is not in the tree and changes nothing", async () => {
     const store = makeStore();
     const before = store.getState();
-    await expect(store.dispatch(openCollectionSettings("missing")).unwrap()).rejects.toThrow("Folder not found");
+    await expect(store.dispatch(openCollectionSettings("missing")).unwrap()).rejects.toBe("Folder not found");
     expect(store.getState()).toEqual(before);
   });
 });
 
 describe("collectionSettings/save", () => {
   it("fails without a draft", async () => {
-    await expect(makeStore().dispatch(saveCollectionSettings()).unwrap()).rejects.toThrow("No settings draft");
+    await expect(makeStore().dispatch(saveCollectionSettings()).unwrap()).rejects.toBe("No settings draft");
     expect(db.saveFolderSettings).not.toHaveBeenCalled();
   });
 
@@ -147,7 +147,7 @@ describe("collectionSettings/save", () => {
     await store.dispatch(openCollectionSettings("a")).unwrap();
     store.dispatch(patchSettingsDraft({ description: "Docs" }));
     vi.mocked(db.saveFolderSettings).mockRejectedValue(new Error("Folder not found"));
-    await expect(store.dispatch(saveCollectionSettings()).unwrap()).rejects.toThrow("Folder not found");
+    await expect(store.dispatch(saveCollectionSettings()).unwrap()).rejects.toBe("Folder not found");
     expect(selectSettingsDraft(store.getState())?.dirty).toBe(true);
   });
 });

@@ -76,7 +76,7 @@ export function selectSettingsDraft(state: Pick<RootState, "collectionSettings">
 }
 
 // The root state's `collectionSettings` member is this slice once the module is part of the program.
-declare module "../../foundation/store/rootState" {
+declare module "../../foundation/store" {
   interface LazySlices {
     collectionSettings: CollectionSettingsState;
   }

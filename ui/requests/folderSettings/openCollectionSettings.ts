@@ -15,16 +15,16 @@ export interface OpenCollectionSettingsResult {
 /** Shows a folder's settings in the one settings tab; a dirty draft of another folder blocks it. */
 export const openCollectionSettings = createAppAsyncThunk(
   "collectionSettings/open",
-  async (folderId: string, { dispatch, getState }): Promise<OpenCollectionSettingsResult> => {
+  async (folderId: string, { dispatch, getState, rejectWithValue }) => {
     const state = getState();
     const folder = state.collections.folders.find((candidate) => candidate.id === folderId);
-    if (!folder) throw new Error(FOLDER_NOT_FOUND);
+    if (!folder) return rejectWithValue(FOLDER_NOT_FOUND);
 
     const draft = selectSettingsDraft(state);
     const draftTabExists = !!draft && state.tabs.tabs.some((tab) => tab.id === draft.tabId);
     if (draft && draft.dirty && draft.folderId !== folderId && draftTabExists) {
       dispatch(setActiveTab(draft.tabId));
-      return { tabId: draft.tabId, folderId: draft.folderId, blocked: true };
+      return { tabId: draft.tabId, folderId: draft.folderId, blocked: true } satisfies OpenCollectionSettingsResult;
     }
 
     const ownDraft = draft && draft.folderId === folderId ? draft : null;
@@ -43,6 +43,6 @@ export const openCollectionSettings = createAppAsyncThunk(
     }
 
     dispatch(openSettingsDraft({ folderId, name: folder.name, settings, tabId, dirty }));
-    return { tabId, folderId, blocked: false };
+    return { tabId, folderId, blocked: false } satisfies OpenCollectionSettingsResult;
   },
 );

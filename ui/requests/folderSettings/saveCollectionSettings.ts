@@ -1,7 +1,7 @@
 import { fetchCollections } from "../../foundation/collections";
 import { saveFolderSettings } from "../../foundation/db";
 import type { FolderRecord } from "../../foundation/model";
-import { createAppAsyncThunk, updateTab } from "../../foundation/store";
+import { createAppAsyncThunk, updateTab, warnOnFailure } from "../../foundation/store";
 import { markSettingsSaved, selectSettingsDraft } from "./collectionSettingsSlice";
 import { folderRowToSettings } from "./folderRow";
 
@@ -10,11 +10,12 @@ export const NO_SETTINGS_DRAFT = "No settings draft";
 /** Writes the draft into its folder's row, reloads the tree and marks the draft saved. */
 export const saveCollectionSettings = createAppAsyncThunk(
   "collectionSettings/save",
-  async (_: void, { dispatch, getState }): Promise<FolderRecord> => {
+  async (_: void, { dispatch, getState, rejectWithValue }) => {
     const draft = selectSettingsDraft(getState());
-    if (!draft) throw new Error(NO_SETTINGS_DRAFT);
-    const row = await saveFolderSettings(draft.folderId, draft.settings);
-    await dispatch(fetchCollections());
+    if (!draft) return rejectWithValue(NO_SETTINGS_DRAFT);
+    const row: FolderRecord = await saveFolderSettings(draft.folderId, draft.settings);
+    // The row is saved; a tree that fails to reload shows the old names until the next load.
+    await dispatch(fetchCollections()).then(warnOnFailure);
     dispatch(markSettingsSaved({ settings: folderRowToSettings(row), name: row.name, folderId: draft.folderId }));
     if (draft.tabId) dispatch(updateTab({ id: draft.tabId, changes: { unsaved: false, title: row.name } }));
     return row;

@@ -5,7 +5,7 @@ import type { CookieRecord } from "../cookies";
 import { buildRequestPayload, executeRequest } from "../payload";
 import { selectActiveVariables, type VariableResolutionState } from "../variables";
 import { introspectionRequestBody, parseIntrospectionResponse } from "./introspection";
-import { draftSchemaCacheKey, putCachedSchema, type SchemaCacheEntry } from "./schemaCache";
+import { draftSchemaCacheKey, putCachedSchema } from "./schemaCache";
 
 /** Introspection answers can be large and slow to build; never wait less than this. */
 export const INTROSPECTION_MIN_TIMEOUT_MS = 30_000;
@@ -47,11 +47,11 @@ interface FetchSchemaState extends VariableResolutionState {
 }
 
 /** Fetches the schema of a tab's GraphQL endpoint and keeps it in the schema cache. */
-export const fetchSchema = createAppAsyncThunk("graphql/fetchSchema", async (tabId: string, { getState }): Promise<SchemaCacheEntry> => {
+export const fetchSchema = createAppAsyncThunk("graphql/fetchSchema", async (tabId: string, { getState, rejectWithValue }) => {
   const state = getState() as unknown as FetchSchemaState;
   const draft = state.request.drafts[tabId];
-  if (!draft) throw new Error("No active request");
-  if ((draft.url ?? "").trim() === "") throw new Error("Enter a GraphQL endpoint URL first");
+  if (!draft) return rejectWithValue("No active request");
+  if ((draft.url ?? "").trim() === "") return rejectWithValue("Enter a GraphQL endpoint URL first");
 
   const payload = introspectionPayload(draft, {
     ignoreSsl: state.settings.ignoreSsl,
@@ -60,10 +60,10 @@ export const fetchSchema = createAppAsyncThunk("graphql/fetchSchema", async (tab
     cookies: Array.isArray(state.cookies?.cookies) ? state.cookies.cookies : [],
   });
   const response = await executeRequest(payload);
-  if (response.error) throw new Error(response.error);
-  if (response.status === 0) throw new Error(response.status_text || "Introspection request failed");
+  if (response.error) return rejectWithValue(response.error);
+  if (response.status === 0) return rejectWithValue(response.status_text || "Introspection request failed");
 
   const result = parseIntrospectionResponse(response.body ?? "");
-  if (!result.ok) throw new Error(result.error);
+  if (!result.ok) return rejectWithValue(result.error);
   return putCachedSchema(draftSchemaCacheKey(draft), { endpoint: payload.url, docs: result.docs, schemaJson: result.schemaJson, typeCount: result.typeCount });
 });

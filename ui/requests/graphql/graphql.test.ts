@@ -2,7 +2,7 @@ import { buildSchema, graphqlSync, parse } from "graphql";
 import { afterEach, describe, expect, it } from "vitest";
 import { createGraphqlBody, createRequestDraft, type GraphqlBody, type RequestDraft } from "../../foundation/model";
 import { initDraft } from "../../foundation/store";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import {
   INTROSPECTION_QUERY,
   SCHEMA_CACHE_TTL_MS,
@@ -216,7 +216,7 @@ describe("fetching the schema", () => {
     if (draft) store.dispatch(initDraft({ tabId: "tab", request: draft }));
     const action = await store.dispatch(fetchSchema("tab"));
     expect(action.meta.requestStatus).toBe("rejected");
-    expect((action as { error: { message: string } }).error.message).toBe(message);
+    expect(action.payload).toBe(message);
   });
 });
 

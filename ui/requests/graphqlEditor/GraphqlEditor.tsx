@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import type * as Monaco from "monaco-editor/editor/editor.api";
 import { Button, Tabs, TabsList, TabsTrigger } from "../../foundation/kit";
 import { checkGraphqlVariables, createGraphqlBody, getGraphqlBody, graphqlBodyPatch, type GraphqlBody, type RequestDraft } from "../../foundation/model";
-import { useAppDispatch } from "../../foundation/store";
+import { failureMessage, useAppDispatch } from "../../foundation/store";
 import { draftSchemaCacheKey, fetchSchema, getCachedSchema, type SchemaCacheEntry } from "../graphql";
 import { minifyJson, prettyJson } from "../payload";
 import { useEditorVariableSupport } from "../variableInput";
@@ -99,8 +99,7 @@ export function GraphqlEditor({ tabId, draft, theme, onChange }: GraphqlEditorPr
       report({ schemaSource: "introspection" });
     } catch (reason) {
       if (!mounted.current) return;
-      const message = reason && typeof reason === "object" && "message" in reason ? String(reason.message ?? "") : String(reason ?? "");
-      setError(message || "Schema fetch failed");
+      setError(failureMessage(reason) || "Schema fetch failed");
     } finally {
       if (mounted.current) setFetching(false);
     }

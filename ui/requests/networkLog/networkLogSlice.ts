@@ -46,7 +46,7 @@ export const { appendNetworkLog, clearNetworkLog, selectNetworkLogEntry } = netw
 export const networkLogReducer = networkLogSlice.reducer;
 
 // The root state's `networkLog` member is this slice once the module is part of the program.
-declare module "../../foundation/store/rootState" {
+declare module "../../foundation/store" {
   interface LazySlices {
     networkLog: NetworkLogState;
   }

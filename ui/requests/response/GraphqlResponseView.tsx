@@ -1,7 +1,7 @@
 import { TriangleAlert } from "lucide-react";
 import { useMemo, useState } from "react";
 import { cn } from "../../foundation/kit";
-import { analyzeGraphqlResponse } from "../graphql/analyzeResponse";
+import { analyzeGraphqlResponse } from "../graphql";
 import { CodeView } from "./CodeView";
 import type { EditorTheme } from "./responseFormat";
 

@@ -1,11 +1,11 @@
 import { act } from "react";
 import { Provider } from "react-redux";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setScriptPipelineResult, setScriptRunning, type PipelineResult } from "../../foundation/neighbours/scriptExecutionSlice";
+import { addTab, setDraft, setLoading, setResponse, setScriptPipelineResult, setScriptRunning, type PipelineResult, type StoredResponse } from "../../foundation/store";
+import { createAppStore, type AppStore } from "../../foundation/appStore";
 import { STATUS_COLOR_CLASSES } from "../../foundation/format";
 import { click, pressAndRelease, render } from "../../foundation/kit/testing";
 import { createRequestDraft } from "../../foundation/model";
-import { addTab, createAppStore, setDraft, setLoading, setResponse, type AppStore, type StoredResponse } from "../../foundation/store";
 import { ResponseBodyView } from "./ResponseBodyView";
 import { useResponseViewState, type ResponseViewState } from "./useResponseViewState";
 import {

@@ -1,6 +1,6 @@
 import { STATUS_COLOR_CLASSES } from "../../foundation/format";
-import type { PipelineResult, ScriptExecutionResult } from "../../foundation/neighbours/scriptExecutionSlice";
-import { analyzeGraphqlResponse } from "../graphql/analyzeResponse";
+import type { PipelineResult, ScriptExecutionResult } from "../../foundation/store";
+import { analyzeGraphqlResponse } from "../graphql";
 
 export type ResponseFormat = "auto" | "json" | "html" | "xml" | "javascript" | "text";
 export type DetectedFormat = Exclude<ResponseFormat, "auto">;

@@ -1,25 +1,12 @@
+import { runScriptStage } from "../../foundation/standins";
 import { copyScopes } from "./scopes";
 import type { PipelineResult, PipelineTimelineEntry, ScriptExecutionResult, ScriptPipelineInput, ScriptRunner } from "./scriptTypes";
 
-export const SCRIPTING_NOT_AVAILABLE = "Scripting not available";
+export { SCRIPTING_NOT_AVAILABLE } from "../../foundation/standins";
 export const SCRIPT_EXECUTION_CANCELLED = "Script execution cancelled";
 export const DEFAULT_SCRIPT_TIMEOUT_MS = 10_000;
 
 const isBlank = (text: string | undefined): boolean => typeof text !== "string" || text.trim() === "";
-
-// Script text is never evaluated on the page; until the script worker exists a
-// stage with a script fails with this result, so the user sees why nothing ran.
-function unavailableStage(): ScriptExecutionResult {
-  return {
-    success: false,
-    aborted: false,
-    error: { message: SCRIPTING_NOT_AVAILABLE },
-    logs: [],
-    tests: [],
-    variableChanges: [],
-    cookieChanges: [],
-  };
-}
 
 type StageKey = "preRequest" | "postResponse" | "tests";
 
@@ -46,7 +33,7 @@ async function runPipeline(input: ScriptPipelineInput): Promise<PipelineResult> 
     if (isBlank(script)) continue;
     if (input.options.signal?.aborted) throw new Error(SCRIPT_EXECUTION_CANCELLED);
     const started = performance.now();
-    const outcome = unavailableStage();
+    const outcome: ScriptExecutionResult = runScriptStage(script ?? "");
     result[key] = outcome;
     result.timeline.push({ stage, durationMs: performance.now() - started, success: outcome.success, error: outcome.error?.message });
     if (key === "preRequest") {

@@ -1,5 +1,5 @@
 import { createKeyValueRow, type KeyValueEntry } from "../../foundation/model";
-import type { AppDispatch, RootState } from "../../foundation/store";
+import { warnOnFailure, type AppDispatch, type RootState } from "../../foundation/store";
 import { normalizeCookieDomain, upsertJarCookie } from "../cookies";
 import { saveEnvironment, setLiveEnvironmentVariables, type EnvironmentRecord } from "../environments";
 import type { ScriptCookieChange, ScriptVariableChange } from "../scriptRunner";
@@ -60,7 +60,7 @@ export async function persistScriptVariableChanges(
     }
     dispatch(setLiveEnvironmentVariables({ envId: environment.id, variables: rows }));
     // A failed save leaves the rows as an unsaved edit of the environment.
-    await dispatch(saveEnvironment({ id: environment.id, variables: rows }));
+    await dispatch(saveEnvironment({ id: environment.id, variables: rows })).then(warnOnFailure);
   }
 }
 
@@ -70,6 +70,6 @@ export async function persistScriptCookieChanges(dispatch: AppDispatch, url: str
   const host = hostOf(url);
   if (host === null) return;
   for (const change of changes) {
-    await dispatch(upsertJarCookie({ domain: normalizeCookieDomain(host), name: change.name, value: change.value, path: "/" }));
+    await dispatch(upsertJarCookie({ domain: normalizeCookieDomain(host), name: change.name, value: change.value, path: "/" })).then(warnOnFailure);
   }
 }

@@ -2,7 +2,7 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HttpRequestPayload, HttpResponsePayload } from "../../foundation/host";
 import { createRequestDraft, type FolderRecord, type RequestDraft } from "../../foundation/model";
 import { initDraft, initialRequestTabId, type RootState } from "../../foundation/store";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import { normalizeCookie } from "../cookies";
 import type { EnvironmentRecord } from "../environments";
 import * as payload from "../payload";
@@ -209,7 +209,7 @@ describe("request/send", () => {
     vi.mocked(payload.executeRequest).mockRejectedValueOnce("Command execute_request is not available outside the desktop host");
     const store = storeWith(request({ collectionId: undefined, url: "http://127.0.0.1/" }));
     const action = await store.dispatch(sendRequest("tab"));
-    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, error: { message: "Command execute_request is not available outside the desktop host" } });
+    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, payload: "Command execute_request is not available outside the desktop host" });
     expect(store.getState().response.responses.tab).toEqual({
       status: 0,
       status_text: "Error",
@@ -227,7 +227,7 @@ describe("request/send", () => {
   it("stores the unavailable pre-request stage as an error and shows the console", async () => {
     const store = storeWith(request({ collectionId: undefined, url: "http://127.0.0.1/", scripts: { preRequest: "x", postResponse: "", tests: "" } }));
     const action = await store.dispatch(sendRequest("tab"));
-    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, error: { message: SCRIPTING_NOT_AVAILABLE } });
+    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, payload: SCRIPTING_NOT_AVAILABLE });
     const state = store.getState();
     expect(state.response.responses.tab).toMatchObject({ status_text: "Error", error: SCRIPTING_NOT_AVAILABLE });
     expect(state.scriptExecution.byTab.tab.pipeline?.preRequest?.error).toBe(SCRIPTING_NOT_AVAILABLE);
@@ -271,7 +271,7 @@ describe("request/send", () => {
   it("rejects a tab without a draft", async () => {
     const store = makeTestStore();
     const action = await store.dispatch(sendRequest("nowhere"));
-    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, error: { message: "No request draft found" } });
+    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, payload: "No request draft found" });
     expect(store.getState().response.responses.nowhere).toMatchObject({ status_text: "Error", body: "No request draft found" });
     expect(store.getState().response.loading.nowhere).toBe(false);
     expect(store.getState().scriptExecution.byTab.nowhere).toEqual({ running: false, logs: [], testResults: [] });
@@ -310,7 +310,7 @@ describe("request/send", () => {
       },
     });
     const action = await preloaded.dispatch(sendRequest("tab"));
-    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, error: { message: "Request aborted by pre-request script" } });
+    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, payload: "Request aborted by pre-request script" });
     const after = preloaded.getState();
     expect(after.response.responses.tab).toMatchObject({ status_text: "Aborted" });
     // No host here, so environments/update fails and the rows stay as unsaved edits.

@@ -1,24 +1,24 @@
-import type { PipelineResult as StoredPipelineResult } from "../../foundation/neighbours/scriptExecutionSlice";
 import {
-  UNTITLED_REQUEST,
   addHistory,
   createAppAsyncThunk,
+  failureMessage,
   setLoading,
   setResponse,
   setScriptConsoleVisible,
+  setScriptPipelineResult,
+  setScriptRunning,
+  UNTITLED_REQUEST,
   updateTab,
-  type AppDispatch,
+  warnOnFailure,
+  type PipelineResult as StoredPipelineResult,
   type StoredResponse,
 } from "../../foundation/store";
-import { setScriptPipelineResult, setScriptRunning } from "../../foundation/neighbours/scriptExecutionSlice";
 import type { HttpResponsePayload } from "../../foundation/host";
-import { failureMessage } from "../../foundation/store/appThunk";
 import { ingestSetCookies, type CookieRecord } from "../cookies";
 // The modules themselves rather than their indexes: those also carry views, and
 // this action is loaded in Node by the integration tests and the benchmark.
-import { createNetworkLogEntry } from "../networkLog/networkLogEntry";
-import { appendNetworkLog } from "../networkLog/networkLogSlice";
-import { recordQuerySupport, type QueryCapability } from "../queryMethod/capability";
+import { appendNetworkLog, createNetworkLogEntry } from "../networkLog";
+import { recordQuerySupport, type QueryCapability } from "../queryMethod";
 import { hasScriptError, type PipelineResult, type ScriptExecutionResult } from "../scriptRunner";
 import { findRootFolderId, selectActiveVariables } from "../variables";
 import { failureRecord, type FailureCategory } from "./failureRecord";
@@ -74,7 +74,7 @@ function querySupportOf(url: string, response: HttpResponsePayload, method: stri
 }
 
 /** Sends the request of a tab through the pipeline and stores what happened. */
-export const sendRequest = createAppAsyncThunk("request/send", async (tabId: string, { dispatch, getState }): Promise<HttpResponsePayload> => {
+export const sendRequest = createAppAsyncThunk("request/send", async (tabId: string, { dispatch, getState, rejectWithValue }) => {
   const isNewest = beginSend(tabId);
   let failureStored = false;
   // Storing the script results and the response already lowers both flags; an action that would change
@@ -95,7 +95,7 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
   const draft = getState().request.drafts[tabId];
   if (!draft) {
     storeFailure("Error", NO_REQUEST_DRAFT);
-    throw new Error(NO_REQUEST_DRAFT);
+    return rejectWithValue(NO_REQUEST_DRAFT);
   }
 
   try {
@@ -119,7 +119,8 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
     await persistScriptCookieChanges(dispatch, result.resolvedRequest.url || draft.url, stages.flatMap((stage) => stage?.cookieChanges ?? []));
     await persistScriptVariableChanges(dispatch, getState, stages.flatMap((stage) => stage?.variableChanges ?? []), rootCollectionId);
     const setCookies = result.response?.set_cookies ?? [];
-    if (setCookies.length > 0) await ingestCookies(dispatch, setCookies);
+    // The response is shown whether or not its cookies could be stored.
+    if (setCookies.length > 0) await dispatch(ingestSetCookies({ setCookies })).then(warnOnFailure);
     // The draft stays as the user wrote it: the inherited headers and auth are the folders', not the request's.
 
     const scriptFailed = hasScriptError(result.pipeline);
@@ -142,7 +143,8 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
       );
       if (scriptFailed && isNewest()) dispatch(setScriptConsoleVisible(true));
       storeFailure(category, message);
-      throw new Error(message);
+      clearFlags();
+      return rejectWithValue(message);
     }
 
     const querySupport = querySupportOf(result.request.url, response, result.request.method);
@@ -164,7 +166,7 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
         }),
       ),
     );
-    // Not awaited: the row is written in the background; its failure stays in the rejected action.
+    // Not awaited: the row is written in the background, and a failure is only logged.
     void dispatch(
       addHistory({
         request_id: result.request.id,
@@ -176,7 +178,7 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
         request_snapshot_json: JSON.stringify(result.request),
         response_snapshot_json: JSON.stringify(response),
       }),
-    );
+    ).then(warnOnFailure);
     if (isNewest()) {
       const title = result.request.name || result.request.url || UNTITLED_REQUEST;
       const tab = getState().tabs.tabs.find((candidate) => candidate.id === tabId);
@@ -188,7 +190,7 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
     const message = failureMessage(error) || REQUEST_FAILED;
     if (failureStored) clearFlags();
     else storeFailure("Error", message);
-    throw new Error(message);
+    return rejectWithValue(message);
   } finally {
     if (isNewest()) newestSendByTab.delete(tabId);
   }
@@ -196,9 +198,4 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
 
 function jarOf(state: { cookies: { cookies?: CookieRecord[] } }): CookieRecord[] {
   return Array.isArray(state.cookies.cookies) ? state.cookies.cookies : [];
-}
-
-async function ingestCookies(dispatch: AppDispatch, setCookies: HttpResponsePayload["set_cookies"]): Promise<void> {
-  const action = await dispatch(ingestSetCookies({ setCookies }));
-  if (ingestSetCookies.rejected.match(action)) console.error("[korvane] failed to ingest Set-Cookie", action.error.message);
 }

@@ -3,7 +3,7 @@ import { Provider } from "react-redux";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { click, getByRole, keyDown, press, queryAllByRole, render, stubResizeObserver } from "../../foundation/kit/testing";
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
-import { makeTestStore } from "../../foundation/store/testStore";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import type { RootState } from "../../foundation/store";
 import { environmentsInitialState } from "../environments";
 import "../register";

@@ -1,5 +1,5 @@
 import { createKeyValueRow, type KeyValueEntry } from "../../foundation/model";
-import type { AppDispatch, RootState } from "../../foundation/store";
+import { warnOnFailure, type AppDispatch, type RootState } from "../../foundation/store";
 import {
   setActiveCollectionEnvironment,
   setActiveGlobalEnvironment,
@@ -65,14 +65,14 @@ export function updateVariable(folderId: string | null | undefined, name: string
     const { env, scope } = target;
     const environments = sources.environments;
     if (scope === "global") {
-      if (environments.activeGlobalEnvironmentId !== env.id) void dispatch(setActiveGlobalEnvironment(env.id));
+      if (environments.activeGlobalEnvironmentId !== env.id) void dispatch(setActiveGlobalEnvironment(env.id)).then(warnOnFailure);
     } else {
       const resolution = buildVariableResolution(sources, folderId);
       const collectionId = resolution.rootCollectionId ?? env.collection_id;
       if (collectionId !== null) {
         const choices = environments.activeCollectionEnvironmentIds ?? {};
         const activeId = Object.hasOwn(choices, collectionId) ? choices[collectionId] : null;
-        if (activeId !== env.id) void dispatch(setActiveCollectionEnvironment({ collectionId, environmentId: env.id }));
+        if (activeId !== env.id) void dispatch(setActiveCollectionEnvironment({ collectionId, environmentId: env.id })).then(warnOnFailure);
       }
     }
     const rows = effectiveEnvironmentVariables(env, environments.liveVariablesByEnvId);

@@ -2,7 +2,7 @@
 import { configureStore } from "@reduxjs/toolkit";
 import { collectionsReducer, initialCollectionsState } from "../../foundation/collections";
 import type { FolderRecord, KeyValueEntry } from "../../foundation/model";
-import type { AppStore } from "../../foundation/store";
+import type { AppStore } from "../../foundation/appStore";
 import { environmentsInitialState, environmentsReducer, type EnvironmentRecord, type EnvironmentsState } from "../environments";
 
 export const row = (key: string, value: string, enabled = true): KeyValueEntry => ({ id: `${key}=${value}`, key, value, enabled });

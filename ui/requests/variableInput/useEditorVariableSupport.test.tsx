@@ -2,7 +2,7 @@ import { act, useEffect } from "react";
 import { Provider } from "react-redux";
 import { describe, expect, it, vi } from "vitest";
 import { render } from "../../foundation/kit/testing";
-import type { AppStore } from "../../foundation/store";
+import type { AppStore } from "../../foundation/appStore";
 import { setLiveEnvironmentVariables } from "../environments";
 import type { CodeEditor, MonacoApi } from "./codeEditorCompletion";
 import { environment, folder, row, variablesStore } from "./testFixtures";

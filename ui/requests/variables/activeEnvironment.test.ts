@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { KeyValueEntry } from "../../foundation/model";
-import { createAppStore } from "../../foundation/store";
+import { createAppStore } from "../../foundation/appStore";
 import {
   findRootFolderId,
   flattenScopes,

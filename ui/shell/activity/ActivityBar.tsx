@@ -1,13 +1,22 @@
 import { lazy, Suspense, useMemo } from "react";
 import { FolderTree, Globe, History, PanelLeft, PanelLeftClose, Settings, type LucideIcon } from "lucide-react";
 import { Button, cn } from "../../foundation/kit";
-import { setSidebarCollapsed, setEnvironmentManagerOpen, setSidebarView, useAppDispatch, useAppSelector, type SidebarView } from "../../foundation/store";
-import { CollectionTree, collectionTreeActionsNotYetWired, type CollectionTreeActions } from "../../foundation/tree";
-import { openCollectionSettings } from "../../requests/folderSettings/openCollectionSettings";
+import {
+  setEnvironmentManagerOpen,
+  setSidebarCollapsed,
+  setSidebarView,
+  useAppDispatch,
+  useAppSelector,
+  warnOnFailure,
+  type SidebarView,
+} from "../../foundation/store";
+import { standInTreeActions } from "../../foundation/standins";
+import { CollectionTree, type CollectionTreeActions } from "../../foundation/tree";
+import { openCollectionSettings } from "../../requests/folderSettings";
 
 // The collections view is the one shown at start; the others load when first chosen.
-const HistoryPanel = lazy(() => import("../../foundation/history/HistoryPanel").then((module) => ({ default: module.HistoryPanel })));
-const SettingsPanel = lazy(() => import("../../foundation/settings/SettingsPanel").then((module) => ({ default: module.SettingsPanel })));
+const HistoryPanel = lazy(() => import("../../foundation/history").then((module) => ({ default: module.HistoryPanel })));
+const SettingsPanel = lazy(() => import("../../foundation/settings").then((module) => ({ default: module.SettingsPanel })));
 
 export interface ActivityItem {
   id: SidebarView | "environments";
@@ -105,12 +114,12 @@ function SidebarView({ view }: { view: string }) {
   return panel && <Suspense fallback={null}>{panel}</Suspense>;
 }
 
-// The tree lives in the foundation; the views it opens belong to subsystems,
+// The tree lives in the foundation; the views it opens belong to other areas,
 // so the shell hands it their actions.
 function WiredCollectionTree() {
   const dispatch = useAppDispatch();
   const actions = useMemo<CollectionTreeActions>(
-    () => ({ ...collectionTreeActionsNotYetWired, openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)) }),
+    () => ({ ...standInTreeActions, openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure) }),
     [dispatch],
   );
   return <CollectionTree actions={actions} />;

@@ -1,10 +1,9 @@
 import { Check, ChevronDown, Globe, Layers } from "lucide-react";
 import { useState } from "react";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger, cn } from "../../foundation/kit";
-import { useAppDispatch, useAppSelector, setEnvironmentManagerOpen, type RootState } from "../../foundation/store";
-import { setActiveCollectionEnvironment, setActiveGlobalEnvironment } from "../../requests/environments/environmentThunks";
-import { setManagerScope } from "../../requests/environments/environmentsSlice";
-import { findRootFolderId } from "../../requests/variables/activeEnvironment";
+import { setEnvironmentManagerOpen, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
+import { setActiveCollectionEnvironment, setActiveGlobalEnvironment, setManagerScope } from "../../requests/environments";
+import { findRootFolderId } from "../../requests/variables";
 
 type Scope = "global" | "collection";
 
@@ -41,8 +40,8 @@ export function EnvironmentPicker() {
   const scopeChoice = scope === "global" ? lists.activeGlobal : collectionChoice;
 
   const choose = (id: string | null) => {
-    if (scope === "global") void dispatch(setActiveGlobalEnvironment(id));
-    else if (collectionId) void dispatch(setActiveCollectionEnvironment({ collectionId, environmentId: id }));
+    if (scope === "global") void dispatch(setActiveGlobalEnvironment(id)).then(warnOnFailure);
+    else if (collectionId) void dispatch(setActiveCollectionEnvironment({ collectionId, environmentId: id })).then(warnOnFailure);
   };
 
   return (

@@ -1,9 +1,9 @@
 import { ArrowDown, ArrowUp, ChevronsUpDown, Earth, GitBranch } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { cn } from "../../foundation/kit";
-import { refreshGitStatus } from "../../foundation/neighbours/gitThunks";
+import { refreshGitStatus } from "../../foundation/standins";
 import { useStore } from "react-redux";
-import { useAppDispatch, useAppSelector, type RootState } from "../../foundation/store";
+import { useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
 import { pickPrimaryRemote, shortRemoteUrl } from "./remotes";
 
 export const GIT_STATUS_INTERVAL_MS = 20_000;
@@ -58,11 +58,11 @@ export function GitRemoteIndicator() {
 
   useEffect(() => {
     if (!showing) return;
-    void dispatch(refreshGitStatus());
+    void dispatch(refreshGitStatus()).then(warnOnFailure);
     const timer = setInterval(() => {
       // Read at the tick, so a long git operation suppresses the ticks inside it.
       if (storeRef.current.getState().git.busy) return;
-      void dispatch(refreshGitStatus());
+      void dispatch(refreshGitStatus()).then(warnOnFailure);
     }, GIT_STATUS_INTERVAL_MS);
     return () => clearInterval(timer);
   }, [showing, projectPath, dispatch]);

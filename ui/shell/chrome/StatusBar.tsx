@@ -9,6 +9,7 @@ import {
   toggleScriptConsole,
   useAppDispatch,
   useAppSelector,
+  warnOnFailure,
 } from "../../foundation/store";
 import { firstScriptError } from "../tools/firstScriptError";
 import { EnvironmentPicker } from "./EnvironmentPicker";
@@ -55,7 +56,7 @@ export function StatusBar() {
           icon={dark ? Sun : Moon}
           label={dark ? "Light" : "Dark"}
           title={dark ? "Switch to light mode" : "Switch to dark mode"}
-          onClick={() => void dispatch(persistSettingsPatch({ theme: dark ? "light" : "dark" }))}
+          onClick={() => void dispatch(persistSettingsPatch({ theme: dark ? "light" : "dark" })).then(warnOnFailure)}
         />
         <StatusBarButton icon={Search} label="Search" disabled />
         <StatusBarButton icon={Cookie} label="Cookies" title="Manage cookies" onClick={() => dispatch(setCookiesManagerOpen(true))} />

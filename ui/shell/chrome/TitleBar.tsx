@@ -3,7 +3,14 @@ import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { BrandLogo } from "../../foundation/brand";
 import { getCurrentWindow, isDesktopHost } from "../../foundation/host";
 import { cn } from "../../foundation/kit";
-import { persistSettingsPatch, setResponsePanelVisible, setSidebarCollapsed, useAppDispatch, useAppSelector } from "../../foundation/store";
+import {
+  persistSettingsPatch,
+  setResponsePanelVisible,
+  setSidebarCollapsed,
+  useAppDispatch,
+  useAppSelector,
+  warnOnFailure,
+} from "../../foundation/store";
 import { WorkspaceSwitcher } from "./WorkspaceSwitcher";
 
 type Layout = "vertical" | "horizontal";
@@ -84,7 +91,7 @@ export function TitleBar() {
       dispatch(setResponsePanelVisible(false));
       return;
     }
-    if (layout !== target) void dispatch(persistSettingsPatch({ workspaceLayout: target }));
+    if (layout !== target) void dispatch(persistSettingsPatch({ workspaceLayout: target })).then(warnOnFailure);
     dispatch(setResponsePanelVisible(true));
   };
 

@@ -10,6 +10,7 @@ import {
   Input,
   Label,
 } from "../../foundation/kit";
+import { failureMessage } from "../../foundation/store";
 
 export interface WorkspaceNameDialogProps {
   open: boolean;
@@ -19,14 +20,6 @@ export interface WorkspaceNameDialogProps {
   confirmLabel: string;
   initialName?: string;
   onSubmit: (name: string) => Promise<unknown>;
-}
-
-function failureText(reason: unknown): string {
-  if (typeof reason === "string" && reason) return reason;
-  if (reason && typeof (reason as { message?: unknown }).message === "string" && (reason as { message: string }).message) {
-    return (reason as { message: string }).message;
-  }
-  return "Something went wrong";
 }
 
 export function WorkspaceNameDialog({ open, onOpenChange, title, description, confirmLabel, initialName = "", onSubmit }: WorkspaceNameDialogProps) {
@@ -56,7 +49,7 @@ export function WorkspaceNameDialog({ open, onOpenChange, title, description, co
       await onSubmit(trimmed);
       change(false);
     } catch (reason) {
-      setError(failureText(reason));
+      setError(failureMessage(reason) || "Something went wrong");
     } finally {
       setBusy(false);
     }

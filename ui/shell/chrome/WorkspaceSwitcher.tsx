@@ -1,7 +1,7 @@
 import { Check, ChevronDown, ExternalLink, FolderPlus, Layers, Pencil, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from "../../foundation/kit";
-import { useAppDispatch, useAppSelector } from "../../foundation/store";
+import { useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
 import {
   countWorkspaceContents,
   createWorkspace,
@@ -51,7 +51,7 @@ export function WorkspaceSwitcher() {
         <DropdownMenuContent align="start" side="bottom" className="min-w-[220px]">
           <div className="px-2 py-1.5 text-xs font-semibold text-muted-foreground">Workspaces</div>
           {workspaces.map((workspace) => (
-            <DropdownMenuItem key={workspace.id} onSelect={() => void dispatch(switchWorkspace(workspace.id))}>
+            <DropdownMenuItem key={workspace.id} onSelect={() => void dispatch(switchWorkspace(workspace.id)).then(warnOnFailure)}>
               <Layers />
               <span className="flex-1 truncate">{workspace.name}</span>
               {workspace.id === active?.id && <Check aria-label="Active workspace" />}

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge, removeFakeBridge } from "../../foundation/host/testing";
 
 async function load() {
   vi.resetModules();
@@ -6,14 +7,14 @@ async function load() {
 }
 
 afterEach(() => {
-  delete window.__KORVANE_BRIDGE__;
+  removeFakeBridge();
   window.history.replaceState(null, "", "/");
 });
 
 /** A host bridge that answers some commands and records every call. */
 function fakeHost(answers: Record<string, (args: Record<string, unknown>) => unknown>) {
   const calls: Array<{ cmd: string; args: Record<string, unknown> }> = [];
-  window.__KORVANE_BRIDGE__ = {
+  installFakeBridge({
     windowLabel: "main",
     invoke: (cmd, given) => {
       const args = (given ?? {}) as Record<string, unknown>;
@@ -26,8 +27,7 @@ function fakeHost(answers: Record<string, (args: Record<string, unknown>) => unk
         return Promise.reject(reason);
       }
     },
-    listen: () => () => {},
-  };
+  });
   return calls;
 }
 

@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { Panel } from "react-resizable-panels";
 import { TooltipProvider } from "../../foundation/kit";
+import { StandInView } from "../../foundation/standins";
 import { initDraft, isRequestTab, useAppDispatch, useAppSelector } from "../../foundation/store";
 import { ActivityBar } from "../activity/ActivityBar";
 import { StatusBar } from "../chrome/StatusBar";
@@ -9,13 +10,12 @@ import { useGlobalShortcuts } from "../shortcuts/useGlobalShortcuts";
 import { TabStrip } from "../tabs/TabStrip";
 import { ApplicationDialogs, Deferred, LazyCollectionSettingsView, LazyRequestArea, LazyToolsPanel } from "./lazyViews";
 import { Handle, RememberedGroup } from "./panelGroups";
-import { Placeholder } from "./Placeholder";
 import { WelcomeView } from "./WelcomeView";
 
 function ActiveTabView() {
   const tab = useAppSelector((state) => state.tabs.tabs.find((candidate) => candidate.id === state.tabs.activeTabId) ?? null);
   if (!tab) return <WelcomeView />;
-  if (tab.kind === "runner") return <Placeholder name="Collection runner" />;
+  if (tab.kind === "runner") return <StandInView name="Collection runner" />;
   if (tab.kind === "collection") {
     return (
       <Deferred>
@@ -23,7 +23,7 @@ function ActiveTabView() {
       </Deferred>
     );
   }
-  if (tab.kind === "git") return <Placeholder name="Git" />;
+  if (tab.kind === "git") return <StandInView name="Git" />;
   return (
     <Deferred>
       <LazyRequestArea tabId={tab.id} />

@@ -1,7 +1,7 @@
 import { Panel } from "react-resizable-panels";
 import { useAppSelector } from "../../foundation/store";
-import { RequestEditor } from "../../requests/editor/RequestEditor";
-import { ResponsePanel } from "../../requests/response/ResponsePanel";
+import { RequestEditor } from "../../requests/editor";
+import { ResponsePanel } from "../../requests/response";
 import { Handle, RememberedGroup } from "./panelGroups";
 
 export function RequestArea({ tabId }: { tabId: string }) {

@@ -29,17 +29,17 @@ export const LazyRequestArea = requestArea.View;
 export const preloadFirstScreen = (): Promise<void> => requestArea.preload();
 
 export const LazyCollectionSettingsView = lazy(() =>
-  import("../../requests/collectionSettingsView/CollectionSettingsView").then((module) => ({ default: module.CollectionSettingsView })),
+  import("../../requests/collectionSettingsView").then((module) => ({ default: module.CollectionSettingsView })),
 );
 
 export const LazyToolsPanel = lazy(() => import("../tools/ToolsPanel").then((module) => ({ default: module.ToolsPanel })));
 
 const LazyEnvironmentManagerDialog = lazy(() =>
-  import("../../requests/environmentManager/EnvironmentManagerDialog").then((module) => ({ default: module.EnvironmentManagerDialog })),
+  import("../../requests/environmentManager").then((module) => ({ default: module.EnvironmentManagerDialog })),
 );
 
 const LazyCookieManagerDialog = lazy(() =>
-  import("../../requests/cookieManager/CookieManagerDialog").then((module) => ({ default: module.CookieManagerDialog })),
+  import("../../requests/cookieManager").then((module) => ({ default: module.CookieManagerDialog })),
 );
 
 export function Deferred({ children }: { children: ReactNode }) {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { addTab, createAppStore, initDraft, restoreTabs, setActiveTab, updateDraft, type AppStore } from "../../foundation/store";
+import { addTab, initDraft, restoreTabs, setActiveTab, updateDraft } from "../../foundation/store";
+import { createAppStore, type AppStore } from "../../foundation/appStore";
 import { shortcutFor, shortcutStateOf, type ShortcutKey } from "./shortcuts";
 
 function key(spec: string, target: EventTarget | null = document.body): ShortcutKey {

@@ -1,22 +1,22 @@
-import { clearScriptExecution } from "../../foundation/neighbours/scriptExecutionSlice";
-import { closeRunnerSession } from "../../foundation/neighbours/runnerSlice";
-import { createRequestDraft, type RequestDraft } from "../../foundation/model";
 import {
   clearResponse,
+  clearScriptExecution,
   closeTab,
   openRequest,
   removeDraft,
-  saveActiveTab,
   setActiveTab,
   updateDraft,
   updateTab,
+  warnOnFailure,
   type AppDispatch,
   type RootState,
   type TabRecord,
 } from "../../foundation/store";
-import { closeSettingsDraft, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings/collectionSettingsSlice";
-import { saveCollectionSettings } from "../../requests/folderSettings/saveCollectionSettings";
-import { prettyJson } from "../../requests/payload/jsonText";
+import { saveActiveTab } from "../../foundation/collections";
+import { closeRunnerSession } from "../../foundation/standins";
+import { createRequestDraft, type RequestDraft } from "../../foundation/model";
+import { closeSettingsDraft, saveCollectionSettings, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings";
+import { prettyJson } from "../../requests/payload";
 
 /** The parts of a key event the shortcuts look at. */
 export interface ShortcutKey {
@@ -71,7 +71,7 @@ export function closeRequestTab(dispatch: AppDispatch, tabId: string): void {
 }
 
 export function openNewRequestTab(dispatch: AppDispatch): void {
-  void dispatch(openRequest({ request: createRequestDraft(), forceNew: true }));
+  void dispatch(openRequest({ request: createRequestDraft(), forceNew: true })).then(warnOnFailure);
 }
 
 /**
@@ -125,7 +125,7 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
     return (dispatch) => dispatch(closeTab(id));
   }
   if (active && kind === "collection") {
-    if (key === "s" && state.settingsDraft?.dirty) return (dispatch) => void dispatch(saveCollectionSettings());
+    if (key === "s" && state.settingsDraft?.dirty) return (dispatch) => void dispatch(saveCollectionSettings()).then(warnOnFailure);
     if (key !== "w" || inField) return null;
     const id = active.id;
     const ownsDraft = state.settingsDraft?.tabId === id;
@@ -136,11 +136,11 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
   }
 
   // A request tab, or no tab at all.
-  // Ctrl+Enter sends once the send pipeline exists; until then it goes through.
+  // Ctrl+Enter goes through to the request editor, which sends.
   if (active && key === "s") {
     if (state.drafts[active.id] === undefined) return null;
     const id = active.id;
-    return (dispatch) => void dispatch(saveActiveTab(id));
+    return (dispatch) => void dispatch(saveActiveTab(id)).then(warnOnFailure);
   }
   if (active && key === "w") {
     if (inField) return null;

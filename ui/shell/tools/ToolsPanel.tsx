@@ -1,10 +1,9 @@
 import { Activity, Network, SquareTerminal, Terminal, X, type LucideIcon } from "lucide-react";
 import { cn } from "../../foundation/kit";
+import { StandInView, TerminalStandIn } from "../../foundation/standins";
 import { setScriptConsoleVisible, setToolsPanelTab, useAppDispatch, useAppSelector, type ToolsPanelTab } from "../../foundation/store";
 import { SystemStatsPanel } from "../../foundation/stats";
 import { NetworkLogPanel } from "../../requests/networkLog";
-import { Placeholder } from "../layout/Placeholder";
-import { TerminalPlaceholder } from "./TerminalPlaceholder";
 import { firstScriptError } from "./firstScriptError";
 
 export const TOOLS_PANEL_TABS: Array<{ id: ToolsPanelTab; label: string; icon: LucideIcon }> = [
@@ -56,10 +55,10 @@ export function ToolsPanel({ tabId }: { tabId: string | null }) {
       </div>
       <div role="tabpanel" aria-labelledby={`tools-tab-${selected}`} className="min-h-0 flex-1 overflow-auto">
         {selected === "console" &&
-          (tabId ? <Placeholder name="Script console" /> : <Placeholder name="Open a request tab to view script console output." />)}
+          (tabId ? <StandInView name="Script console" /> : <StandInView name="Open a request tab to view script console output." />)}
         {selected === "network" && <NetworkLogPanel />}
         {selected === "performance" && <SystemStatsPanel active={visible} />}
-        {selected === "terminal" && <TerminalPlaceholder />}
+        {selected === "terminal" && <TerminalStandIn />}
       </div>
     </section>
   );

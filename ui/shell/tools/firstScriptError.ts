@@ -1,4 +1,4 @@
-import type { PipelineResult } from "../../foundation/neighbours/scriptExecutionSlice";
+import type { PipelineResult } from "../../foundation/store";
 
 const SCRIPT_STAGES = new Set<string>(["pre-request", "post-response", "tests"]);
 

@@ -1,5 +1,8 @@
-import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
-import type { GitBinding } from "./gitProjectBindings";
+import { createAction, createSlice, type PayloadAction } from "@reduxjs/toolkit";
+import type { GitBinding } from "../workspaces";
+
+// Stands in for the git client's state until project folders can be kept in
+// git: it holds the bound project and the last error, and no status is read.
 
 export interface GitRemote {
   name: string;
@@ -66,6 +69,11 @@ const gitSlice = createSlice({
 });
 
 export const { setGitProjectBound, clearGitProject, setGitBusy, setGitError } = gitSlice.actions;
+
+// Asked for by the collection settings view; nothing handles them until
+// project folders can be kept in git.
+export const openGitUiTab = createAction("git/openUiTab");
+export const initializeCollectionGit = createAction<string | null>("git/initializeCollectionGit");
 export const gitReducer = gitSlice.reducer;
 
 /** The bound project of the git slice, or null unless all three members are set. */

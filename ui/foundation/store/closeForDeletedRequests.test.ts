@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createRequestDraft } from "../model";
-import { makeTestStore } from "../store/testStore";
-import { initialRequestTabId } from "../store/tabsSlice";
+import { makeTestStore } from "../appStore/testStore";
+import { initialRequestTabId } from "./tabsSlice";
 import { closeForDeletedRequests } from "./closeForDeletedRequests";
 
 function storeWithTabs() {

@@ -1,19 +1,19 @@
 import { combineSlices, configureStore, type Reducer } from "@reduxjs/toolkit";
-import { collectionsReducer } from "../collections/collectionsSlice";
-import { apiTestingReducer } from "../neighbours/apiTestingSlice";
-import { filesystemSyncReducer } from "../neighbours/filesystemSyncSlice";
-import { gitReducer } from "../neighbours/gitSlice";
-import { placeholderReducer, replacingPlaceholder } from "../neighbours/placeholderSlices";
-import { runnerReducer } from "../neighbours/runnerSlice";
-import { scriptExecutionReducer } from "../neighbours/scriptExecutionSlice";
-import { workspacesReducer } from "../workspaces/workspacesSlice";
-import { historyReducer } from "./historySlice";
-import { requestReducer } from "./requestSlice";
-import { responseReducer } from "./responseSlice";
-import type { LazySliceKey, RootState } from "./rootState";
-import { settingsReducer } from "./settingsSlice";
-import { tabsReducer } from "./tabsSlice";
-import { uiReducer } from "./uiSlice";
+import { collectionsReducer } from "../collections";
+import { apiTestingReducer, filesystemSyncReducer, gitReducer, runnerReducer } from "../standins";
+import {
+  historyReducer,
+  requestReducer,
+  responseReducer,
+  scriptExecutionReducer,
+  settingsReducer,
+  tabsReducer,
+  uiReducer,
+  type LazySliceKey,
+  type RootState,
+} from "../store";
+import { workspacesReducer } from "../workspaces";
+import { placeholderReducer, replacingPlaceholder } from "./injectedSlices";
 
 // One member per area, in this order; an injected slice keeps its key's place.
 const rootReducer = combineSlices({
@@ -48,7 +48,7 @@ export type AppStore = ReturnType<typeof createAppStore>;
 export const appStore: AppStore = createAppStore();
 
 /**
- * Puts a subsystem's reducer under its key, in every store made from the root
+ * Puts an area's reducer under its key, in every store made from the root
  * reducer; stores made afterwards start with its initial state, and the page's
  * store takes it at once.
  */

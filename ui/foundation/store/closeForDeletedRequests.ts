@@ -1,8 +1,8 @@
 import { createRequestDraft } from "../model";
-import { createAppAsyncThunk } from "../store/appThunk";
-import { initDraft, removeDraft } from "../store/requestSlice";
-import { clearResponse } from "../store/responseSlice";
-import { closeTabsByIds } from "../store/tabsSlice";
+import { createAppAsyncThunk } from "./appThunk";
+import { initDraft, removeDraft } from "./requestSlice";
+import { clearResponse } from "./responseSlice";
+import { closeTabsByIds } from "./tabsSlice";
 import { clearScriptExecution } from "./scriptExecutionSlice";
 
 export interface ClosedRequests {

@@ -1,5 +1,5 @@
-import { createAppStore, type AppStore } from "./store";
-import type { RootState } from "./rootState";
+import type { RootState } from "../store";
+import { createAppStore, type AppStore } from "./appStore";
 
 /** A fresh store for one test, optionally with some slices preset. */
 export function makeTestStore(preloaded: Partial<RootState> = {}): AppStore {

@@ -1,5 +1,9 @@
 import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
 
+// Stands in for the project folder's sync state until collections can be
+// stored as project folders: nothing saves to disk or watches, so it keeps its
+// initial state apart from the editor clearing a tab's mark.
+
 export type AutoSaveState =
   | { kind: "idle" }
   | { kind: "pending" }

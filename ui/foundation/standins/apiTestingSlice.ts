@@ -1,5 +1,8 @@
 import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
 
+// Stands in for the load tester's state until requests can be load-tested: the
+// request editor hands it the configuration, which nothing reads yet.
+
 /** The load-test configuration; its members are the load tester's. */
 export type ApiTestingConfig = Record<string, unknown>;
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createRequestDraft, type CollectionGraph, type FolderRecord } from "../model";
-import { applyImportStrategy, type ImportStrategy } from "./importExchange";
+import { applyImportStrategy, type ImportStrategy } from "./importStrategy";
 
 const folder = (id: string, name: string, parent_id: string | null = null) =>
   ({ id, name, parent_id, workspace_id: "w", sort_order: 1, created_at: 1, updated_at: 1 }) as FolderRecord;

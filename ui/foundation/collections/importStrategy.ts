@@ -12,22 +12,11 @@ export interface ImportPlan {
   options: ImportOptions;
 }
 
+/** What a failed import shows when its failure has no message of its own. */
 export const IMPORT_FAILED = "Import failed";
 
 /**
- * Reads an export file into a collection graph. The format readers land with
- * the exchange formats; until then every file fails as unreadable.
- */
-export async function parseImportOrThrow(
-  _content: string,
-  _filename: string,
-  _formatId?: string | null,
-): Promise<{ result: CollectionGraph; preview: unknown }> {
-  throw IMPORT_FAILED;
-}
-
-/**
- * Plans how an imported graph lands next to the folders that exist. A clash is
+ * Plans how an imported graph is placed next to the folders that exist. A clash is
  * a collection (a folder without parent) named exactly like the graph's root.
  * Null means: import nothing.
  */

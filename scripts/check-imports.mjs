@@ -1,0 +1,185 @@
+#!/usr/bin/env node
+// Checks the page's import boundaries: which folder of ui/ may import which,
+// that a folder is entered through its index, and that only the host folder
+// reaches the host's bridge. `node scripts/check-imports.mjs` checks ui/ and
+// exits 1 with one line per refused import.
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import ts from "typescript";
+
+/**
+ * The rules, in one place. An area is a top folder of ui/; `may` lists the
+ * areas its files may import. The files of `foundation` and `requests` are
+ * grouped into packages, one per subfolder; `shell` is one package, and
+ * `assets` holds style sheets and images that any area may import by name.
+ */
+export const RULES = {
+  areas: {
+    foundation: { may: ["foundation", "assets"], packages: "subfolders" },
+    requests: { may: ["foundation", "requests", "assets"], packages: "subfolders" },
+    shell: { may: ["foundation", "requests", "shell", "assets"], packages: "whole" },
+    assets: { may: ["assets"], packages: "files" },
+  },
+  // Ways into a package besides its index. A test-only entry holds helpers
+  // that must stay out of the page's bundle, so only tests may import it.
+  entries: {
+    "requests/register.ts": "the requests area's registration, imported once by the shell",
+    "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
+  },
+  testEntries: {
+    "foundation/kit/testing.tsx": "renders views in a test",
+    "foundation/appStore/testStore.ts": "makes a fresh store for a test",
+    "foundation/host/testing.ts": "stands a fake bridge in for the host",
+  },
+  // Only this package may name the bridge's globals or the test transport's
+  // /ipc/ paths, or name a host service's commands ("plugin:…").
+  host: "foundation/host",
+};
+
+const SOURCE = /\.(ts|tsx)$/;
+const TEST = /\.test\.(ts|tsx)$/;
+const BRIDGE_GLOBAL = /^__KORVANE_\w+__$/;
+
+/** The area and package of a path relative to ui/ ("foundation/store/tabsSlice.ts"). */
+export function placeOf(file) {
+  const parts = file.split("/");
+  const area = parts[0];
+  const rule = RULES.areas[area];
+  if (!rule) return { area, pkg: null };
+  if (rule.packages === "whole") return { area, pkg: area };
+  if (rule.packages === "files") return { area, pkg: file };
+  // A file directly in the area's folder belongs to the area's own package.
+  return { area, pkg: parts.length > 2 ? `${area}/${parts[1]}` : area };
+}
+
+function resolve(importer, specifier, exists) {
+  const base = path.posix.normalize(path.posix.join(path.posix.dirname(importer), specifier)).replace(/\/$/, "");
+  return [base, `${base}.ts`, `${base}.tsx`, `${base}/index.ts`, `${base}/index.tsx`].find(exists) ?? null;
+}
+
+// Every module a file names: imports, re-exports, dynamic imports,
+// `typeof import(…)` types and augmented modules; with the other facts the
+// rules need.
+function scan(file, text) {
+  const source = ts.createSourceFile(file, text, ts.ScriptTarget.Latest, false, file.endsWith(".tsx") ? ts.ScriptKind.TSX : ts.ScriptKind.TS);
+  const imports = [];
+  const bridge = [];
+  const commands = [];
+  // What an index holds besides re-exports (`export … from`).
+  const statements = source.statements
+    .filter((statement) => !(ts.isExportDeclaration(statement) && statement.moduleSpecifier))
+    .map((statement) => statement.getText(source).split("\n")[0]);
+  const visit = (node) => {
+    if ((ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) && node.moduleSpecifier && ts.isStringLiteral(node.moduleSpecifier)) {
+      imports.push(node.moduleSpecifier.text);
+    } else if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword && node.arguments[0] && ts.isStringLiteralLike(node.arguments[0])) {
+      imports.push(node.arguments[0].text);
+    } else if (ts.isModuleDeclaration(node) && ts.isStringLiteral(node.name)) {
+      // An augmentation names the module it adds to.
+      imports.push(node.name.text);
+    } else if (ts.isImportTypeNode(node) && ts.isLiteralTypeNode(node.argument) && ts.isStringLiteral(node.argument.literal)) {
+      imports.push(node.argument.literal.text);
+    } else if (ts.isIdentifier(node) && BRIDGE_GLOBAL.test(node.text)) {
+      bridge.push(node.text);
+    } else if (ts.isStringLiteralLike(node) || ts.isTemplateHead(node) || ts.isTemplateMiddle(node) || ts.isTemplateTail(node)) {
+      if (node.text.includes("/ipc/")) bridge.push(JSON.stringify(node.text));
+      if (node.text.startsWith("plugin:")) commands.push(node.text);
+    }
+    ts.forEachChild(node, visit);
+  };
+  visit(source);
+  return { imports: [...new Set(imports)], bridge: [...new Set(bridge)], commands: [...new Set(commands)], statements };
+}
+
+function ways(area) {
+  return RULES.areas[area].may.map((name) => `ui/${name}`).join(", ");
+}
+
+/**
+ * Checks a set of files given by path relative to ui/ with their text; other
+ * files (style sheets, images) are given with any text. Gives one message per
+ * refused import, naming the file, the import and what is allowed instead.
+ */
+export function checkImports(files) {
+  const known = new Set(files.keys());
+  const exists = (candidate) => known.has(candidate);
+  const problems = [];
+  for (const [file, text] of files) {
+    if (!SOURCE.test(file)) continue;
+    const from = placeOf(file);
+    const where = `ui/${file}`;
+    if (!from.pkg) {
+      problems.push(`${where}: ui/${from.area} is not in the rules table of scripts/check-imports.mjs; add it with the areas it may import`);
+      continue;
+    }
+    const isTest = TEST.test(file);
+    const found = scan(file, text);
+    for (const specifier of found.imports) {
+      if (!specifier.startsWith(".")) continue;
+      const target = resolve(file, specifier, exists);
+      if (!target) {
+        problems.push(`${where}: imports "${specifier}", which names no file of ui/`);
+        continue;
+      }
+      const to = placeOf(target);
+      if (!RULES.areas[from.area].may.includes(to.area)) {
+        problems.push(`${where}: imports "${specifier}" from ui/${to.area}; ui/${from.area} may import ${ways(from.area)}`);
+        continue;
+      }
+      if (to.pkg === from.pkg || RULES.areas[to.area].packages === "files") continue;
+      const isIndex = /\/index\.tsx?$/.test(target) && path.posix.dirname(target) === to.pkg;
+      if (isIndex || target in RULES.entries) continue;
+      if (target in RULES.testEntries) {
+        if (!isTest) problems.push(`${where}: imports "${specifier}", a test helper (${RULES.testEntries[target]}); only *.test.ts(x) files may import it`);
+        continue;
+      }
+      problems.push(`${where}: imports "${specifier}", inside ui/${to.pkg}; import the folder itself (its index.ts) and export what is needed there`);
+    }
+    if (/(^|\/)index\.tsx?$/.test(file) && path.posix.dirname(file) === from.pkg) {
+      // The bundle treats an index as free of side effects (vite.config.ts), so that importing one
+      // part of a folder brings in that part alone; a statement here would be dropped from the page.
+      for (const statement of found.statements) {
+        problems.push(`${where}: holds \`${statement}\`; an index only re-exports (export … from "./module"), so move it into a module of the folder`);
+      }
+    }
+    if (from.pkg === RULES.host) continue;
+    for (const name of found.bridge) {
+      problems.push(`${where}: names ${name}; only ui/${RULES.host} reaches the bridge (tests use ui/${RULES.host}/testing.ts)`);
+    }
+    if (!isTest) {
+      for (const command of found.commands) {
+        problems.push(`${where}: names the host command "${command}"; call it through its typed client in ui/${RULES.host}`);
+      }
+    }
+  }
+  return problems;
+}
+
+/** Every file under a folder, by path relative to it, with its text (sources only). */
+export function readTree(root) {
+  const files = new Map();
+  const walk = (folder) => {
+    for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
+      const full = path.join(folder, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else {
+        const relative = path.relative(root, full).split(path.sep).join("/");
+        files.set(relative, SOURCE.test(entry.name) ? fs.readFileSync(full, "utf8") : "");
+      }
+    }
+  };
+  walk(root);
+  return files;
+}
+
+if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {
+  const ui = fileURLToPath(new URL("../ui", import.meta.url));
+  const problems = checkImports(readTree(ui));
+  for (const problem of problems) console.error(problem);
+  if (problems.length > 0) {
+    console.error(`check-imports: ${problems.length} refused import(s); the rules are in scripts/check-imports.mjs`);
+    process.exit(1);
+  }
+  console.log("check-imports: every import of ui/ keeps to the rules");
+}

@@ -1,0 +1,172 @@
+// @vitest-environment node
+import { fileURLToPath } from "node:url";
+import { describe, expect, it } from "vitest";
+import { checkImports, readTree } from "./check-imports.mjs";
+
+// Each case is one importing file (path under ui/, its text) beside a small
+// tree that holds every target the cases name.
+const tree = {
+  "foundation/model/index.ts": "",
+  "foundation/model/request.ts": "",
+  "foundation/store/index.ts": "",
+  "foundation/store/tabsSlice.ts": "",
+  "foundation/kit/index.ts": "",
+  "foundation/kit/testing.tsx": "",
+  "foundation/host/index.ts": "",
+  "foundation/host/core.ts": "",
+  "requests/register.ts": "",
+  "requests/editor/index.ts": "",
+  "requests/editor/RequestEditor.tsx": "",
+  "requests/send/index.ts": "",
+  "requests/send/sendRequest.ts": "",
+  "shell/App.tsx": "",
+  "shell/tabs/TabStrip.tsx": "",
+  "assets/index.css": "",
+  "assets/brand/mark-32.png": "",
+};
+
+const valid = [
+  { name: "a foundation folder imports another one's index", file: "foundation/store/tabThunks.ts", text: 'import { newId } from "../model";' },
+  { name: "a folder reaches freely inside itself", file: "foundation/store/store.ts", text: 'import { tabsReducer } from "./tabsSlice";' },
+  { name: "a type comes through the index too", file: "foundation/store/rootState.ts", text: 'import type { RequestDraft } from "../model";' },
+  { name: "requests import the foundation", file: "requests/send/sendRequest.ts", text: 'import { createAppAsyncThunk } from "../../foundation/store";' },
+  { name: "the shell imports the requests area's registration", file: "shell/Root.tsx", text: 'import "../requests/register";' },
+  { name: "the shell is one folder: its parts import each other", file: "shell/layout/MainLayout.tsx", text: 'import { TabStrip } from "../tabs/TabStrip";' },
+  { name: "a view loads another folder lazily through its index", file: "shell/layout/RequestArea.tsx", text: 'const load = () => import("../../requests/editor");' },
+  { name: "a test renders with the kit's test helpers", file: "requests/editor/editor.test.tsx", text: 'import { render } from "../../foundation/kit/testing";' },
+  { name: "any area imports a style sheet or an image by name", file: "foundation/brand/BrandLogo.tsx", text: 'import mark from "../../assets/brand/mark-32.png";' },
+  { name: "packages from node_modules are not checked", file: "foundation/kit/Button.tsx", text: 'import { Slot } from "radix-ui";' },
+  {
+    name: "the host names the bridge, the test transport's paths and the service commands",
+    file: "foundation/host/testTransport.ts",
+    text: 'const bridge = window.__KORVANE_BRIDGE__; fetch(`${origin}/ipc/invoke`); invoke("plugin:fs|stat", {});',
+  },
+  { name: "a test names a service command it expects", file: "shell/showMainWindow.test.ts", text: 'expect(commands).toEqual(["plugin:window|show"]);' },
+  { name: "an index re-exports its folder's modules", file: "foundation/model/index.ts", text: '// The records.\nexport { createRequestDraft } from "./request";\nexport type { RequestDraft } from "./request";\nexport * from "./request";' },
+  { name: "a comment about /ipc/ is no use of it", file: "shell/App.tsx", text: "// the test host answers on /ipc/invoke\nexport {};" },
+];
+
+const invalid = [
+  {
+    name: "the foundation imports the requests area",
+    file: "foundation/tree/CollectionTree.tsx",
+    text: 'import { RequestEditor } from "../../requests/editor";',
+    message: 'ui/foundation/tree/CollectionTree.tsx: imports "../../requests/editor" from ui/requests; ui/foundation may import ui/foundation, ui/assets',
+  },
+  {
+    name: "the foundation imports the shell",
+    file: "foundation/store/store.ts",
+    text: 'import { App } from "../../shell/App";',
+    message: 'ui/foundation/store/store.ts: imports "../../shell/App" from ui/shell; ui/foundation may import ui/foundation, ui/assets',
+  },
+  {
+    name: "the requests area imports the shell, even lazily",
+    file: "requests/editor/RequestEditor.tsx",
+    text: 'const strip = () => import("../../shell/tabs/TabStrip");',
+    message: 'ui/requests/editor/RequestEditor.tsx: imports "../../shell/tabs/TabStrip" from ui/shell; ui/requests may import ui/foundation, ui/requests, ui/assets',
+  },
+  {
+    name: "a deep import into another foundation folder",
+    file: "foundation/collections/collectionThunks.ts",
+    text: 'import { updateTab } from "../store/tabsSlice";',
+    message:
+      'ui/foundation/collections/collectionThunks.ts: imports "../store/tabsSlice", inside ui/foundation/store; import the folder itself (its index.ts) and export what is needed there',
+  },
+  {
+    name: "a deep re-export",
+    file: "requests/payload/index.ts",
+    text: 'export { invoke } from "../../foundation/host/core";',
+    message: 'ui/requests/payload/index.ts: imports "../../foundation/host/core", inside ui/foundation/host',
+  },
+  {
+    name: "a deep dynamic import",
+    file: "requests/editor/RequestEditor.tsx",
+    text: 'const load = () => import("../send/sendRequest");',
+    message: 'ui/requests/editor/RequestEditor.tsx: imports "../send/sendRequest", inside ui/requests/send',
+  },
+  {
+    name: "a deep import in a type position",
+    file: "requests/send/nestedRequest.ts",
+    text: 'type Store = typeof import("../../foundation/store/tabsSlice");',
+    message: 'imports "../../foundation/store/tabsSlice", inside ui/foundation/store',
+  },
+  {
+    name: "an augmentation of a module inside another folder",
+    file: "requests/cookies/cookiesSlice.ts",
+    text: 'declare module "../../foundation/store/tabsSlice" { interface TabsState { extra: string } }',
+    message: 'imports "../../foundation/store/tabsSlice", inside ui/foundation/store',
+  },
+  {
+    name: "a view imports a test helper",
+    file: "requests/editor/RequestBar.tsx",
+    text: 'import { render } from "../../foundation/kit/testing";',
+    message: 'ui/requests/editor/RequestBar.tsx: imports "../../foundation/kit/testing", a test helper (renders views in a test); only *.test.ts(x) files may import it',
+  },
+  {
+    name: "a view reaches the bridge",
+    file: "shell/showMainWindow.ts",
+    text: "window.__KORVANE_BRIDGE__?.invoke('x');",
+    message: "ui/shell/showMainWindow.ts: names __KORVANE_BRIDGE__; only ui/foundation/host reaches the bridge",
+  },
+  {
+    name: "a test stands its own bridge in",
+    file: "shell/showMainWindow.test.ts",
+    text: "window.__KORVANE_BRIDGE__ = { invoke, listen };",
+    message: "ui/shell/showMainWindow.test.ts: names __KORVANE_BRIDGE__; only ui/foundation/host reaches the bridge (tests use ui/foundation/host/testing.ts)",
+  },
+  {
+    name: "a view calls the test transport itself",
+    file: "requests/send/sendRequest.ts",
+    text: "await fetch(`${location.origin}/ipc/invoke`, { method: 'POST' });",
+    message: 'ui/requests/send/sendRequest.ts: names "/ipc/invoke"; only ui/foundation/host reaches the bridge',
+  },
+  {
+    name: "a module calls a service command past its typed client",
+    file: "requests/editor/pickFiles.ts",
+    text: 'import { invoke } from "../../foundation/host";\ninvoke("plugin:dialog|open", {});',
+    message: 'ui/requests/editor/pickFiles.ts: names the host command "plugin:dialog|open"; call it through its typed client in ui/foundation/host',
+  },
+  {
+    name: "an index that does more than re-export",
+    file: "foundation/store/index.ts",
+    text: 'export { tabsReducer } from "./tabsSlice";\nexport const appStore = createStore();',
+    message: "ui/foundation/store/index.ts: holds `export const appStore = createStore();`; an index only re-exports",
+  },
+  {
+    name: "a new area must join the rules table first",
+    file: "projects/reader.ts",
+    text: 'import { newId } from "../foundation/model";',
+    message: "ui/projects/reader.ts: ui/projects is not in the rules table of scripts/check-imports.mjs",
+  },
+  {
+    name: "an import that names no file",
+    file: "foundation/store/store.ts",
+    text: 'import { gone } from "../neighbours";',
+    message: 'ui/foundation/store/store.ts: imports "../neighbours", which names no file of ui/',
+  },
+];
+
+function check(file, text) {
+  return checkImports(new Map([...Object.entries(tree), [file, text]]));
+}
+
+describe("the import-boundary check", () => {
+  it.each(valid)("allows: $name", ({ file, text }) => {
+    expect(check(file, text)).toEqual([]);
+  });
+
+  it.each(invalid)("refuses: $name", ({ file, text, message }) => {
+    const problems = check(file, text);
+    expect(problems).toHaveLength(1);
+    expect(problems[0]).toContain(message);
+  });
+
+  // One pass over the whole page: parsing every file takes a few seconds.
+  it("passes on the page as it is, and fails on one wrong edge added to it", { timeout: 60_000 }, () => {
+    const ui = readTree(fileURLToPath(new URL("../ui", import.meta.url)));
+    ui.set("foundation/tree/wrongEdge.ts", 'import { TabStrip } from "../../shell/tabs/TabStrip";\nexport { TabStrip };\n');
+    expect(checkImports(ui)).toEqual([
+      'ui/foundation/tree/wrongEdge.ts: imports "../../shell/tabs/TabStrip" from ui/shell; ui/foundation may import ui/foundation, ui/assets',
+    ]);
+  });
+});

@@ -1,0 +1,57 @@
+import { invoke } from "./core";
+
+// Path commands of the host's file-system service. Every path is checked
+// against the service's scopes where it is opened; a refusal or a failure
+// arrives as the service's error text ("ENOENT: …").
+
+/** What `stat` answers; times are milliseconds since the epoch, null where the file system keeps none. */
+export interface FileInfo {
+  isFile: boolean;
+  isDirectory: boolean;
+  isSymlink: boolean;
+  size: number;
+  mtime: number | null;
+  atime: number | null;
+  birthtime: number | null;
+  mode: number;
+}
+
+/** One entry of a folder as `readDir` lists it. */
+export interface DirEntry {
+  name: string;
+  isFile: boolean;
+  isDirectory: boolean;
+  isSymlink: boolean;
+}
+
+export interface WriteFileOptions {
+  append?: boolean;
+  /** Create the file when it is missing (the default). */
+  create?: boolean;
+  /** Fail when the file exists. */
+  createNew?: boolean;
+  mode?: number;
+}
+
+/** What a path names, following a final symbolic link. */
+export const stat = (path: string) => invoke<FileInfo>("plugin:fs|stat", { path });
+
+export const exists = (path: string) => invoke<unknown>("plugin:fs|exists", { path }).then((answer) => answer === true);
+
+/** A file's text; a file that is not UTF-8 is refused. */
+export const readTextFile = (path: string) => invoke<string>("plugin:fs|read_text_file", { path });
+
+/** A file's bytes. */
+export const readFile = (path: string) => invoke<number[]>("plugin:fs|read_file", { path }).then((bytes) => Uint8Array.from(bytes));
+
+export const readDir = (path: string) => invoke<DirEntry[]>("plugin:fs|read_dir", { path });
+
+/** Writes a file whole: a reader sees the old text or the new, never a part. */
+export const writeTextFile = (path: string, text: string, options: WriteFileOptions = {}) =>
+  invoke<null>("plugin:fs|write_text_file", { path, data: text, options }).then(() => undefined);
+
+export const mkdir = (path: string, options: { recursive?: boolean } = {}) => invoke<null>("plugin:fs|mkdir", { path, options }).then(() => undefined);
+
+export const remove = (path: string, options: { recursive?: boolean } = {}) => invoke<null>("plugin:fs|remove", { path, options }).then(() => undefined);
+
+export const rename = (oldPath: string, newPath: string) => invoke<null>("plugin:fs|rename", { oldPath, newPath }).then(() => undefined);

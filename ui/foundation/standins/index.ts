@@ -1,0 +1,61 @@
+// Stand-ins: what the page holds in place of parts that are not built yet,
+// each named after what it stands in for and replaced by that part. Nothing
+// else in the page stands in for a missing part.
+//
+//   runnerSlice          the collection runner's state (only the runner tab's id)
+//                        and the action that opens it (handled by nobody),
+//                        until a collection can be run as a batch
+//   apiTestingSlice      the load tester's configuration, until requests can be
+//                        load-tested
+//   filesystemSyncSlice  auto-save and watch state of a project folder, until
+//                        collections can be stored as project folders
+//   gitSlice, gitThunks  the git client's state, its reads and the actions the
+//                        collection settings view asks for (handled by
+//                        nobody), until project folders can be kept in git
+//   projectFolders       opening a project folder and writing folders and
+//                        requests into it (each fails), until collections can
+//                        be stored as project folders
+//   importFormats        reading an exported collection file (no format reads
+//                        any), until collection files can be imported
+//   scriptStage          running one script stage (fails with "Scripting not
+//                        available"), until scripts run in their own worker
+//   treeActions          the tree's runner, import, export, route-scan and git
+//                        actions (no-ops), until those views exist
+//   StandInView          the collection runner tab, the git tab and the script
+//                        console, until those views exist
+//   TerminalStandIn      the tools panel's terminal, until it can run sessions
+//
+// The root state also keeps a `scanner` key, held empty until source code can
+// be scanned for routes.
+export { closeRunnerSession, openRunner, runnerReducer, type RunnerState } from "./runnerSlice";
+export { patchApiTestingConfig, apiTestingReducer, type ApiTestingConfig, type ApiTestingState } from "./apiTestingSlice";
+export { clearDiskChangedTab, filesystemSyncReducer, type AutoSaveState, type FilesystemSyncState } from "./filesystemSyncSlice";
+export {
+  clearGitProject,
+  getGitBinding,
+  gitReducer,
+  initialGitState,
+  initializeCollectionGit,
+  openGitUiTab,
+  setGitBusy,
+  setGitError,
+  setGitProjectBound,
+  type GitRemote,
+  type GitState,
+  type GitStatus,
+} from "./gitSlice";
+export { refreshFilesystemCollections, refreshGitStatus } from "./gitThunks";
+export {
+  PROJECT_FOLDERS_UNAVAILABLE,
+  createFolderOnDisk,
+  markSelfWrite,
+  openProjectFolder,
+  saveRequestOnDisk,
+  type CreateFolderOnDiskArgs,
+  type SaveRequestOnDiskArgs,
+} from "./projectFolders";
+export { readCollectionFile, type ReadCollectionFile } from "./importFormats";
+export { SCRIPTING_NOT_AVAILABLE, runScriptStage } from "./scriptStage";
+export { standInTreeActions } from "./treeActions";
+export { StandInView } from "./StandInView";
+export { TerminalStandIn } from "./TerminalStandIn";

@@ -1,0 +1,1 @@
+export { useThemeClass } from "./useThemeClass";
