@@ -5,6 +5,9 @@ export default defineConfig({
   test: {
     include: ["ui/**/*.test.{ts,tsx}", "scripts/**/*.test.mjs"],
     environment: "jsdom",
+    // Tests that import a view afresh (vi.resetModules) load a large module
+    // graph; on a 2-core machine under load that alone can pass 5 s.
+    testTimeout: 20_000,
     reporters: ["default", new SummaryReporter("vitest")],
     restoreMocks: true,
     unstubGlobals: true,
