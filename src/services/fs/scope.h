@@ -19,7 +19,9 @@ enum class FinalLink {
 // components taken in order as the kernel takes them (a `..` after a link
 // goes to the parent of the link's target), every symbolic link of the part
 // that exists resolved, so the scope is checked against the place that is
-// really touched. `resolved` holds no link, no `.` and no `..`.
+// really touched. `resolved` holds no link, no `.` and no `..`; commands open
+// it through no link at all (location.h), so a link swapped in after the
+// check makes the open fail instead of leading elsewhere.
 struct CheckedPath {
     std::string given;
     std::string resolved;

@@ -1,0 +1,1 @@
+korvane_test(fs_race korvane_service_fs)
