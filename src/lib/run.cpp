@@ -5,6 +5,7 @@
 #include "host/dialog_answers.h"
 #include "host/serve/serve_host.h"
 #include "host/startup.h"
+#include "http/multipart.h"
 #include "lib/migrations.h"
 #include "services/credentials/credentials_service.h"
 #include "services/dialog/dialog_service.h"
@@ -56,6 +57,7 @@ void run(RunOptions options)
     services::opener::register_opener_service(options.serve ? services::opener::Launch::Record : services::opener::Launch::System);
     // The compiled-in configuration sets requireLiteralLeadingDot to false.
     services::fs::register_fs_service({ .require_literal_leading_dot = false });
+    http::set_file_part_opener(services::fs::open_file_in_scope);
     services::dialog::register_dialog_service();
     services::register_sql_service(std::move(migrations), database_url);
     services::credentials::register_credentials_service();
