@@ -1,65 +1,16 @@
 #include "fixtures/fs_calls.h"
+#include "fixtures/writer_process.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace korvane::testing {
 namespace {
-
-// A writer started as its own process, so it can be killed at any moment.
-class WriterProcess {
-public:
-    WriterProcess(std::string const& path, size_t size)
-    {
-        int pipe_ends[2];
-        EXPECT_EQ(::pipe(pipe_ends), 0);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(pipe_ends[1], STDOUT_FILENO);
-            ::close(pipe_ends[0]);
-            ::close(pipe_ends[1]);
-            auto size_text = std::to_string(size);
-            ::execl(FS_WRITE_LOOP, FS_WRITE_LOOP, path.c_str(), size_text.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipe_ends[1]);
-        m_output = ::fdopen(pipe_ends[0], "r");
-    }
-
-    ~WriterProcess()
-    {
-        kill_now();
-        if (m_output)
-            std::fclose(m_output);
-    }
-
-    // True once the writer reports its first complete write.
-    bool wait_for_first_write()
-    {
-        char line[64];
-        return std::fgets(line, sizeof line, m_output) != nullptr;
-    }
-
-    // Returns whether the process was still running (killed, not exited).
-    bool kill_now()
-    {
-        if (m_pid <= 0)
-            return false;
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
-private:
-    pid_t m_pid = -1;
-    FILE* m_output = nullptr;
-};
 
 using AtomicWrite = FsServiceTest;
 
@@ -101,6 +52,40 @@ TEST_F(AtomicWrite, a_write_that_fails_midway_leaves_the_target_and_no_temporary
     EXPECT_EQ(failure, "EFBIG: File too large");
     EXPECT_EQ(read_whole_file(target), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_work), {}), 1);
+}
+
+TEST_F(AtomicWrite, the_next_write_removes_what_a_killed_writer_left_and_nothing_else)
+{
+    constexpr size_t size = 4 << 20;
+    auto target = m_work / "big.bin";
+    write_whole_file(target, std::string(size, 'a'));
+    auto left = leave_a_temporary_file(target, size);
+    ASSERT_FALSE(left.empty()) << "no writer was killed while its temporary file existed";
+
+    // A writer still at work holds the lock of its temporary file.
+    auto live = m_work / ".big.bin.tmp-Live01";
+    write_whole_file(live, "live");
+    int live_fd = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live_fd, LOCK_EX), 0);
+    // Names that only resemble the pattern, or belong to another target, and
+    // a link that matches it, are not the writer's to remove.
+    std::set<std::string> const resembling = { ".big.bin.tmp-short", ".big.bin.tmp-toolong", ".big.bin.tmp-ab_cd!", ".other.tmp-ABCDEF", "big.bin.tmp-ABCDEF", ".big.bin.tmp-" };
+    for (auto const& name : resembling)
+        write_whole_file(m_work / name, "keep");
+    std::filesystem::create_symlink(m_outside / "absent", m_work / ".big.bin.tmp-Link01");
+
+    ok("write_text_file", { { "path", target.string() }, { "data", "new" } });
+    EXPECT_EQ(read_whole_file(target), "new");
+    EXPECT_EQ(temporary_files_beside(target), (std::set<std::string> { ".big.bin.tmp-", ".big.bin.tmp-Link01", ".big.bin.tmp-Live01", ".big.bin.tmp-ab_cd!", ".big.bin.tmp-short", ".big.bin.tmp-toolong" }));
+    for (auto const& name : resembling)
+        EXPECT_EQ(read_whole_file(m_work / name), "keep") << name;
+    EXPECT_EQ(read_whole_file(live), "live");
+
+    // Once its writer is gone, the next write removes that one as well.
+    ::close(live_fd);
+    ok("write_text_file", { { "path", target.string() }, { "data", "newer" } });
+    EXPECT_FALSE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_work / ".big.bin.tmp-Link01"));
 }
 
 }

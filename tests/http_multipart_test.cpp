@@ -1,11 +1,14 @@
 #include "fixtures/http_test_helpers.h"
 #include "http/multipart.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvane::http {
 namespace {
@@ -44,6 +47,26 @@ struct Folder {
     fs::path path;
 };
 
+// The host installs the file-system scope's open (its refusals are tested
+// against the real program); these cases read any path the system lets them.
+Result<int, OpenRefusal> open_any_regular_file(std::string const& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return Err { OpenRefusal { OpenRefusal::Reason::NotFound, errno } };
+    if (!S_ISREG(status.st_mode))
+        return Err { OpenRefusal { OpenRefusal::Reason::Unreadable, S_ISDIR(status.st_mode) ? EISDIR : EINVAL } };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return Err { OpenRefusal { OpenRefusal::Reason::Unreadable, errno } };
+    return fd;
+}
+
+struct AnyFileOpener {
+    AnyFileOpener() { set_file_part_opener(open_any_regular_file); }
+    ~AnyFileOpener() { set_file_part_opener(nullptr); }
+};
+
 HttpRequestPayload form_request(std::string url, std::optional<std::vector<FormDataPart>> parts)
 {
     auto payload = request("POST", std::move(url));
@@ -54,6 +77,7 @@ HttpRequestPayload form_request(std::string url, std::optional<std::vector<FormD
 
 TEST(HttpMultipart, the_body_holds_each_enabled_row_in_order)
 {
+    AnyFileOpener opener;
     Servers servers;
     Folder folder;
     auto first = folder.write("one.txt", "first file\r\n");
@@ -103,6 +127,7 @@ TEST(HttpMultipart, the_body_holds_each_enabled_row_in_order)
 
 TEST(HttpMultipart, rows_that_cannot_be_sent_fail_before_anything_goes_out)
 {
+    auto opener = std::make_unique<AnyFileOpener>();
     Servers servers;
     Folder folder;
     auto fifo = (folder.path / "pipe").string();
@@ -130,13 +155,18 @@ TEST(HttpMultipart, rows_that_cannot_be_sent_fail_before_anything_goes_out)
         { "a FIFO", std::vector { file_part("up", fifo) }, "Failed to read file " + fifo + ": Invalid argument (os error 22)" },
         { "a device", std::vector { file_part("up", "/dev/zero") }, "Failed to read file /dev/zero: Invalid argument (os error 22)" },
     };
-    for (auto const& row : cases) {
+    auto check = [&](Case const& row) {
         auto response = execute_request(form_request(servers.url("/echo?trace=1"), row.parts));
         EXPECT_EQ(response.status_text, "Form Data Error") << row.note;
         EXPECT_EQ(response.error, row.error) << row.note;
         EXPECT_FALSE(response.request_method) << row.note;
         EXPECT_TRUE(response.set_cookies.empty()) << row.note;
-    }
+    };
+    for (auto const& row : cases)
+        check(row);
+    // With no opener installed, no file is read at all.
+    opener.reset();
+    check({ "no opener installed", std::vector { file_part("up", good) }, "forbidden path: " + good });
     // Nothing reached the server: the next traced request is this one.
     execute_request(request("GET", servers.url("/echo?trace=1&marker")));
     EXPECT_EQ(next_trace(servers).path, "/echo?trace=1&marker");

@@ -10,6 +10,7 @@
 #include "host/serve/serve_host.h"
 #include "host/serve/stop_signals.h"
 #include "host/startup.h"
+#include "http/multipart.h"
 #include "services/credentials/credentials_service.h"
 #include "services/dialog/dialog_service.h"
 #include "services/fs/fs_service.h"
@@ -61,6 +62,7 @@ void run(RunOptions options)
     services::opener::register_opener_service(options.serve ? services::opener::Launch::Record : services::opener::Launch::System);
     // The compiled-in configuration sets requireLiteralLeadingDot to false.
     services::fs::register_fs_service({ .require_literal_leading_dot = false });
+    http::set_file_part_opener(services::fs::open_file_in_scope);
     if (dialog_answers)
         services::dialog::register_dialog_service(dialog_answers);
     else

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <mutex>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,38 +20,60 @@ std::string os_error_text(int error)
     return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
 }
 
-// Reads a regular file whole. A FIFO or device is refused before it is
-// opened: opening a FIFO blocks until a writer appears, and a device may
-// never end.
-Result<std::string> read_regular_file(std::string const& path)
+struct FilePartOpener {
+    std::mutex mutex;
+    CheckedOpener open;
+};
+
+FilePartOpener& file_part_opener()
+{
+    static FilePartOpener instance;
+    return instance;
+}
+
+Result<int, OpenRefusal> open_file_part(std::string const& path)
+{
+    CheckedOpener open;
+    {
+        auto& opener = file_part_opener();
+        std::lock_guard lock(opener.mutex);
+        open = opener.open;
+    }
+    if (!open)
+        return Err { OpenRefusal { OpenRefusal::Reason::Forbidden } };
+    return open(path);
+}
+
+// Reads a file part's file whole through the installed opener, which also
+// refuses a FIFO or device before opening it: opening a FIFO blocks until a
+// writer appears, and a device may never end.
+Result<std::string> read_file_part(std::string const& path)
 {
     auto refuse = [&](int error) { return Err { "Failed to read file " + path + ": " + os_error_text(error) }; };
-    struct stat status {};
-    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0)
+    // A C path ends at a NUL, so the metadata of such a path cannot be read.
+    if (path.find('\0') != std::string::npos)
         return Err { "File not found: " + path };
-    if (S_ISDIR(status.st_mode))
-        return refuse(EISDIR);
-    if (!S_ISREG(status.st_mode))
-        return refuse(EINVAL);
-    // O_NONBLOCK keeps the open from hanging should the path be swapped for a FIFO meanwhile.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return refuse(errno);
+    auto opened = open_file_part(path);
+    if (opened.is_error()) {
+        auto refusal = opened.release_error();
+        if (refusal.reason == OpenRefusal::Reason::NotFound)
+            return Err { "File not found: " + path };
+        if (refusal.reason == OpenRefusal::Reason::Unreadable)
+            return refuse(refusal.error);
+        return Err { "forbidden path: " + path };
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer { fd };
-    if (::fstat(fd, &status) != 0)
+    } closer { opened.value() };
+    struct stat status {};
+    if (::fstat(closer.fd, &status) != 0)
         return refuse(errno);
-    if (S_ISDIR(status.st_mode))
-        return refuse(EISDIR);
-    if (!S_ISREG(status.st_mode))
-        return refuse(EINVAL);
     std::string content;
     content.reserve(static_cast<size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
-        auto count = ::read(fd, buffer, sizeof buffer);
+        auto count = ::read(closer.fd, buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -101,6 +123,13 @@ bool needs_extended_name(unsigned char byte)
 
 }
 
+void set_file_part_opener(CheckedOpener opener)
+{
+    auto& instance = file_part_opener();
+    std::lock_guard lock(instance.mutex);
+    instance.open = std::move(opener);
+}
+
 std::string make_boundary()
 {
     std::uint64_t values[4];
@@ -142,7 +171,7 @@ Result<MultipartForm> build_multipart_form(std::vector<FormDataPart> const& rows
         if (!row->file_path || text::trim_unicode_whitespace(*row->file_path).empty())
             return Err { "Form field \"" + row->key + "\" is missing a file path" };
         auto const& path = *row->file_path;
-        part.content = TRY(read_regular_file(path));
+        part.content = TRY(read_file_part(path));
         auto component = last_component(path);
         part.file_name = component && text::is_valid_utf8(*component) ? std::string(*component) : std::string("file");
         std::optional<std::string_view> media_type;

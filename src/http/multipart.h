@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/records.h"
+#include "support/files/checked_open.h"
 #include "support/result.h"
 
 #include <optional>
@@ -22,8 +23,14 @@ struct MultipartForm {
     std::vector<MultipartPart> parts;
 };
 
+// How the file of a file part is opened: set once at start-up to the
+// file-system scope's checked open, so a request uploads only what the page
+// could read itself. Without one every file part is refused.
+void set_file_part_opener(CheckedOpener opener);
+
 // The form of the enabled rows, files read whole; the error is the text
-// shown to the user ("No enabled form fields to send", "File not found: …").
+// shown to the user ("No enabled form fields to send", "File not found: …",
+// "forbidden path: …").
 Result<MultipartForm> build_multipart_form(std::vector<FormDataPart> const& rows);
 
 // https://www.rfc-editor.org/rfc/rfc7578

@@ -1,5 +1,6 @@
 #include "services/fs/file_io.h"
 
+#include "services/fs/temporary_files.h"
 #include "support/text/utf8.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -22,51 +22,19 @@ namespace {
 
 constexpr size_t copy_buffer_size = 1 << 20;
 
-// Closes a descriptor when it goes out of scope unless released.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(Descriptor const&) = delete;
-    Descriptor& operator=(Descriptor const&) = delete;
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    // Closing reports the write-back failures of some file systems.
-    Status<> close()
-    {
-        int fd = release();
-        if (::close(fd) != 0 && errno != EINTR)
-            return Err { errno_text(errno) };
-        return Empty {};
-    }
-
-private:
-    int m_fd;
-};
-
 Err<std::string> errno_error(int error = errno)
 {
     return Err { errno_text(error) };
 }
 
-std::string folder_of(std::string const& path)
+Err<Error> not_a_regular_file()
 {
-    auto slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    return Err { Error { EINVAL, "EINVAL: Not a regular file" } };
 }
 
-std::string name_of(std::string const& path)
+Err<std::string> as_text(Error error)
 {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return Err { std::move(error.text) };
 }
 
 std::uint32_t process_umask()
@@ -99,31 +67,65 @@ Status<> write_all(int fd, std::string_view bytes)
     return Empty {};
 }
 
-void sync_folder(std::string const& folder)
+void sync_folder(Location const& at)
 {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    Descriptor fd(::openat(at.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // Some file systems cannot sync a folder; the rename itself has happened.
-    ::fsync(fd);
-    ::close(fd);
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
+
+// The entry itself, its last link not followed. A checked path that followed
+// its links names no link, so a link found here was swapped in after the
+// check and is refused, not gone through.
+Result<struct stat, Error> entry_status(Location const& at)
+{
+    struct stat info {};
+    if (::fstatat(at.folder.get(), at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return Err { Error::from_errno(errno) };
+    return info;
+}
+
+Status<Error> refuse_unless_regular(struct stat const& info)
+{
+    if (S_ISDIR(info.st_mode))
+        return Err { Error::from_errno(EISDIR) };
+    if (S_ISLNK(info.st_mode))
+        return Err { Error::from_errno(ELOOP) };
+    if (!S_ISREG(info.st_mode))
+        return not_a_regular_file();
+    return Empty {};
+}
+
+// Opens the entry itself (never through a link) and makes sure it is a
+// regular file; non-blocking so that a pipe swapped in cannot hang the open.
+Result<Descriptor, Error> open_regular_entry(Location const& at, int flags, mode_t mode = 0)
+{
+    Descriptor fd(::openat(at.folder.get(), at.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+    if (fd.get() < 0)
+        return Err { Error::from_errno(errno) };
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return Err { Error::from_errno(errno) };
+    if (!S_ISREG(info.st_mode))
+        return not_a_regular_file();
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 // What a replaced target allows: nothing (a new file), a regular file's
 // permission bits, or a refusal for a folder, pipe or device.
-Result<std::optional<std::uint32_t>> existing_file_mode(std::string const& path)
+Result<std::optional<std::uint32_t>> existing_file_mode(Location const& at)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT)
+    auto info = entry_status(at);
+    if (info.is_error()) {
+        if (info.error().code == ENOENT)
             return std::optional<std::uint32_t> {};
-        return errno_error();
+        return as_text(info.release_error());
     }
-    if (S_ISDIR(info.st_mode))
-        return errno_error(EISDIR);
-    if (!S_ISREG(info.st_mode))
-        return Err { std::string("EINVAL: Not a regular file") };
-    return std::optional<std::uint32_t> { info.st_mode & 07777 };
+    if (auto regular = refuse_unless_regular(info.value()); regular.is_error())
+        return as_text(regular.release_error());
+    return std::optional<std::uint32_t> { info.value().st_mode & 07777 };
 }
 
 enum class ExistingFile {
@@ -132,54 +134,49 @@ enum class ExistingFile {
     Keep,
 };
 
-// Fills a temporary file beside `path` and moves it into place.
-Status<> replace_atomically(std::string const& path, std::uint32_t mode, ExistingFile existing, std::function<Status<>(int)> const& fill)
+// Fills a temporary file beside the target and moves it into place.
+Status<> replace_atomically(Location const& target, std::uint32_t mode, ExistingFile existing, std::function<Status<>(int)> const& fill)
 {
-    auto folder = folder_of(path);
-    // Room for the prefix and suffix within the 255-byte name limit.
-    auto name = name_of(path).substr(0, 200);
-    std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".tmp-XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return errno_error();
+    auto temporary = TRY(create_temporary_file(target));
+    int const folder = target.folder.get();
     auto fail = [&](std::string error) -> Status<> {
-        ::unlink(temporary.c_str());
+        discard_temporary_file(target, temporary);
         return Err { std::move(error) };
     };
-    if (auto filled = fill(fd.get()); filled.is_error())
+    if (auto filled = fill(temporary.fd.get()); filled.is_error())
         return fail(filled.release_error());
-    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
+    if (::fchmod(temporary.fd.get(), mode) != 0 || ::fsync(temporary.fd.get()) != 0)
         return fail(errno_text(errno));
-    if (auto closed = fd.close(); closed.is_error())
+    // Closing reports late write-back failures; the duplicate keeps the lock
+    // (it belongs to the open file) until the file has its final name.
+    Descriptor lock(::dup(temporary.fd.get()));
+    if (auto closed = temporary.fd.close(); closed.is_error())
         return fail(closed.release_error());
     if (existing == ExistingFile::Keep) {
-        // link() fails with EEXIST if the name appeared meanwhile, so an
+        // linkat() fails with EEXIST if the name appeared meanwhile, so an
         // existing file is never replaced.
-        if (::link(temporary.c_str(), path.c_str()) != 0)
+        if (::linkat(folder, temporary.name.c_str(), folder, target.name.c_str(), 0) != 0)
             return fail(errno_text(errno));
-        ::unlink(temporary.c_str());
-    } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlinkat(folder, temporary.name.c_str(), 0);
+    } else if (::renameat(folder, temporary.name.c_str(), folder, target.name.c_str()) != 0) {
         return fail(errno_text(errno));
     }
-    sync_folder(folder);
+    forget_temporary_file(temporary);
+    sync_folder(target);
     return Empty {};
 }
 
-Status<> append_to_file(std::string const& path, std::string_view bytes, WriteOptions const& options)
+Status<> append_to_file(Location const& at, std::string_view bytes, WriteOptions const& options)
 {
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int flags = O_WRONLY | O_APPEND;
     if (options.create || options.create_new)
         flags |= O_CREAT;
     if (options.create_new)
         flags |= O_EXCL;
-    Descriptor fd(::open(path.c_str(), flags, options.mode.value_or(0666)));
-    if (fd.get() < 0)
-        return errno_error();
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return errno_error();
-    if (!S_ISREG(info.st_mode))
-        return Err { std::string("EINVAL: Not a regular file") };
+    auto opened = open_regular_entry(at, flags, options.mode.value_or(0666));
+    if (opened.is_error())
+        return as_text(opened.release_error());
+    auto fd = opened.release_value();
     TRY(write_all(fd.get(), bytes));
     if (::fsync(fd.get()) != 0)
         return errno_error();
@@ -218,6 +215,86 @@ json::OrderedJson to_file_info(struct statx const& info)
 
 constexpr unsigned statx_fields = STATX_BASIC_STATS | STATX_BTIME;
 
+// A folder below `folder`, opened for listing without following a link.
+Result<std::unique_ptr<DIR, int (*)(DIR*)>, Error> open_listing(int folder, char const* name)
+{
+    Descriptor fd(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        int error = errno;
+        struct stat info {};
+        // O_DIRECTORY on a link answers ENOTDIR; the cause is the link.
+        if (error == ENOTDIR && ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+            error = ELOOP;
+        return Err { Error::from_errno(error) };
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(fd.get()), &::closedir);
+    if (!listing)
+        return Err { Error::from_errno(errno) };
+    fd.release();
+    return listing;
+}
+
+Result<std::vector<std::string>, Error> entry_names(DIR* listing)
+{
+    std::vector<std::string> names;
+    errno = 0;
+    while (auto* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    if (errno != 0)
+        return Err { Error::from_errno(errno) };
+    return names;
+}
+
+// Sizes of the regular files below a folder; links are not followed, so a
+// link to a large folder adds nothing.
+Result<std::uint64_t, Error> size_below(int folder, char const* name)
+{
+    auto listing = TRY(open_listing(folder, name));
+    auto names = TRY(entry_names(listing.get()));
+    std::uint64_t total = 0;
+    for (auto const& entry : names) {
+        struct stat info {};
+        if (::fstatat(dirfd(listing.get()), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(info.st_mode))
+            total += static_cast<std::uint64_t>(info.st_size);
+        else if (S_ISDIR(info.st_mode))
+            total += TRY(size_below(dirfd(listing.get()), entry.c_str()));
+    }
+    return total;
+}
+
+// Removes a folder's contents, then the folder; a link is removed, never
+// what it points to, and a folder swapped for a link meanwhile is not entered.
+Status<Error> remove_below(int folder, char const* name)
+{
+    {
+        auto listing = TRY(open_listing(folder, name));
+        auto names = TRY(entry_names(listing.get()));
+        for (auto const& entry : names) {
+            struct stat info {};
+            int const inner = dirfd(listing.get());
+            if (::fstatat(inner, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    continue;
+                return Err { Error::from_errno(errno) };
+            }
+            if (S_ISDIR(info.st_mode)) {
+                TRY(remove_below(inner, entry.c_str()));
+                continue;
+            }
+            if (::unlinkat(inner, entry.c_str(), 0) != 0 && errno != ENOENT)
+                return Err { Error::from_errno(errno) };
+        }
+    }
+    if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+        return Err { Error::from_errno(errno) };
+    return Empty {};
+}
+
 }
 
 std::string errno_text(int error)
@@ -229,22 +306,25 @@ std::string errno_text(int error)
     return std::string(name) + ": " + description;
 }
 
-Status<> write_file_atomically(std::string const& path, std::string_view bytes, WriteOptions const& options)
+Status<> write_file_atomically(Location const& target, std::string_view bytes, WriteOptions const& options)
 {
     if (options.append)
-        return append_to_file(path, bytes, options);
-    auto existing = TRY(existing_file_mode(path));
+        return append_to_file(target, bytes, options);
+    auto existing = TRY(existing_file_mode(target));
     if (existing && options.create_new)
         return errno_error(EEXIST);
     if (!existing && !options.create && !options.create_new)
         return errno_error(ENOENT);
     auto mode = existing.value_or(options.mode.value_or(0666 & ~process_umask()));
-    return replace_atomically(path, mode, options.create_new ? ExistingFile::Keep : ExistingFile::Replace, [&](int fd) { return write_all(fd, bytes); });
+    return replace_atomically(target, mode, options.create_new ? ExistingFile::Keep : ExistingFile::Replace, [&](int fd) { return write_all(fd, bytes); });
 }
 
-Status<> copy_file_atomically(std::string const& from, std::string const& to)
+Status<> copy_file_atomically(Location const& from, Location const& to)
 {
-    Descriptor source(TRY(open_regular_file_for_reading(from)));
+    auto opened = open_regular_file_for_reading(from);
+    if (opened.is_error())
+        return as_text(opened.release_error());
+    Descriptor source(opened.release_value());
     struct stat info {};
     if (::fstat(source.get(), &info) != 0)
         return errno_error();
@@ -265,31 +345,20 @@ Status<> copy_file_atomically(std::string const& from, std::string const& to)
     });
 }
 
-Result<int> open_regular_file_for_reading(std::string const& path)
+Result<int, Error> open_regular_file_for_reading(Location const& at)
 {
-    struct stat info {};
     // Checked before opening: opening some devices already has effects.
-    if (::stat(path.c_str(), &info) != 0)
-        return errno_error();
-    if (S_ISDIR(info.st_mode))
-        return errno_error(EISDIR);
-    if (!S_ISREG(info.st_mode))
-        return Err { std::string("EINVAL: Not a regular file") };
-    // Non-blocking so that a pipe swapped in meanwhile cannot hang the open.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0)
-        return errno_error();
-    if (::fstat(fd.get(), &info) != 0)
-        return errno_error();
-    if (!S_ISREG(info.st_mode))
-        return Err { std::string("EINVAL: Not a regular file") };
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    return fd.release();
+    auto info = TRY(entry_status(at));
+    TRY(refuse_unless_regular(info));
+    return TRY(open_regular_entry(at, O_RDONLY)).release();
 }
 
-Result<std::string> read_regular_file(std::string const& path)
+Result<std::string> read_regular_file(Location const& at)
 {
-    Descriptor fd(TRY(open_regular_file_for_reading(path)));
+    auto opened = open_regular_file_for_reading(at);
+    if (opened.is_error())
+        return as_text(opened.release_error());
+    Descriptor fd(opened.release_value());
     struct stat info {};
     std::string bytes;
     if (::fstat(fd.get(), &info) == 0 && info.st_size > 0)
@@ -306,6 +375,33 @@ Result<std::string> read_regular_file(std::string const& path)
             return bytes;
         bytes.append(buffer.data(), static_cast<size_t>(count));
     }
+}
+
+Result<int> open_file(Location const& at, OpenOptions const& options)
+{
+    if (!options.write && !options.append) {
+        auto opened = open_regular_file_for_reading(at);
+        if (opened.is_error())
+            return as_text(opened.release_error());
+        return opened.release_value();
+    }
+    int flags = options.read ? O_RDWR : O_WRONLY;
+    if (options.append)
+        flags |= O_APPEND;
+    if (options.truncate)
+        flags |= O_TRUNC;
+    if (options.create || options.create_new)
+        flags |= O_CREAT;
+    if (options.create_new)
+        flags |= O_EXCL;
+    if (auto info = entry_status(at); info.is_ok()) {
+        if (auto regular = refuse_unless_regular(info.value()); regular.is_error())
+            return as_text(regular.release_error());
+    }
+    auto opened = open_regular_entry(at, flags, options.mode);
+    if (opened.is_error())
+        return as_text(opened.release_error());
+    return opened.release_value().release();
 }
 
 Status<> check_utf8(std::string_view bytes)
@@ -337,11 +433,10 @@ std::string to_json_byte_array(std::string_view bytes)
     return text;
 }
 
-Result<json::OrderedJson> file_info(std::string const& path, StatTarget target)
+Result<json::OrderedJson> file_info(Location const& at)
 {
     struct statx info {};
-    int flags = target == StatTarget::Link ? AT_SYMLINK_NOFOLLOW : 0;
-    if (::statx(AT_FDCWD, path.c_str(), flags, statx_fields, &info) != 0)
+    if (::statx(at.folder.get(), at.name.c_str(), AT_SYMLINK_NOFOLLOW, statx_fields, &info) != 0)
         return errno_error();
     return to_file_info(info);
 }
@@ -354,23 +449,18 @@ Result<json::OrderedJson> file_info_of_descriptor(int descriptor)
     return to_file_info(info);
 }
 
-Result<json::OrderedJson> list_directory(std::string const& path)
+Result<json::OrderedJson> list_directory(Location const& at)
 {
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
-    if (!folder)
-        return errno_error();
-    std::vector<std::string> names;
-    errno = 0;
-    while (auto* entry = ::readdir(folder.get())) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    if (errno != 0)
-        return errno_error();
-    std::sort(names.begin(), names.end());
+    auto listing = open_listing(at.folder.get(), at.name.c_str());
+    if (listing.is_error())
+        return as_text(listing.release_error());
+    auto folder = listing.release_value();
+    auto names = entry_names(folder.get());
+    if (names.is_error())
+        return as_text(names.release_error());
+    std::sort(names.value().begin(), names.value().end());
     auto entries = json::OrderedJson::array();
-    for (auto const& name : names) {
+    for (auto const& name : names.value()) {
         struct stat info {};
         bool known = ::fstatat(dirfd(folder.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         json::OrderedJson entry;
@@ -383,107 +473,111 @@ Result<json::OrderedJson> list_directory(std::string const& path)
     return entries;
 }
 
-Status<> make_directory(std::string const& path, bool recursive, std::uint32_t mode)
+Status<> make_directory(Location const& at, std::uint32_t mode)
 {
-    if (!recursive) {
-        if (::mkdir(path.c_str(), mode) != 0)
-            return errno_error();
-        return Empty {};
-    }
-    // Each missing ancestor in turn; an existing folder on the way is fine.
-    size_t position = 0;
-    while (position != std::string::npos) {
-        position = path.find('/', position + 1);
-        auto prefix = path.substr(0, position);
-        if (::mkdir(prefix.c_str(), mode) == 0)
-            continue;
-        int error = errno;
+    if (::mkdirat(at.folder.get(), at.name.c_str(), mode) != 0)
+        return errno_error();
+    return Empty {};
+}
+
+Status<> make_directories(std::string const& resolved_path, std::uint32_t mode)
+{
+    auto root = open_without_links("/", O_PATH | O_DIRECTORY);
+    if (root.is_error())
+        return as_text(root.release_error());
+    auto current = root.release_value();
+    size_t start = 1;
+    while (start < resolved_path.size()) {
+        auto end = resolved_path.find('/', start);
+        auto name = resolved_path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        bool is_last = end == std::string::npos;
+        start = is_last ? resolved_path.size() : end + 1;
+        int made = ::mkdirat(current.get(), name.c_str(), mode);
+        int error = made == 0 ? 0 : errno;
+        // Each folder is entered without following a link, so one swapped in
+        // after the check leads nowhere.
+        Descriptor next(::openat(current.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
-        if (error == EEXIST && ::stat(prefix.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode))
-                return errno_error(position == std::string::npos ? EEXIST : ENOTDIR);
-            continue;
-        }
-        return errno_error(error);
+        if (next.get() < 0 || ::fstat(next.get(), &info) != 0)
+            return errno_error(error ? error : errno);
+        if (S_ISLNK(info.st_mode))
+            return errno_error(ELOOP);
+        if (!S_ISDIR(info.st_mode))
+            return errno_error(is_last ? EEXIST : ENOTDIR);
+        current = std::move(next);
     }
     return Empty {};
 }
 
-Status<> remove_entry(std::string const& path, bool recursive)
+Status<> remove_entry(Location const& at, bool recursive)
 {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
+    if (::fstatat(at.folder.get(), at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno_error();
     if (!S_ISDIR(info.st_mode)) {
-        if (::unlink(path.c_str()) != 0)
+        if (::unlinkat(at.folder.get(), at.name.c_str(), 0) != 0)
             return errno_error();
         return Empty {};
     }
     if (!recursive) {
-        if (::rmdir(path.c_str()) != 0)
+        if (::unlinkat(at.folder.get(), at.name.c_str(), AT_REMOVEDIR) != 0)
             return errno_error();
         return Empty {};
     }
-    // remove_all removes links, never what they point to.
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-    if (error)
-        return errno_error(error.value());
+    if (auto removed = remove_below(at.folder.get(), at.name.c_str()); removed.is_error())
+        return as_text(removed.release_error());
     return Empty {};
 }
 
-Status<> rename_entry(std::string const& from, std::string const& to)
+Status<> rename_entry(Location const& from, Location const& to)
 {
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    if (::renameat(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str()) != 0)
         return errno_error();
     return Empty {};
 }
 
-Status<> truncate_file(std::string const& path, std::uint64_t length)
+Status<> truncate_file(Location const& at, std::uint64_t length)
 {
+    auto info = entry_status(at);
+    if (info.is_error())
+        return as_text(info.release_error());
+    if (auto regular = refuse_unless_regular(info.value()); regular.is_error())
+        return as_text(regular.release_error());
+    auto opened = open_regular_entry(at, O_WRONLY);
+    if (opened.is_error())
+        return as_text(opened.release_error());
+    if (::ftruncate(opened.value().get(), static_cast<off_t>(length)) != 0)
+        return errno_error();
+    return Empty {};
+}
+
+Result<bool> entry_exists(std::string const& resolved_path)
+{
+    auto at = locate_entry(resolved_path);
+    if (at.is_error()) {
+        if (at.error().code == ENOENT || at.error().code == ENOTDIR)
+            return false;
+        return as_text(at.release_error());
+    }
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return errno_error();
-    if (S_ISDIR(info.st_mode))
-        return errno_error(EISDIR);
-    if (!S_ISREG(info.st_mode))
-        return Err { std::string("EINVAL: Not a regular file") };
-    if (::truncate(path.c_str(), static_cast<off_t>(length)) != 0)
-        return errno_error();
-    return Empty {};
-}
-
-Result<bool> entry_exists(std::string const& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
+    if (::fstatat(at.value().folder.get(), at.value().name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return true;
     if (errno == ENOENT || errno == ENOTDIR)
         return false;
     return errno_error();
 }
 
-Result<std::uint64_t> total_size(std::string const& path)
+Result<std::uint64_t> total_size(Location const& at)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::fstatat(at.folder.get(), at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno_error();
     if (!S_ISDIR(info.st_mode))
         return static_cast<std::uint64_t>(info.st_size);
-    std::uint64_t total = 0;
-    std::error_code error;
-    // Links are not followed, so a link to a large folder adds nothing.
-    for (std::filesystem::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-        std::error_code entry_error;
-        if (!std::filesystem::is_regular_file(it->symlink_status(entry_error)))
-            continue;
-        auto size = it->file_size(entry_error);
-        if (!entry_error)
-            total += size;
-    }
-    if (error)
-        return errno_error(error.value());
-    return total;
+    auto total = size_below(at.folder.get(), at.name.c_str());
+    if (total.is_error())
+        return as_text(total.release_error());
+    return total.release_value();
 }
 
 }

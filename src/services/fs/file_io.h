@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/fs/errors.h"
+#include "services/fs/location.h"
 #include "support/json/json.h"
 #include "support/result.h"
 
@@ -8,21 +10,9 @@
 #include <string>
 #include <string_view>
 
-// File operations on already checked, resolved paths. Failures read
-// "<errno name>: <description>" ("ENOENT: No such file or directory"), so
-// callers can tell a missing file from other failures.
+// File operations on checked entries, each an *at call on the folder the
+// check held open (location.h). Failures read "<errno name>: <description>".
 namespace korvane::services::fs {
-
-std::string errno_text(int error);
-
-// A failure that callers tell apart by its errno value, never by its text;
-// `text` is what the page is shown.
-struct Error {
-    int code = 0;
-    std::string text;
-
-    static Error from_errno(int code) { return { code, errno_text(code) }; }
-};
 
 struct WriteOptions {
     // Adds to the end in place instead of replacing the file.
@@ -39,15 +29,30 @@ struct WriteOptions {
 // Replaces the file so that a crash at any moment leaves either the old or the
 // new content: a temporary file in the same folder, written and synced, then
 // renamed over the target, then the folder synced.
-Status<> write_file_atomically(std::string const& path, std::string_view bytes, WriteOptions const& options = {});
+Status<> write_file_atomically(Location const& target, std::string_view bytes, WriteOptions const& options = {});
 
 // The same replacement with the content (and permission bits) of another file.
-Status<> copy_file_atomically(std::string const& from, std::string const& to);
+Status<> copy_file_atomically(Location const& from, Location const& to);
 
 // Opens for reading a regular file only: pipes, sockets and devices are
 // refused ("EINVAL: Not a regular file"), folders with EISDIR.
-Result<int> open_regular_file_for_reading(std::string const& path);
-Result<std::string> read_regular_file(std::string const& path);
+Result<int, Error> open_regular_file_for_reading(Location const& at);
+Result<std::string> read_regular_file(Location const& at);
+
+// The page's open options, as open(2) reads them.
+struct OpenOptions {
+    bool read = false;
+    bool write = false;
+    bool append = false;
+    bool truncate = false;
+    bool create = false;
+    bool create_new = false;
+    std::uint32_t mode = 0666;
+};
+
+// Opens a file for a handle; reading alone refuses what is not a regular
+// file, and writing never opens a pipe or device either.
+Result<int> open_file(Location const& at, OpenOptions const& options);
 
 // Checks that bytes are UTF-8 (no overlong forms, surrogates or values above
 // U+10FFFF); the error names the offset of the first bad byte.
@@ -56,23 +61,23 @@ Status<> check_utf8(std::string_view bytes);
 // "[1,2,255]": bytes as the page's JSON bridge carries them.
 std::string to_json_byte_array(std::string_view bytes);
 
-enum class StatTarget {
-    FollowLink,
-    Link,
-};
-Result<json::OrderedJson> file_info(std::string const& path, StatTarget target);
+// The entry itself: a checked path whose links were followed names no link,
+// and one that kept its last link names the link.
+Result<json::OrderedJson> file_info(Location const& at);
 Result<json::OrderedJson> file_info_of_descriptor(int descriptor);
 
 // Entries of a folder ({name, isDirectory, isFile, isSymlink}, by name),
 // the flags of the entry itself (a link to a folder is a symlink).
-Result<json::OrderedJson> list_directory(std::string const& path);
+Result<json::OrderedJson> list_directory(Location const& at);
 
-Status<> make_directory(std::string const& path, bool recursive, std::uint32_t mode);
-Status<> remove_entry(std::string const& path, bool recursive);
-Status<> rename_entry(std::string const& from, std::string const& to);
-Status<> truncate_file(std::string const& path, std::uint64_t length);
-Result<bool> entry_exists(std::string const& path);
+Status<> make_directory(Location const& at, std::uint32_t mode);
+// Each missing folder of a resolved path in turn; an existing one is fine.
+Status<> make_directories(std::string const& resolved_path, std::uint32_t mode);
+Status<> remove_entry(Location const& at, bool recursive);
+Status<> rename_entry(Location const& from, Location const& to);
+Status<> truncate_file(Location const& at, std::uint64_t length);
+Result<bool> entry_exists(std::string const& resolved_path);
 // A file's size, or the sum of the sizes of everything below a folder.
-Result<std::uint64_t> total_size(std::string const& path);
+Result<std::uint64_t> total_size(Location const& at);
 
 }

@@ -6,6 +6,7 @@
 #include "services/fs/file_io.h"
 #include "services/fs/handles.h"
 #include "services/fs/scope.h"
+#include "services/fs/temporary_files.h"
 #include "services/fs/watcher.h"
 #include "support/json/record_reader.h"
 #include "support/tasks/task_pool.h"
@@ -81,6 +82,13 @@ public:
     {
         auto given = TRY(text(key));
         return check_path(given, final_link);
+    }
+
+    // The checked entry, its folder held open so that what is touched is
+    // what was checked.
+    Result<Location> location(std::string_view key, FinalLink final_link) const
+    {
+        return locate(TRY(path(key, final_link)).resolved);
     }
 
     Result<std::int64_t> resource_id() const
@@ -167,14 +175,14 @@ Result<WriteOptions> read_write_options(Arguments const& arguments)
 
 Answer read_file(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
-    return to_json_byte_array(TRY(read_regular_file(path.resolved)));
+    auto at = TRY(arguments.location("path", FinalLink::Follow));
+    return to_json_byte_array(TRY(read_regular_file(at)));
 }
 
 Answer read_text_file(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
-    auto bytes = TRY(read_regular_file(path.resolved));
+    auto at = TRY(arguments.location("path", FinalLink::Follow));
+    auto bytes = TRY(read_regular_file(at));
     TRY(check_utf8(bytes));
     return json::to_compact_text(json::Json(std::move(bytes)));
 }
@@ -184,7 +192,7 @@ Answer write_file(Arguments const& arguments)
     auto path = TRY(arguments.path("path", FinalLink::Follow));
     auto bytes = TRY(arguments.bytes("data"));
     auto options = TRY(read_write_options(arguments));
-    TRY(write_file_atomically(path.resolved, bytes, options));
+    TRY(write_file_atomically(TRY(locate(path.resolved)), bytes, options));
     return null_answer;
 }
 
@@ -193,14 +201,14 @@ Answer write_text_file(Arguments const& arguments)
     auto path = TRY(arguments.path("path", FinalLink::Follow));
     auto text = TRY(arguments.text("data"));
     auto options = TRY(read_write_options(arguments));
-    TRY(write_file_atomically(path.resolved, text, options));
+    TRY(write_file_atomically(TRY(locate(path.resolved)), text, options));
     return null_answer;
 }
 
 Answer read_dir(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
-    return json::to_compact_text(TRY(list_directory(path.resolved)));
+    auto at = TRY(arguments.location("path", FinalLink::Follow));
+    return json::to_compact_text(TRY(list_directory(at)));
 }
 
 Answer mkdir(Arguments const& arguments)
@@ -209,16 +217,19 @@ Answer mkdir(Arguments const& arguments)
     auto options = TRY(arguments.options());
     bool recursive = TRY(arguments.flag(options, "recursive", false));
     auto mode = TRY(arguments.number(options, "mode", "options")).value_or(0777);
-    TRY(make_directory(path.resolved, recursive, static_cast<std::uint32_t>(mode & 07777)));
+    if (recursive)
+        TRY(make_directories(path.resolved, static_cast<std::uint32_t>(mode & 07777)));
+    else
+        TRY(make_directory(TRY(locate(path.resolved)), static_cast<std::uint32_t>(mode & 07777)));
     return null_answer;
 }
 
 Answer remove(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Keep));
+    auto at = TRY(arguments.location("path", FinalLink::Keep));
     auto options = TRY(arguments.options());
     bool recursive = TRY(arguments.flag(options, "recursive", false));
-    TRY(remove_entry(path.resolved, recursive));
+    TRY(remove_entry(at, recursive));
     return null_answer;
 }
 
@@ -226,7 +237,7 @@ Answer rename(Arguments const& arguments)
 {
     auto from = TRY(arguments.path("oldPath", FinalLink::Keep));
     auto to = TRY(arguments.path("newPath", FinalLink::Keep));
-    TRY(rename_entry(from.resolved, to.resolved));
+    TRY(rename_entry(TRY(locate(from.resolved)), TRY(locate(to.resolved))));
     return null_answer;
 }
 
@@ -234,7 +245,7 @@ Answer copy_file(Arguments const& arguments)
 {
     auto from = TRY(arguments.path("fromPath", FinalLink::Follow));
     auto to = TRY(arguments.path("toPath", FinalLink::Follow));
-    TRY(copy_file_atomically(from.resolved, to.resolved));
+    TRY(copy_file_atomically(TRY(locate(from.resolved)), TRY(locate(to.resolved))));
     return null_answer;
 }
 
@@ -247,68 +258,28 @@ Answer exists(Arguments const& arguments)
 
 Answer stat(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
-    return json::to_compact_text(TRY(file_info(path.resolved, StatTarget::FollowLink)));
+    auto at = TRY(arguments.location("path", FinalLink::Follow));
+    return json::to_compact_text(TRY(file_info(at)));
 }
 
 Answer lstat(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Keep));
-    return json::to_compact_text(TRY(file_info(path.resolved, StatTarget::Link)));
+    auto at = TRY(arguments.location("path", FinalLink::Keep));
+    return json::to_compact_text(TRY(file_info(at)));
 }
 
 Answer size(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
-    return std::to_string(TRY(total_size(path.resolved)));
+    auto at = TRY(arguments.location("path", FinalLink::Follow));
+    return std::to_string(TRY(total_size(at)));
 }
 
 Answer truncate(Arguments const& arguments)
 {
     auto path = TRY(arguments.path("path", FinalLink::Follow));
     auto length = TRY(arguments.number(arguments.optional_field("len").is_null() ? json::Json::object() : json::Json { { "len", arguments.optional_field("len") } }, "len", "len"));
-    TRY(truncate_file(path.resolved, length.value_or(0)));
+    TRY(truncate_file(TRY(locate(path.resolved)), length.value_or(0)));
     return null_answer;
-}
-
-// The page's open options, as open(2) reads them.
-struct OpenOptions {
-    bool read = false;
-    bool write = false;
-    bool append = false;
-    bool truncate = false;
-    bool create = false;
-    bool create_new = false;
-    std::uint32_t mode = 0666;
-};
-
-// Opens a file for a handle; reading alone refuses what is not a regular
-// file, and writing never opens a pipe or device either.
-Result<int> open_descriptor(std::string const& path, OpenOptions const& options)
-{
-    if (!options.write && !options.append)
-        return open_regular_file_for_reading(path);
-    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.read ? O_RDWR : O_WRONLY);
-    if (options.append)
-        flags |= O_APPEND;
-    if (options.truncate)
-        flags |= O_TRUNC;
-    if (options.create || options.create_new)
-        flags |= O_CREAT;
-    if (options.create_new)
-        flags |= O_EXCL;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return Err { S_ISDIR(info.st_mode) ? errno_text(EISDIR) : std::string("EINVAL: Not a regular file") };
-    int fd = ::open(path.c_str(), flags, options.mode);
-    if (fd < 0)
-        return Err { errno_text(errno) };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Err { std::string("EINVAL: Not a regular file") };
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
 }
 
 Answer open(Arguments const& arguments)
@@ -326,14 +297,14 @@ Answer open(Arguments const& arguments)
     options.mode = static_cast<std::uint32_t>(TRY(arguments.number(given, "mode", "options")).value_or(0666) & 07777);
     if (!options.read && !options.write && !options.append)
         return arguments.invalid("options", "at least one of read, write and append must be true");
-    auto fd = TRY(open_descriptor(path.resolved, options));
+    auto fd = TRY(open_file(TRY(locate(path.resolved)), options));
     return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
 }
 
 Answer create(Arguments const& arguments)
 {
     auto path = TRY(arguments.path("path", FinalLink::Follow));
-    auto fd = TRY(open_descriptor(path.resolved, { .write = true, .truncate = true, .create = true }));
+    auto fd = TRY(open_file(TRY(locate(path.resolved)), { .write = true, .truncate = true, .create = true }));
     return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
 }
 
@@ -407,8 +378,11 @@ Answer ftruncate(Arguments const& arguments)
 
 Answer read_text_file_lines(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
-    auto fd = TRY(open_regular_file_for_reading(path.resolved));
+    auto at = TRY(arguments.location("path", FinalLink::Follow));
+    auto opened = open_regular_file_for_reading(at);
+    if (opened.is_error())
+        return Err { opened.release_error().text };
+    auto fd = opened.release_value();
     return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::Lines, fd, arguments.window_label())));
 }
 
@@ -541,6 +515,7 @@ void run(Command command, Invocation const& invocation)
 void register_fs_service(FsServiceOptions options)
 {
     set_scope_options(options);
+    remove_abandoned_temporary_files();
     for (auto const& entry : commands) {
         register_command(std::string(command_prefix) + entry.name, [command = entry.command](Invocation invocation) {
             // Every command touches the disk, so none runs on the calling thread.
@@ -548,6 +523,30 @@ void register_fs_service(FsServiceOptions options)
         });
     }
     add_page_gone_handler(fs_page_gone);
+}
+
+Result<int, OpenRefusal> open_file_in_scope(std::string const& path)
+{
+    auto refuse = [](OpenRefusal::Reason reason, int error = 0) { return Err { OpenRefusal { reason, error } }; };
+    if (path.find('\0') != std::string::npos)
+        return refuse(OpenRefusal::Reason::NotFound, EINVAL);
+    if (!path.starts_with("/"))
+        return refuse(OpenRefusal::Reason::Forbidden);
+    auto resolved = resolve_existing_part(path, FinalLink::Follow);
+    if (resolved.is_error())
+        return refuse(OpenRefusal::Reason::NotFound, ELOOP);
+    if (!is_in_scope(resolved.value()))
+        return refuse(OpenRefusal::Reason::Forbidden);
+    auto at = locate_entry(resolved.value());
+    if (at.is_error())
+        return refuse(OpenRefusal::Reason::NotFound, at.error().code);
+    struct stat info {};
+    if (::fstatat(at.value().folder.get(), at.value().name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return refuse(OpenRefusal::Reason::NotFound, errno);
+    auto opened = open_regular_file_for_reading(at.value());
+    if (opened.is_error())
+        return refuse(OpenRefusal::Reason::Unreadable, opened.error().code);
+    return opened.release_value();
 }
 
 void fs_page_gone(std::string const& window_label)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/files/checked_open.h"
+#include "support/result.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,8 +15,15 @@ struct FsServiceOptions {
     bool require_literal_leading_dot = false;
 };
 
-// Registers every "plugin:fs|…" command with the service registry.
+// Registers every "plugin:fs|…" command with the service registry, after
+// removing the temporary files that writers killed in an earlier run left.
 void register_fs_service(FsServiceOptions options = {});
+
+// Opens a file for reading under the same check as read_file: an absolute
+// path inside the scope or admitted by a dialog, opened as it was checked.
+// For other parts of the host that read files the page names (file parts of
+// a request).
+Result<int, OpenRefusal> open_file_in_scope(std::string const& path);
 
 enum class Recursion {
     No,

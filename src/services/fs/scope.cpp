@@ -164,7 +164,7 @@ std::vector<std::string> scope_roots()
     }
     std::vector<std::string> resolved;
     for (auto const& root : roots) {
-        auto real = resolve_existing_part(normalize_lexically(root), FinalLink::Follow);
+        auto real = resolve_existing_part(root, FinalLink::Follow);
         if (real.is_ok())
             resolved.push_back(real.release_value());
     }
@@ -196,6 +196,62 @@ bool is_at_or_below(std::string const& path, std::string const& root, Depth dept
     return true;
 }
 
+}
+
+Result<std::string> resolve_existing_part(std::string_view absolute_path, FinalLink final_link)
+{
+    auto segments = split_segments(absolute_path);
+    std::deque<std::string> pending(segments.begin(), segments.end());
+    std::string resolved = "/";
+    // How many trailing components of `resolved` lie below a missing entry.
+    size_t missing_depth = 0;
+    int links_followed = 0;
+    while (!pending.empty()) {
+        auto segment = std::move(pending.front());
+        pending.pop_front();
+        if (segment == ".")
+            continue;
+        if (segment == "..") {
+            // `resolved` holds no link, so its parent is the real parent.
+            resolved = parent_of(resolved);
+            if (missing_depth > 0)
+                --missing_depth;
+            continue;
+        }
+        auto candidate = join(resolved, segment);
+        if (missing_depth > 0) {
+            resolved = std::move(candidate);
+            ++missing_depth;
+            continue;
+        }
+        struct stat info {};
+        if (lstat(candidate.c_str(), &info) != 0) {
+            // Nothing below a missing (or unreadable) entry exists to be resolved.
+            missing_depth = 1;
+            resolved = std::move(candidate);
+            continue;
+        }
+        bool is_last = pending.empty();
+        if (!S_ISLNK(info.st_mode) || (is_last && final_link == FinalLink::Keep)) {
+            resolved = std::move(candidate);
+            continue;
+        }
+        if (++links_followed > 40)
+            return Err { errno_text(ELOOP) };
+        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+        auto length = readlink(candidate.c_str(), target.data(), target.size());
+        if (length < 0)
+            return Err { errno_text(errno) };
+        target.resize(static_cast<size_t>(length));
+        if (target.starts_with("/"))
+            resolved.assign(1, '/');
+        // The target's own `..` steps are taken from the folder holding the link.
+        auto target_segments = split_segments(target);
+        pending.insert(pending.begin(), target_segments.begin(), target_segments.end());
+    }
+    return resolved;
+}
+
 bool is_in_scope(std::string const& resolved)
 {
     FsServiceOptions options;
@@ -223,83 +279,13 @@ bool is_in_scope(std::string const& resolved)
     return false;
 }
 
-}
-
-std::string normalize_lexically(std::string_view absolute_path)
-{
-    std::vector<std::string> kept;
-    for (auto& segment : split_segments(absolute_path)) {
-        if (segment == ".")
-            continue;
-        if (segment == "..") {
-            if (!kept.empty())
-                kept.pop_back();
-            continue;
-        }
-        kept.push_back(std::move(segment));
-    }
-    std::string result;
-    for (auto const& segment : kept)
-        result += "/" + segment;
-    return result.empty() ? "/" : result;
-}
-
-Result<std::string> resolve_existing_part(std::string const& normalized, FinalLink final_link)
-{
-    auto segments = split_segments(normalized);
-    std::deque<std::string> pending(segments.begin(), segments.end());
-    std::string resolved = "/";
-    bool rest_is_missing = false;
-    int links_followed = 0;
-    while (!pending.empty()) {
-        auto segment = std::move(pending.front());
-        pending.pop_front();
-        if (segment == ".")
-            continue;
-        if (segment == "..") {
-            // `resolved` holds no link, so its parent is the real parent.
-            resolved = parent_of(resolved);
-            continue;
-        }
-        auto candidate = join(resolved, segment);
-        if (rest_is_missing) {
-            resolved = std::move(candidate);
-            continue;
-        }
-        struct stat info {};
-        if (lstat(candidate.c_str(), &info) != 0) {
-            // Nothing below a missing (or unreadable) entry exists to be resolved.
-            rest_is_missing = true;
-            resolved = std::move(candidate);
-            continue;
-        }
-        bool is_last = pending.empty();
-        if (!S_ISLNK(info.st_mode) || (is_last && final_link == FinalLink::Keep)) {
-            resolved = std::move(candidate);
-            continue;
-        }
-        if (++links_followed > 40)
-            return Err { errno_text(ELOOP) };
-        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        auto length = readlink(candidate.c_str(), target.data(), target.size());
-        if (length < 0)
-            return Err { errno_text(errno) };
-        target.resize(static_cast<size_t>(length));
-        if (target.starts_with("/"))
-            resolved.assign(1, '/');
-        auto target_segments = split_segments(target);
-        pending.insert(pending.begin(), target_segments.begin(), target_segments.end());
-    }
-    return resolved;
-}
-
 Result<CheckedPath> check_path(std::string const& given, FinalLink final_link)
 {
     if (given.find('\0') != std::string::npos)
         return Err { std::string("invalid path: it contains a NUL byte") };
     if (!given.starts_with("/"))
         return Err { "invalid path: not an absolute path: " + given };
-    auto resolved = resolve_existing_part(normalize_lexically(given), final_link);
+    auto resolved = resolve_existing_part(given, final_link);
     if (resolved.is_error())
         return Err { resolved.release_error() };
     if (!is_in_scope(resolved.value()))
@@ -329,7 +315,7 @@ void admit_path(std::filesystem::path const& path, Recursion recursion)
     if (text.find('\0') != std::string::npos || !text.starts_with("/"))
         return;
     // Admitted in the same resolved form that checks compare against.
-    auto resolved = resolve_existing_part(normalize_lexically(text), FinalLink::Follow);
+    auto resolved = resolve_existing_part(text, FinalLink::Follow);
     if (resolved.is_ok())
         admit_resolved_path(resolved.value(), recursion);
 }

@@ -15,22 +15,25 @@ enum class FinalLink {
     Keep,
 };
 
-// A path the caller named, and the path the command must act on: `.` and
-// `..` folded away lexically, then every symbolic link of the part that
-// exists resolved, so the scope is checked against the place that is really
-// touched.
+// A path the caller named, and the path the command must act on: its
+// components taken in order as the kernel takes them (a `..` after a link
+// goes to the parent of the link's target), every symbolic link of the part
+// that exists resolved, so the scope is checked against the place that is
+// really touched. `resolved` holds no link, no `.` and no `..`; commands open
+// it through no link at all (location.h), so a link swapped in after the
+// check makes the open fail instead of leading elsewhere.
 struct CheckedPath {
     std::string given;
     std::string resolved;
 };
 
-// Lexical folding of an absolute path: no ".", "..", empty segments or
-// trailing slash ("/a/./b/../c/" -> "/a/c"; ".." at the root stays at the root).
-std::string normalize_lexically(std::string_view absolute_path);
+// Resolves an absolute path component by component; below a missing entry
+// nothing exists to resolve, so the rest is appended as text.
+Result<std::string> resolve_existing_part(std::string_view absolute_path, FinalLink final_link);
 
-// Resolves the symbolic links of the existing part of a normalised absolute
-// path; the missing rest is appended as it is.
-Result<std::string> resolve_existing_part(std::string const& normalized, FinalLink final_link);
+// Whether a resolved path lies in one of the scope's folders or was admitted
+// by a dialog.
+bool is_in_scope(std::string const& resolved);
 
 // Refuses NUL bytes and relative paths, resolves the path and checks it
 // against the scope ("forbidden path: " + path).

@@ -24,4 +24,6 @@ std::filesystem::path data_directory() { return xdg_base("XDG_DATA_HOME", ".loca
 
 std::filesystem::path cache_directory() { return xdg_base("XDG_CACHE_HOME", ".cache") / app_identifier; }
 
+std::filesystem::path state_directory() { return xdg_base("XDG_STATE_HOME", ".local/state") / app_identifier; }
+
 }

@@ -12,5 +12,7 @@ std::filesystem::path config_directory();
 std::filesystem::path data_directory();
 // $XDG_CACHE_HOME/com.korvane.app
 std::filesystem::path cache_directory();
+// $XDG_STATE_HOME/com.korvane.app
+std::filesystem::path state_directory();
 
 }
