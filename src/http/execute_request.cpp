@@ -116,7 +116,10 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
         return error_response(start, "Invalid Method", "invalid HTTP method");
     auto const method_text = *method;
 
-    log::line("http", method_text + " " + redact_password(payload.url) + " (body_type=" + payload.body_type
+    // Parsed here already so the first line can mask what the parser reads as secrets.
+    auto parsed_url = url::Parser::parse(payload.url);
+    auto const& secret_names = payload.secret_query_params;
+    log::line("http", method_text + " " + redacted_typed_url(payload.url, parsed_url, secret_names) + " (body_type=" + payload.body_type
         + ", body_len=" + std::to_string(payload.body ? payload.body->size() : 0) + ")");
 
     auto client = Client::create(payload.ignore_ssl ? CertificateCheck::AcceptAny : CertificateCheck::Verify, timeout_ms);
@@ -127,7 +130,6 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
     if (headers.is_error())
         return error_response(start, "Header Error", headers.release_error());
 
-    auto parsed_url = url::Parser::parse(payload.url);
     if (parsed_url.is_error())
         return error_response(start, "Invalid URL", "Invalid URL: " + parsed_url.error());
     auto current_url = parsed_url.release_value();
@@ -189,7 +191,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
             if (next.is_error())
                 return send_error_response(start, "Redirect Error", "Invalid redirect Location: " + next.error(), method_text, std::move(received_cookies));
             auto next_url = next.release_value();
-            log::line("http", "redirect " + std::to_string(sent.head.status) + " \xE2\x86\x92 " + redact_password(next_url.serialize())
+            log::line("http", "redirect " + std::to_string(sent.head.status) + " \xE2\x86\x92 " + redacted_url(next_url, secret_names)
                 + " (cookies so far: " + std::to_string(received_cookies.size()) + ")");
             rewrite_for_redirect(sent.head.status, hop);
             drop_credentials_on_origin_change(current_url, next_url, hop.headers);
@@ -227,7 +229,7 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
         response.timing.ttfb_ms = first_byte_ms;
         response.timing.connect_ms = first_byte_ms > 0 ? first_byte_ms - 1 : 0;
         if (!is_redirect_status(response.status))
-            log::line("http", "final " + std::to_string(response.status) + " " + redact_password(response_url) + " set_cookies=" + std::to_string(response.set_cookies.size()));
+            log::line("http", "final " + std::to_string(response.status) + " " + redacted_url(current_url, secret_names) + " set_cookies=" + std::to_string(response.set_cookies.size()));
         return response;
     }
 
