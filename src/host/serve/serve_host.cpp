@@ -5,6 +5,7 @@
 #include "host/command_router.h"
 #include "host/dialog_answers.h"
 #include "host/serve/http_server.h"
+#include "host/serve/reply_body.h"
 #include "services/events.h"
 #include "services/window/headless_window_system.h"
 
@@ -281,10 +282,7 @@ private:
         // A caller holding the token is the page this host served itself.
         CallOrigin origin { invocation.window_label, true };
         route_command(std::move(invocation), origin);
-        auto reply = answer.get();
-        if (reply.is_resolve())
-            return json_response(200, "{\"ok\":true,\"value\":" + (reply.json_text.empty() ? std::string("null") : reply.json_text) + "}");
-        return json_response(200, "{\"ok\":false,\"error\":" + reply.json_text + "}");
+        return with_reply_body(json_response(200, {}), answer.get());
     }
 
     Response queue_dialog_answers(Request const& request)
