@@ -1,0 +1,1 @@
+korvane_test(serve_body_budget korvane_host)
