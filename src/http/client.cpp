@@ -56,6 +56,15 @@ struct Transfer {
     std::string body {};
 };
 
+void reserve(Transfer& transfer, size_t bytes)
+{
+    try {
+        transfer.body.reserve(bytes);
+    } catch (std::bad_alloc const&) {
+        // Where address space is committed up front, the body grows as it comes instead.
+    }
+}
+
 // Sizes the body's buffer once from the announced length, or finds that the
 // body would be larger than may be kept. 204 and 304 answers have no body
 // whatever their Content-Length says.
@@ -75,7 +84,7 @@ void prepare_body(Transfer& transfer)
         // The whole body then lands in this one block; the cap bounds what a
         // server that promises more than it sends can make us reserve.
         if (error == std::errc() && end == value.data() + value.size())
-            transfer.body.reserve(static_cast<size_t>(length));
+            reserve(transfer, static_cast<size_t>(length));
         return;
     }
 }
@@ -139,11 +148,7 @@ void make_room(Transfer& transfer, size_t count)
     auto needed = transfer.body.size() + count;
     if (needed <= transfer.body.capacity() || needed <= largest_doubling)
         return;
-    try {
-        transfer.body.reserve(static_cast<size_t>(transfer.max_body_bytes));
-    } catch (std::bad_alloc const&) {
-        // Where address space is committed up front, the body grows as it comes instead.
-    }
+    reserve(transfer, static_cast<size_t>(transfer.max_body_bytes));
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user)
