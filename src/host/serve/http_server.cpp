@@ -314,7 +314,8 @@ void HttpServer::serve_connection(Shared& shared, int client)
                     return;
             }
             response = shared.handle(request);
-            // Given back before the answer goes out, which for a large one takes a while.
+            // The body and its share go back before the answer goes out, which
+            // for a large answer takes a while.
             request.body = std::string();
         }
 
