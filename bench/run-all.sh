@@ -12,6 +12,7 @@ echo "== startup";         python3 bench/startup.py --build build --runs 3
 echo "== boot";            node bench/boot.mjs
 echo "== tree";            node bench/tree.mjs
 echo "== response";        node bench/response.mjs
+echo "== memory bounds";   python3 bench/memory_bounds.py
 for extra in bench/*.bench.sh; do
   [ -e "$extra" ] || continue
   echo "== $(basename "$extra" .bench.sh)"; bash "$extra"

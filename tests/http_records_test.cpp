@@ -2,6 +2,7 @@
 #include "http/execute_request.h"
 #include "support/http_status/reason_phrase.h"
 #include "http/request_parts.h"
+#include "support/url/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -193,11 +194,12 @@ TEST(HttpRecords, status_codes_get_their_registered_reason_or_unknown)
     EXPECT_EQ(http_status::reason_phrase(999), std::nullopt);
 }
 
-TEST(HttpRecords, log_lines_show_the_url_as_typed_without_its_password)
+TEST(HttpRecords, log_lines_show_the_url_as_typed_without_its_secrets)
 {
     struct Case {
         char const* url;
         char const* logged;
+        std::vector<std::string> secret_query_names = {};
     };
     Case const cases[] = {
         { "https://user:secret@host/", "https://user:***@host/" },
@@ -207,9 +209,31 @@ TEST(HttpRecords, log_lines_show_the_url_as_typed_without_its_password)
         { "http://host/path?x=user:pw@y", "http://host/path?x=user:pw@y" },
         { " HTTP:\\\\u:p@h#f", " HTTP:\\\\u:***@h#f" },
         { "not a url", "not a url" },
+        // The parser drops tabs and newlines before it looks for the user information.
+        { "http:/\t/alice:PASS@host/", "http:/\t/alice:***@host/" },
+        { "http:\n//alice:PASS@host/", "http:\n//alice:***@host/" },
+        { "http://alice:PA\tSS@host/", "http://alice:***@host/" },
+        // A URL the parser refuses is masked by the same reading.
+        { "http://alice:PASS@ho st/", "http://alice:***@ho st/" },
+        // Only the parameters the authentication named, whatever their encoding.
+        { "http://host/?a=1&api_key=K3Y&b=2#api_key=frag", "http://host/?a=1&api_key=***&b=2#api_key=frag", { "api_key" } },
+        { "http://host/?my+key=one&my%20key=two&key=three", "http://host/?my+key=***&my%20key=***&key=three", { "my key" } },
+        { "http://host/?api_key=&api_key", "http://host/?api_key=&api_key", { "api_key" } },
+        { "http://host/?api_\nkey=K3Y", "http://host/?api_\nkey=***", { "api_key" } },
+        { "http://u:p@host/?token=T", "http://u:***@host/?token=***", { "token" } },
     };
-    for (auto const& row : cases)
-        EXPECT_EQ(redact_password(row.url), row.logged) << row.url;
+    for (auto const& row : cases) {
+        auto parsed = url::Parser::parse(row.url);
+        EXPECT_EQ(redacted_typed_url(row.url, parsed, row.secret_query_names), row.logged) << row.url;
+    }
+}
+
+TEST(HttpRecords, serialised_urls_in_log_lines_mask_the_password_and_the_named_parameters)
+{
+    auto parsed = url::Parser::parse("http://u:p@host/a?token=T&x=1&token=U#token=V");
+    ASSERT_TRUE(parsed.is_ok());
+    EXPECT_EQ(redacted_url(parsed.value(), { "token" }), "http://u:***@host/a?token=***&x=1&token=***#token=V");
+    EXPECT_EQ(redacted_url(parsed.value(), {}), "http://u:***@host/a?token=T&x=1&token=U#token=V");
 }
 
 }

@@ -5,8 +5,10 @@
 #include "support/text/ascii.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace korvane::http {
@@ -15,6 +17,7 @@ struct Client::Handle {
     curl::Easy easy;
     CertificateCheck check;
     std::uint64_t timeout_ms;
+    std::uint64_t max_body_bytes;
     bool used = false;
 };
 
@@ -26,12 +29,12 @@ Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
 Client::~Client() = default;
 
-Result<Client> Client::create(CertificateCheck check, std::uint64_t timeout_ms)
+Result<Client> Client::create(CertificateCheck check, std::uint64_t timeout_ms, std::uint64_t max_body_bytes)
 {
     auto easy = curl::make_easy();
     if (!easy)
         return Err { std::string("builder error") };
-    return Client { std::unique_ptr<Handle>(new Handle { std::move(easy), check, timeout_ms }) };
+    return Client { std::unique_ptr<Handle>(new Handle { std::move(easy), check, timeout_ms, max_body_bytes }) };
 }
 
 namespace {
@@ -43,11 +46,48 @@ bool has_field(HeaderFields const& fields, std::string_view name)
 
 struct Transfer {
     std::function<BodyHandling(ResponseHead const&)> const* on_head;
-    ResponseHead head;
+    std::uint64_t max_body_bytes;
+    // A HEAD request gets a Content-Length but no body.
+    bool body_expected;
+    ResponseHead head {};
     bool head_done = false;
     BodyHandling body_handling = BodyHandling::Keep;
-    std::string body;
+    bool too_large = false;
+    std::string body {};
 };
+
+void reserve(Transfer& transfer, size_t bytes)
+{
+    try {
+        transfer.body.reserve(bytes);
+    } catch (std::bad_alloc const&) {
+        // Where address space is committed up front, the body grows as it comes instead.
+    }
+}
+
+// Sizes the body's buffer once from the announced length, or finds that the
+// body would be larger than may be kept. 204 and 304 answers have no body
+// whatever their Content-Length says.
+void prepare_body(Transfer& transfer)
+{
+    if (!transfer.body_expected || transfer.head.status == 204 || transfer.head.status == 304)
+        return;
+    for (auto const& [name, value] : transfer.head.headers) {
+        if (!text::equals_ignoring_ascii_case(name, "content-length"))
+            continue;
+        std::uint64_t length = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (error == std::errc::result_out_of_range || (error == std::errc() && length > transfer.max_body_bytes)) {
+            transfer.too_large = true;
+            return;
+        }
+        // The whole body then lands in this one block; the cap bounds what a
+        // server that promises more than it sends can make us reserve.
+        if (error == std::errc() && end == value.data() + value.size())
+            reserve(transfer, static_cast<size_t>(length));
+        return;
+    }
+}
 
 void take_header_line(Transfer& transfer, std::string_view line)
 {
@@ -72,16 +112,8 @@ void take_header_line(Transfer& transfer, std::string_view line)
         if (transfer.head.status >= 200 || transfer.head.status == 101 || transfer.head.status < 100) {
             transfer.head_done = true;
             transfer.body_handling = (*transfer.on_head)(transfer.head);
-            if (transfer.body_handling == BodyHandling::Keep) {
-                for (auto const& [name, value] : transfer.head.headers) {
-                    if (!text::equals_ignoring_ascii_case(name, "content-length"))
-                        continue;
-                    // A hint only; capped so a lying server cannot make us reserve a huge block.
-                    auto length = std::strtoull(value.c_str(), nullptr, 10);
-                    transfer.body.reserve(std::min<unsigned long long>(length, 256ull << 20));
-                    break;
-                }
-            }
+            if (transfer.body_handling == BodyHandling::Keep)
+                prepare_body(transfer);
         }
         return;
     }
@@ -97,17 +129,39 @@ void take_header_line(Transfer& transfer, std::string_view line)
     transfer.head.headers.emplace_back(std::string(line.substr(0, colon)), std::string(http_syntax::trim_optional_whitespace(line.substr(colon + 1))));
 }
 
+// Answering fewer bytes than given makes curl stop the transfer.
 size_t on_header(char* data, size_t size, size_t count, void* user)
 {
-    take_header_line(*static_cast<Transfer*>(user), std::string_view(data, size * count));
-    return size * count;
+    auto& transfer = *static_cast<Transfer*>(user);
+    take_header_line(transfer, std::string_view(data, size * count));
+    return transfer.too_large ? 0 : size * count;
+}
+
+// A body of unknown length past this size gets a buffer of the largest size
+// it may reach, at once. Its pages are only taken as bytes arrive, while
+// doubling would hold the old buffer beside one of twice its size, up to
+// three times the limit at the last step.
+constexpr size_t largest_doubling = 16 << 20;
+
+void make_room(Transfer& transfer, size_t count)
+{
+    auto needed = transfer.body.size() + count;
+    if (needed <= transfer.body.capacity() || needed <= largest_doubling)
+        return;
+    reserve(transfer, static_cast<size_t>(transfer.max_body_bytes));
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (transfer.head_done && transfer.body_handling == BodyHandling::Keep)
+    if (transfer.head_done && transfer.body_handling == BodyHandling::Keep) {
+        if (size * count > transfer.max_body_bytes - transfer.body.size()) {
+            transfer.too_large = true;
+            return 0;
+        }
+        make_room(transfer, size * count);
         transfer.body.append(data, size * count);
+    }
     return size * count;
 }
 
@@ -188,7 +242,7 @@ SendResult Client::send(OutgoingRequest const& request, std::function<BodyHandli
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    Transfer transfer { &on_head, {}, false, BodyHandling::Keep, {} };
+    Transfer transfer { .on_head = &on_head, .max_body_bytes = m_handle->max_body_bytes, .body_expected = method != "HEAD" };
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
@@ -200,7 +254,10 @@ SendResult Client::send(OutgoingRequest const& request, std::function<BodyHandli
 
     result.head = std::move(transfer.head);
     result.body = std::move(transfer.body);
-    if (code == CURLE_OK && transfer.head_done)
+    if (transfer.too_large) {
+        result.outcome = SendOutcome::BodyTooLarge;
+        result.body = {};
+    } else if (code == CURLE_OK && transfer.head_done)
         result.outcome = SendOutcome::Complete;
     else if (transfer.head_done)
         result.outcome = SendOutcome::FailedInBody;

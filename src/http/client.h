@@ -49,6 +49,9 @@ enum class SendOutcome {
     FailedInBody,
     // The request could not be built from its parts.
     BuilderFailure,
+    // The body to keep is larger than the client may hold; reading stopped
+    // there (or at the head, when its Content-Length said so).
+    BodyTooLarge,
 };
 
 struct SendResult {
@@ -62,7 +65,8 @@ struct SendResult {
 // another call.
 class Client {
 public:
-    static Result<Client> create(CertificateCheck check, std::uint64_t timeout_ms);
+    // A kept body longer than `max_body_bytes` ends the send with BodyTooLarge.
+    static Result<Client> create(CertificateCheck check, std::uint64_t timeout_ms, std::uint64_t max_body_bytes);
 
     Client(Client&&) noexcept;
     Client& operator=(Client&&) noexcept;

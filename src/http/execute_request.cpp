@@ -12,7 +12,10 @@
 #include "support/text/unicode.h"
 #include "support/url/parser.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 namespace korvane::http {
 
@@ -22,6 +25,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t default_timeout_ms = 30000;
 constexpr int max_redirects = 20;
+constexpr std::uint64_t default_max_response_body_bytes = 512ull << 20;
+
+// The most of a final response body one call keeps. The body, its text and
+// the JSON answer each hold about this much while the answer is made.
+// KORVANE_RESPONSE_BODY_LIMIT (bytes) sets another limit, so tests need only
+// a few MiB to reach it.
+std::uint64_t max_response_body_bytes()
+{
+    static std::uint64_t const limit = [] {
+        auto const* text = std::getenv("KORVANE_RESPONSE_BODY_LIMIT");
+        std::uint64_t value = 0;
+        if (!text || std::from_chars(text, text + std::strlen(text), value).ec != std::errc() || value == 0)
+            return default_max_response_body_bytes;
+        return value;
+    }();
+    return limit;
+}
 
 std::uint64_t milliseconds_since(Clock::time_point start)
 {
@@ -116,10 +136,13 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
         return error_response(start, "Invalid Method", "invalid HTTP method");
     auto const method_text = *method;
 
-    log::line("http", method_text + " " + redact_password(payload.url) + " (body_type=" + payload.body_type
+    // Parsed here already so the first line can mask what the parser reads as secrets.
+    auto parsed_url = url::Parser::parse(payload.url);
+    auto const& secret_names = payload.secret_query_params;
+    log::line("http", method_text + " " + redacted_typed_url(payload.url, parsed_url, secret_names) + " (body_type=" + payload.body_type
         + ", body_len=" + std::to_string(payload.body ? payload.body->size() : 0) + ")");
 
-    auto client = Client::create(payload.ignore_ssl ? CertificateCheck::AcceptAny : CertificateCheck::Verify, timeout_ms);
+    auto client = Client::create(payload.ignore_ssl ? CertificateCheck::AcceptAny : CertificateCheck::Verify, timeout_ms, max_response_body_bytes());
     if (client.is_error())
         return error_response(start, "Client Error", client.release_error());
 
@@ -127,7 +150,6 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
     if (headers.is_error())
         return error_response(start, "Header Error", headers.release_error());
 
-    auto parsed_url = url::Parser::parse(payload.url);
     if (parsed_url.is_error())
         return error_response(start, "Invalid URL", "Invalid URL: " + parsed_url.error());
     auto current_url = parsed_url.release_value();
@@ -183,13 +205,18 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
             if (text::equals_ignoring_ascii_case(name, "set-cookie"))
                 received_cookies.push_back({ response_url, text::header_value_to_string(value) });
 
+        if (sent.outcome == SendOutcome::BodyTooLarge)
+            return send_error_response(start, "Request Failed",
+                client_error_text("response body larger than " + std::to_string(max_response_body_bytes()) + " bytes", current_url), method_text,
+                std::move(received_cookies));
+
         if (auto location = followed_location(sent.head)) {
             // A failure while draining the redirect's body does not matter: the next hop goes on.
             auto next = url::Parser::parse(*location, &current_url);
             if (next.is_error())
                 return send_error_response(start, "Redirect Error", "Invalid redirect Location: " + next.error(), method_text, std::move(received_cookies));
             auto next_url = next.release_value();
-            log::line("http", "redirect " + std::to_string(sent.head.status) + " \xE2\x86\x92 " + redact_password(next_url.serialize())
+            log::line("http", "redirect " + std::to_string(sent.head.status) + " \xE2\x86\x92 " + redacted_url(next_url, secret_names)
                 + " (cookies so far: " + std::to_string(received_cookies.size()) + ")");
             rewrite_for_redirect(sent.head.status, hop);
             drop_credentials_on_origin_change(current_url, next_url, hop.headers);
@@ -219,15 +246,14 @@ HttpResponsePayload execute_request(HttpRequestPayload payload)
             if (text == *field)
                 content_type = std::move(text);
         }
-        response.body = text::decode_body(sent.body, content_type);
-        sent.body = {};
+        response.body = text::decode_body(std::move(sent.body), content_type);
         response.size_bytes = response.body.size();
         response.duration_ms = milliseconds_since(start);
         response.timing.total_ms = response.duration_ms;
         response.timing.ttfb_ms = first_byte_ms;
         response.timing.connect_ms = first_byte_ms > 0 ? first_byte_ms - 1 : 0;
         if (!is_redirect_status(response.status))
-            log::line("http", "final " + std::to_string(response.status) + " " + redact_password(response_url) + " set_cookies=" + std::to_string(response.set_cookies.size()));
+            log::line("http", "final " + std::to_string(response.status) + " " + redacted_url(current_url, secret_names) + " set_cookies=" + std::to_string(response.set_cookies.size()));
         return response;
     }
 

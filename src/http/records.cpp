@@ -276,6 +276,14 @@ Result<HttpRequestPayload> read_http_request_payload(Json const& value)
         field("ignore_ssl", Presence::Required, payload.ignore_ssl, json::read_bool),
     };
     TRY(json::read_record(value, "HttpRequestPayload", fields));
+    if (value.is_object()) {
+        if (auto names = value.find("secret_query_params"); names != value.end() && names->is_array()) {
+            for (auto const& name : *names) {
+                if (name.is_string())
+                    payload.secret_query_params.push_back(name.get<std::string>());
+            }
+        }
+    }
     return payload;
 }
 

@@ -35,6 +35,11 @@ struct HttpRequestPayload {
     std::optional<std::vector<FormDataPart>> form_data;
     std::optional<std::uint64_t> timeout_ms;
     bool ignore_ssl = false;
+    // Names of query parameters whose values are secrets (an API key the
+    // request's authentication put into the URL): log lines show them masked.
+    // Only the object form carries them, and a value that is not a list of
+    // texts is ignored like any key the record does not know.
+    std::vector<std::string> secret_query_params;
 };
 
 struct RequestTiming {

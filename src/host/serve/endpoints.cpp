@@ -2,6 +2,7 @@
 
 #include "host/asset_serving.h"
 #include "host/command_router.h"
+#include "host/serve/reply_body.h"
 #include "host/serve/request_target.h"
 #include "host/serve/responses.h"
 
@@ -54,10 +55,7 @@ Response Endpoints::invoke(Request const& request)
     // A caller holding the token is the page this host served itself.
     CallOrigin origin { invocation.window_label, true };
     route_command(std::move(invocation), origin);
-    auto reply = answer.get();
-    if (reply.is_resolve())
-        return json_response(200, "{\"ok\":true,\"value\":" + (reply.json_text.empty() ? std::string("null") : reply.json_text) + "}");
-    return json_response(200, "{\"ok\":false,\"error\":" + reply.json_text + "}");
+    return with_reply_body(json_response(200, {}), answer.get());
 }
 
 Response Endpoints::queue_dialog_answers(Request const& request)

@@ -25,6 +25,8 @@ struct HttpServer::Shared {
     Handler handle;
     Limits limits;
     std::atomic<int> connections { 0 };
+    // Bytes of the request bodies being read or handled now.
+    std::atomic<std::size_t> body_bytes { 0 };
 };
 
 namespace {
@@ -54,9 +56,12 @@ public:
         return true;
     }
 
-    // Appends what arrives within the idle time-out and before `deadline`;
-    // false on time-out, close or error.
-    bool read_more(std::chrono::steady_clock::time_point deadline)
+    // Appends to the buffer what arrives within the idle time-out and before
+    // `deadline`; false on time-out, close or error.
+    bool read_more(std::chrono::steady_clock::time_point deadline) { return read_more(deadline, m_buffer, 16 * 1024); }
+
+    // The same into `target`, at most `most` bytes.
+    bool read_more(std::chrono::steady_clock::time_point deadline, std::string& target, size_t most)
     {
         pollfd ready { m_socket, POLLIN, 0 };
         int polled;
@@ -69,10 +74,10 @@ public:
         if (polled <= 0)
             return false;
         char chunk[16 * 1024];
-        auto count = ::recv(m_socket, chunk, sizeof chunk, 0);
+        auto count = ::recv(m_socket, chunk, std::min(sizeof chunk, most), 0);
         if (count <= 0)
             return false;
-        m_buffer.append(chunk, static_cast<size_t>(count));
+        target.append(chunk, static_cast<size_t>(count));
         return true;
     }
 
@@ -89,11 +94,25 @@ enum class Reuse {
     KeepAlive,
 };
 
+enum class Method {
+    // Answered with the head alone.
+    Head,
+    Other,
+};
+
 enum class BodyFraming {
     ContentLength,
     // The body follows as it is produced, until the connection closes.
     Streamed,
 };
+
+size_t body_size(Response const& response)
+{
+    auto size = response.body.size();
+    for (auto const& part : response.more_body)
+        size += part.size();
+    return size;
+}
 
 std::string serialize_head(Response const& response, Reuse reuse, BodyFraming framing)
 {
@@ -101,11 +120,62 @@ std::string serialize_head(Response const& response, Reuse reuse, BodyFraming fr
     for (auto const& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     if (framing == BodyFraming::ContentLength)
-        head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        head += "Content-Length: " + std::to_string(body_size(response)) + "\r\n";
     head += reuse == Reuse::KeepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
     return head;
 }
+
+// Head and body with a length. A small answer goes out in one write; the
+// parts of a large one from where they lie, never copied into one text.
+bool write_response(Connection& connection, Response const& response, Reuse reuse, Method method)
+{
+    auto head = serialize_head(response, reuse, BodyFraming::ContentLength);
+    if (method == Method::Head)
+        return connection.write(head);
+    constexpr size_t small = 16 * 1024;
+    if (body_size(response) <= small) {
+        head += response.body;
+        for (auto const& part : response.more_body)
+            head += part;
+        return connection.write(head);
+    }
+    if (!connection.write(head) || !connection.write(response.body))
+        return false;
+    for (auto const& part : response.more_body) {
+        if (!connection.write(part))
+            return false;
+    }
+    return true;
+}
+
+// A share of the body budget, held while one request's body is read and
+// handled, and given back when it goes out of scope.
+class BodyReservation {
+public:
+    explicit BodyReservation(std::atomic<std::size_t>& in_use)
+        : m_in_use(in_use)
+    {
+    }
+    BodyReservation(BodyReservation const&) = delete;
+    BodyReservation& operator=(BodyReservation const&) = delete;
+    ~BodyReservation() { m_in_use -= m_bytes; }
+
+    bool take(std::size_t bytes, std::size_t budget)
+    {
+        auto current = m_in_use.load();
+        do {
+            if (bytes > budget || current > budget - bytes)
+                return false;
+        } while (!m_in_use.compare_exchange_weak(current, current + bytes));
+        m_bytes = bytes;
+        return true;
+    }
+
+private:
+    std::atomic<std::size_t>& m_in_use;
+    std::size_t m_bytes = 0;
+};
 
 Response plain(int status, std::string text)
 {
@@ -192,7 +262,7 @@ Parsed parse_head(std::string& buffer, size_t max_bytes, Request& request, size_
 
 }
 
-void HttpServer::serve_connection(Shared const& shared, int client)
+void HttpServer::serve_connection(Shared& shared, int client)
 {
     Connection connection(client, shared.limits.idle_timeout_ms);
     auto& buffer = connection.buffer();
@@ -209,36 +279,52 @@ void HttpServer::serve_connection(Shared const& shared, int client)
         }
         if (parsed == Parsed::Malformed || parsed == Parsed::TooLarge) {
             auto response = plain(parsed == Parsed::Malformed ? 400 : 431, parsed == Parsed::Malformed ? "malformed request" : "request head too large");
-            connection.write(serialize_head(response, Reuse::Close, BodyFraming::ContentLength) + response.body);
+            write_response(connection, response, Reuse::Close, Method::Other);
             return;
         }
-        bool const head_only = request.method == "HEAD";
+        auto const method = request.method == "HEAD" ? Method::Head : Method::Other;
         if (auto refusal = shared.precheck ? shared.precheck(request) : std::nullopt) {
             // A body left unread makes the connection unusable for a next request.
             bool reusable = keep_alive && content_length == 0;
-            if (!connection.write(serialize_head(*refusal, reusable ? Reuse::KeepAlive : Reuse::Close, BodyFraming::ContentLength) + (head_only ? std::string() : refusal->body)) || !reusable)
+            if (!write_response(connection, *refusal, reusable ? Reuse::KeepAlive : Reuse::Close, method) || !reusable)
                 return;
             continue;
         }
         if (content_length > shared.limits.max_body_bytes) {
-            auto response = plain(413, "request body larger than " + std::to_string(shared.limits.max_body_bytes) + " bytes");
-            connection.write(serialize_head(response, Reuse::Close, BodyFraming::ContentLength) + response.body);
+            write_response(connection, plain(413, "request body larger than " + std::to_string(shared.limits.max_body_bytes) + " bytes"), Reuse::Close, method);
             return;
         }
-        while (buffer.size() < content_length) {
-            if (!connection.read_more(deadline))
-                return;
-        }
-        request.body = buffer.substr(0, content_length);
-        buffer.erase(0, content_length);
 
-        auto response = shared.handle(request);
+        Response response;
+        {
+            BodyReservation reservation(shared.body_bytes);
+            if (!reservation.take(content_length, shared.limits.body_budget_bytes)) {
+                write_response(connection,
+                    plain(503, "the request bodies being received would take more than " + std::to_string(shared.limits.body_budget_bytes) + " bytes; try again later"),
+                    Reuse::Close, method);
+                return;
+            }
+            // The body gets a buffer of its own size, filled once.
+            request.body.reserve(content_length);
+            auto buffered = std::min(buffer.size(), content_length);
+            request.body.append(buffer, 0, buffered);
+            buffer.erase(0, buffered);
+            while (request.body.size() < content_length) {
+                if (!connection.read_more(deadline, request.body, content_length - request.body.size()))
+                    return;
+            }
+            response = shared.handle(request);
+            // The body and its share go back before the answer goes out, which
+            // for a large answer takes a while.
+            request.body = std::string();
+        }
+
         if (response.stream) {
             if (connection.write(serialize_head(response, Reuse::Close, BodyFraming::Streamed)))
                 response.stream(connection);
             return;
         }
-        if (!connection.write(serialize_head(response, keep_alive ? Reuse::KeepAlive : Reuse::Close, BodyFraming::ContentLength) + (head_only ? std::string() : response.body)) || !keep_alive)
+        if (!write_response(connection, response, keep_alive ? Reuse::KeepAlive : Reuse::Close, method) || !keep_alive)
             return;
     }
 }
@@ -314,7 +400,7 @@ void HttpServer::accept_loop()
         }
         if (shared->connections.load() >= shared->limits.max_connections) {
             Connection refused(client, 1000);
-            refused.write(serialize_head(plain(503, "too many connections"), Reuse::Close, BodyFraming::ContentLength) + "too many connections");
+            write_response(refused, plain(503, "too many connections"), Reuse::Close, Method::Other);
             continue;
         }
         int yes = 1;

@@ -35,6 +35,9 @@ struct Response {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // Further parts of the body, sent after `body` from where they lie, so a
+    // large text between a short prefix and suffix is never copied.
+    std::vector<std::string> more_body;
     // When set, the headers go out without a length and this runs on the
     // connection's thread until it returns; the connection closes after it.
     std::function<void(StreamWriter&)> stream;
@@ -45,6 +48,10 @@ std::string reason_phrase(int status);
 struct Limits {
     std::size_t max_header_bytes = 64 * 1024;
     std::size_t max_body_bytes = 64 * 1024 * 1024;
+    // The most all request bodies being read or handled at one time may
+    // hold together; a request that would go over it is refused with 503
+    // before its body is read.
+    std::size_t body_budget_bytes = 256 * 1024 * 1024;
     // A client that sends nothing for this long is dropped.
     int idle_timeout_ms = 30'000;
     // The longest one request (head and body) may take to arrive.
@@ -54,7 +61,8 @@ struct Limits {
 
 // A small HTTP/1.1 server on 127.0.0.1 with a thread per connection,
 // Content-Length bodies and keep-alive. `handle` runs on the connection's
-// thread. Rejects oversized bodies with 413 and malformed requests with 400.
+// thread. Rejects oversized bodies with 413, bodies over the shared budget
+// with 503 and malformed requests with 400.
 class HttpServer {
 public:
     using Handler = std::function<Response(Request const&)>;
@@ -73,7 +81,7 @@ private:
     HttpServer(int listener, std::uint16_t port, Limits limits);
     struct Shared;
     void accept_loop();
-    static void serve_connection(Shared const& shared, int client);
+    static void serve_connection(Shared& shared, int client);
 
     int m_listener = -1;
     std::uint16_t m_port = 0;

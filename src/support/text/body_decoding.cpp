@@ -190,25 +190,33 @@ std::optional<std::string> encoding_for_label(std::string_view label)
     return std::string(found->name);
 }
 
-std::string decode_body(std::string_view bytes, std::optional<std::string_view> content_type)
+std::string decode_body(std::string bytes, std::optional<std::string_view> content_type)
 {
     // https://encoding.spec.whatwg.org/#decode: a byte-order mark wins and is removed.
-    auto starts_with = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
-    if (starts_with("\xEF\xBB\xBF"))
-        return decode_as("UTF-8", bytes.substr(3));
-    if (starts_with("\xFE\xFF"))
-        return decode_as("UTF-16BE", bytes.substr(2));
-    if (starts_with("\xFF\xFE"))
-        return decode_as("UTF-16LE", bytes.substr(2));
-
+    std::string_view view(bytes);
     std::string encoding = "UTF-8";
-    if (content_type) {
+    size_t mark_length = 0;
+    if (view.starts_with("\xEF\xBB\xBF")) {
+        mark_length = 3;
+    } else if (view.starts_with("\xFE\xFF")) {
+        encoding = "UTF-16BE";
+        mark_length = 2;
+    } else if (view.starts_with("\xFF\xFE")) {
+        encoding = "UTF-16LE";
+        mark_length = 2;
+    } else if (content_type) {
         if (auto charset = media_types::charset_parameter(*content_type)) {
             if (auto named = encoding_for_label(*charset))
                 encoding = std::move(*named);
         }
     }
-    return decode_as(encoding, bytes);
+    // Well-formed UTF-8 is the body itself: it stays in its own buffer, so a
+    // large body is never held twice.
+    if (encoding == "UTF-8" && is_valid_utf8(view.substr(mark_length))) {
+        bytes.erase(0, mark_length);
+        return bytes;
+    }
+    return decode_as(encoding, view.substr(mark_length));
 }
 
 std::string header_value_to_string(std::string_view bytes)

@@ -14,8 +14,8 @@ std::optional<std::string> encoding_for_label(std::string_view label);
 // Decodes a response body to UTF-8: a byte-order mark (UTF-8, UTF-16LE,
 // UTF-16BE) wins and is removed; otherwise the `charset` parameter of the
 // Content-Type (parsed as a MIME type); otherwise UTF-8. Malformed input
-// becomes U+FFFD.
-std::string decode_body(std::string_view bytes, std::optional<std::string_view> content_type);
+// becomes U+FFFD. Well-formed UTF-8 comes back in the buffer it came in.
+std::string decode_body(std::string bytes, std::optional<std::string_view> content_type);
 
 // Bytes unchanged when all are visible ASCII or tab; otherwise UTF-8 with
 // each invalid sequence replaced by U+FFFD.

@@ -27,6 +27,8 @@ export interface HttpRequestPayload {
   form_data?: FormDataPart[] | null;
   timeout_ms?: number | null;
   ignore_ssl: boolean;
+  /** Query parameters whose values are secrets (an API key sent in the query); the host's log masks them. */
+  secret_query_params?: string[];
 }
 
 export interface RequestTiming {

@@ -54,11 +54,14 @@ export function applyAuthHeaders(headers: readonly KeyValueEntry[], auth: Reques
   return rows;
 }
 
+/** The id of the parameter row that carries an API key sent in the query. */
+export const AUTH_QUERY_ROW_ID = "auth-apikey-query";
+
 /** The parameter rows with an API key meant for the query added last. */
 export function applyAuthQuery(params: readonly KeyValueEntry[], auth: RequestAuth | undefined): KeyValueEntry[] {
   const rows = [...params];
   if (auth?.type === "apikey" && auth.apikey?.addTo === "query" && text(auth.apikey.key) !== "") {
-    rows.push(row("auth-apikey-query", auth.apikey.key, text(auth.apikey.value)));
+    rows.push(row(AUTH_QUERY_ROW_ID, auth.apikey.key, text(auth.apikey.value)));
   }
   return rows;
 }

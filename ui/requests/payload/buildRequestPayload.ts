@@ -2,7 +2,7 @@ import { getGraphqlBody, graphqlBodyToText, type KeyValueEntry, type RequestDraf
 import type { HttpRequestPayload, KeyValue } from "../../foundation/host";
 import { buildCookieHeader, cookiesForUrl, type CookieRecord } from "../cookies";
 import { substituteRequestVariables, type VariableMap } from "../variables";
-import { applyAuthHeaders, applyAuthQuery } from "./auth";
+import { AUTH_QUERY_ROW_ID, applyAuthHeaders, applyAuthQuery } from "./auth";
 import { toFormDataParts } from "./formData";
 import { buildUrlWithParams } from "./url";
 
@@ -27,6 +27,7 @@ const toKeyValue = (row: KeyValueEntry): KeyValue => ({ key: row.key, value: row
 export function buildRequestPayload(draft: RequestDraft, options: BuildPayloadOptions): HttpRequestPayload {
   const request = options.variables ? substituteRequestVariables(draft, options.variables) : draft;
   const params = applyAuthQuery(request.params, request.auth);
+  const secretQueryParams = params.filter((row) => row.id === AUTH_QUERY_ROW_ID).map((row) => row.key);
   const url = buildUrlWithParams(request.url, params);
   const headers = applyAuthHeaders(request.headers, request.auth).map(toKeyValue);
 
@@ -57,5 +58,6 @@ export function buildRequestPayload(draft: RequestDraft, options: BuildPayloadOp
     ...(formData !== undefined ? { form_data: formData } : {}),
     timeout_ms: options.timeoutMs,
     ignore_ssl: options.ignoreSsl,
+    ...(secretQueryParams.length > 0 ? { secret_query_params: secretQueryParams } : {}),
   };
 }

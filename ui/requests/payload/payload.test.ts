@@ -166,6 +166,8 @@ describe("buildRequestPayload", () => {
     });
     const payload = buildRequestPayload(request, { ...options, variables: { base: "https://api.test?from=var", secret: "s&1" } });
     expect(payload.url).toBe("https://api.test?page=2&api_key=s%261");
+    // The host masks this parameter's value in its log lines.
+    expect(payload.secret_query_params).toEqual(["api_key"]);
   });
 
   it("lists a typed header before the API-key header of the same name and never a typed Authorization", () => {
