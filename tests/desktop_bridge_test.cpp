@@ -211,6 +211,10 @@ TEST_F(DesktopHostTest, malformed_bridge_messages_are_rejected_and_the_window_ke
         { "JSON.stringify({ cmd: 'execute_request', args: 'text' })",
             "invalid args `payload` for command `execute_request`: command execute_request missing required key payload" },
         { "JSON.stringify({ cmd: 'no_such_command', args: { blob: 'x'.repeat(32 * 1024 * 1024) } })", "Command no_such_command not found" },
+        // A message is text: a page can send any depth without building it.
+        { "'{\"cmd\":\"execute_request\",\"args\":{\"payload\":' + '{\"a\":'.repeat(100000) + '1' + '}'.repeat(100000) + '}}'",
+            "invalid args `args` for command `execute_request`: nesting deeper than 512 levels" },
+        { "'{\"cmd\":\"execute_request\",\"bytes\":' + '['.repeat(100000) + ']'.repeat(100000) + '}'", "invalid bridge message" },
     };
     for (auto const& row : cases) {
         auto script = std::string("try { await window.webkit.messageHandlers.korvane.postMessage(") + row.message

@@ -44,6 +44,11 @@ struct Invocation {
     json::Json arguments = json::Json::object();
     // The call carried raw bytes instead of a JSON object.
     bool has_bytes_payload = false;
+    // Set when the arguments sent were not taken (they nested too deep): the
+    // detail of the refusal. `arguments` is then empty, and the call is
+    // refused with the invalid-args text once its command is found and
+    // permitted; nothing runs.
+    std::optional<std::string> refused_arguments;
     std::string window_label = "main";
     // Null for callers without a web view (the test transport's headless windows).
     std::shared_ptr<CallingWebView> web_view;

@@ -5,6 +5,9 @@
 #include "support/tasks/task_pool.h"
 #include "system_stats/system_stats.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace korvane {
 
 namespace {
@@ -81,7 +84,7 @@ void run_get_system_stats(Invocation invocation)
     invocation.reply(Reply::resolve(json::to_compact_text(system_stats::to_json(stats))));
 }
 
-void toggle_devtools(Invocation const& invocation)
+void toggle_devtools(Invocation invocation)
 {
     auto const& web_view = invocation.web_view;
     if (!web_view || !web_view->is_window_web_view()) {
@@ -110,24 +113,33 @@ std::string invalid_args_text(std::string_view command, std::string_view key, st
 
 Handled invoke_handler(Invocation invocation)
 {
-    auto const& name = invocation.command;
-    if (name == "execute_request") {
-        tasks::spawn([invocation = std::move(invocation)]() mutable { run_execute_request(std::move(invocation)); });
+    enum class Runs {
+        AsTask,
+        AtOnce,
+    };
+    struct NativeCommand {
+        std::string_view name;
+        Runs runs;
+        void (*run)(Invocation);
+    };
+    static constexpr NativeCommand commands[] = {
+        { "execute_request", Runs::AsTask, run_execute_request },
+        { "git_http_request", Runs::AsTask, run_git_http_request },
+        { "get_system_stats", Runs::AsTask, run_get_system_stats },
+        { "toggle_devtools", Runs::AtOnce, toggle_devtools },
+    };
+    auto const* command = std::ranges::find(commands, std::string_view(invocation.command), &NativeCommand::name);
+    if (command == std::end(commands))
+        return Handled::No;
+    if (invocation.refused_arguments) {
+        invocation.reply(Reply::reject(invalid_args_text(invocation.command, "args", *invocation.refused_arguments)));
         return Handled::Yes;
     }
-    if (name == "git_http_request") {
-        tasks::spawn([invocation = std::move(invocation)]() mutable { run_git_http_request(std::move(invocation)); });
-        return Handled::Yes;
-    }
-    if (name == "get_system_stats") {
-        tasks::spawn([invocation = std::move(invocation)]() mutable { run_get_system_stats(std::move(invocation)); });
-        return Handled::Yes;
-    }
-    if (name == "toggle_devtools") {
-        toggle_devtools(invocation);
-        return Handled::Yes;
-    }
-    return Handled::No;
+    if (command->runs == Runs::AtOnce)
+        command->run(std::move(invocation));
+    else
+        tasks::spawn([run = command->run, invocation = std::move(invocation)]() mutable { run(std::move(invocation)); });
+    return Handled::Yes;
 }
 
 }

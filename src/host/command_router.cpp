@@ -55,6 +55,10 @@ void route_command(Invocation invocation, CallOrigin const& origin)
         reply(Reply::reject(command_not_found_text(service_command_name(key))));
         return;
     }
+    if (invocation.refused_arguments) {
+        reply(Reply::reject(invalid_args_text(service_command_name(key), "args", *invocation.refused_arguments)));
+        return;
+    }
     (*command)(std::move(invocation));
 }
 

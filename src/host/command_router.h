@@ -15,7 +15,8 @@ struct CallOrigin {
 
 // Every command call of a page passes here: the permission check, then the
 // host service or the command dispatcher. Answers through invocation.reply,
-// also for refusals ("Command K not allowed by ACL", "Command N not found").
+// also for refusals ("Command K not allowed by ACL", "Command N not found",
+// and "invalid args `args` for command `N`: …" for refused arguments).
 void route_command(Invocation invocation, CallOrigin const& origin);
 
 }

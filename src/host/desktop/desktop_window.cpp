@@ -11,6 +11,7 @@
 #include "host/desktop/rendering.h"
 #include "host/desktop/script_dialogs.h"
 #include "host/desktop/window_icon.h"
+#include "support/json/message.h"
 
 #include <cmath>
 #include <cstdio>
@@ -358,16 +359,20 @@ gboolean DesktopWindow::on_bridge_message(DesktopWindow* self, JSCValue* message
         g_autofree char* raw = jsc_value_to_string(message);
         text = raw ? raw : "";
     }
-    auto parsed = json::parse_or_discarded(text);
-    if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+    auto call = json::parse_message(text);
+    auto& parsed = call.members;
+    bool const args_too_deep = std::erase(call.too_deep, "args") > 0;
+    if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string() || !call.too_deep.empty()) {
         webkit_script_message_reply_return_error_message(reply, json::to_compact_text(json::Json("invalid bridge message")).c_str());
         return TRUE;
     }
 
     Invocation invocation;
     invocation.command = parsed["cmd"].get<std::string>();
-    if (auto arguments = parsed.find("args"); arguments != parsed.end())
-        invocation.arguments = *arguments;
+    if (args_too_deep)
+        invocation.refused_arguments = json::too_deep_text();
+    else if (auto arguments = parsed.find("args"); arguments != parsed.end())
+        invocation.arguments = std::move(*arguments);
     if (auto bytes = parsed.find("bytes"); bytes != parsed.end() && bytes->is_boolean())
         invocation.has_bytes_payload = bytes->get<bool>();
     invocation.window_label = self->m_label;

@@ -17,7 +17,8 @@ struct AccessRules {
 // Everything that can refuse a request without reading its body, so a
 // refused call runs nothing: 403 for a foreign Host or Origin, 405 for a
 // wrong method, 401 for a missing or wrong token, 404 for an unknown /ipc/
-// path. Nothing when the request may go on.
-std::optional<Response> check_access(Request const& request, AccessRules const& rules);
+// path. No refusal when the request may go on; authenticated when it showed
+// the token.
+Admission check_access(Request const& request, AccessRules const& rules);
 
 }

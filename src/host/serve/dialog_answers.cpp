@@ -47,13 +47,13 @@ Result<bool> read_queued_choice(Json const& answer)
 
 }
 
-void DialogAnswers::push_answers(Json const& answers)
+void DialogAnswers::push_answers(Json answers)
 {
     std::lock_guard lock(m_mutex);
     if (!answers.is_array())
         return;
-    for (auto const& answer : answers)
-        m_queue.push_back(answer);
+    for (auto& answer : answers)
+        m_queue.push_back(std::move(answer));
 }
 
 Json DialogAnswers::next_answer()

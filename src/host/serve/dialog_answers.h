@@ -16,7 +16,7 @@ public:
     // Appends each element of `answers` (a JSON array) to the queue: a path, a
     // list of paths or null for open and save; true or false for message, ask and
     // confirm.
-    void push_answers(json::Json const& answers);
+    void push_answers(json::Json answers);
 
     void show_open(std::string const& window_label, services::dialog::OpenRequest const& request, Done<services::dialog::PickedPaths> done) override;
     void show_save(std::string const& window_label, services::dialog::SaveRequest const& request, Done<std::optional<std::string>> done) override;

@@ -5,6 +5,7 @@
 #include "host/serve/reply_body.h"
 #include "host/serve/request_target.h"
 #include "host/serve/responses.h"
+#include "support/json/message.h"
 
 #include <future>
 #include <mutex>
@@ -32,9 +33,13 @@ Response Endpoints::handle(Request const& request)
 
 Response Endpoints::invoke(Request const& request)
 {
-    auto body = json::parse_or_discarded(request.body);
+    auto message = json::parse_message(request.body);
+    auto& body = message.members;
     if (!body.is_object() || !body.contains("cmd") || !body["cmd"].is_string())
         return refusal(400, "the body must be a JSON object with a text \"cmd\"");
+    bool const args_too_deep = std::erase(message.too_deep, "args") > 0;
+    if (!message.too_deep.empty())
+        return refusal(400, "the body must not hold " + json::too_deep_text() + " outside \"args\"");
     if (body.contains("args") && !body["args"].is_object() && !body["args"].is_null())
         return refusal(400, "\"args\" must be a JSON object");
     if (body.contains("window") && !body["window"].is_string() && !body["window"].is_null())
@@ -44,8 +49,10 @@ Response Endpoints::invoke(Request const& request)
     auto answer = promise->get_future();
     Invocation invocation;
     invocation.command = body["cmd"].get<std::string>();
-    if (body.contains("args") && body["args"].is_object())
-        invocation.arguments = body["args"];
+    if (args_too_deep)
+        invocation.refused_arguments = json::too_deep_text();
+    else if (body.contains("args") && body["args"].is_object())
+        invocation.arguments = std::move(body["args"]);
     if (body.contains("window") && body["window"].is_string())
         invocation.window_label = body["window"].get<std::string>();
     auto once = std::make_shared<std::once_flag>();
@@ -60,10 +67,13 @@ Response Endpoints::invoke(Request const& request)
 
 Response Endpoints::queue_dialog_answers(Request const& request)
 {
-    auto body = json::parse_or_discarded(request.body);
+    auto message = json::parse_message(request.body);
+    if (!message.too_deep.empty())
+        return refusal(400, "the body must be {\"answers\":[…]} without " + json::too_deep_text());
+    auto& body = message.members;
     if (!body.is_object() || !body.contains("answers") || !body["answers"].is_array())
         return refusal(400, "the body must be {\"answers\":[…]}");
-    m_dialog_answers.push_answers(body["answers"]);
+    m_dialog_answers.push_answers(std::move(body["answers"]));
     return json_response(200, "{\"ok\":true,\"value\":null}");
 }
 

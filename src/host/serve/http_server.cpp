@@ -6,11 +6,12 @@
 
 #include <arpa/inet.h>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -24,9 +25,51 @@ struct HttpServer::Shared {
     Precheck precheck;
     Handler handle;
     Limits limits;
-    std::atomic<int> connections { 0 };
     // Bytes of the request bodies being read or handled now.
     std::atomic<std::size_t> body_bytes { 0 };
+
+    std::mutex mutex;
+    int authenticated = 0;
+    // The sockets of connections that have not shown the token, by ticket:
+    // the lowest is the oldest.
+    std::map<std::uint64_t, int> unauthenticated;
+    std::uint64_t next_ticket = 0;
+
+    // Registers a new connection without the token, closing the oldest such
+    // ones beyond the limit; answers its ticket.
+    std::uint64_t admit(int client)
+    {
+        std::lock_guard lock(mutex);
+        while (!unauthenticated.empty() && unauthenticated.size() >= static_cast<size_t>(limits.max_unauthenticated_connections)) {
+            // Its thread sees the end of the stream and closes the socket;
+            // closed only there, the number cannot be reused under us.
+            ::shutdown(unauthenticated.begin()->second, SHUT_RDWR);
+            unauthenticated.erase(unauthenticated.begin());
+        }
+        auto ticket = next_ticket++;
+        unauthenticated.emplace(ticket, client);
+        return ticket;
+    }
+
+    // Moves a connection over to those that showed the token; false when
+    // they are at their limit, or when the connection was closed meanwhile.
+    bool authenticate(std::uint64_t ticket)
+    {
+        std::lock_guard lock(mutex);
+        if (authenticated >= limits.max_connections || !unauthenticated.erase(ticket))
+            return false;
+        ++authenticated;
+        return true;
+    }
+
+    void leave(std::uint64_t ticket, bool was_authenticated)
+    {
+        std::lock_guard lock(mutex);
+        if (was_authenticated)
+            --authenticated;
+        else
+            unauthenticated.erase(ticket);
+    }
 };
 
 namespace {
@@ -262,19 +305,40 @@ Parsed parse_head(std::string& buffer, size_t max_bytes, Request& request, size_
 
 }
 
-void HttpServer::serve_connection(Shared& shared, int client)
+void HttpServer::serve_connection(Shared& shared, int client, std::uint64_t ticket)
 {
-    Connection connection(client, shared.limits.idle_timeout_ms);
+    using Clock = std::chrono::steady_clock;
+    auto const& limits = shared.limits;
+    Connection connection(client, limits.idle_timeout_ms);
+    // Declared after the connection, so it leaves the count before the
+    // socket closes and its number can be reused.
+    bool authenticated = false;
+    struct Leave {
+        Shared& shared;
+        std::uint64_t ticket;
+        bool const& authenticated;
+        ~Leave() { shared.leave(ticket, authenticated); }
+    } leave { shared, ticket, authenticated };
+
     auto& buffer = connection.buffer();
+    auto start = Clock::now();
     while (true) {
-        // A whole request must arrive within this, however it trickles in.
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(shared.limits.request_timeout_ms);
+        if (authenticated && buffer.empty()) {
+            // Holding a counted slot, it may wait for its next request up to
+            // the idle time-out; that request's clock starts when it begins.
+            if (!connection.read_more(Clock::now() + std::chrono::milliseconds(limits.idle_timeout_ms)))
+                return;
+            start = Clock::now();
+        }
+        // A head and a whole request must arrive within these, however they trickle in.
+        auto const head_deadline = start + std::chrono::milliseconds(limits.head_timeout_ms);
+        auto const deadline = start + std::chrono::milliseconds(limits.request_timeout_ms);
         Request request;
         size_t content_length = 0;
         bool keep_alive = false;
         Parsed parsed;
-        while ((parsed = parse_head(buffer, shared.limits.max_header_bytes, request, content_length, keep_alive)) == Parsed::NeedMore) {
-            if (!connection.read_more(deadline))
+        while ((parsed = parse_head(buffer, limits.max_header_bytes, request, content_length, keep_alive)) == Parsed::NeedMore) {
+            if (!connection.read_more(head_deadline))
                 return;
         }
         if (parsed == Parsed::Malformed || parsed == Parsed::TooLarge) {
@@ -283,24 +347,33 @@ void HttpServer::serve_connection(Shared& shared, int client)
             return;
         }
         auto const method = request.method == "HEAD" ? Method::Head : Method::Other;
-        if (auto refusal = shared.precheck ? shared.precheck(request) : std::nullopt) {
+        auto admission = shared.precheck ? shared.precheck(request) : Admission {};
+        if (admission.refusal) {
             // A body left unread makes the connection unusable for a next request.
             bool reusable = keep_alive && content_length == 0;
-            if (!write_response(connection, *refusal, reusable ? Reuse::KeepAlive : Reuse::Close, method) || !reusable)
+            if (!write_response(connection, *admission.refusal, reusable ? Reuse::KeepAlive : Reuse::Close, method) || !reusable)
                 return;
+            start = Clock::now();
             continue;
         }
-        if (content_length > shared.limits.max_body_bytes) {
-            write_response(connection, plain(413, "request body larger than " + std::to_string(shared.limits.max_body_bytes) + " bytes"), Reuse::Close, method);
+        if (admission.authenticated && !authenticated) {
+            if (!shared.authenticate(ticket)) {
+                write_response(connection, plain(503, "too many connections"), Reuse::Close, method);
+                return;
+            }
+            authenticated = true;
+        }
+        if (content_length > limits.max_body_bytes) {
+            write_response(connection, plain(413, "request body larger than " + std::to_string(limits.max_body_bytes) + " bytes"), Reuse::Close, method);
             return;
         }
 
         Response response;
         {
             BodyReservation reservation(shared.body_bytes);
-            if (!reservation.take(content_length, shared.limits.body_budget_bytes)) {
+            if (!reservation.take(content_length, limits.body_budget_bytes)) {
                 write_response(connection,
-                    plain(503, "the request bodies being received would take more than " + std::to_string(shared.limits.body_budget_bytes) + " bytes; try again later"),
+                    plain(503, "the request bodies being received would take more than " + std::to_string(limits.body_budget_bytes) + " bytes; try again later"),
                     Reuse::Close, method);
                 return;
             }
@@ -326,6 +399,7 @@ void HttpServer::serve_connection(Shared& shared, int client)
         }
         if (!write_response(connection, response, keep_alive ? Reuse::KeepAlive : Reuse::Close, method) || !keep_alive)
             return;
+        start = Clock::now();
     }
 }
 
@@ -398,20 +472,11 @@ void HttpServer::accept_loop()
             }
             return;
         }
-        if (shared->connections.load() >= shared->limits.max_connections) {
-            Connection refused(client, 1000);
-            write_response(refused, plain(503, "too many connections"), Reuse::Close, Method::Other);
-            continue;
-        }
         int yes = 1;
         ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        ++shared->connections;
-        std::thread([shared, client] {
-            serve_connection(*shared, client);
-            --shared->connections;
-        }).detach();
+        auto ticket = shared->admit(client);
+        std::thread([shared, client, ticket] { serve_connection(*shared, client, ticket); }).detach();
     }
 }
-
 
 }

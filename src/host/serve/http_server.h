@@ -54,9 +54,28 @@ struct Limits {
     std::size_t body_budget_bytes = 256 * 1024 * 1024;
     // A client that sends nothing for this long is dropped.
     int idle_timeout_ms = 30'000;
+    // The longest a request head may take to arrive, however it trickles in:
+    // from accept for the first request, and from the end of the previous
+    // answer (or, on a connection that showed the token, from the first byte
+    // after an idle wait) for the next ones.
+    int head_timeout_ms = 5'000;
     // The longest one request (head and body) may take to arrive.
     int request_timeout_ms = 120'000;
+    // Connections that showed the token; one more is answered 503.
     int max_connections = 256;
+    // Connections that have not shown the token (yet). A new connection
+    // beyond this closes the oldest of them, so slow or idle connections
+    // without the token cannot keep the page out.
+    int max_unauthenticated_connections = 512;
+};
+
+// What the check of a request's head decided.
+struct Admission {
+    // Sent instead of reading the body: the request runs nothing.
+    std::optional<Response> refusal;
+    // The request showed the token; from now on its connection counts
+    // against Limits::max_connections.
+    bool authenticated = false;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with a thread per connection,
@@ -66,9 +85,8 @@ struct Limits {
 class HttpServer {
 public:
     using Handler = std::function<Response(Request const&)>;
-    // Called with the headers alone, before the body is read: an answer here
-    // is sent instead of reading the body (refusals run nothing).
-    using Precheck = std::function<std::optional<Response>(Request const&)>;
+    // Called with the headers alone, before the body is read.
+    using Precheck = std::function<Admission(Request const&)>;
 
     static Result<std::unique_ptr<HttpServer>> create(std::uint16_t port, Limits limits = {});
     ~HttpServer();
@@ -81,7 +99,7 @@ private:
     HttpServer(int listener, std::uint16_t port, Limits limits);
     struct Shared;
     void accept_loop();
-    static void serve_connection(Shared& shared, int client);
+    static void serve_connection(Shared& shared, int client, std::uint64_t ticket);
 
     int m_listener = -1;
     std::uint16_t m_port = 0;

@@ -40,9 +40,11 @@ Result<std::string> read_event_name(Json const& arguments)
     return name;
 }
 
-Json payload_of(Json const& arguments)
+// Moved out: the invocation is done with it once the event is sent.
+Json take_payload(Json& arguments)
 {
-    return arguments.contains("payload") ? arguments["payload"] : Json(nullptr);
+    auto payload = arguments.find("payload");
+    return payload == arguments.end() ? Json(nullptr) : std::move(*payload);
 }
 
 void reject(Invocation const& invocation, std::string const& text) { invocation.reply(Reply::reject(text)); }
@@ -103,7 +105,7 @@ void register_event_service()
         auto name = read_event_name(invocation.arguments);
         if (name.is_error())
             return reject(invocation, name.error());
-        auto payload = payload_of(invocation.arguments);
+        auto payload = take_payload(invocation.arguments);
         // Answer first: a sink must never hold the caller's reply.
         invocation.reply(Reply::resolve("null"));
         services::emit_event({ "", name.release_value(), std::move(payload) });
@@ -120,7 +122,7 @@ void register_event_service()
             label = arguments["target"]["label"].get<std::string>();
         else
             return reject(invocation, "invalid args `target` for command `emit_to`: a window label is required");
-        auto payload = payload_of(arguments);
+        auto payload = take_payload(invocation.arguments);
         invocation.reply(Reply::resolve("null"));
         services::emit_event({ label, name.release_value(), std::move(payload) });
     });
