@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { addTab, initDraft, restoreTabs, setActiveTab, updateDraft } from "../../foundation/store";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { addTab, initDraft, restoreTabs, setActiveTab, updateDraft, updateTab } from "../../foundation/store";
 import { createAppStore, type AppStore } from "../../foundation/appStore";
 import { shortcutFor, shortcutStateOf, type ShortcutKey } from "./shortcuts";
 
@@ -123,5 +123,35 @@ describe("window-wide shortcuts", () => {
     const store = threeTabs();
     for (const spec of ["Tab", "w", "n", "Alt+w", "Shift+Tab"]) expect(press(store, spec)).toBe(false);
     expect(ids(store)).toEqual(["a", "b", "c"]);
+  });
+});
+
+describe("Ctrl+W on a tab with unsaved changes", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  // Every kind of tab shares the one question; a declined close must keep the draft, too.
+  it.each(["request", "collection", "runner", "git"] as const)("asks first on a %s tab and closes it only on consent", (kind) => {
+    const store = threeTabs();
+    store.dispatch(addTab({ id: "edited", title: "Edited", kind }));
+    store.dispatch(initDraft({ tabId: "edited" }));
+    store.dispatch(updateTab({ id: "edited", changes: { unsaved: true } }));
+    const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
+
+    expect(press(store, "Ctrl+w")).toBe(true);
+    expect(confirm).toHaveBeenLastCalledWith("Discard unsaved changes to Edited?");
+    expect(ids(store)).toEqual(["a", "b", "c", "edited"]);
+    expect(store.getState().request.drafts.edited).toBeDefined();
+
+    press(store, "Ctrl+w");
+    expect(confirm).toHaveBeenCalledTimes(2);
+    expect(ids(store)).toEqual(["a", "b", "c"]);
+  });
+
+  it("closes a clean tab without asking", () => {
+    const store = threeTabs();
+    const confirm = vi.spyOn(window, "confirm");
+    press(store, "Ctrl+w");
+    expect(confirm).not.toHaveBeenCalled();
+    expect(ids(store)).toEqual(["a", "c"]);
   });
 });

@@ -17,6 +17,7 @@ import { closeRunnerSession } from "../../foundation/standins";
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
 import { closeSettingsDraft, saveCollectionSettings, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings";
 import { prettyJson } from "../../requests/payload";
+import { mayCloseTab } from "../tabs/discardConsent";
 
 /** The parts of a key event the shortcuts look at. */
 export interface ShortcutKey {
@@ -115,6 +116,7 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
     const id = active.id;
     const ownsSession = state.runnerTabId === id;
     return (dispatch) => {
+      if (!mayCloseTab(active)) return;
       if (ownsSession) dispatch(closeRunnerSession());
       dispatch(closeTab(id));
     };
@@ -122,7 +124,9 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
   if (active && kind === "git") {
     if (key !== "w" || inField) return null;
     const id = active.id;
-    return (dispatch) => dispatch(closeTab(id));
+    return (dispatch) => {
+      if (mayCloseTab(active)) dispatch(closeTab(id));
+    };
   }
   if (active && kind === "collection") {
     if (key === "s" && state.settingsDraft?.dirty) return (dispatch) => void dispatch(saveCollectionSettings()).then(warnOnFailure);
@@ -130,6 +134,7 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
     const id = active.id;
     const ownsDraft = state.settingsDraft?.tabId === id;
     return (dispatch) => {
+      if (!mayCloseTab(active)) return;
       if (ownsDraft) dispatch(closeSettingsDraft());
       dispatch(closeTab(id));
     };
@@ -145,7 +150,9 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
   if (active && key === "w") {
     if (inField) return null;
     const id = active.id;
-    return (dispatch) => closeRequestTab(dispatch, id);
+    return (dispatch) => {
+      if (mayCloseTab(active)) closeRequestTab(dispatch, id);
+    };
   }
   if (key === "n") return openNewRequestTab;
   return null;

@@ -3,9 +3,10 @@ import { Plus } from "lucide-react";
 import { useEffect, useRef, type SyntheticEvent } from "react";
 import { ScrollAreaScrollbar } from "../../foundation/kit";
 import { closeRunnerSession } from "../../foundation/standins";
-import { pinTab, setActiveTab, useAppDispatch, useAppSelector } from "../../foundation/store";
+import { pinTab, setActiveTab, useAppDispatch, useAppSelector, type TabRecord } from "../../foundation/store";
 import { closeSettingsDraft } from "../../requests/folderSettings";
 import { closeRequestTab, openNewRequestTab, settingsDraftOf } from "../shortcuts/shortcuts";
+import { mayCloseTab } from "./discardConsent";
 import { TabItem } from "./TabItem";
 import { tabBadgeLabel } from "./tabBadgeLabel";
 
@@ -48,9 +49,11 @@ export function TabStrip() {
     element?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
   }, [activeTabId]);
 
-  const close = (id: string) => (event: SyntheticEvent) => {
+  const close = (tab: TabRecord) => (event: SyntheticEvent) => {
     event.preventDefault();
     event.stopPropagation();
+    if (!mayCloseTab(tab)) return;
+    const { id } = tab;
     if (id === runnerTabId) dispatch(closeRunnerSession());
     if (id === settingsTabId) dispatch(closeSettingsDraft());
     closeRequestTab(dispatch, id);
@@ -68,7 +71,7 @@ export function TabStrip() {
                 badge={tabBadgeLabel(tab, drafts[tab.id]?.method)}
                 active={tab.id === activeTabId}
                 onSelect={() => dispatch(setActiveTab(tab.id))}
-                onClose={close(tab.id)}
+                onClose={close(tab)}
                 onPin={(event) => {
                   event.stopPropagation();
                   dispatch(pinTab(tab.id));
