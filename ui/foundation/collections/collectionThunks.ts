@@ -87,8 +87,12 @@ export const createCollection = createAppAsyncThunk("collections/createCollectio
   return createFolderRow(name, null, state.workspaces.activeWorkspaceId);
 });
 
-export const renameFolder = createAppAsyncThunk("collections/renameFolder", async ({ id, name }: { id: string; name: string }) => {
+export const renameFolder = createAppAsyncThunk("collections/renameFolder", async ({ id, name }: { id: string; name: string }, { dispatch, getState }) => {
   await renameFolderRow(id, name);
+  // The settings tab is titled after the folder it shows.
+  for (const tab of getState().tabs.tabs) {
+    if (tab.kind === "collection" && tab.collectionFolderId === id) dispatch(updateTab({ id: tab.id, changes: { title: name } }));
+  }
   return { id, name };
 });
 

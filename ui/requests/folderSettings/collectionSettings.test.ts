@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { initialCollectionsState } from "../../foundation/collections";
+import { initialCollectionsState, renameFolder } from "../../foundation/collections";
 import * as db from "../../foundation/db";
 import type { FolderRecord } from "../../foundation/model";
 import { makeTestStore } from "../../foundation/appStore/testStore";
@@ -19,6 +19,7 @@ import {
 vi.mock("../../foundation/db", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../../foundation/db")>()),
   saveFolderSettings: vi.fn(),
+  renameFolderRow: vi.fn(),
   listFolders: vi.fn(),
   listWorkspaceRequests: vi.fn(),
 }));
@@ -149,5 +150,29 @@ describe("collectionSettings/save", () => {
     vi.mocked(db.saveFolderSettings).mockRejectedValue(new Error("Folder not found"));
     await expect(store.dispatch(saveCollectionSettings()).unwrap()).rejects.toBe("Folder not found");
     expect(selectSettingsDraft(store.getState())?.dirty).toBe(true);
+  });
+});
+
+describe("renaming the folder of the open settings tab", () => {
+  it("retitles the tab and the draft's heading, keeping its edits; another folder's rename leaves both alone", async () => {
+    const store = makeStore();
+    await store.dispatch(openCollectionSettings("b")).unwrap();
+    store.dispatch(patchSettingsDraft({ description: "unsaved" }));
+    vi.mocked(db.renameFolderRow).mockResolvedValue(undefined);
+
+    await store.dispatch(renameFolder({ id: "a", name: "Parent renamed" })).unwrap();
+    expect(collectionTabs(store)[0].title).toBe("Beta");
+    await store.dispatch(renameFolder({ id: "b", name: "Invoices" })).unwrap();
+    expect(collectionTabs(store)[0].title).toBe("Invoices");
+    expect(selectSettingsDraft(store.getState())).toMatchObject({ name: "Invoices", dirty: true, settings: { description: "unsaved" } });
+  });
+
+  it("changes neither when the rename fails", async () => {
+    const store = makeStore();
+    await store.dispatch(openCollectionSettings("b")).unwrap();
+    vi.mocked(db.renameFolderRow).mockRejectedValue(new Error("Folder not found"));
+    await expect(store.dispatch(renameFolder({ id: "b", name: "Invoices" })).unwrap()).rejects.toThrow();
+    expect(collectionTabs(store)[0].title).toBe("Beta");
+    expect(selectSettingsDraft(store.getState())?.name).toBe("Beta");
   });
 });

@@ -1,4 +1,5 @@
 import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
+import { renameFolder } from "../../foundation/collections";
 import type { FolderSettings } from "../../foundation/model";
 import type { RootState } from "../../foundation/store";
 
@@ -64,6 +65,12 @@ const collectionSettingsSlice = createSlice({
     closeSettingsDraft(state) {
       state.draft = null;
     },
+  },
+  extraReducers: (builder) => {
+    // A rename in the tree reaches the open draft's heading; its edits stay as they are.
+    builder.addCase(renameFolder.fulfilled, (state, action) => {
+      if (state.draft?.folderId === action.payload.id) state.draft.name = action.payload.name;
+    });
   },
 });
 
