@@ -11,7 +11,7 @@ import {
   type RequestAuth,
   type RequestDraft,
 } from "../../foundation/model";
-import { buildDisplayUrl, minifyJson, prettyJson, syncParamsFromUrl } from "../payload";
+import { buildDisplayUrl, minifyJson, prettyJson, splitUrl, syncParamsFromUrl } from "../payload";
 
 // The edits the request editor makes, as changes to hand to `applyDraftChanges`.
 // Null means "nothing to write", so the tab is not marked unsaved.
@@ -21,6 +21,11 @@ export function urlChanges(draft: RequestDraft, url: string): Partial<RequestDra
 }
 
 export function paramsChanges(draft: RequestDraft, params: KeyValueEntry[]): Partial<RequestDraft> {
+  // Removing the last row removes its pair from the URL too; a URL without rows would be sent as written.
+  if (params.length === 0) {
+    const { base, hash } = splitUrl(draft.url);
+    return { params, url: base + hash };
+  }
   return { params, url: buildDisplayUrl(draft.url, params) };
 }
 

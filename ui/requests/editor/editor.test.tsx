@@ -92,6 +92,7 @@ describe("URL and parameter rows", () => {
       expected: "https://h.test/p?q={{term}}%26x%3D1%23%2B#frag",
     },
     { name: "no row with a key drops the query and its question mark", params: [row("", "")], url: "https://h.test/p?a=1", expected: "https://h.test/p" },
+    { name: "removing the last row drops the query but keeps the fragment", params: [], url: "https://h.test/p?a=1#frag", expected: "https://h.test/p#frag" },
   ])("$name", ({ params, url, expected }) => {
     expect(paramsChanges({ ...createRequestDraft(), url }, params).url).toBe(expected);
   });

@@ -101,10 +101,29 @@ describe("query parameters in the URL", () => {
     expect(buildDisplayUrl("u", [row("k", value)])).toBe(`u?k=${display}`);
   });
 
-  it("replaces the URL's own query with the enabled rows that have a key, keeping the fragment", () => {
-    const params = [row("a", "1"), row("off", "x", false), row("", "nameless"), row(" ", "space")];
-    expect(buildUrlWithParams("https://h.test/p?typed=1#frag", params)).toBe("https://h.test/p?a=1&%20=space#frag");
-    expect(buildUrlWithParams("https://h.test/p?typed=1#frag", [])).toBe("https://h.test/p#frag");
+  const queries: Array<{ name: string; url: string; params: KeyValueEntry[]; sent: string }> = [
+    {
+      // Imported and older stored requests hold their query in the URL alone.
+      name: "sends the URL as written when there are no rows at all",
+      url: "https://h.test/p?a=1&b=%20x&c=y z#frag",
+      params: [],
+      sent: "https://h.test/p?a=1&b=%20x&c=y z#frag",
+    },
+    {
+      name: "replaces the URL's own query with the enabled rows that have a key, keeping the fragment",
+      url: "https://h.test/p?typed=1#frag",
+      params: [row("a", "1"), row("off", "x", false), row("", "nameless"), row(" ", "space")],
+      sent: "https://h.test/p?a=1&%20=space#frag",
+    },
+    {
+      name: "drops the URL's own query when every row is disabled or nameless",
+      url: "https://h.test/p?typed=1#frag",
+      params: [row("off", "x", false), row("", "nameless")],
+      sent: "https://h.test/p#frag",
+    },
+  ];
+  it.each(queries)("$name", ({ url, params, sent }) => {
+    expect(buildUrlWithParams(url, params)).toBe(sent);
   });
 
   const splits: Array<[string, string, string, string]> = [

@@ -45,8 +45,11 @@ export function encodeParamDisplay(text: string): string {
 /**
  * The URL with its own query replaced by the enabled rows that have a key.
  * A query typed into the URL is sent only through the rows derived from it.
+ * Without any rows the URL goes as written: requests from imports, project
+ * files and older databases may hold their query in the URL alone.
  */
 export function buildUrlWithParams(url: string, params: readonly KeyValueEntry[], options: BuildUrlOptions = {}): string {
+  if (params.length === 0) return url;
   const { base, hash } = splitUrl(url);
   const encode = options.encode === "display" ? encodeParamDisplay : encodeParamStandard;
   const pairs = params

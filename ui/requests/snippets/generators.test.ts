@@ -762,8 +762,9 @@ describe("bodies", () => {
 
 describe("URLs", () => {
   it("points Node's http at port 443 for https and at localhost for an empty URL", () => {
+    // Without parameter rows the URL's own query is sent, so the snippet shows it too.
     expect(snippet(draft({ url: "https://api.example.com/a?b=1" }), "nodejs", "native-http")).toContain(
-      '  hostname: "api.example.com",\n  port: 443,\n  path: "/a",',
+      '  hostname: "api.example.com",\n  port: 443,\n  path: "/a?b=1",',
     );
     expect(snippet(draft({ url: "" }), "nodejs", "native-http")).toContain('const http = require("http");');
     expect(snippet(draft({ url: "" }), "nodejs", "native-http")).toContain('  hostname: "localhost",\n  port: 80,\n  path: "/",');
