@@ -2,7 +2,9 @@ import type { SqlDatabase } from "../host";
 import { emptyScripts, newId, type FolderRecord, type FolderSettings, type RequestAuth } from "../model";
 import { getDb, withTransaction } from "./connection";
 import { DEFAULT_WORKSPACE_ID } from "./constants";
-import { placeBefore, type SiblingOrder } from "./ordering";
+import { placeBefore, renumberSiblingsSql, type SiblingOrder } from "./ordering";
+
+const RENUMBER_FOLDERS_SQL = renumberSiblingsSql("collections", "parent_id");
 
 export async function listFolders(workspaceId: string = DEFAULT_WORKSPACE_ID): Promise<FolderRecord[]> {
   const db = await getDb();
@@ -103,7 +105,8 @@ export type FolderOrder = SiblingOrder<"parent_id">;
 /**
  * Moves a folder under a new parent (null: among the collections of its own
  * workspace), before the sibling `beforeId` or last, and renumbers the
- * parent's children; all in one transaction. Gives the parent's new order.
+ * parent's children with one statement; all in one transaction. Gives the
+ * parent's new order.
  */
 export async function moveFolderRow(folderId: string, newParentId: string | null, beforeId: string | null): Promise<FolderOrder[]> {
   return withTransaction(async (db) => {
@@ -117,17 +120,9 @@ export async function moveFolderRow(folderId: string, newParentId: string | null
     const folder = found[0];
     const siblings = await listChildFoldersOn(db, newParentId, folderId, newParentId === null ? folder.workspace_id : undefined);
     const ordered = placeBefore(siblings, { ...folder, parent_id: newParentId }, beforeId);
-    const order: FolderOrder[] = [];
-    for (const [index, child] of ordered.entries()) {
-      const sortOrder = (index + 1) * 1000;
-      if (child.id === folderId) {
-        await db.execute("UPDATE collections SET parent_id = ?, sort_order = ?, updated_at = ? WHERE id = ?", [newParentId, sortOrder, now, folderId]);
-      } else {
-        await db.execute("UPDATE collections SET sort_order = ?, updated_at = ? WHERE id = ?", [sortOrder, now, child.id]);
-      }
-      order.push({ id: child.id, parent_id: newParentId, sort_order: sortOrder });
-    }
-    return order;
+    const ids = ordered.map((child) => child.id);
+    await db.execute(RENUMBER_FOLDERS_SQL, [folderId, newParentId, now, JSON.stringify(ids)]);
+    return ids.map((id, index) => ({ id, parent_id: newParentId, sort_order: (index + 1) * 1000 }));
   });
 }
 
