@@ -100,6 +100,16 @@ async function listDescendantFolderIdsOn(db: SqlDatabase, folderId: string): Pro
   return found;
 }
 
+// Every folder below one, in one statement however deep the subtree; UNION
+// (not UNION ALL) ends on cyclic parent links.
+const IS_BELOW_SQL =
+  "WITH RECURSIVE below(id) AS (SELECT id FROM collections WHERE parent_id = ? UNION SELECT c.id FROM collections AS c JOIN below AS b ON c.parent_id = b.id) " +
+  "SELECT 1 AS found FROM below WHERE id = ? LIMIT 1";
+
+async function isBelow(db: SqlDatabase, candidateId: string, folderId: string): Promise<boolean> {
+  return (await db.select(IS_BELOW_SQL, [folderId, candidateId])).length > 0;
+}
+
 export type FolderOrder = SiblingOrder<"parent_id">;
 
 /**
@@ -112,7 +122,7 @@ export async function moveFolderRow(folderId: string, newParentId: string | null
   return withTransaction(async (db) => {
     const now = Date.now();
     if (newParentId === folderId) throw new Error("Cannot move a folder into itself");
-    if (newParentId !== null && (await listDescendantFolderIdsOn(db, folderId)).includes(newParentId)) {
+    if (newParentId !== null && (await isBelow(db, newParentId, folderId))) {
       throw new Error("Cannot move a folder into its descendant");
     }
     const found = await db.select<FolderRecord>("SELECT * FROM collections WHERE id = ?", [folderId]);
