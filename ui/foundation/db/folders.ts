@@ -60,17 +60,24 @@ export async function listChildFolders(parentId: string | null, excludeId?: stri
   return listChildFoldersOn(await getDb(), parentId, excludeId, workspaceId);
 }
 
-async function listChildFoldersOn(db: SqlDatabase, parentId: string | null, excludeId?: string | null, workspaceId?: string): Promise<FolderRecord[]> {
-  let rows: FolderRecord[];
+// `columns` "id": a move needs only the siblings' order.
+async function listChildFoldersOn<Row extends { id: string } = FolderRecord>(
+  db: SqlDatabase,
+  parentId: string | null,
+  excludeId?: string | null,
+  workspaceId?: string,
+  columns: "*" | "id" = "*",
+): Promise<Row[]> {
+  let rows: Row[];
   if (parentId !== null) {
-    rows = await db.select<FolderRecord>("SELECT * FROM collections WHERE parent_id = ? ORDER BY sort_order ASC, created_at ASC", [parentId]);
+    rows = await db.select<Row>(`SELECT ${columns} FROM collections WHERE parent_id = ? ORDER BY sort_order ASC, created_at ASC`, [parentId]);
   } else if (workspaceId !== undefined) {
-    rows = await db.select<FolderRecord>(
-      "SELECT * FROM collections WHERE parent_id IS NULL AND workspace_id = ? ORDER BY sort_order ASC, created_at ASC",
+    rows = await db.select<Row>(
+      `SELECT ${columns} FROM collections WHERE parent_id IS NULL AND workspace_id = ? ORDER BY sort_order ASC, created_at ASC`,
       [workspaceId],
     );
   } else {
-    rows = await db.select<FolderRecord>("SELECT * FROM collections WHERE parent_id IS NULL ORDER BY sort_order ASC, created_at ASC");
+    rows = await db.select<Row>(`SELECT ${columns} FROM collections WHERE parent_id IS NULL ORDER BY sort_order ASC, created_at ASC`);
   }
   return excludeId == null ? rows : rows.filter((row) => row.id !== excludeId);
 }
@@ -128,9 +135,8 @@ export async function moveFolderRow(folderId: string, newParentId: string | null
     const found = await db.select<FolderRecord>("SELECT * FROM collections WHERE id = ?", [folderId]);
     if (found.length === 0) throw new Error("Folder not found");
     const folder = found[0];
-    const siblings = await listChildFoldersOn(db, newParentId, folderId, newParentId === null ? folder.workspace_id : undefined);
-    const ordered = placeBefore(siblings, { ...folder, parent_id: newParentId }, beforeId);
-    const ids = ordered.map((child) => child.id);
+    const siblings = await listChildFoldersOn<{ id: string }>(db, newParentId, folderId, newParentId === null ? folder.workspace_id : undefined, "id");
+    const ids = placeBefore(siblings, folder, beforeId).map((child) => child.id);
     await db.execute(RENUMBER_FOLDERS_SQL, [folderId, newParentId, now, JSON.stringify(ids)]);
     return ids.map((id, index) => ({ id, parent_id: newParentId, sort_order: (index + 1) * 1000 }));
   });

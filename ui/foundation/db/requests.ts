@@ -124,11 +124,17 @@ export async function listFolderRequests(folderId: string | null, excludeId?: st
   return listFolderRequestsOn(await getDb(), folderId, excludeId);
 }
 
-async function listFolderRequestsOn(db: SqlDatabase, folderId: string | null, excludeId?: string | null): Promise<RequestRecord[]> {
+// `columns` "id": a move needs only the siblings' order, not their bodies.
+async function listFolderRequestsOn<Row extends { id: string } = RequestRecord>(
+  db: SqlDatabase,
+  folderId: string | null,
+  excludeId?: string | null,
+  columns: "*" | "id" = "*",
+): Promise<Row[]> {
   const rows =
     folderId === null
-      ? await db.select<RequestRecord>("SELECT * FROM requests WHERE collection_id IS NULL ORDER BY sort_order ASC, created_at ASC")
-      : await db.select<RequestRecord>("SELECT * FROM requests WHERE collection_id = ? ORDER BY sort_order ASC, created_at ASC", [folderId]);
+      ? await db.select<Row>(`SELECT ${columns} FROM requests WHERE collection_id IS NULL ORDER BY sort_order ASC, created_at ASC`)
+      : await db.select<Row>(`SELECT ${columns} FROM requests WHERE collection_id = ? ORDER BY sort_order ASC, created_at ASC`, [folderId]);
   return excludeId == null ? rows : rows.filter((row) => row.id !== excludeId);
 }
 
@@ -218,9 +224,8 @@ export async function moveRequestRow(requestId: string, targetFolderId: string |
     const now = Date.now();
     const found = await db.select<RequestRecord>("SELECT * FROM requests WHERE id = ?", [requestId]);
     if (found.length === 0) throw new Error("Request not found");
-    const siblings = await listFolderRequestsOn(db, targetFolderId, requestId);
-    const ordered = placeBefore(siblings, { ...found[0], collection_id: targetFolderId }, beforeId);
-    const ids = ordered.map((request) => request.id);
+    const siblings = await listFolderRequestsOn<{ id: string }>(db, targetFolderId, requestId, "id");
+    const ids = placeBefore(siblings, found[0], beforeId).map((request) => request.id);
     await db.execute(RENUMBER_REQUESTS_SQL, [requestId, targetFolderId, now, JSON.stringify(ids)]);
     return ids.map((id, index) => ({ id, collection_id: targetFolderId, sort_order: (index + 1) * 1000 }));
   });
