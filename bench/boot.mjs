@@ -1,9 +1,11 @@
 // Times the page's boot in Debian's chromium against `korvane --serve`: from
 // navigation start to the splash element's removal, and the page's JS heap
 // once booted, over a database of 1,000 saved requests beside an empty one.
-// Also lists what the boot fetched, to show the code editor is not among it.
+// Also counts the host calls the boot makes and the script it fetches, and
+// lists what it fetched, to show the code editor is not among it.
 // Run from the repository root after `npm run build` and building the host:
 //   node bench/boot.mjs [runs]        (KORVANE_BINARY picks another host)
+//   KORVANE_BEFORE=/tmp/korvane-old node bench/boot.mjs    (another build's page beside it, in the same run)
 import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
 import { startServeHost } from "../e2e/support/host.mjs";
 import { median } from "./support.mjs";
@@ -15,6 +17,8 @@ const HEAP_GOAL_MB = 60;
 // Chunks of the code editor and its workers, by the names Vite gives them.
 const EDITOR_CHUNK = /monaco|editor\.worker|json\.worker|jsonMode|codicon/i;
 
+const BEFORE = process.env.KORVANE_BEFORE;
+
 const browser = await launchChromium();
 const hosts = [];
 try {
@@ -22,15 +26,22 @@ try {
   hosts.push(empty);
   const seeded = await startServeHost();
   hosts.push(seeded);
+  const before = BEFORE ? await startServeHost({ binary: BEFORE }) : null;
+  if (before) hosts.push(before);
   // The first boot creates, repairs and seeds each file; only then are the requests added.
   await boot(empty);
   await boot(seeded);
   seed(seeded);
+  if (before) {
+    await boot(before);
+    seed(before);
+  }
 
-  const runs = { empty: [], seeded: [] };
+  const runs = { empty: [], seeded: [], before: [] };
   for (let run = 0; run < RUNS; run++) {
     runs.empty.push(await boot(empty));
     runs.seeded.push(await boot(seeded));
+    if (before) runs.before.push(await boot(before));
   }
 
   const bootMs = (list) => median(list.map((run) => run.bootMs));
@@ -44,6 +55,21 @@ try {
     `  JS heap after boot (used):        ${fmtMb(heapMb(runs.seeded))}   empty ${fmtMb(heapMb(runs.empty))}   ratio ${(heapMb(runs.seeded) / heapMb(runs.empty)).toFixed(2)}   goal < ${HEAP_GOAL_MB} MB: ${heapMb(runs.seeded) < HEAP_GOAL_MB ? "met" : "MISSED"}`,
   );
   console.log(`  JS heap after boot (after a GC):  ${fmtMb(liveMb(runs.seeded))}   empty ${fmtMb(liveMb(runs.empty))}   ratio ${(liveMb(runs.seeded) / liveMb(runs.empty)).toFixed(2)}`);
+  const calls = (list) => median(list.map((run) => run.hostCalls));
+  const rounds = (list) => median(list.map((run) => run.rounds));
+  const entryKb = (list) => median(list.map((run) => run.entryBytes)) / 1000;
+  const scriptsKb = (list) => median(list.map((run) => run.scriptBytes)) / 1000;
+  console.log(`  host calls until the splash went:  ${calls(runs.seeded)} (${rounds(runs.seeded)} one after another)   empty ${calls(runs.empty)}`);
+  console.log(`  boot script (the page's entry):    ${entryKb(runs.seeded).toFixed(0)} kB; all scripts fetched until the splash went ${scriptsKb(runs.seeded).toFixed(0)} kB`);
+  if (before) {
+    const list = runs.before;
+    console.log(`  ${BEFORE}, same database, same run:`);
+    console.log(
+      `    navigation start -> splash removed: ${fmtMs(bootMs(list))}   this build ${fmtMs(bootMs(runs.seeded))}   ratio this/before ${(bootMs(runs.seeded) / bootMs(list)).toFixed(2)}`,
+    );
+    console.log(`    host calls until the splash went:  ${calls(list)} (${rounds(list)} one after another)   this build ${calls(runs.seeded)} (${rounds(runs.seeded)})`);
+    console.log(`    boot script (the page's entry):    ${entryKb(list).toFixed(0)} kB   this build ${entryKb(runs.seeded).toFixed(0)} kB; all scripts until the splash went ${scriptsKb(list).toFixed(0)} kB   this build ${scriptsKb(runs.seeded).toFixed(0)} kB`);
+  }
   const rows = runs.seeded.map((run) => run.requestRows);
   console.log(`  saved requests read by each seeded boot: ${rows.join(", ")}`);
   if (rows.some((count) => count !== REQUESTS)) process.exitCode = 1;
@@ -63,9 +89,34 @@ async function boot(host) {
   try {
     const page = await context.newPage();
     const scripts = [];
+    // Host calls and scripts until the splash goes; a call sent while none is
+    // in flight starts a new round trip of the boot's chain.
+    let booted = false;
+    let hostCalls = 0;
+    let rounds = 0;
+    let inFlight = 0;
+    let entryBytes = 0;
+    let scriptBytes = 0;
+    const sizes = [];
     page.on("request", (request) => {
       const url = new URL(request.url());
-      if (request.resourceType() === "script" || /\.m?js$/.test(url.pathname)) scripts.push(url.pathname);
+      if (booted) return;
+      if (url.pathname === "/ipc/invoke") {
+        hostCalls += 1;
+        if (inFlight === 0) rounds += 1;
+        inFlight += 1;
+        request.response().then(() => (inFlight -= 1), () => (inFlight -= 1));
+      }
+      if (request.resourceType() === "script" || /\.m?js$/.test(url.pathname)) {
+        scripts.push(url.pathname);
+        const entry = scripts.length === 1;
+        sizes.push(
+          request.response().then((response) => response?.body()).then((body) => {
+            scriptBytes += body?.length ?? 0;
+            if (entry) entryBytes = body?.length ?? 0;
+          }, () => undefined),
+        );
+      }
     });
     // The requests' SELECT answers the seeded rows, so the boot really read them.
     let requestRows = 0;
@@ -89,6 +140,8 @@ async function boot(host) {
     });
     await page.goto(host.pageUrl());
     await page.waitForFunction(() => window.__splashRemovedAt !== undefined, null, { timeout: 30_000 });
+    booted = true;
+    await Promise.all(sizes);
     await page.getByRole("tablist", { name: "Open tabs" }).waitFor();
     const bootMs = await page.evaluate(() => window.__splashRemovedAt);
 
@@ -96,7 +149,7 @@ async function boot(host) {
     const used = (await cdp.send("Runtime.getHeapUsage")).usedSize;
     await cdp.send("HeapProfiler.collectGarbage");
     const live = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    return { bootMs, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20, scripts, requestRows };
+    return { bootMs, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20, scripts, requestRows, hostCalls, rounds, entryBytes, scriptBytes };
   } finally {
     await context.close();
   }

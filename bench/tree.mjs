@@ -1,8 +1,8 @@
 // Times the collections view in Debian's chromium against `korvane --serve`:
 // its first render, the expansion of a large folder and the latency of a
 // keystroke in the search field, over a large workspace beside a small one.
-// Each figure runs from the user's input (a click or a key) to the first
-// frame painted with the new rows.
+// Each figure runs from the user's input (a click, a key or the release of a
+// drag) to the first frame painted with the new rows.
 // Run from the repository root after `npm run build` and building the host:
 //   node bench/tree.mjs [runs]        (KORVANE_BINARY picks another host)
 import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
@@ -11,7 +11,7 @@ import { bootPage } from "../e2e/support/page.mjs";
 import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 5);
-const GOALS = { render: 100, expand: 50, keystroke: 16 };
+const GOALS = { render: 100, expand: 50, keystroke: 16, reorder: 100 };
 // Above this many requests the view shows the flat list in place of the tree.
 const TREE_REQUEST_LIMIT = 200;
 // "Request 1" and "Request 12" in turn: every key changes the rows shown, in each workspace.
@@ -53,6 +53,7 @@ try {
   line("first render, 2,000 folders + 200 requests", pick("tree", "render"), pick("small", "render"), GOALS.render);
   line("expand a folder of 2,000 folders (tree)", pick("tree", "expandCollection"), pick("small", "expandCollection"), GOALS.expand);
   line("expand a folder of 200 requests (tree)", pick("tree", "expandFolder"), pick("small", "expandFolder"), GOALS.expand);
+  line("reorder among 2,000 sibling folders (drop)", pick("tree", "reorder"), pick("small", "reorder"), GOALS.reorder);
   line("search keystroke, 20,000 requests", pick("large", "keystroke"), pick("small", "keystroke"), GOALS.keystroke);
   line("search keystroke, 2,000 folders + 200 requests", pick("tree", "keystroke"), pick("small", "keystroke"), GOALS.keystroke);
   console.log(`  key -> next painted frame, whatever it shows (the floor of the keystroke figures): ${fmtMs(pick("large", "floor"))}   baseline ${fmtMs(pick("small", "floor"))}`);
@@ -138,6 +139,7 @@ async function measure(page, name) {
     await armed(page, '[data-tree-row="folder:c-big"] [aria-label="Expand folder"]', "click", '[data-tree-row="folder:f-0"]');
     await page.locator('[data-tree-row="folder:c-big"]').getByRole("button", { name: "Expand folder" }).click();
     result.expandCollection = await settle(page);
+    result.reorder = await reorder(page);
     await armed(page, '[data-tree-row="folder:f-0"] [aria-label="Expand folder"]', "click", '[data-tree-row="request:r-0"]');
     await page.locator('[data-tree-row="folder:f-0"]').getByRole("button", { name: "Expand folder" }).click();
     result.expandFolder = await settle(page);
@@ -164,6 +166,52 @@ async function measure(page, name) {
   }
   result.floor = median(floor);
   return result;
+}
+
+/**
+ * Drags one of the collection's first folders onto the row edge of another
+ * (which puts it just before that one, renumbering all its siblings) and
+ * times the release to the frame that shows the new order. The two folders
+ * swap roles from run to run, so every drop changes the order.
+ */
+async function reorder(page) {
+  const row = (id) => page.locator(`[data-tree-row="folder:${id}"]`);
+  const ids = await page.locator("[data-tree-row]").evaluateAll((rows) => rows.map((found) => found.getAttribute("data-tree-row")));
+  const [moved, target] = ids.indexOf("folder:f-5") < ids.indexOf("folder:f-1") ? ["f-1", "f-5"] : ["f-5", "f-1"];
+  await page.evaluate(
+    ([moved, target]) => {
+      const order = () => Array.from(document.querySelectorAll("[data-tree-row]"), (found) => found.getAttribute("data-tree-row"));
+      window.__treeProbe.arm(
+        () => order().indexOf(`folder:${moved}`) === order().indexOf(`folder:${target}`) - 1,
+        (start) => document.addEventListener("pointerup", () => start(performance.now()), { capture: true, once: true }),
+      );
+    },
+    [moved, target],
+  );
+  await row(moved).hover();
+  const grip = await center(row(moved).getByRole("button", { name: "Drag to move" }));
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  await page.mouse.move(grip.x + 4, grip.y + 12, { steps: 4 });
+  // The drop targets are there once the drag's hint shows.
+  await page.getByText(/^Drop on a folder name/).waitFor();
+  // The target's chevron lies on its row but outside its name, where a drop
+  // reorders; its place is read again once the pointer is there, in case the
+  // rows moved under it.
+  const edge = () => center(row(target).getByRole("button", { name: /(Expand|Collapse) folder/ }));
+  const first = await edge();
+  await page.mouse.move(first.x, first.y, { steps: 8 });
+  const last = await edge();
+  await page.mouse.move(last.x, last.y, { steps: 2 });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.mouse.up();
+  return settle(page);
+}
+
+async function center(locator) {
+  const box = await locator.boundingBox();
+  if (!box) throw new Error(`no box for ${locator}`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
 function seed(host, { folders, requests, inFirst }) {

@@ -124,13 +124,11 @@ function reorderSql(shell) {
   const lines = ["BEGIN;", "SELECT id FROM collections WHERE parent_id = 'sib-root';"];
   lines.push(`SELECT * FROM collections WHERE id = '${ordered[0]}';`);
   lines.push("SELECT * FROM collections WHERE parent_id = 'sib-root' ORDER BY sort_order ASC, created_at ASC;");
-  ordered.forEach((id, index) => {
-    lines.push(
-      index === 0
-        ? `UPDATE collections SET parent_id = 'sib-root', sort_order = ${(index + 1) * 1000}, updated_at = ${now} WHERE id = '${id}';`
-        : `UPDATE collections SET sort_order = ${(index + 1) * 1000}, updated_at = ${now} WHERE id = '${id}';`,
-    );
-  });
+  // One UPDATE numbers every sibling.
+  lines.push(
+    `UPDATE collections SET parent_id = CASE WHEN collections.id = '${ordered[0]}' THEN 'sib-root' ELSE collections.parent_id END, ` +
+      `sort_order = (ordered.key + 1) * 1000, updated_at = ${now} FROM json_each('${JSON.stringify(ordered)}') AS ordered WHERE collections.id = ordered.value;`,
+  );
   lines.push("COMMIT;");
   return `${lines.join("\n")}\n`;
 }

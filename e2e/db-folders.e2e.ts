@@ -169,6 +169,79 @@ describe("requests", () => {
   });
 });
 
+const SIBLINGS = 2000;
+
+/** `count` folders (or requests) named s-0… under `parent`, numbered in that order. */
+function seedSiblings(kind: "folders" | "requests", parent: string, count: number, prefix: string) {
+  const rows = `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${count - 1})`;
+  host.sqlite(
+    kind === "folders"
+      ? `${rows} INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) SELECT '${prefix}' || i, 'default-workspace', '${parent}', 'F' || i, i, 1, 1 FROM n`
+      : `${rows} INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, is_favorite, sort_order, created_at, updated_at) SELECT '${prefix}' || i, '${parent}', 'R' || i, 'GET', 'http://127.0.0.1/', '[]', '[]', 'none', '', 'none', '{"type":"none"}', 0, i, 1, 1 FROM n`,
+  );
+  return Array.from({ length: count }, (_, index) => `${prefix}${index}`);
+}
+
+/** The order a move must give: `moved` taken out of `order` and put before `before` (last when absent). */
+function expectedOrder(order: string[], moved: string, before: string | null) {
+  const list = order.filter((id) => id !== moved);
+  const at = before === null ? -1 : list.indexOf(before);
+  list.splice(at === -1 ? list.length : at, 0, moved);
+  return list;
+}
+
+describe(`moving among ${SIBLINGS} siblings`, () => {
+  const cases = [
+    ["the last before the first", (ids: string[]) => ({ moved: ids[SIBLINGS - 1], before: ids[0], across: false })],
+    ["the first to the end", (ids: string[]) => ({ moved: ids[0], before: null, across: false })],
+    ["one in the middle down", (ids: string[]) => ({ moved: ids[10], before: ids[1500], across: false })],
+    ["one from another folder into the middle", (ids: string[]) => ({ moved: "stranger", before: ids[700], across: true })],
+  ] as const;
+
+  it.each(cases)("folders: %s, numbered with one statement", async (_, pick) => {
+    await createFolderRow("Parent").then((parent) => host.sqlite(`UPDATE collections SET id = 'parent' WHERE id = '${parent.id}'`));
+    await createFolderRow("Elsewhere").then((other) => host.sqlite(`UPDATE collections SET id = 'elsewhere' WHERE id = '${other.id}'`));
+    const ids = seedSiblings("folders", "parent", SIBLINGS, "s-");
+    const strays = seedSiblings("folders", "elsewhere", 3, "e-");
+    host.sqlite("INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('stranger', 'default-workspace', 'elsewhere', 'Stranger', 5, 1, 1)");
+    const { moved, before, across } = pick(ids);
+    const want = expectedOrder(across ? [...ids, moved] : ids, moved, before);
+
+    const stop = host.recordCalls();
+    const order = await moveFolderRow(moved, "parent", before);
+    const writes = stop().filter((call) => call.cmd === "plugin:sql|execute" && !/^(BEGIN|COMMIT)$/.test(call.query ?? ""));
+    expect(writes).toHaveLength(1);
+
+    expect(order).toEqual(want.map((id, index) => ({ id, parent_id: "parent", sort_order: (index + 1) * 1000 })));
+    const stored = host.sqlite("SELECT id, parent_id, sort_order, updated_at FROM collections WHERE parent_id = 'parent' ORDER BY sort_order");
+    expect(stored.map(({ id, parent_id, sort_order }) => ({ id, parent_id, sort_order }))).toEqual(order);
+    expect(new Set(stored.map((row) => row.updated_at)).size).toBe(1);
+    expect((await listChildFolders("parent")).map((folder) => folder.id)).toEqual(want);
+    // The old siblings of a folder moved across keep their numbers.
+    expect(host.sqlite("SELECT id, sort_order, updated_at FROM collections WHERE parent_id = 'elsewhere' AND id != 'stranger' ORDER BY sort_order")).toEqual(
+      strays.map((id, index) => ({ id, sort_order: index, updated_at: 1 })),
+    );
+  });
+
+  it.each(cases)("requests: %s, numbered with one statement", async (_, pick) => {
+    const folder = await createFolderRow("Folder");
+    const other = await createFolderRow("Other");
+    const ids = seedSiblings("requests", folder.id, SIBLINGS, "r-");
+    seedSiblings("requests", other.id, 1, "stranger-").forEach((id) => host.sqlite(`UPDATE requests SET id = 'stranger' WHERE id = '${id}'`));
+    const { moved, before, across } = pick(ids);
+    const want = expectedOrder(across ? [...ids, moved] : ids, moved, before);
+
+    const stop = host.recordCalls();
+    const order = await moveRequestRow(moved, folder.id, before);
+    const writes = stop().filter((call) => call.cmd === "plugin:sql|execute" && !/^(BEGIN|COMMIT)$/.test(call.query ?? ""));
+    expect(writes).toHaveLength(1);
+
+    expect(order).toEqual(want.map((id, index) => ({ id, collection_id: folder.id, sort_order: (index + 1) * 1000 })));
+    expect((await listFolderRequests(folder.id)).map((request) => [request.id, request.sort_order])).toEqual(order.map((entry) => [entry.id, entry.sort_order]));
+    expect(host.sqlite(`SELECT id FROM requests WHERE collection_id = '${other.id}'`)).toEqual(across ? [] : [{ id: "stranger" }]);
+  });
+});
+
 describe("deleting and importing", () => {
   it("removes a collection's subtree, its requests and its environments", async () => {
     const collection = await createFolderRow("C");

@@ -11,6 +11,14 @@ import { pointPageAt } from "./node-page.mjs";
 export interface DataHost extends ServeHost {
   /** Resolves once a host call whose request body contains `text` has been answered. */
   answered(text: string): Promise<void>;
+  /** Collects the host calls made from now until the returned function is called, which gives them. */
+  recordCalls(): () => HostCall[];
+}
+
+/** One host call as the page sent it. */
+export interface HostCall {
+  cmd: string;
+  query?: string;
 }
 
 type Waiter = { text: string; resolve: () => void };
@@ -18,11 +26,16 @@ type Waiter = { text: string; resolve: () => void };
 export async function startDataHost(): Promise<DataHost> {
   const host = await startServeHost();
   const waiters: Waiter[] = [];
+  const recorders = new Set<HostCall[]>();
   const plainFetch = globalThis.fetch;
   // Installed before the first host call, so the transport picks it up.
   globalThis.fetch = async (input, init) => {
     const response = await plainFetch(input, init);
     const body = typeof init?.body === "string" ? init.body : "";
+    if (recorders.size > 0 && String(input).endsWith("/ipc/invoke")) {
+      const { cmd, args } = JSON.parse(body) as { cmd: string; args?: { query?: string } };
+      for (const calls of recorders) calls.push(args?.query === undefined ? { cmd } : { cmd, query: args.query });
+    }
     for (const waiter of waiters.splice(0)) {
       if (body.includes(waiter.text)) waiter.resolve();
       else waiters.push(waiter);
@@ -32,5 +45,13 @@ export async function startDataHost(): Promise<DataHost> {
   pointPageAt(host);
   // Tests put database files of their own there before the host opens any.
   mkdirSync(host.configDir, { recursive: true });
-  return { ...host, answered: (text) => new Promise((resolve) => waiters.push({ text, resolve })) };
+  const recordCalls = () => {
+    const calls: HostCall[] = [];
+    recorders.add(calls);
+    return () => {
+      recorders.delete(calls);
+      return calls;
+    };
+  };
+  return { ...host, answered: (text) => new Promise((resolve) => waiters.push({ text, resolve })), recordCalls };
 }

@@ -28,6 +28,6 @@ export interface ServeHost {
 /**
  * Starts `korvane --serve` with HOME and the XDG folders below `home` (a fresh
  * temporary folder unless given; a given one is kept on stop) and waits for
- * its first line, {"url","token"}.
+ * its first line, {"url","token"}. `binary` runs another build than KORVANE_BINARY.
  */
-export function startServeHost(options?: { home?: string }): Promise<ServeHost>;
+export function startServeHost(options?: { home?: string; binary?: string }): Promise<ServeHost>;

@@ -23,9 +23,9 @@ const XDG_FOLDERS = {
 /**
  * Starts `korvane --serve` with HOME and the XDG folders below `home` (a fresh
  * temporary folder unless given; a given one is kept on stop) and waits for
- * its first line, {"url","token"}.
+ * its first line, {"url","token"}. `binary` runs another build than KORVANE_BINARY.
  */
-export async function startServeHost({ home } = {}) {
+export async function startServeHost({ home, binary = KORVANE_BINARY } = {}) {
   const ownHome = home === undefined;
   const folder = ownHome ? mkdtempSync(join(tmpdir(), "korvane-serve-")) : home;
   const env = { ...process.env, HOME: folder };
@@ -33,7 +33,7 @@ export async function startServeHost({ home } = {}) {
     env[name] = join(folder, path);
     mkdirSync(env[name], { recursive: true, mode: 0o700 });
   }
-  const child = spawn(KORVANE_BINARY, ["--serve"], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(binary, ["--serve"], { env, stdio: ["ignore", "pipe", "pipe"] });
 
   // Kept for the error when the host fails to start; always read, so a full pipe never blocks the host.
   let stderr = "";
@@ -98,7 +98,7 @@ function firstLine(child, stderr) {
       lines.close();
       resolveLine(line);
     });
-    child.once("error", (error) => fail(new Error(`could not start ${KORVANE_BINARY}: ${error.message}`)));
+    child.once("error", (error) => fail(new Error(`could not start ${child.spawnfile}: ${error.message}`)));
     child.once("exit", (code, signal) => fail(new Error(`korvane --serve ended before announcing itself (code ${code}, signal ${signal})`)));
   });
 }

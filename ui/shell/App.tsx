@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { useAppDispatch, useAppSelector } from "../foundation/store";
 import { useThemeClass } from "../foundation/theme";
 import { appBootSteps } from "./bootSteps";
-import { MainLayout } from "./layout/MainLayout";
+import { Deferred, LazyMainLayout } from "./layout/lazyViews";
 import { dismissSplash, setSplashStatus, waitTwoFrames } from "./splash";
 import { useBootSequence } from "./useBootSequence";
 
@@ -29,7 +29,9 @@ export function App() {
   if (!ready) return null;
   return (
     <div className="app-shell-enter h-full">
-      <MainLayout />
+      <Deferred>
+        <LazyMainLayout />
+      </Deferred>
     </div>
   );
 }

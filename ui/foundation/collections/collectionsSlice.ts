@@ -54,19 +54,24 @@ export function initialCollectionsState(): CollectionsState {
 
 type Placement = { id: string; sort_order: number };
 
+// One pass over the list, looking each entry up in the new order: a move
+// renumbers every sibling, and a search of the list per sibling would touch
+// (and have Immer wrap) every entry thousands of times.
 function applyFolderOrder(state: CollectionsState, rows: (Placement & { parent_id: string | null })[]) {
-  for (const row of rows) {
-    const folder = state.folders.find((candidate) => candidate.id === row.id);
-    if (!folder) continue;
+  const placed = new Map(rows.map((row) => [row.id, row]));
+  for (const folder of state.folders) {
+    const row = placed.get(folder.id);
+    if (!row) continue;
     folder.parent_id = row.parent_id;
     folder.sort_order = row.sort_order;
   }
 }
 
 function applyRequestOrder(state: CollectionsState, rows: (Placement & { collection_id: string | null })[]) {
-  for (const row of rows) {
-    const request = state.requests.find((candidate) => candidate.id === row.id);
-    if (!request) continue;
+  const placed = new Map(rows.map((row) => [row.id, row]));
+  for (const request of state.requests) {
+    const row = placed.get(request.id);
+    if (!row) continue;
     request.collection_id = row.collection_id;
     request.sort_order = row.sort_order;
   }

@@ -5,6 +5,8 @@ import type { SqlDatabase, SqlValue } from "../host";
 // transport, so unguarded statements would interleave.
 const host = vi.hoisted(() => ({
   log: [] as string[],
+  // "> query" when a statement is sent, "< query" when it is answered.
+  wire: [] as string[],
   loads: 0,
   missingColumns: new Set<string>(),
   failing: new Set<string>(),
@@ -12,13 +14,15 @@ const host = vi.hoisted(() => ({
 
 vi.mock("../host", () => {
   const answer = <T>(query: string, value: T) =>
-    new Promise<T>((resolve, reject) =>
+    new Promise<T>((resolve, reject) => {
+      host.wire.push(`> ${query}`);
       setTimeout(() => {
         host.log.push(query);
+        host.wire.push(`< ${query}`);
         if ([...host.failing].some((text) => query.includes(text))) reject(`failed: ${query}`);
         else resolve(value);
-      }, 0),
-    );
+      }, 0);
+    });
   const columnsOf = (query: string) => {
     const table = /table_info\((\w+)\)/.exec(query)?.[1] ?? "";
     const all = ["scripts_json", "tags_json", "description", "headers_json", "variables_json", "post_response_vars_json", "auth_type", "auth_json", "presets_json"];
@@ -44,6 +48,7 @@ const { getDb, withTransaction } = await import("./connection");
 
 beforeEach(() => {
   host.log.length = 0;
+  host.wire.length = 0;
   host.failing.clear();
 });
 
@@ -90,5 +95,32 @@ describe("the page's database handle", () => {
     await expect(failed).rejects.toBe("failed: UPDATE bad");
     await db.execute("UPDATE after");
     expect(host.log).toEqual(["BEGIN", "UPDATE good", "UPDATE bad", "ROLLBACK", "UPDATE after"]);
+  });
+
+  it("sends reads that follow each other together and keeps every other statement in its place", async () => {
+    const db = await getDb();
+    host.wire.length = 0;
+    await Promise.all([
+      db.select("SELECT a"),
+      db.select("SELECT b"),
+      db.execute("UPDATE c"),
+      db.select("SELECT d"),
+      db.select("SELECT e; DELETE FROM f"),
+      db.select("SELECT g"),
+    ]);
+    expect(host.wire).toEqual([
+      "> SELECT a",
+      "> SELECT b",
+      "< SELECT a",
+      "< SELECT b",
+      "> UPDATE c",
+      "< UPDATE c",
+      "> SELECT d",
+      "< SELECT d",
+      "> SELECT e; DELETE FROM f",
+      "< SELECT e; DELETE FROM f",
+      "> SELECT g",
+      "< SELECT g",
+    ]);
   });
 });

@@ -6,18 +6,37 @@ import { DATABASE_URL } from "./constants";
  * waits its turn in one queue, and a transaction holds the queue from BEGIN to
  * COMMIT: all of a window's handles share one host connection, so a statement
  * slipping in between would otherwise land inside another operation's
- * transaction (and be rolled back with it).
+ * transaction (and be rolled back with it). Reads that follow each other in
+ * the queue go out together, since their order changes nothing; the boot's
+ * loads then cost one round trip instead of one each.
  */
 
-class StatementQueue {
-  private tail: Promise<unknown> = Promise.resolve();
+const settle = () => undefined;
 
+class StatementQueue {
+  // Settles once everything queued so far has.
+  private tail: Promise<unknown> = Promise.resolve();
+  // What the reads at the end of the queue wait for: the last entry that was not a read.
+  private beforeReads: Promise<unknown> = Promise.resolve();
+
+  /** Runs `work` once everything queued before it has finished. */
   run<T>(work: () => Promise<T>): Promise<T> {
     const result = this.tail.then(work);
-    this.tail = result.catch(() => undefined);
+    this.tail = result.then(settle, settle);
+    this.beforeReads = this.tail;
+    return result;
+  }
+
+  /** Runs a read beside the reads queued right before it, after everything else queued before it. */
+  read<T>(work: () => Promise<T>): Promise<T> {
+    const result = this.beforeReads.then(work);
+    this.tail = Promise.all([this.tail, result.then(settle, settle)]);
     return result;
   }
 }
+
+// One SELECT and nothing after it: a statement that cannot change the database.
+const READ_ONLY = /^\s*SELECT\b[^;]*;?\s*$/i;
 
 const queue = new StatementQueue();
 let loading: Promise<{ raw: SqlDatabase; queued: SqlDatabase }> | null = null;
@@ -25,7 +44,8 @@ let loading: Promise<{ raw: SqlDatabase; queued: SqlDatabase }> | null = null;
 function queuedHandle(raw: SqlDatabase): SqlDatabase {
   return {
     url: raw.url,
-    select: <T>(query: string, values?: readonly SqlValue[]) => queue.run(() => raw.select<T>(query, values)),
+    select: <T>(query: string, values?: readonly SqlValue[]) =>
+      READ_ONLY.test(query) ? queue.read(() => raw.select<T>(query, values)) : queue.run(() => raw.select<T>(query, values)),
     execute: (query: string, values?: readonly SqlValue[]): Promise<QueryResult> => queue.run(() => raw.execute(query, values)),
     close: () => queue.run(() => raw.close()),
   };
@@ -101,21 +121,60 @@ const REPAIRED_COLUMNS: ReadonlyArray<readonly [table: string, column: string, d
   ["collections", "presets_json", "TEXT NOT NULL DEFAULT '{}'"],
 ];
 
+// What the repairs look after, read in one statement: the columns of the
+// three tables and the cookie indexes, by name.
+const COOKIE_INDEXES = ["idx_cookies_workspace_domain_name_path", "idx_cookies_domain", "idx_cookies_workspace"] as const;
+const DROPPED_COOKIE_INDEX = "idx_cookies_domain_name_path";
+const SCHEMA_PROBE_SQL =
+  "SELECT m.type AS type, m.name AS name, c.name AS column_name FROM sqlite_master AS m " +
+  "LEFT JOIN pragma_table_info(m.name) AS c ON m.type = 'table' " +
+  `WHERE m.name IN ('requests', 'collections', 'cookies', '${DROPPED_COOKIE_INDEX}', ${COOKIE_INDEXES.map((name) => `'${name}'`).join(", ")})`;
+
+interface StoredSchema {
+  /** "table.column" for each column of the tables read. */
+  columns: Set<string>;
+  indexes: Set<string>;
+}
+
+const probes = new WeakMap<SqlDatabase, Promise<StoredSchema>>();
+
+/** The stored schema as far as the repairs care, read once per handle; a failed read is tried again. */
+function storedSchema(db: SqlDatabase): Promise<StoredSchema> {
+  let probe = probes.get(db);
+  if (!probe) {
+    probe = db.select<{ type: string; name: string; column_name: string | null }>(SCHEMA_PROBE_SQL).then((rows) => {
+      const schema: StoredSchema = { columns: new Set(), indexes: new Set() };
+      for (const row of rows) {
+        if (row.type === "index") schema.indexes.add(row.name);
+        else if (row.column_name !== null) schema.columns.add(`${row.name}.${row.column_name}`);
+      }
+      return schema;
+    });
+    probes.set(db, probe);
+    probe.catch(() => probes.delete(db));
+  }
+  return probe;
+}
+
 let repaired = false;
 let repairing: Promise<void> | null = null;
 
 /**
- * Adds the columns an older schema lacks. Does its work once per page; a
- * failure leaves the page unrepaired, and the next call starts again.
+ * Adds the columns an older schema lacks. Does its work once per page, and
+ * only when one read of the schema shows a column missing; a failure leaves
+ * the page unrepaired, and the next call starts again.
  */
 export function repairSchema(db: SqlDatabase): Promise<void> {
   if (repaired) return Promise.resolve();
   // Overlapping first calls share one run, so no column is added twice.
   repairing ??= (async () => {
     try {
-      for (const [table, column, definition] of REPAIRED_COLUMNS) {
-        if (!(await hasColumn(db, table, column))) {
-          await db.execute(`ALTER TABLE ${table} ADD COLUMN ${column} ${definition}`);
+      const { columns } = await storedSchema(db);
+      if (REPAIRED_COLUMNS.some(([table, column]) => !columns.has(`${table}.${column}`))) {
+        for (const [table, column, definition] of REPAIRED_COLUMNS) {
+          if (!(await hasColumn(db, table, column))) {
+            await db.execute(`ALTER TABLE ${table} ADD COLUMN ${column} ${definition}`);
+          }
         }
       }
       repaired = true;
@@ -124,6 +183,12 @@ export function repairSchema(db: SqlDatabase): Promise<void> {
     }
   })();
   return repairing;
+}
+
+/** Whether the cookie table, its workspace column and its indexes are those of the current schema. */
+export async function cookieSchemaIsCurrent(db: SqlDatabase): Promise<boolean> {
+  const { columns, indexes } = await storedSchema(db);
+  return columns.has("cookies.workspace_id") && !indexes.has(DROPPED_COOKIE_INDEX) && COOKIE_INDEXES.every((name) => indexes.has(name));
 }
 
 /**

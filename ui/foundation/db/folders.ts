@@ -2,7 +2,9 @@ import type { SqlDatabase } from "../host";
 import { emptyScripts, newId, type FolderRecord, type FolderSettings, type RequestAuth } from "../model";
 import { getDb, withTransaction } from "./connection";
 import { DEFAULT_WORKSPACE_ID } from "./constants";
-import { placeBefore, type SiblingOrder } from "./ordering";
+import { placeBefore, renumberSiblingsSql, type SiblingOrder } from "./ordering";
+
+const RENUMBER_FOLDERS_SQL = renumberSiblingsSql("collections", "parent_id");
 
 export async function listFolders(workspaceId: string = DEFAULT_WORKSPACE_ID): Promise<FolderRecord[]> {
   const db = await getDb();
@@ -58,17 +60,24 @@ export async function listChildFolders(parentId: string | null, excludeId?: stri
   return listChildFoldersOn(await getDb(), parentId, excludeId, workspaceId);
 }
 
-async function listChildFoldersOn(db: SqlDatabase, parentId: string | null, excludeId?: string | null, workspaceId?: string): Promise<FolderRecord[]> {
-  let rows: FolderRecord[];
+// `columns` "id": a move needs only the siblings' order.
+async function listChildFoldersOn<Row extends { id: string } = FolderRecord>(
+  db: SqlDatabase,
+  parentId: string | null,
+  excludeId?: string | null,
+  workspaceId?: string,
+  columns: "*" | "id" = "*",
+): Promise<Row[]> {
+  let rows: Row[];
   if (parentId !== null) {
-    rows = await db.select<FolderRecord>("SELECT * FROM collections WHERE parent_id = ? ORDER BY sort_order ASC, created_at ASC", [parentId]);
+    rows = await db.select<Row>(`SELECT ${columns} FROM collections WHERE parent_id = ? ORDER BY sort_order ASC, created_at ASC`, [parentId]);
   } else if (workspaceId !== undefined) {
-    rows = await db.select<FolderRecord>(
-      "SELECT * FROM collections WHERE parent_id IS NULL AND workspace_id = ? ORDER BY sort_order ASC, created_at ASC",
+    rows = await db.select<Row>(
+      `SELECT ${columns} FROM collections WHERE parent_id IS NULL AND workspace_id = ? ORDER BY sort_order ASC, created_at ASC`,
       [workspaceId],
     );
   } else {
-    rows = await db.select<FolderRecord>("SELECT * FROM collections WHERE parent_id IS NULL ORDER BY sort_order ASC, created_at ASC");
+    rows = await db.select<Row>(`SELECT ${columns} FROM collections WHERE parent_id IS NULL ORDER BY sort_order ASC, created_at ASC`);
   }
   return excludeId == null ? rows : rows.filter((row) => row.id !== excludeId);
 }
@@ -98,36 +107,38 @@ async function listDescendantFolderIdsOn(db: SqlDatabase, folderId: string): Pro
   return found;
 }
 
+// Every folder below one, in one statement however deep the subtree; UNION
+// (not UNION ALL) ends on cyclic parent links.
+const IS_BELOW_SQL =
+  "WITH RECURSIVE below(id) AS (SELECT id FROM collections WHERE parent_id = ? UNION SELECT c.id FROM collections AS c JOIN below AS b ON c.parent_id = b.id) " +
+  "SELECT 1 AS found FROM below WHERE id = ? LIMIT 1";
+
+async function isBelow(db: SqlDatabase, candidateId: string, folderId: string): Promise<boolean> {
+  return (await db.select(IS_BELOW_SQL, [folderId, candidateId])).length > 0;
+}
+
 export type FolderOrder = SiblingOrder<"parent_id">;
 
 /**
  * Moves a folder under a new parent (null: among the collections of its own
  * workspace), before the sibling `beforeId` or last, and renumbers the
- * parent's children; all in one transaction. Gives the parent's new order.
+ * parent's children with one statement; all in one transaction. Gives the
+ * parent's new order.
  */
 export async function moveFolderRow(folderId: string, newParentId: string | null, beforeId: string | null): Promise<FolderOrder[]> {
   return withTransaction(async (db) => {
     const now = Date.now();
     if (newParentId === folderId) throw new Error("Cannot move a folder into itself");
-    if (newParentId !== null && (await listDescendantFolderIdsOn(db, folderId)).includes(newParentId)) {
+    if (newParentId !== null && (await isBelow(db, newParentId, folderId))) {
       throw new Error("Cannot move a folder into its descendant");
     }
     const found = await db.select<FolderRecord>("SELECT * FROM collections WHERE id = ?", [folderId]);
     if (found.length === 0) throw new Error("Folder not found");
     const folder = found[0];
-    const siblings = await listChildFoldersOn(db, newParentId, folderId, newParentId === null ? folder.workspace_id : undefined);
-    const ordered = placeBefore(siblings, { ...folder, parent_id: newParentId }, beforeId);
-    const order: FolderOrder[] = [];
-    for (const [index, child] of ordered.entries()) {
-      const sortOrder = (index + 1) * 1000;
-      if (child.id === folderId) {
-        await db.execute("UPDATE collections SET parent_id = ?, sort_order = ?, updated_at = ? WHERE id = ?", [newParentId, sortOrder, now, folderId]);
-      } else {
-        await db.execute("UPDATE collections SET sort_order = ?, updated_at = ? WHERE id = ?", [sortOrder, now, child.id]);
-      }
-      order.push({ id: child.id, parent_id: newParentId, sort_order: sortOrder });
-    }
-    return order;
+    const siblings = await listChildFoldersOn<{ id: string }>(db, newParentId, folderId, newParentId === null ? folder.workspace_id : undefined, "id");
+    const ids = placeBefore(siblings, folder, beforeId).map((child) => child.id);
+    await db.execute(RENUMBER_FOLDERS_SQL, [folderId, newParentId, now, JSON.stringify(ids)]);
+    return ids.map((id, index) => ({ id, parent_id: newParentId, sort_order: (index + 1) * 1000 }));
   });
 }
 

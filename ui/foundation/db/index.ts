@@ -8,7 +8,7 @@ export {
   WORKSPACE_GIT_PROJECTS_KEY,
   WORKSPACE_ID_PARAM,
 } from "./constants";
-export { ensureCookieSchema, getDb, hasColumn, repairSchema, withTransaction } from "./connection";
+export { cookieSchemaIsCurrent, ensureCookieSchema, getDb, hasColumn, repairSchema, withTransaction } from "./connection";
 export { ensureDefaultWorkspace, loadSettings, saveSettings } from "./settings";
 export {
   createFolderRow,

@@ -8,3 +8,16 @@ export function placeBefore<T extends { id: string }>(siblings: readonly T[], mo
   list.splice(at === -1 ? list.length : at, 0, moved);
   return list;
 }
+
+/**
+ * One statement that numbers the siblings `ids` 1000, 2000, 3000… in list
+ * order and puts `movedId` under `parentId`: a move is then one host call
+ * however many siblings it renumbers, and all of it lands or none does.
+ * Values: the moved id, the parent id, the time, then `ids` as a JSON list.
+ */
+export function renumberSiblingsSql(table: "collections" | "requests", parentColumn: "parent_id" | "collection_id"): string {
+  return (
+    `UPDATE ${table} SET ${parentColumn} = CASE WHEN ${table}.id = ? THEN ? ELSE ${table}.${parentColumn} END, ` +
+    `sort_order = (ordered.key + 1) * 1000, updated_at = ? FROM json_each(?) AS ordered WHERE ${table}.id = ordered.value`
+  );
+}

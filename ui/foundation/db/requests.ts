@@ -13,7 +13,7 @@ import {
 } from "../model";
 import { getDb, hasColumn, withTransaction } from "./connection";
 import { DEFAULT_WORKSPACE_ID } from "./constants";
-import { placeBefore, type SiblingOrder } from "./ordering";
+import { placeBefore, renumberSiblingsSql, type SiblingOrder } from "./ordering";
 
 /** The row a draft is stored as. */
 export function draftToRequestRow(draft: RequestDraft, folderId?: string | null): RequestRecord {
@@ -124,11 +124,17 @@ export async function listFolderRequests(folderId: string | null, excludeId?: st
   return listFolderRequestsOn(await getDb(), folderId, excludeId);
 }
 
-async function listFolderRequestsOn(db: SqlDatabase, folderId: string | null, excludeId?: string | null): Promise<RequestRecord[]> {
+// `columns` "id": a move needs only the siblings' order, not their bodies.
+async function listFolderRequestsOn<Row extends { id: string } = RequestRecord>(
+  db: SqlDatabase,
+  folderId: string | null,
+  excludeId?: string | null,
+  columns: "*" | "id" = "*",
+): Promise<Row[]> {
   const rows =
     folderId === null
-      ? await db.select<RequestRecord>("SELECT * FROM requests WHERE collection_id IS NULL ORDER BY sort_order ASC, created_at ASC")
-      : await db.select<RequestRecord>("SELECT * FROM requests WHERE collection_id = ? ORDER BY sort_order ASC, created_at ASC", [folderId]);
+      ? await db.select<Row>(`SELECT ${columns} FROM requests WHERE collection_id IS NULL ORDER BY sort_order ASC, created_at ASC`)
+      : await db.select<Row>(`SELECT ${columns} FROM requests WHERE collection_id = ? ORDER BY sort_order ASC, created_at ASC`, [folderId]);
   return excludeId == null ? rows : rows.filter((row) => row.id !== excludeId);
 }
 
@@ -206,28 +212,21 @@ export async function duplicateRequestRow(requestId: string): Promise<RequestRec
 
 export type RequestOrder = SiblingOrder<"collection_id">;
 
+const RENUMBER_REQUESTS_SQL = renumberSiblingsSql("requests", "collection_id");
+
 /**
  * Moves a request into a folder (or out of every folder, for null), before
- * the sibling `beforeId` or last, and renumbers that folder's requests; all
- * in one transaction. Gives the folder's new order.
+ * the sibling `beforeId` or last, and renumbers that folder's requests with
+ * one statement; all in one transaction. Gives the folder's new order.
  */
 export async function moveRequestRow(requestId: string, targetFolderId: string | null, beforeId: string | null): Promise<RequestOrder[]> {
   return withTransaction(async (db) => {
     const now = Date.now();
     const found = await db.select<RequestRecord>("SELECT * FROM requests WHERE id = ?", [requestId]);
     if (found.length === 0) throw new Error("Request not found");
-    const siblings = await listFolderRequestsOn(db, targetFolderId, requestId);
-    const ordered = placeBefore(siblings, { ...found[0], collection_id: targetFolderId }, beforeId);
-    const order: RequestOrder[] = [];
-    for (const [index, request] of ordered.entries()) {
-      const sortOrder = (index + 1) * 1000;
-      if (request.id === requestId) {
-        await db.execute("UPDATE requests SET collection_id = ?, sort_order = ?, updated_at = ? WHERE id = ?", [targetFolderId, sortOrder, now, requestId]);
-      } else {
-        await db.execute("UPDATE requests SET sort_order = ?, updated_at = ? WHERE id = ?", [sortOrder, now, request.id]);
-      }
-      order.push({ id: request.id, collection_id: targetFolderId, sort_order: sortOrder });
-    }
-    return order;
+    const siblings = await listFolderRequestsOn<{ id: string }>(db, targetFolderId, requestId, "id");
+    const ids = placeBefore(siblings, found[0], beforeId).map((request) => request.id);
+    await db.execute(RENUMBER_REQUESTS_SQL, [requestId, targetFolderId, now, JSON.stringify(ids)]);
+    return ids.map((id, index) => ({ id, collection_id: targetFolderId, sort_order: (index + 1) * 1000 }));
   });
 }

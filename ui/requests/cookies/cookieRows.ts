@@ -1,4 +1,4 @@
-import { DEFAULT_WORKSPACE_ID, ensureCookieSchema, getDb, type SqlDatabase } from "../../foundation/db";
+import { cookieSchemaIsCurrent, DEFAULT_WORKSPACE_ID, ensureCookieSchema, getDb, type SqlDatabase } from "../../foundation/db";
 import { newId } from "../../foundation/model";
 import { normalizeCookie, normalizeCookieDomain } from "./cookieRules";
 import type { CookieInput, CookieRecord, CookieSameSite } from "./cookieTypes";
@@ -24,14 +24,15 @@ export interface CookieRow {
 let schemaReady = false;
 
 /**
- * The page's database handle with the cookie table in place. The table is
- * repaired on every call until that has once succeeded.
+ * The page's database handle with the cookie table in place. Until that has
+ * once succeeded, each call reads the schema (once per page) and repairs the
+ * table when it is not the current one.
  */
 export async function getCookieDb(): Promise<SqlDatabase> {
   // The page's one handle: its statements share the queue that keeps them out of other operations' transactions.
   const db = await getDb();
   if (!schemaReady) {
-    await ensureCookieSchema(db);
+    if (!(await cookieSchemaIsCurrent(db))) await ensureCookieSchema(db);
     schemaReady = true;
   }
   return db;

@@ -22,11 +22,15 @@ function preloadable<Props extends object>(load: () => Promise<ComponentType<Pro
   return { View, preload };
 }
 
-// A new window opens on an untitled request tab, so the request area is part
-// of the first screen: its code loads while the boot waits on the database.
+// The layout with its chrome, sidebar and tab strip, and the request area (a
+// new window opens on an untitled request tab), make the first screen: their
+// code loads and runs while the boot waits on the database, so the script
+// that starts the page holds little more than the store and the boot.
+const mainLayout = preloadable(() => import("./MainLayout").then((module) => module.MainLayout));
+export const LazyMainLayout = mainLayout.View;
 const requestArea = preloadable(() => import("./RequestArea").then((module) => module.RequestArea));
 export const LazyRequestArea = requestArea.View;
-export const preloadFirstScreen = (): Promise<void> => requestArea.preload();
+export const preloadFirstScreen = (): Promise<void> => Promise.all([mainLayout.preload(), requestArea.preload()]).then(() => undefined);
 
 export const LazyCollectionSettingsView = lazy(() =>
   import("../../requests/collectionSettingsView").then((module) => ({ default: module.CollectionSettingsView })),
