@@ -24,6 +24,7 @@
 #include <netinet/tcp.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -160,13 +161,29 @@ long bare_curl(std::string const& url)
     return status;
 }
 
-template<typename Work>
-double time_ms(int count, Work work)
+// User and system time of the whole process (every thread), in ms.
+double process_cpu_ms()
 {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](timeval const& time) { return double(time.tv_sec) * 1000.0 + double(time.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Timing {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
+template<typename Work>
+void time_into(Timing& timing, int count, Work work)
+{
+    auto cpu = process_cpu_ms();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i)
         work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    timing.wall_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    timing.cpu_ms += process_cpu_ms() - cpu;
 }
 
 long status_line_kib(char const* key)
@@ -232,9 +249,11 @@ int main(int argc, char** argv)
     auto url = server.url("/small");
 
     std::atomic<int> failures = 0;
-    double dispatcher_ms = 0;
-    double curl_ms = 0;
-    double direct_ms = 0;
+    Timing dispatcher;
+    Timing curl;
+    Timing direct;
+    double idle_cpu_ms = 0;
+    constexpr auto idle_time = std::chrono::seconds(3);
     {
         QuietStandardError quiet;
         // Warm both paths up (threads, resolver, allocator) before timing.
@@ -257,17 +276,26 @@ int main(int argc, char** argv)
         constexpr int slices = 10;
         for (int slice = 0; slice < slices; ++slice) {
             int share = count / slices + (slice < count % slices ? 1 : 0);
-            dispatcher_ms += time_ms(share, through_dispatcher);
-            curl_ms += time_ms(share, with_bare_curl);
-            direct_ms += time_ms(share, called_directly);
+            time_into(dispatcher, share, through_dispatcher);
+            time_into(curl, share, with_bare_curl);
+            time_into(direct, share, called_directly);
         }
+        // What the process burns with no call at all (a worker that waited
+        // by spinning would show here and between calls).
+        dispatch(url);
+        auto before = process_cpu_ms();
+        std::this_thread::sleep_for(idle_time);
+        idle_cpu_ms = process_cpu_ms() - before;
     }
 
-    std::printf("%d sequential GET requests to 127.0.0.1\n", count);
-    std::printf("  through the dispatcher: %8.1f ms  (%.1f us per request)\n", dispatcher_ms, dispatcher_ms * 1000 / count);
-    std::printf("  bare libcurl loop:      %8.1f ms  (%.1f us per request)\n", curl_ms, curl_ms * 1000 / count);
-    std::printf("  ratio: %.2f (goal <= 1.20)\n", dispatcher_ms / curl_ms);
-    std::printf("  for reference, execute_request called on this thread: %.1f ms (ratio %.2f)\n", direct_ms, direct_ms / curl_ms);
+    auto per_1000 = [count](double ms) { return ms * 1000 / count; };
+    std::printf("%d sequential GET requests to 127.0.0.1 (CPU: the whole process, loopback server included)\n", count);
+    std::printf("  through the dispatcher: %8.1f ms  (%.1f us per request)  CPU %.0f ms per 1000\n", dispatcher.wall_ms, dispatcher.wall_ms * 1000 / count, per_1000(dispatcher.cpu_ms));
+    std::printf("  bare libcurl loop:      %8.1f ms  (%.1f us per request)  CPU %.0f ms per 1000\n", curl.wall_ms, curl.wall_ms * 1000 / count, per_1000(curl.cpu_ms));
+    std::printf("  ratio: %.2f (goal <= 1.20); CPU ratio %.2f; the dispatcher's extra CPU: %.0f ms per 1000 calls\n",
+        dispatcher.wall_ms / curl.wall_ms, dispatcher.cpu_ms / curl.cpu_ms, per_1000(dispatcher.cpu_ms - curl.cpu_ms));
+    std::printf("  for reference, execute_request called on this thread: %.1f ms (ratio %.2f), CPU %.0f ms per 1000\n", direct.wall_ms, direct.wall_ms / curl.wall_ms, per_1000(direct.cpu_ms));
+    std::printf("  idle: %.1f ms of CPU over %lld s with no calls\n", idle_cpu_ms, static_cast<long long>(idle_time.count()));
     if (failures > 0)
         std::printf("  %d requests FAILED\n", failures.load());
     std::fflush(stdout);
