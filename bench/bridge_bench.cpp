@@ -16,6 +16,7 @@
 #include "config/permission_table.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/rendering.h"
+#include "process_cpu.h"
 #include "services/app/app_service.h"
 #include "services/sql/sql_service.h"
 #include "support/json/json.h"
@@ -29,7 +30,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -47,13 +47,8 @@ std::vector<std::uint8_t> brotli(std::string_view text)
     return encoded;
 }
 
-double host_cpu_ms()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](timeval const& time) { return double(time.tv_sec) * 1000.0 + double(time.tv_usec) / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+// This process is the host.
+double host_cpu_ms() { return korvane::bench::process_cpu_ms(); }
 
 // User and system time of this process's live descendants (WebKit's web and
 // network processes, with the sandbox's launcher between them and us), in ms.

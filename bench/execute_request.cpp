@@ -9,6 +9,7 @@
 
 #include "commands/dispatcher.h"
 #include "http/execute_request.h"
+#include "process_cpu.h"
 
 #include <curl/curl.h>
 
@@ -24,7 +25,6 @@
 #include <netinet/tcp.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -161,14 +161,7 @@ long bare_curl(std::string const& url)
     return status;
 }
 
-// User and system time of the whole process (every thread), in ms.
-double process_cpu_ms()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](timeval const& time) { return double(time.tv_sec) * 1000.0 + double(time.tv_usec) / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using korvane::bench::process_cpu_ms;
 
 struct Timing {
     double wall_ms = 0;
@@ -252,8 +245,10 @@ int main(int argc, char** argv)
     Timing dispatcher;
     Timing curl;
     Timing direct;
+    Timing paced;
     double idle_cpu_ms = 0;
     constexpr auto idle_time = std::chrono::seconds(3);
+    constexpr auto page_turn = std::chrono::microseconds(200);
     {
         QuietStandardError quiet;
         // Warm both paths up (threads, resolver, allocator) before timing.
@@ -263,6 +258,12 @@ int main(int argc, char** argv)
         }
         auto through_dispatcher = [&] { failures += dispatch(url).find("\"status\":200") == std::string::npos; };
         auto with_bare_curl = [&] { failures += bare_curl(url) != 200; };
+        // As a page calls: its turn (the reply's way back, the next message)
+        // leaves the pool idle between calls.
+        auto with_pauses = [&] {
+            through_dispatcher();
+            std::this_thread::sleep_for(page_turn);
+        };
         // The same command without the dispatcher's hop to a worker thread, to tell the two costs apart.
         auto called_directly = [&] {
             korvane::http::HttpRequestPayload payload;
@@ -279,6 +280,7 @@ int main(int argc, char** argv)
             time_into(dispatcher, share, through_dispatcher);
             time_into(curl, share, with_bare_curl);
             time_into(direct, share, called_directly);
+            time_into(paced, share, with_pauses);
         }
         // What the process burns with no call at all (a worker that waited
         // by spinning would show here and between calls).
@@ -295,6 +297,8 @@ int main(int argc, char** argv)
     std::printf("  ratio: %.2f (goal <= 1.20); CPU ratio %.2f; the dispatcher's extra CPU: %.0f ms per 1000 calls\n",
         dispatcher.wall_ms / curl.wall_ms, dispatcher.cpu_ms / curl.cpu_ms, per_1000(dispatcher.cpu_ms - curl.cpu_ms));
     std::printf("  for reference, execute_request called on this thread: %.1f ms (ratio %.2f), CPU %.0f ms per 1000\n", direct.wall_ms, direct.wall_ms / curl.wall_ms, per_1000(direct.cpu_ms));
+    std::printf("  through the dispatcher with %lld us between calls: CPU %.0f ms per 1000 (%+.0f ms against no pause)\n",
+        static_cast<long long>(page_turn.count()), per_1000(paced.cpu_ms), per_1000(paced.cpu_ms - dispatcher.cpu_ms));
     std::printf("  idle: %.1f ms of CPU over %lld s with no calls\n", idle_cpu_ms, static_cast<long long>(idle_time.count()));
     if (failures > 0)
         std::printf("  %d requests FAILED\n", failures.load());
