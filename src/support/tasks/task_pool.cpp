@@ -29,7 +29,8 @@ public:
             auto* idle = m_idle.back();
             m_idle.pop_back();
             idle->task = std::move(task);
-            lock.unlock();
+            // Under the lock: once it is released the worker may run the
+            // task, go idle and retire, and its condition variable with it.
             idle->wake.notify_one();
             return;
         }
