@@ -9,6 +9,7 @@
 
 #include "commands/dispatcher.h"
 #include "http/execute_request.h"
+#include "process_cpu.h"
 
 #include <curl/curl.h>
 
@@ -160,13 +161,22 @@ long bare_curl(std::string const& url)
     return status;
 }
 
+using korvane::bench::process_cpu_ms;
+
+struct Timing {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
 template<typename Work>
-double time_ms(int count, Work work)
+void time_into(Timing& timing, int count, Work work)
 {
+    auto cpu = process_cpu_ms();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i)
         work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    timing.wall_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    timing.cpu_ms += process_cpu_ms() - cpu;
 }
 
 long status_line_kib(char const* key)
@@ -232,9 +242,13 @@ int main(int argc, char** argv)
     auto url = server.url("/small");
 
     std::atomic<int> failures = 0;
-    double dispatcher_ms = 0;
-    double curl_ms = 0;
-    double direct_ms = 0;
+    Timing dispatcher;
+    Timing curl;
+    Timing direct;
+    Timing paced;
+    double idle_cpu_ms = 0;
+    constexpr auto idle_time = std::chrono::seconds(3);
+    constexpr auto page_turn = std::chrono::microseconds(200);
     {
         QuietStandardError quiet;
         // Warm both paths up (threads, resolver, allocator) before timing.
@@ -244,6 +258,12 @@ int main(int argc, char** argv)
         }
         auto through_dispatcher = [&] { failures += dispatch(url).find("\"status\":200") == std::string::npos; };
         auto with_bare_curl = [&] { failures += bare_curl(url) != 200; };
+        // As a page calls: its turn (the reply's way back, the next message)
+        // leaves the pool idle between calls.
+        auto with_pauses = [&] {
+            through_dispatcher();
+            std::this_thread::sleep_for(page_turn);
+        };
         // The same command without the dispatcher's hop to a worker thread, to tell the two costs apart.
         auto called_directly = [&] {
             korvane::http::HttpRequestPayload payload;
@@ -257,17 +277,29 @@ int main(int argc, char** argv)
         constexpr int slices = 10;
         for (int slice = 0; slice < slices; ++slice) {
             int share = count / slices + (slice < count % slices ? 1 : 0);
-            dispatcher_ms += time_ms(share, through_dispatcher);
-            curl_ms += time_ms(share, with_bare_curl);
-            direct_ms += time_ms(share, called_directly);
+            time_into(dispatcher, share, through_dispatcher);
+            time_into(curl, share, with_bare_curl);
+            time_into(direct, share, called_directly);
+            time_into(paced, share, with_pauses);
         }
+        // What the process burns with no call at all (a worker that waited
+        // by spinning would show here and between calls).
+        dispatch(url);
+        auto before = process_cpu_ms();
+        std::this_thread::sleep_for(idle_time);
+        idle_cpu_ms = process_cpu_ms() - before;
     }
 
-    std::printf("%d sequential GET requests to 127.0.0.1\n", count);
-    std::printf("  through the dispatcher: %8.1f ms  (%.1f us per request)\n", dispatcher_ms, dispatcher_ms * 1000 / count);
-    std::printf("  bare libcurl loop:      %8.1f ms  (%.1f us per request)\n", curl_ms, curl_ms * 1000 / count);
-    std::printf("  ratio: %.2f (goal <= 1.20)\n", dispatcher_ms / curl_ms);
-    std::printf("  for reference, execute_request called on this thread: %.1f ms (ratio %.2f)\n", direct_ms, direct_ms / curl_ms);
+    auto per_1000 = [count](double ms) { return ms * 1000 / count; };
+    std::printf("%d sequential GET requests to 127.0.0.1 (CPU: the whole process, loopback server included)\n", count);
+    std::printf("  through the dispatcher: %8.1f ms  (%.1f us per request)  CPU %.0f ms per 1000\n", dispatcher.wall_ms, dispatcher.wall_ms * 1000 / count, per_1000(dispatcher.cpu_ms));
+    std::printf("  bare libcurl loop:      %8.1f ms  (%.1f us per request)  CPU %.0f ms per 1000\n", curl.wall_ms, curl.wall_ms * 1000 / count, per_1000(curl.cpu_ms));
+    std::printf("  ratio: %.2f (goal <= 1.20); CPU ratio %.2f; the dispatcher's extra CPU: %.0f ms per 1000 calls\n",
+        dispatcher.wall_ms / curl.wall_ms, dispatcher.cpu_ms / curl.cpu_ms, per_1000(dispatcher.cpu_ms - curl.cpu_ms));
+    std::printf("  for reference, execute_request called on this thread: %.1f ms (ratio %.2f), CPU %.0f ms per 1000\n", direct.wall_ms, direct.wall_ms / curl.wall_ms, per_1000(direct.cpu_ms));
+    std::printf("  through the dispatcher with %lld us between calls: CPU %.0f ms per 1000 (%+.0f ms against no pause)\n",
+        static_cast<long long>(page_turn.count()), per_1000(paced.cpu_ms), per_1000(paced.cpu_ms - dispatcher.cpu_ms));
+    std::printf("  idle: %.1f ms of CPU over %lld s with no calls\n", idle_cpu_ms, static_cast<long long>(idle_time.count()));
     if (failures > 0)
         std::printf("  %d requests FAILED\n", failures.load());
     std::fflush(stdout);

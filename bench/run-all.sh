@@ -2,9 +2,10 @@
 # Runs every benchmark once; each prints its own figures and ratio.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-cmake --build build --target korvane execute_request_bench sql_bench >/dev/null
+cmake --build build --target korvane execute_request_bench sql_bench bridge_bench >/dev/null
 echo "== execute_request"; bash bench/execute_request.sh
 echo "== sql";             python3 bench/sql_bench.py --build build
+echo "== bridge";          python3 bench/bridge.py --build build
 echo "== ui-data";         node bench/ui-data.mjs
 echo "== resolution";      node bench/resolution-substitution.mjs; npx vitest bench --run --config bench/resolution-cookies.config.ts
 echo "== send";            node bench/send.mjs

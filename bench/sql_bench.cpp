@@ -66,8 +66,13 @@ int main(int argc, char** argv)
     auto selected = must(call("select", { { "db", url }, { "query", "SELECT id, name, payload, n FROM bench_items ORDER BY id" } }));
     double select_seconds = seconds_since(start);
     auto count = json::Json::parse(selected.json_text).size();
+
+    start = std::chrono::steady_clock::now();
+    for (long i = 1; i <= rows; ++i)
+        must(call("select", { { "db", url }, { "query", "SELECT 1" } }));
+    double select1_seconds = seconds_since(start);
     must(call("close", { { "db", url } }));
 
-    std::printf("{\"insert_seconds\":%.6f,\"select_seconds\":%.6f,\"rows\":%zu,\"select_bytes\":%zu}\n", insert_seconds, select_seconds, count, selected.json_text.size());
+    std::printf("{\"insert_seconds\":%.6f,\"select_seconds\":%.6f,\"select1_seconds\":%.6f,\"rows\":%zu,\"select_bytes\":%zu}\n", insert_seconds, select_seconds, select1_seconds, count, selected.json_text.size());
     return count == static_cast<std::size_t>(rows) ? 0 : 1;
 }

@@ -105,8 +105,12 @@ def bench_transport(binary, env, rows):
         select_seconds = time.perf_counter() - start
         if len(selected) != rows:
             raise RuntimeError(f"select gave {len(selected)} rows")
+        start = time.perf_counter()
+        for _ in range(rows):
+            sql("select", {"db": DB_URL, "query": "SELECT 1", "values": []})
+        select1_seconds = time.perf_counter() - start
         sql("close", {"db": DB_URL})
-        return insert_seconds, select_seconds
+        return insert_seconds, select_seconds, select1_seconds
     finally:
         transport.close()
 
@@ -116,7 +120,7 @@ def bench_in_process(binary, env, rows):
     figures = json.loads(out)
     if figures["rows"] != rows:
         raise RuntimeError(f"select gave {figures['rows']} rows")
-    return figures["insert_seconds"], figures["select_seconds"]
+    return figures["insert_seconds"], figures["select_seconds"], figures["select1_seconds"]
 
 
 def quote(value):
@@ -139,7 +143,7 @@ def bench_shell(folder, rows):
     select_seconds = time.perf_counter() - start
     if len(json.loads(result.stdout)) != rows:
         raise RuntimeError("the shell's select gave the wrong row count")
-    return insert_seconds, select_seconds
+    return insert_seconds, select_seconds, None
 
 
 def main():
@@ -168,12 +172,16 @@ def main():
             measured.append(("service in-process",) + bench_in_process(driver, scratch_env(os.path.join(scratch, "inproc")), options.rows))
         shell = ("sqlite3 shell",) + bench_shell(scratch, options.rows)
 
-        print(f"{options.rows} single-row inserts, then one {options.rows}-row select (WAL, foreign keys on)")
-        print(f"{'':26}{'inserts s':>12}{'inserts/s':>12}{'select s':>12}")
-        for name, inserts, select in measured + [shell]:
-            print(f"{name:26}{inserts:12.3f}{options.rows / inserts:12.0f}{select:12.3f}")
-        for name, inserts, select in measured:
+        print(f"{options.rows} single-row inserts, then one {options.rows}-row select, "
+              f"then {options.rows} calls of SELECT 1 (WAL, foreign keys on)")
+        print(f"{'':26}{'inserts s':>12}{'inserts/s':>12}{'ms/insert':>11}{'select s':>12}{'ms/SELECT 1':>13}")
+        for name, inserts, select, select1 in measured + [shell]:
+            one = f"{select1 * 1000 / options.rows:13.3f}" if select1 is not None else f"{'-':>13}"
+            print(f"{name:26}{inserts:12.3f}{options.rows / inserts:12.0f}{inserts * 1000 / options.rows:11.3f}{select:12.3f}{one}")
+        for name, inserts, select, select1 in measured:
             print(f"ratio {name} / shell: inserts {inserts / shell[1]:.2f}x, select {select / shell[2]:.2f}x")
+        for name, inserts, select, select1 in measured:
+            print(f"{name}: an insert costs {(inserts - select1) * 1000 / options.rows:.3f} ms more than a SELECT 1 call")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

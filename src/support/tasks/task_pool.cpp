@@ -1,15 +1,11 @@
 #include "support/tasks/task_pool.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include <vector>
 
 namespace korvane::tasks {
 
@@ -17,48 +13,35 @@ namespace {
 
 constexpr unsigned max_workers = 1024;
 constexpr auto idle_retire_after = std::chrono::seconds(10);
-// A worker that just finished polls briefly before sleeping: back-to-back
-// calls (a page sending requests one after another) then reach a thread that
-// is already running, with no wake-up and no system call on either side.
-constexpr auto spin_before_sleep = std::chrono::microseconds(200);
 
-void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-}
-
-// Every queued task must have a worker on its way to it, or it would wait
-// behind whatever the busy workers are doing. `m_coming` counts the workers
-// that will look at the queue again without being told: those spinning,
-// those already woken, and those just started. A submit that finds more
-// tasks queued than that wakes a sleeper or starts a new worker.
+// A worker with nothing to do sleeps on its own condition variable until a
+// task is handed to it or it retires; it never polls. Tasks go to the worker
+// that went idle last, so back-to-back calls (a page sending requests one
+// after another) keep meeting the same warm thread, while the others stay
+// asleep until their turn to retire.
 class Pool {
 public:
     void submit(std::function<void()> task)
     {
         std::unique_lock lock(m_mutex);
-        m_queue.push_back(std::move(task));
-        m_queued.store(m_queue.size(), std::memory_order_release);
         ++m_pending;
-        if (m_queue.size() <= m_coming)
-            return;
-        if (m_sleeping > 0) {
-            --m_sleeping;
-            ++m_wake_ups;
-            ++m_coming;
-            lock.unlock();
-            m_wake.notify_one();
+        if (!m_idle.empty()) {
+            auto* idle = m_idle.back();
+            m_idle.pop_back();
+            idle->task = std::move(task);
+            // Under the lock: once it is released the worker may run the
+            // task, go idle and retire, and its condition variable with it.
+            idle->wake.notify_one();
             return;
         }
         // At the cap the task waits for the first worker to finish.
-        if (m_workers >= max_workers)
+        if (m_workers >= max_workers) {
+            m_queue.push_back(std::move(task));
             return;
+        }
         ++m_workers;
-        ++m_coming;
         lock.unlock();
-        std::thread([this] { work(); }).detach();
+        std::thread([this, task = std::move(task)]() mutable { work(std::move(task)); }).detach();
     }
 
     void wait_idle()
@@ -68,81 +51,55 @@ public:
     }
 
 private:
-    // Called with the lock held by a worker counted in `m_coming`; false
-    // when the worker retires.
-    bool take(std::unique_lock<std::mutex>& lock, std::function<void()>& task)
+    struct Idle {
+        std::condition_variable wake;
+        std::function<void()> task;
+    };
+
+    // Called with the lock held after a task ran; false when the worker retires.
+    bool next(std::unique_lock<std::mutex>& lock, Idle& self, std::function<void()>& task)
     {
-        --m_coming;
-        if (m_queue.empty()) {
-            ++m_coming;
-            lock.unlock();
-            spin();
-            lock.lock();
-            --m_coming;
+        if (!m_queue.empty()) {
+            task = std::move(m_queue.front());
+            m_queue.pop_front();
+            return true;
         }
-        while (m_queue.empty()) {
-            ++m_sleeping;
-            bool woke = m_wake.wait_for(lock, idle_retire_after, [this] { return m_wake_ups > 0; });
-            if (!woke) {
-                // Nobody counted on this worker: a submit that did has taken it off `m_sleeping`.
-                --m_sleeping;
-                --m_workers;
-                return false;
-            }
-            // The submit that woke us counted us as coming and took us off `m_sleeping`.
-            --m_wake_ups;
-            --m_coming;
+        m_idle.push_back(&self);
+        bool handed = self.wake.wait_for(lock, idle_retire_after, [&] { return self.task != nullptr; });
+        if (!handed) {
+            // No submit took us off the idle list, or the task would be there.
+            std::erase(m_idle, &self);
+            --m_workers;
+            return false;
         }
-        task = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_queued.store(m_queue.size(), std::memory_order_relaxed);
+        task = std::move(self.task);
+        self.task = nullptr;
         return true;
     }
 
-    void spin()
+    void work(std::function<void()> task)
     {
-        auto until = std::chrono::steady_clock::now() + spin_before_sleep;
-        for (unsigned round = 1;; ++round) {
-            if (m_queued.load(std::memory_order_acquire) > 0)
-                return;
-            relax();
-            // Reading the clock costs more than a pause; look every so often.
-            if (round % 64 == 0) {
-                if (std::chrono::steady_clock::now() >= until)
-                    return;
-                // Let another thread of this core (the caller, woken here) run first.
-                std::this_thread::yield();
-            }
-        }
-    }
-
-    void work()
-    {
-        std::unique_lock lock(m_mutex);
-        std::function<void()> task;
-        while (take(lock, task)) {
-            lock.unlock();
+        Idle self;
+        std::unique_lock lock(m_mutex, std::defer_lock);
+        for (;;) {
             task();
             task = nullptr;
             lock.lock();
-            ++m_coming;
             if (--m_pending == 0)
                 m_all_done.notify_all();
+            if (!next(lock, self, task))
+                return;
+            lock.unlock();
         }
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::condition_variable m_all_done;
+    // Sleeping workers, the one that went idle last at the back.
+    std::vector<Idle*> m_idle;
+    // Only used while every worker up to the cap is busy.
     std::deque<std::function<void()>> m_queue;
-    // The queue's length, for spinning workers to watch without the lock.
-    std::atomic<std::size_t> m_queued { 0 };
     unsigned m_workers = 0;
-    unsigned m_coming = 0;
-    // Asleep and not yet woken.
-    unsigned m_sleeping = 0;
-    // Wake-ups sent and not yet taken by a sleeper.
-    unsigned m_wake_ups = 0;
     unsigned long m_pending = 0;
 };
 
