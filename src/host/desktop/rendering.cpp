@@ -55,7 +55,8 @@ std::string rendering_summary()
 {
     auto gsk = environment("GSK_RENDERER");
     std::string summary = "gsk=" + std::string(gsk.empty() ? "default" : gsk);
-    summary += prefers_software_rendering() ? " webkit=non-composited" : " webkit=composited-on-demand";
+    // The web views' hardware-acceleration policy, as apply_page_settings sets it.
+    summary += prefers_software_rendering() ? " webkit=acceleration-never" : " webkit=acceleration-default";
     summary += environment("WEBKIT_DISABLE_DMABUF_RENDERER") == "1" ? " dmabuf=off" : " dmabuf=on";
     summary += prefers_software_rendering() ? " gpu=none" : " gpu=yes";
     return summary;

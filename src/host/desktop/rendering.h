@@ -15,7 +15,7 @@ bool prefers_software_rendering();
 void choose_gtk_renderer();
 
 // How the host draws, for the start-up trace: GTK's renderer and WebKit's
-// compositing mode, e.g. "gsk=cairo webkit=non-composited dmabuf=off".
+// hardware-acceleration policy, e.g. "gsk=cairo webkit=acceleration-never dmabuf=off gpu=none".
 std::string rendering_summary();
 
 // What every web view of ours is set to: one app page drawn without GL when
