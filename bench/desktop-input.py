@@ -44,6 +44,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 from desktop_under_xvfb import start_session_bus, start_xvfb, stop  # noqa: E402
+from startup import descendants, scratch_env  # noqa: E402
 
 GOAL_FRAME_MS = 16
 GOAL_CPU_MS = 16
@@ -185,21 +186,6 @@ class Frames:
 TICK = os.sysconf("SC_CLK_TCK")
 
 
-def descendants(pid):
-    found, pending = [], [pid]
-    while pending:
-        current = pending.pop()
-        try:
-            for task in os.listdir(f"/proc/{current}/task"):
-                with open(f"/proc/{current}/task/{task}/children") as children:
-                    for child in children.read().split():
-                        found.append(int(child))
-                        pending.append(int(child))
-        except (FileNotFoundError, ProcessLookupError):
-            pass
-    return found
-
-
 def command_of(pid):
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
@@ -314,22 +300,6 @@ def measure_round(env, frames, arrivals, port, rate, tag, cpu_now):
     }
 
 
-def scratch_env(root, display, bus_address):
-    env = {key: value for key, value in os.environ.items() if key not in ("WAYLAND_DISPLAY",)}
-    for name, sub in {
-        "HOME": "home", "XDG_CONFIG_HOME": "home/.config", "XDG_DATA_HOME": "home/.local/share",
-        "XDG_CACHE_HOME": "home/.cache", "XDG_STATE_HOME": "home/.local/state", "XDG_RUNTIME_DIR": "runtime",
-    }.items():
-        path = os.path.join(root, sub)
-        os.makedirs(path, exist_ok=True)
-        env[name] = path
-    os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
-    env["DISPLAY"] = display
-    env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
-    env["GTK_A11Y"] = "none"
-    return env
-
-
 def field_box(env):
     """Where the URL field lies in a 1400×900 page (the desktop window's size)."""
     out = subprocess.run(["node", os.path.join(HERE, "desktop-input-peer.mjs"), "--headless"], env=env,
@@ -339,13 +309,12 @@ def field_box(env):
 
 def run_desktop(binary, env, frames, arrivals, port, rounds, xvfb_pid):
     box = field_box(env)
-    run_env = dict(env, KORVANE_STARTUP_TRACE="1")
-    process = subprocess.Popen([binary], env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     mode = []
     try:
         for line in process.stderr:
             if "startup: rendering" in line:
-                mode.append(line.split("startup: ", 1)[1].strip())
+                mode.append(line.split("startup: rendering ", 1)[1].rsplit(" after ", 1)[0].strip())
             if "startup: splash dismissed" in line:
                 break
         threading.Thread(target=lambda: [None for _ in process.stderr], daemon=True).start()
