@@ -10,6 +10,7 @@ echo "== ui-data";         node bench/ui-data.mjs
 echo "== resolution";      node bench/resolution-substitution.mjs; npx vitest bench --run --config bench/resolution-cookies.config.ts
 echo "== send";            node bench/send.mjs
 echo "== startup";         python3 bench/startup.py --build build --runs 3
+echo "== desktop-input";   python3 bench/desktop-input.py --build build --rounds 2
 echo "== boot";            node bench/boot.mjs
 echo "== tree";            node bench/tree.mjs
 echo "== response";        node bench/response.mjs

@@ -13,12 +13,21 @@ Memory is read from /proc two seconds after the splash is gone: resident set
 that map them) of the host, WebKitWebProcess, WebKitNetworkProcess and the
 sandbox helpers (bwrap, xdg-dbus-proxy).
 
+Each run also prints how the host drew: GTK's renderer and WebKit's
+compositing mode, as the host reports them in its "startup: rendering …"
+line (a host too old to say shows what the environment asked for).
+With --before PATH every variant runs that build of the program as well,
+in turns with this one, so the two sets of figures share the machine's load.
+Beside the desktop figures, the same page's boot in Debian's chromium
+(headless) against `korvane --serve`: navigation start to splash removed.
+
 Goals: window shown and splash dismissed < 1 s; host + WebKit < 150 MB.
 
-Usage: bench/startup.py [--build DIR] [--runs N]
+Usage: bench/startup.py [--build DIR] [--runs N] [--before PATH] [--no-chromium]
 """
 
 import argparse
+import json
 import os
 import selectors
 import signal
@@ -31,13 +40,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from desktop_under_xvfb import start_session_bus, start_xvfb, stop  # noqa: E402
 
-# Xvfb has no GPU: GL runs on Mesa's software rasteriser, whose buffers count
-# against both processes. The second variant renders without GL, as a
-# machine without a GPU is better served; on real hardware the first applies.
+# Xvfb has no GPU. As built, the host sees no render node and draws
+# without GL; the second variant makes GTK draw through Mesa's software GL
+# instead, which is what a host that ignored the missing GPU would do.
 VARIANTS = [
-    ("as built (GL through Mesa's software rasteriser under Xvfb)", {}),
-    ("without GL (GSK_RENDERER=cairo, WEBKIT_DISABLE_COMPOSITING_MODE=1)",
-     {"GSK_RENDERER": "cairo", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}),
+    ("as built (no GPU: the host picks its renderer)", {}),
+    ("GTK through Mesa's software GL (GSK_RENDERER=gl)", {"GSK_RENDERER": "gl"}),
 ]
 
 GOAL_MS = 1000
@@ -118,7 +126,7 @@ def one_run(binary, display, bus_address, timeout, extra_env):
         env = dict(scratch_env(root, display, bus_address), **extra_env)
         started = time.monotonic()
         process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        marks = {}
+        marks = {"rendering": "(not reported) " + " ".join(f"{k}={v}" for k, v in extra_env.items())}
         selector = selectors.DefaultSelector()
         selector.register(process.stderr, selectors.EVENT_READ)
         buffered = b""
@@ -134,6 +142,8 @@ def one_run(binary, display, bus_address, timeout, extra_env):
             *lines, buffered = buffered.split(b"\n")
             for line in lines:
                 text = line.decode(errors="replace")
+                if "startup: rendering " in text:
+                    marks["rendering"] = text.split("startup: rendering ", 1)[1].rsplit(" after ", 1)[0]
                 for mark in ("window shown", "splash dismissed"):
                     if f"startup: {mark}" in text and mark not in marks:
                         marks[mark] = (now - started) * 1000
@@ -165,48 +175,78 @@ def main():
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--timeout", type=float, default=60)
+    parser.add_argument("--before", help="another build of korvane to run in turns with this one")
+    parser.add_argument("--no-chromium", action="store_true")
     options = parser.parse_args()
     binary = os.path.abspath(os.path.join(options.build, "korvane"))
-    if not os.access(binary, os.X_OK):
-        sys.exit(f"no program at {binary}; build the target korvane first")
+    builds = [("this build", binary)]
+    if options.before:
+        builds.append(("before", os.path.abspath(options.before)))
+    for _, path in builds:
+        if not os.access(path, os.X_OK):
+            sys.exit(f"no program at {path}; build the target korvane first")
 
     server, display = start_xvfb(dict(os.environ))
     bus, bus_address = start_session_bus(dict(os.environ))
     try:
         for title, extra_env in VARIANTS:
+            rows = {name: [] for name, _ in builds}
             print(f"== {title}")
-            report(run_variant(binary, display, bus_address, options, extra_env))
+            header()
+            for run in range(1, options.runs + 1):
+                for name, path in builds:
+                    row = one_run(path, display, bus_address, options.timeout, extra_env)
+                    rows[name].append(row)
+                    print_row(f"{run} {name}", row)
+            for name, _ in builds:
+                print(f"-- {name}")
+                report(rows[name])
             print()
     finally:
         stop(bus)
         stop(server)
+    if not options.no_chromium:
+        chromium_boot(binary, options.runs)
 
 
-def run_variant(binary, display, bus_address, options, extra_env):
-    rows = []
-    print(f"{'run':>3}  {'window ms':>9}  {'splash ms':>9}  {'host MB':>13}  {'WebProcess MB':>13}  "
-          f"{'Network MB':>13}  {'helpers MB':>13}  {'total MB':>13}  exit")
-    print(f"{'':>3}  {'':>9}  {'':>9}  " + "  ".join(f"{'RSS / PSS':>13}" for _ in range(5)))
-    for run in range(1, options.runs + 1):
-        marks, memory, code = one_run(binary, display, bus_address, options.timeout, extra_env)
-        total = [sum(figures[i] for figures in memory.values()) for i in (0, 1)]
-        rows.append((marks, memory, total))
-        cells = [f"{mb(memory[k][0]):6.1f}/{mb(memory[k][1]):6.1f}" for k in ("host", "web", "network", "helpers")]
-        cells.append(f"{mb(total[0]):6.1f}/{mb(total[1]):6.1f}")
-        window = f"{marks['window shown']:9.0f}" if "window shown" in marks else f"{'-':>9}"
-        splash = f"{marks['splash dismissed']:9.0f}" if "splash dismissed" in marks else f"{'-':>9}"
-        print(f"{run:>3}  {window}  {splash}  " + "  ".join(f"{cell:>13}" for cell in cells) + f"  {code}")
-    return rows
+def chromium_boot(binary, runs):
+    """The same page's boot in chromium against korvane --serve, beside the window's."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    done = subprocess.run(["node", os.path.join(here, "startup-chromium.mjs"), str(runs)], cwd=os.path.join(here, ".."),
+                          env=dict(os.environ, KORVANE_BINARY=binary), capture_output=True, text=True)
+    if done.returncode != 0:
+        print("== chromium: the page did not boot\n" + done.stderr[-2000:])
+        return
+    boots = json.loads(done.stdout.strip().splitlines()[-1])["boot_ms"]
+    print("== the same page in chromium (headless, korvane --serve): navigation start to splash removed")
+    print("  " + ", ".join(f"{value:.0f}" for value in boots) + f" ms; median {statistics.median(boots):.0f} ms   goal < {GOAL_MS} ms")
+
+
+def header():
+    print(f"{'run':>13}  {'window ms':>9}  {'splash ms':>9}  {'host MB':>13}  {'WebProcess MB':>13}  "
+          f"{'Network MB':>13}  {'helpers MB':>13}  {'total MB':>13}  exit  rendering")
+    print(f"{'':>13}  {'':>9}  {'':>9}  " + "  ".join(f"{'RSS / PSS':>13}" for _ in range(5)))
+
+
+def print_row(label, row):
+    marks, memory, code = row
+    total = [sum(figures[i] for figures in memory.values()) for i in (0, 1)]
+    cells = [f"{mb(memory[k][0]):6.1f}/{mb(memory[k][1]):6.1f}" for k in ("host", "web", "network", "helpers")]
+    cells.append(f"{mb(total[0]):6.1f}/{mb(total[1]):6.1f}")
+    window = f"{marks['window shown']:9.0f}" if "window shown" in marks else f"{'-':>9}"
+    splash = f"{marks['splash dismissed']:9.0f}" if "splash dismissed" in marks else f"{'-':>9}"
+    print(f"{label:>13}  {window}  {splash}  " + "  ".join(f"{cell:>13}" for cell in cells) + f"  {code}  {marks['rendering']}")
 
 
 def report(rows):
     def median(values):
         return statistics.median(values) if values else None
 
+    totals = [[sum(figures[i] for figures in memory.values()) for i in (0, 1)] for _, memory, _ in rows]
     window = median([m["window shown"] for m, _, _ in rows if "window shown" in m])
     splash = median([m["splash dismissed"] for m, _, _ in rows if "splash dismissed" in m])
-    rss = median([t[0] for _, _, t in rows])
-    pss = median([t[1] for _, _, t in rows])
+    rss = median([t[0] for t in totals])
+    pss = median([t[1] for t in totals])
     print(f"median over {len(rows)} runs (the first run also pays for cold file caches):")
     print(f"  start to window shown      {window:7.0f} ms   goal < {GOAL_MS} ms" if window is not None else "  window never shown")
     if splash is not None:
@@ -214,6 +254,9 @@ def report(rows):
     else:
         print("  the page never dismissed its splash (no front end embedded, or it failed to boot)")
     print(f"  memory after boot          {mb(rss):7.1f} MB RSS, {mb(pss):.1f} MB PSS   goal < {GOAL_MB} MB")
+    per_process = ", ".join(f"{kind} {mb(median([memory[kind][1] for _, memory, _ in rows])):.1f}"
+                            for kind in ("host", "web", "network", "helpers"))
+    print(f"  PSS per process (MB)       {per_process}")
 
 
 if __name__ == "__main__":

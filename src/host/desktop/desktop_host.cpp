@@ -5,6 +5,7 @@
 #include "host/desktop/builtin_page.h"
 #include "host/desktop/download_names.h"
 #include "host/desktop/page_scripts.h"
+#include "host/desktop/rendering.h"
 #include "support/log/log.h"
 #include "support/paths/app_paths.h"
 #include "support/tasks/task_pool.h"
@@ -88,14 +89,16 @@ DesktopHost::DesktopHost(config::AppContext& context, GtkApplication* applicatio
 {
     auto const* trace = std::getenv("KORVANE_STARTUP_TRACE");
     m_traces_startup = trace && *trace && std::string_view(trace) != "0";
+    trace_startup(("rendering " + rendering_summary()).c_str());
 
     // Web-view storage (local storage among it) survives restarts.
     auto const data = paths::data_directory();
     auto const cache = paths::cache_directory();
+    limit_network_process_memory();
     m_network_session = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
     connect_swapped(m_network_session.get(), "download-started", on_download_started, this);
 
-    m_web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+    m_web_context = GObjectPtr<WebKitWebContext>::adopt(new_app_web_context());
     webkit_web_context_register_uri_scheme(m_web_context.get(), page_scheme, serve_page_request, this, nullptr);
     // Secure, so crypto.randomUUID and navigator.clipboard exist; CORS-enabled,
     // so module scripts and module workers load from it.

@@ -62,8 +62,7 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
     auto* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, options.devtools);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    if (prefers_software_rendering())
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    apply_page_settings(settings);
 
     m_web_view = GObjectPtr<WebKitWebView>::retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
         "web-context", host.web_context(),

@@ -2,8 +2,31 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace korvane::host::desktop {
+
+namespace {
+
+// One page of ours weighs well under this; above it WebKit drops caches and
+// collects garbage early instead of growing to a browser's size.
+constexpr unsigned web_process_memory_limit_mb = 192;
+constexpr unsigned network_process_memory_limit_mb = 64;
+
+std::string_view environment(char const* name)
+{
+    auto const* value = std::getenv(name);
+    return value ? value : "";
+}
+
+WebKitMemoryPressureSettings* memory_pressure_settings(unsigned limit_mb)
+{
+    auto* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, limit_mb);
+    return settings;
+}
+
+}
 
 bool prefers_software_rendering()
 {
@@ -20,8 +43,59 @@ bool prefers_software_rendering()
 
 void choose_gtk_renderer()
 {
-    if (prefers_software_rendering())
-        setenv("GSK_RENDERER", "cairo", 0);
+    if (!prefers_software_rendering())
+        return;
+    setenv("GSK_RENDERER", "cairo", 0);
+    // The web views draw without GL here, so WebKit's DMA-BUF renderer (and
+    // the EGL buffers it sets up in every process) is unused weight.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
+std::string rendering_summary()
+{
+    auto gsk = environment("GSK_RENDERER");
+    std::string summary = "gsk=" + std::string(gsk.empty() ? "default" : gsk);
+    // The web views' hardware-acceleration policy, as apply_page_settings sets it.
+    summary += prefers_software_rendering() ? " webkit=acceleration-never" : " webkit=acceleration-default";
+    summary += environment("WEBKIT_DISABLE_DMABUF_RENDERER") == "1" ? " dmabuf=off" : " dmabuf=on";
+    summary += prefers_software_rendering() ? " gpu=none" : " gpu=yes";
+    return summary;
+}
+
+void apply_page_settings(WebKitSettings* settings)
+{
+    if (prefers_software_rendering()) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+    }
+    // The page plays no media, speaks nothing and draws no 3D.
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_media_capabilities(settings, FALSE);
+    webkit_settings_set_enable_webrtc(settings, FALSE);
+    // One page that is never navigated away from and back.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+}
+
+WebKitWebContext* new_app_web_context()
+{
+    auto* pressure = memory_pressure_settings(web_process_memory_limit_mb);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
+    // Our assets come from memory through our own scheme: no browser-sized
+    // memory cache of decoded resources in front of them.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return context;
+}
+
+void limit_network_process_memory()
+{
+    auto* pressure = memory_pressure_settings(network_process_memory_limit_mb);
+    webkit_network_session_set_memory_pressure_settings(pressure);
+    webkit_memory_pressure_settings_free(pressure);
 }
 
 }

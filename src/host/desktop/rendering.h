@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/desktop/webkit.h"
+
 namespace korvane::host::desktop {
 
 // True when the machine has no GPU render node. GL would then run on a
@@ -7,8 +9,24 @@ namespace korvane::host::desktop {
 // gives back, so both GTK and the web views draw without it.
 bool prefers_software_rendering();
 
-// Applies that choice to GTK; call before GTK is initialised. A renderer the
-// user chose through GSK_RENDERER is left alone.
+// Applies that choice to GTK and WebKit; call before GTK is initialised. A
+// choice the user made through the environment (GSK_RENDERER,
+// WEBKIT_DISABLE_DMABUF_RENDERER) is left alone.
 void choose_gtk_renderer();
+
+// How the host draws, for the start-up trace: GTK's renderer and WebKit's
+// hardware-acceleration policy, e.g. "gsk=cairo webkit=acceleration-never dmabuf=off gpu=none".
+std::string rendering_summary();
+
+// What every web view of ours is set to: one app page drawn without GL when
+// there is no GPU, and none of the browser's media, speech or 3D machinery.
+void apply_page_settings(WebKitSettings* settings);
+
+// The shared web context, with caches and memory-pressure limits sized for
+// one app page rather than a browser's many tabs.
+WebKitWebContext* new_app_web_context();
+
+// Call before the network session is made.
+void limit_network_process_memory();
 
 }

@@ -94,13 +94,18 @@ function Body() {
 /** Gives every request tab without a draft a fresh one. */
 function useDraftForEveryRequestTab() {
   const dispatch = useAppDispatch();
-  const tabs = useAppSelector((state) => state.tabs.tabs);
-  const drafts = useAppSelector((state) => state.request.drafts);
+  // The ids as one string, so an edit of a draft (each key typed) does not
+  // re-render the layout.
+  const missing = useAppSelector((state) =>
+    state.tabs.tabs
+      .filter((tab) => isRequestTab(tab) && !state.request.drafts[tab.id])
+      .map((tab) => tab.id)
+      .join("\n"),
+  );
   useEffect(() => {
-    for (const tab of tabs) {
-      if (!drafts[tab.id] && isRequestTab(tab)) dispatch(initDraft({ tabId: tab.id }));
-    }
-  }, [tabs, drafts, dispatch]);
+    if (!missing) return;
+    for (const tabId of missing.split("\n")) dispatch(initDraft({ tabId }));
+  }, [missing, dispatch]);
 }
 
 /** Suppresses the web view's own context menu; the application's menus handle the event themselves. */

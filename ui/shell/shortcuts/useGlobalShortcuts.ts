@@ -1,30 +1,21 @@
 import { useEffect } from "react";
-import { useAppDispatch, useAppSelector } from "../../foundation/store";
-import { settingsDraftOf, shortcutFor, type ShortcutState } from "./shortcuts";
+import { useStore } from "react-redux";
+import { useAppDispatch, type RootState } from "../../foundation/store";
+import { shortcutFor, shortcutStateOf } from "./shortcuts";
 
 /**
  * One key listener on the window, in the capture phase so it runs before the
- * focused control. It is replaced whenever what it reads changes, so it always
- * acts on the current state.
+ * focused control. It reads the store when a key arrives rather than
+ * subscribing to it, so typing in a field does not re-render the layout that
+ * holds this hook.
  */
 export function useGlobalShortcuts(): void {
   const dispatch = useAppDispatch();
-  const tabs = useAppSelector((state) => state.tabs.tabs);
-  const activeTabId = useAppSelector((state) => state.tabs.activeTabId);
-  const drafts = useAppSelector((state) => state.request.drafts);
-  const runnerTabId = useAppSelector((state) => state.runner.tabId);
-  const settingsDraft = useAppSelector(settingsDraftOf);
+  const store = useStore<RootState>();
 
   useEffect(() => {
-    const snapshot: ShortcutState = {
-      tabs,
-      activeTabId,
-      drafts,
-      runnerTabId,
-      settingsDraft: settingsDraft ? { tabId: settingsDraft.tabId, dirty: settingsDraft.dirty } : null,
-    };
     const onKeyDown = (event: KeyboardEvent) => {
-      const run = shortcutFor(event, snapshot);
+      const run = shortcutFor(event, shortcutStateOf(store.getState()));
       if (!run) return;
       event.preventDefault();
       event.stopPropagation();
@@ -32,5 +23,5 @@ export function useGlobalShortcuts(): void {
     };
     window.addEventListener("keydown", onKeyDown, true);
     return () => window.removeEventListener("keydown", onKeyDown, true);
-  }, [dispatch, tabs, activeTabId, drafts, runnerTabId, settingsDraft]);
+  }, [dispatch, store]);
 }

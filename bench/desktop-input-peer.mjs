@@ -1,0 +1,50 @@
+// The chromium side of bench/desktop-input.py: Debian's chromium, in a window
+// on the display DISPLAY names (not headless, so keys arrive through the X
+// server exactly as in the desktop window), showing the page of a fresh
+// `korvane --serve`. Prints one JSON line once the page is booted and its URL
+// field has the focus: {"ready":true,"box":{x,y,width,height},"viewport":{…}}
+// (the field in CSS pixels of the viewport). Then answers lines on stdin:
+// "value" prints {"value": the URL field's text}, "quit" closes everything.
+//   node bench/desktop-input-peer.mjs [--headless]
+// With --headless it only prints the field's box (the desktop window has the
+// same size and layout) and quits.
+import { createInterface } from "node:readline";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { VIEWPORT } from "../e2e/support/browser.mjs";
+import { startServeHost } from "../e2e/support/host.mjs";
+import { waitForBoot } from "../e2e/support/page.mjs";
+
+const headless = process.argv.includes("--headless");
+const host = await startServeHost();
+const profile = mkdtempSync(join(tmpdir(), "korvane-chromium-"));
+let context;
+try {
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless,
+    chromiumSandbox: false,
+    viewport: VIEWPORT,
+    // The browser tests' flags; --disable-gpu as the desktop host has no GPU either.
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--window-position=0,0", `--window-size=${VIEWPORT.width},${VIEWPORT.height + 100}`],
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  await page.goto(host.pageUrl());
+  await waitForBoot(page);
+  const field = page.locator("[data-request-bar]").getByLabel("URL", { exact: true });
+  await field.click();
+  const box = await field.boundingBox();
+  console.log(JSON.stringify({ ready: true, box, viewport: VIEWPORT }));
+  if (!headless) {
+    for await (const line of createInterface({ input: process.stdin })) {
+      if (line === "value") console.log(JSON.stringify({ value: await field.inputValue() }));
+      else if (line === "quit") break;
+    }
+  }
+} finally {
+  await context?.close().catch(() => {});
+  rmSync(profile, { recursive: true, force: true });
+  await host.stop();
+}

@@ -1,0 +1,460 @@
+#!/usr/bin/env python3
+"""Typing into the URL field of the real desktop window, beside the same
+typing in Debian's chromium showing the page of `korvane --serve`.
+
+Both run on one private Xvfb display (no GPU). Keys go through the X server
+with xdotool, one xdotool per key at a steady rate (10 and 20 keys/s), the
+text being the address of a loopback server this script runs; then Ctrl+Enter
+sends the request, and the server notes when it arrives. Per round it prints:
+
+- key -> frame: from each key sent (xdotool has returned) to the next frame
+  the X server saw drawn (XDamage on the root window, which reports every
+  drawing on the screen); also the drawn area per frame, which tells a
+  redrawn field from a redrawn window;
+- settle: from the last key to the last frame of the typing (a backlog shows
+  here and in the next figure);
+- Enter -> server after typing, beside Ctrl+Enter with nothing typed;
+- CPU per key of each process (utime + stime from /proc, typing and settle),
+  the app's processes summed ("all"), and the X server beside them.
+
+Goals: key -> frame < 16 ms median, no backlog at 20 keys/s (settle and
+Enter -> server no worse than idle), < 16 ms of CPU per key over all
+processes of the app. The ratio desktop/chromium is printed for each.
+
+Usage: bench/desktop-input.py [--build DIR] [--rounds N] [--only desktop|chromium]
+Environment passed to the desktop program (GSK_RENDERER, …) is kept, so
+variants can be compared: GSK_RENDERER=gl bench/desktop-input.py --only desktop
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import http.server
+import json
+import os
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+from desktop_under_xvfb import start_session_bus, start_xvfb, stop  # noqa: E402
+from startup import descendants, scratch_env  # noqa: E402
+
+GOAL_FRAME_MS = 16
+GOAL_CPU_MS = 16
+RATES = (10, 20)
+
+
+# --- the loopback server -------------------------------------------------
+
+class Arrivals:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.entries = []
+
+    def add(self, path):
+        with self.lock:
+            self.entries.append((time.monotonic(), path))
+
+    def wait_for(self, path, since, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                for at, seen in self.entries:
+                    if at >= since and seen == path:
+                        return at
+            time.sleep(0.002)
+        return None
+
+
+def start_server(arrivals):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            arrivals.add(self.path)
+            body = b"ok"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# --- frames, as the X server sees them drawn ------------------------------
+
+class XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+
+
+class XDamageNotifyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),
+                ("level", ctypes.c_int), ("more", ctypes.c_int), ("timestamp", ctypes.c_ulong),
+                ("area", XRectangle), ("geometry", XRectangle)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("damage", XDamageNotifyEvent), ("pad", ctypes.c_long * 24)]
+
+
+class Frames:
+    """Every drawing on the screen, grouped into frames: (time, area in px)."""
+
+    def __init__(self, display_name):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        damage = ctypes.CDLL(ctypes.util.find_library("Xdamage"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+        damage.XDamageCreate.restype = ctypes.c_ulong
+        damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError("cannot open " + display_name)
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not damage.XDamageQueryExtension(self.display, ctypes.byref(event_base), ctypes.byref(error_base)):
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self.notify = event_base.value
+        # Raw rectangles: one event per drawing, nothing to acknowledge.
+        damage.XDamageCreate(self.display, x11.XDefaultRootWindow(self.display), 0)
+        x11.XFlush(self.display)
+        self.lock = threading.Lock()
+        self.frames = []
+        self.running = True
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        fd = self.x11.XConnectionNumber(self.display)
+        event = XEvent()
+        while self.running:
+            if not self.x11.XPending(self.display):
+                select.select([fd], [], [], 0.05)
+                continue
+            self.x11.XNextEvent(self.display, ctypes.byref(event))
+            if event.type != self.notify:
+                continue
+            now = time.monotonic()
+            area = event.damage.area.width * event.damage.area.height
+            with self.lock:
+                # Drawings within 2 ms of each other belong to one frame.
+                if self.frames and now - self.frames[-1][0] < 0.002:
+                    self.frames[-1][1] += area
+                else:
+                    self.frames.append([now, area])
+
+    def between(self, start, end):
+        with self.lock:
+            return [(at, area) for at, area in self.frames if start <= at <= end]
+
+    def last(self):
+        with self.lock:
+            return self.frames[-1][0] if self.frames else 0.0
+
+    def wait_quiet(self, quiet=0.4, timeout=20):
+        """Waits until nothing was drawn for `quiet` seconds; answers the last frame's time."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            last = self.last()
+            if time.monotonic() - last >= quiet:
+                return last
+            time.sleep(0.02)
+        return self.last()
+
+
+# --- processes and their CPU ----------------------------------------------
+
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def command_of(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            parts = cmdline.read().split(b"\0")
+    except FileNotFoundError:
+        return ""
+    return " ".join(part.decode(errors="replace") for part in parts if part)
+
+
+def cpu_seconds(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICK
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0
+
+
+def desktop_role(pid, root):
+    if pid == root:
+        return "host"
+    command = command_of(pid)
+    if "WebKitWebProcess" in command:
+        return "web"
+    if "WebKitNetworkProcess" in command:
+        return "network"
+    return "helpers"
+
+
+def chromium_role(pid, root):
+    command = command_of(pid)
+    if "--serve" in command:
+        return "korvane --serve"
+    if "chromium" not in command:
+        return None
+    for kind in ("renderer", "gpu-process", "utility", "zygote"):
+        if f"--type={kind}" in command:
+            return kind
+    return "browser" if "--type=" not in command else "other"
+
+
+def cpu_by_role(root, role_of, extra):
+    totals = {}
+    for pid in [root] + descendants(root):
+        kind = role_of(pid, root)
+        if kind:
+            totals[kind] = totals.get(kind, 0.0) + cpu_seconds(pid)
+    for kind, pid in extra.items():
+        totals[kind] = cpu_seconds(pid)
+    return totals
+
+
+# --- keys -----------------------------------------------------------------
+
+def xdotool(env, *args):
+    subprocess.run(["xdotool", *args], env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def type_text(env, text, rate):
+    """One xdotool per key, at `rate` keys a second; answers the times each returned."""
+    sent = []
+    step = 1.0 / rate
+    next_at = time.monotonic()
+    for char in text:
+        delay = next_at - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        xdotool(env, "type", "--delay", "0", "--", char)
+        sent.append(time.monotonic())
+        next_at += step
+    return sent
+
+
+# --- one target -----------------------------------------------------------
+
+def measure_round(env, frames, arrivals, port, rate, tag, cpu_now):
+    xdotool(env, "key", "ctrl+a", "BackSpace")
+    frames.wait_quiet()
+    text = f"http://127.0.0.1:{port}/typed-{tag}-{rate}-" + "abcdefghijklmnopqrstuvwxyz"[:12]
+    path = text.split(str(port), 1)[1]
+    before = cpu_now()
+    sent = type_text(env, text, rate)
+    settled = frames.wait_quiet()
+    after = cpu_now()
+    enter_at = time.monotonic()
+    xdotool(env, "key", "ctrl+Return")
+    arrived = arrivals.wait_for(path, enter_at)
+    frames.wait_quiet()
+    # The same send again with nothing typed: the floor for the figure above.
+    idle_at = time.monotonic()
+    xdotool(env, "key", "ctrl+Return")
+    idle_arrived = arrivals.wait_for(path, idle_at)
+    frames.wait_quiet()
+
+    to_frame, areas = [], []
+    for index, at in enumerate(sent):
+        following = frames.between(at, at + 1.0)
+        if following:
+            to_frame.append((following[0][0] - at) * 1000)
+            areas.append(following[0][1])
+    keys = len(text)
+    return {
+        "key_to_frame": statistics.median(to_frame) if to_frame else None,
+        "frame_px": statistics.median(areas) if areas else None,
+        "frames": len(frames.between(sent[0], settled)),
+        "settle": max(0.0, settled - sent[-1]) * 1000,
+        "enter": (arrived - enter_at) * 1000 if arrived else None,
+        "enter_idle": (idle_arrived - idle_at) * 1000 if idle_arrived else None,
+        "cpu": {kind: (after.get(kind, 0.0) - before.get(kind, 0.0)) * 1000 / keys for kind in after},
+        "keys": keys,
+        "rate": rate,
+    }
+
+
+def field_box(env):
+    """Where the URL field lies in a 1400×900 page (the desktop window's size)."""
+    out = subprocess.run(["node", os.path.join(HERE, "desktop-input-peer.mjs"), "--headless"], env=env,
+                         capture_output=True, text=True, check=True, cwd=os.path.join(HERE, "..")).stdout
+    return json.loads(out.strip().splitlines()[-1])["box"]
+
+
+def run_desktop(binary, env, frames, arrivals, port, rounds, xvfb_pid):
+    box = field_box(env)
+    process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    mode = []
+    try:
+        for line in process.stderr:
+            if "startup: rendering" in line:
+                mode.append(line.split("startup: rendering ", 1)[1].rsplit(" after ", 1)[0].strip())
+            if "startup: splash dismissed" in line:
+                break
+        threading.Thread(target=lambda: [None for _ in process.stderr], daemon=True).start()
+        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(process.pid)], env=env,
+                                capture_output=True, text=True).stdout.split()[0]
+        geometry = dict(line.split("=", 1) for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window], env=env, capture_output=True, text=True).stdout.split())
+        x = int(geometry["X"]) + int(box["x"] + box["width"] / 2)
+        y = int(geometry["Y"]) + int(box["y"] + box["height"] / 2)
+        frames.wait_quiet(quiet=1.0)
+        xdotool(env, "mousemove", str(x), str(y), "click", "1")
+        cpu_now = lambda: cpu_by_role(process.pid, desktop_role, {"X server": xvfb_pid})  # noqa: E731
+        results = [measure_round(env, frames, arrivals, port, rate, f"desktop{n}", cpu_now)
+                   for n in range(rounds) for rate in RATES]
+        return results, "; ".join(mode) or "(the host did not say)"
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+
+
+def run_chromium(env, frames, arrivals, port, rounds, xvfb_pid):
+    peer = subprocess.Popen(["node", os.path.join(HERE, "desktop-input-peer.mjs")], env=env, cwd=os.path.join(HERE, ".."),
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        json.loads(peer.stdout.readline())
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "chromium"], env=env,
+                                 capture_output=True, text=True).stdout.split()
+        if windows:
+            xdotool(env, "windowfocus", "--sync", windows[-1])
+        frames.wait_quiet(quiet=1.0)
+        cpu_now = lambda: cpu_by_role(peer.pid, chromium_role, {"X server": xvfb_pid})  # noqa: E731
+        return [measure_round(env, frames, arrivals, port, rate, f"chromium{n}", cpu_now)
+                for n in range(rounds) for rate in RATES]
+    finally:
+        try:
+            peer.stdin.write("quit\n")
+            peer.stdin.flush()
+            peer.wait(timeout=30)
+        except (BrokenPipeError, subprocess.TimeoutExpired):
+            peer.kill()
+
+
+# --- report ---------------------------------------------------------------
+
+def spread(values, unit="ms"):
+    values = [value for value in values if value is not None]
+    if not values:
+        return "-"
+    low, mid, high = min(values), statistics.median(values), max(values)
+    return f"{mid:6.1f} {unit} ({low:.1f}–{high:.1f})"
+
+
+def app_total(cpu):
+    return sum(value for kind, value in cpu.items() if kind != "X server")
+
+
+def summarise(title, results):
+    print(f"== {title}")
+    by_rate = {}
+    for rate in RATES:
+        rows = [row for row in results if row["rate"] == rate]
+        by_rate[rate] = rows
+        print(f"  {rate} keys/s, {len(rows)} rounds of {rows[0]['keys']} keys (median, range):")
+        print(f"    key -> frame       {spread([r['key_to_frame'] for r in rows])}   drawn per frame {spread([r['frame_px'] / 1000 for r in rows if r['frame_px']], 'kpx')}")
+        print(f"    last key -> settle {spread([r['settle'] for r in rows])}")
+        print(f"    Enter -> server    {spread([r['enter'] for r in rows])}   with nothing typed {spread([r['enter_idle'] for r in rows])}")
+        kinds = sorted({kind for r in rows for kind in r["cpu"]})
+        for kind in kinds:
+            print(f"    CPU/key {kind:<14} {spread([r['cpu'].get(kind, 0.0) for r in rows])}")
+        print(f"    CPU/key all (app)      {spread([app_total(r['cpu']) for r in rows])}")
+    return by_rate
+
+
+def median_of(rows, pick):
+    values = [pick(row) for row in rows if pick(row) is not None]
+    return statistics.median(values) if values else None
+
+
+def compare(desktop, chromium):
+    print("== desktop window / chromium (medians), goals")
+    for rate in RATES:
+        d, c = desktop[rate], chromium[rate]
+        for name, pick, goal in (
+            ("key -> frame", lambda r: r["key_to_frame"], f"< {GOAL_FRAME_MS} ms"),
+            ("last key -> settle", lambda r: r["settle"], "no backlog"),
+            ("Enter -> server", lambda r: r["enter"], "no backlog"),
+            ("CPU per key, all", lambda r: app_total(r["cpu"]), f"< {GOAL_CPU_MS} ms"),
+        ):
+            dv, cv = median_of(d, pick), median_of(c, pick)
+            if dv is None or cv is None:
+                continue
+            ratio = dv / cv if cv else float("inf")
+            met = ""
+            if name == "key -> frame":
+                met = "met" if dv < GOAL_FRAME_MS else "MISSED"
+            elif name == "CPU per key, all":
+                met = "met" if dv < GOAL_CPU_MS else "MISSED"
+            elif name == "Enter -> server":
+                idle = median_of(d, lambda r: r["enter_idle"]) or 0
+                met = "met" if dv < idle + 50 else "MISSED"
+            print(f"  {rate} keys/s {name:<20} {dv:7.1f} ms vs {cv:7.1f} ms   ratio {ratio:5.2f}   goal {goal}: {met}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--only", choices=("desktop", "chromium"))
+    options = parser.parse_args()
+    binary = os.path.abspath(os.environ.get("KORVANE_BINARY") or os.path.join(options.build, "korvane"))
+    if not os.access(binary, os.X_OK):
+        sys.exit(f"no program at {binary}; build the target korvane first")
+
+    arrivals = Arrivals()
+    server = start_server(arrivals)
+    port = server.server_address[1]
+    xvfb, display = start_xvfb(dict(os.environ))
+    bus, bus_address = start_session_bus(dict(os.environ))
+    try:
+        frames = Frames(display)
+        with tempfile.TemporaryDirectory(prefix="korvane-input-", ignore_cleanup_errors=True) as root:
+            env = dict(scratch_env(root, display, bus_address), KORVANE_BINARY=binary)
+            desktop = chromium = None
+            if options.only != "chromium":
+                results, mode = run_desktop(binary, env, frames, arrivals, port, options.rounds, xvfb.pid)
+                desktop = summarise(f"desktop window ({mode})", results)
+            if options.only != "desktop":
+                chromium = summarise("chromium, page of korvane --serve (--disable-gpu)",
+                                     run_chromium(env, frames, arrivals, port, options.rounds, xvfb.pid))
+            if desktop and chromium:
+                compare(desktop, chromium)
+        frames.running = False
+    finally:
+        server.shutdown()
+        stop(bus)
+        stop(xvfb)
+
+
+if __name__ == "__main__":
+    main()
