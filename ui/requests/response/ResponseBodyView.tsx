@@ -10,6 +10,7 @@ import { SegmentButton, ToolbarIconButton } from "./ToolbarButtons";
 import type { ResponseViewState } from "./useResponseViewState";
 
 const COPIED_MS = 1200;
+const WAITING_CHARS = 16 * 1024;
 
 function parseTree(text: string): object | null {
   const parsed = parseJson(text);
@@ -46,7 +47,8 @@ export function ResponseBodyView({ body, editorTheme, view }: { body: string; ed
 
   const jsonReady = view.isJson && view.isJsonBody;
   const shown = override ?? (jsonReady ? (view.prettyBody ?? body) : body);
-  // A large JSON body is shown as plain text until its layout arrives, rather than handed to the editor twice.
+  // A large JSON body shows its beginning as plain text until its layout arrives, rather than going to the
+  // editor twice; only the beginning, since a body on one line would be laid out as one enormous line.
   const waiting = view.isJson && view.inspecting && override === null;
   const wantsTree = view.jsonViewMode === "tree";
   // The code view needs no parse of its own; the tree's is made when it is first asked for.
@@ -70,7 +72,7 @@ export function ResponseBodyView({ body, editorTheme, view }: { body: string; ed
   let content;
   if (view.showPreview) content = <HtmlPreviewFrame html={body} />;
   else if (view.jsonViewMode === "tree" && tree) content = <JsonTreeView value={tree} />;
-  else if (waiting) content = <pre className="size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs" data-plain-editor><PlainText value={body} /></pre>;
+  else if (waiting) content = <pre className="size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs" data-plain-editor><PlainText value={body.slice(0, WAITING_CHARS)} /></pre>;
   else if (shown === "") content = <div className="flex size-full items-center justify-center text-sm text-muted-foreground">(empty body)</div>;
   else content = <CodeView key={editorKey} value={shown} language={editorLanguageForFormat(view.effectiveFormat)} theme={editorTheme} />;
 
