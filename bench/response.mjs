@@ -1,10 +1,16 @@
 // Times the response view in Debian's chromium against `korvane --serve`: a
-// 10 MB JSON response sent from the editor (URL typed, Send pressed) until the
-// pretty code view shows it and until the JSON tree does, and the page's JS
-// heap after; a 10 KB JSON response is the baseline. Then a 50 MB text
-// response must leave the page alive and answering clicks.
+// 10 MB JSON response sent from the editor (URL typed, Send pressed) until its
+// text first shows, until the pretty code view shows it and until the JSON
+// tree does, the longest task of the page's thread from Send until a second
+// after it was shown, the host's peak resident set during the exchange, and
+// the page's JS heap after. The baseline of the first two is the same body
+// fetched straight from the server by a blank page of the same chromium and
+// pretty-printed there (JSON.parse, JSON.stringify(…, null, 2)); that of the
+// tree and the heap is a 10 KB JSON response. Then a 50 MB text response,
+// timed the same way, must leave the page alive and answering clicks.
 // Run from the repository root after `npm run build` and building the host:
 //   node bench/response.mjs [runs]     (KORVANE_BINARY picks another host)
+import { readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
 import { startServeHost } from "../e2e/support/host.mjs";
@@ -15,6 +21,7 @@ import { median } from "./support.mjs";
 const RUNS = Number(process.argv[2] ?? 3);
 const PRETTY_GOAL_MS = 1500;
 const TREE_GOAL_MS = 500;
+const LONG_TASK_GOAL_MS = 100;
 const fmtMs = (ms) => (Number.isNaN(ms) ? "  n/a   " : `${ms.toFixed(0).padStart(5)} ms`);
 const fmtMb = (value) => (Number.isNaN(value) ? "  n/a   " : `${value.toFixed(1).padStart(5)} MB`);
 const mb = (bytes) => `${(bytes / 2 ** 20).toFixed(0)} MB`;
@@ -37,6 +44,8 @@ const textBody = TEXT_50MB.repeat((50 * 1024 * 1024) / TEXT_50MB.length);
 
 const server = createServer((request, response) => {
   const url = new URL(request.url ?? "/", "http://127.0.0.1");
+  // The baseline's page, on the server's own origin, so its fetches need no CORS.
+  if (url.pathname === "/blank") return void response.writeHead(200, { "content-type": "text/html" }).end("<!doctype html><title>baseline</title>");
   if (url.pathname === "/text") {
     response.writeHead(200, { "content-type": "text/plain" }).end(`marker-${url.searchParams.get("run")}\n${textBody}`);
     return;
@@ -55,34 +64,46 @@ try {
   // The first visit creates and seeds the database.
   await (await openPage()).context.close();
 
-  const runs = { small: [], large: [] };
+  const runs = { small: [], large: [], raw: [], text: [], rawText: [] };
   for (let run = 0; run < RUNS; run++) {
     runs.small.push(await sendJson("small"));
     runs.large.push(await sendJson("large"));
+    runs.raw.push(await fetchRaw("large", true));
   }
   const figure = (list, key) => median(list.map((run) => run[key]));
-  console.log(`response view, median of ${RUNS} (fresh browser context each; ${mb(BODIES.large.length)} JSON vs ${kb(BODIES.small.length)} JSON)`);
-  const line = (label, key, format, goal) => {
-    const large = figure(runs.large, key);
-    const small = figure(runs.small, key);
-    const verdict = goal === undefined ? "" : `   goal < ${goal} ms: ${large < goal ? "met" : "MISSED"}`;
-    console.log(`  ${label.padEnd(34)} ${format(large)}   baseline ${format(small)}   ratio ${(large / small).toFixed(2)}${verdict}`);
+  console.log(`response view, median of ${RUNS} (fresh browser context each; ${mb(BODIES.large.length)} JSON; baseline: the same body fetched and pretty-printed by a blank page, or ${kb(BODIES.small.length)} JSON)`);
+  const line = (label, list, key, format, baselineList, baselineKey, goal) => {
+    const value = figure(list, key);
+    const base = figure(baselineList, baselineKey);
+    const verdict = goal === undefined ? "" : `   goal < ${goal} ms: ${value < goal ? "met" : "MISSED"}`;
+    console.log(`  ${label.padEnd(36)} ${format(value)}   baseline ${format(base)}   ratio ${(value / base).toFixed(2)}${verdict}`);
   };
-  line("Send -> body as text (first paint):", "firstTextMs", fmtMs);
-  line("Send -> pretty code view:", "prettyMs", fmtMs, PRETTY_GOAL_MS);
-  line("Tree clicked -> JSON tree shown:", "treeMs", fmtMs, TREE_GOAL_MS);
+  line("Send -> body as text (first paint):", runs.large, "firstTextMs", fmtMs, runs.raw, "textMs");
+  line("Send -> pretty code view:", runs.large, "prettyMs", fmtMs, runs.raw, "prettyMs", PRETTY_GOAL_MS);
+  line("longest page task (Send -> shown+1s):", runs.large, "longestTaskMs", fmtMs, runs.raw, "longestTaskMs", LONG_TASK_GOAL_MS);
+  line("host peak resident set:", runs.large, "hostPeakMb", fmtMb, runs.small, "hostPeakMb");
+  line("Tree clicked -> JSON tree shown:", runs.large, "treeMs", fmtMs, runs.small, "treeMs", TREE_GOAL_MS);
   const failures = runs.large.filter((run) => run.treeFailure).map((run) => run.treeFailure);
   if (failures.length) {
     console.log(`  JSON tree of the large body not shown in ${failures.length} of ${RUNS} runs (${failures.join(", ")}; or not shown within 60 s)`);
     process.exitCode = 1;
   }
-  line("JS heap after pretty view (used):", "prettyHeapMb", fmtMb);
-  line("JS heap after tree (used):", "heapMb", fmtMb);
-  line("JS heap after tree (after a GC):", "liveHeapMb", fmtMb);
+  line("JS heap after pretty view (used):", runs.large, "prettyHeapMb", fmtMb, runs.small, "prettyHeapMb");
+  line("JS heap after tree (used):", runs.large, "heapMb", fmtMb, runs.small, "heapMb");
+  line("JS heap after tree (after a GC):", runs.large, "liveHeapMb", fmtMb, runs.small, "liveHeapMb");
 
-  const text = await sendText();
-  console.log(`50 MB text response: ${text.crashed ? "PAGE CRASHED" : "page alive"}; body shown after ${fmtMs(text.shownMs).trim()}; a later click answered: ${text.clickAnswered ? "yes" : "NO"} (${fmtMs(text.clickMs).trim()}); heap ${fmtMb(text.heapMb).trim()}`);
-  if (text.crashed || !text.clickAnswered) process.exitCode = 1;
+  for (let run = 0; run < RUNS; run++) {
+    runs.text.push(await sendText());
+    runs.rawText.push(await fetchRaw("text", false));
+  }
+  console.log(`50 MB text response, median of ${RUNS} (baseline: the same body fetched by a blank page)`);
+  line("Send -> body as text (first paint):", runs.text, "firstTextMs", fmtMs, runs.rawText, "textMs");
+  line("Send -> code view:", runs.text, "shownMs", fmtMs, runs.rawText, "textMs");
+  line("longest page task (Send -> shown+1s):", runs.text, "longestTaskMs", fmtMs, runs.rawText, "longestTaskMs", LONG_TASK_GOAL_MS);
+  line("host peak resident set:", runs.text, "hostPeakMb", fmtMb, runs.small, "hostPeakMb");
+  const dead = runs.text.filter((run) => run.crashed || !run.clickAnswered).length;
+  console.log(`  page alive and a later click answered in ${RUNS - dead} of ${RUNS} runs (click ${fmtMs(figure(runs.text, "clickMs")).trim()}); heap ${fmtMb(figure(runs.text, "heapMb")).trim()}`);
+  if (dead) process.exitCode = 1;
 } finally {
   await browser.close();
   await host?.stop();
@@ -98,14 +119,18 @@ async function openPage() {
 
 /**
  * Starts watching in the page before Send is clicked: the clock starts on the
- * click's capture, and each frame checks whether the body is on screen.
+ * click's capture, each frame checks whether the body is on screen, and the
+ * page's long tasks are collected until a second after it is shown.
  */
-function watchFromSend(page, marker) {
+function watchFromSend(page, marker, limitMs = 120_000) {
   return page.evaluate(
-    (marker) =>
+    ({ marker, limitMs }) =>
       new Promise((resolve, reject) => {
         let start = 0;
         let firstText = 0;
+        const tasks = [];
+        const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries()));
+        observer.observe({ type: "longtask" });
         document.addEventListener(
           "click",
           (event) => {
@@ -113,7 +138,7 @@ function watchFromSend(page, marker) {
           },
           { capture: true, once: false },
         );
-        const give = setTimeout(() => reject(new Error("the body was not shown within 120 s")), 120_000);
+        const give = setTimeout(() => reject(new Error(`the body was not shown within ${limitMs / 1000} s`)), limitMs);
         const frame = () => {
           const content = document.querySelector("[data-body-content]");
           if (start && content) {
@@ -122,15 +147,58 @@ function watchFromSend(page, marker) {
             if (!firstText && ((pre && pre.firstChild?.textContent?.slice(0, 200).includes(marker)) || lines?.textContent?.includes(marker))) firstText = performance.now();
             if (lines?.textContent?.includes(marker)) {
               clearTimeout(give);
-              return resolve({ firstTextMs: firstText - start, prettyMs: performance.now() - start });
+              const shown = performance.now();
+              return setTimeout(() => {
+                observer.takeRecords().forEach((entry) => tasks.push(entry));
+                observer.disconnect();
+                const longest = Math.max(0, ...tasks.filter((task) => task.startTime + task.duration >= start).map((task) => task.duration));
+                resolve({ firstTextMs: firstText - start, prettyMs: shown - start, longestTaskMs: longest });
+              }, 1000);
             }
           }
           requestAnimationFrame(frame);
         };
         requestAnimationFrame(frame);
       }),
-    marker,
+    { marker, limitMs },
   );
+}
+
+/** The host's peak resident set (VmHWM) since the last reset, in MiB; the reset starts a new peak. */
+function hostPeak(reset) {
+  const path = `/proc/${host.pid}`;
+  const peak = Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`${path}/status`, "utf8"))?.[1] ?? NaN) / 1024;
+  if (reset) writeFileSync(`${path}/clear_refs`, "5");
+  return peak;
+}
+
+/** The baseline: a blank page of the same chromium fetches the body and, for JSON, pretty-prints it. */
+async function fetchRaw(kind, pretty) {
+  const run = ++runNumber;
+  const context = await browser.newContext({ viewport: VIEWPORT });
+  try {
+    const page = await context.newPage();
+    await page.goto(`${origin}/blank`);
+    return await page.evaluate(
+      async ({ path, pretty }) => {
+        const tasks = [];
+        const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries()));
+        observer.observe({ type: "longtask" });
+        const start = performance.now();
+        const text = await (await fetch(path)).text();
+        const textMs = performance.now() - start;
+        const shown = pretty ? JSON.stringify(JSON.parse(text), null, 2) : text;
+        const prettyMs = performance.now() - start;
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        observer.takeRecords().forEach((entry) => tasks.push(entry));
+        observer.disconnect();
+        return { textMs, prettyMs, length: shown.length, longestTaskMs: Math.max(0, ...tasks.map((task) => task.duration)) };
+      },
+      { path: `/${kind}?run=${run}`, pretty },
+    );
+  } finally {
+    await context.close();
+  }
 }
 
 async function sendJson(kind) {
@@ -139,8 +207,10 @@ async function sendJson(kind) {
   try {
     await editor.getByLabel("URL", { exact: true }).fill(`${origin}/${kind}?run=${run}`);
     const shown = watchFromSend(page, `marker-${run}`);
+    hostPeak(true);
     await editor.getByRole("button", { name: "Send", exact: true }).click();
-    const { firstTextMs, prettyMs } = await shown;
+    const { firstTextMs, prettyMs, longestTaskMs } = await shown;
+    const hostPeakMb = hostPeak(false);
     const cdp = await context.newCDPSession(page);
     const prettyHeapMb = (await cdp.send("Runtime.getHeapUsage")).usedSize / 2 ** 20;
 
@@ -162,14 +232,14 @@ async function sendJson(kind) {
       .getByRole("button", { name: "Tree", exact: true })
       .click({ noWaitAfter: true })
       .then(() => true, () => false);
-    if (!clicked) return { firstTextMs, prettyMs, treeMs: NaN, treeFailure: pageCrashed ? "crash" : "Tree click not handled in 30 s", prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
+    if (!clicked) return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, treeMs: NaN, treeFailure: pageCrashed ? "crash" : "Tree click not handled in 30 s", prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
     const treeMs = await Promise.race([tree, crashed, new Promise((resolve) => setTimeout(() => resolve("timeout"), 60_000))]).catch(() => "crash");
-    if (typeof treeMs !== "number") return { firstTextMs, prettyMs, treeMs: NaN, treeFailure: treeMs, prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
+    if (typeof treeMs !== "number") return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, treeMs: NaN, treeFailure: treeMs, prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
 
     const used = (await cdp.send("Runtime.getHeapUsage")).usedSize;
     await cdp.send("HeapProfiler.collectGarbage");
     const live = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    return { firstTextMs, prettyMs, treeMs, prettyHeapMb, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20 };
+    return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, treeMs, prettyHeapMb, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20 };
   } finally {
     await context.close();
   }
@@ -182,14 +252,11 @@ async function sendText() {
   page.on("crash", () => (crashed = true));
   try {
     await editor.getByLabel("URL", { exact: true }).fill(`${origin}/text?run=${run}`);
-    const started = Date.now();
+    const watched = watchFromSend(page, `marker-${run}`, 300_000);
+    hostPeak(true);
     await editor.getByRole("button", { name: "Send", exact: true }).click();
-    await page.waitForFunction((marker) => {
-      const content = document.querySelector("[data-body-content]");
-      const pre = content?.querySelector("pre");
-      return Boolean(pre?.firstChild?.textContent?.startsWith(marker) || content?.querySelector(".view-lines")?.textContent?.includes(marker));
-    }, `marker-${run}`, { timeout: 120_000, polling: 250 });
-    const shownMs = Date.now() - started;
+    const { firstTextMs, prettyMs: shownMs, longestTaskMs } = await watched;
+    const hostPeakMb = hostPeak(false);
     // A later click must still be handled: the editor's Headers section opens.
     const clickStart = Date.now();
     await editor.getByRole("tab", { name: "Headers", exact: true }).click({ timeout: 30_000 });
@@ -197,10 +264,10 @@ async function sendText() {
     const clickMs = Date.now() - clickStart;
     const cdp = await context.newCDPSession(page);
     const used = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    return { crashed, shownMs, clickAnswered, clickMs, heapMb: used / 2 ** 20 };
+    return { crashed, firstTextMs, shownMs, longestTaskMs, hostPeakMb, clickAnswered, clickMs, heapMb: used / 2 ** 20 };
   } catch (error) {
     console.error(`50 MB text response: ${error.message}`);
-    return { crashed, shownMs: NaN, clickAnswered: false, clickMs: NaN, heapMb: NaN };
+    return { crashed, firstTextMs: NaN, shownMs: NaN, longestTaskMs: NaN, hostPeakMb: NaN, clickAnswered: false, clickMs: NaN, heapMb: NaN };
   } finally {
     await context.close();
   }

@@ -54,7 +54,7 @@ export function splitIntoPieces(text: string, size = PLAIN_PIECE_CHARS): string[
  * A large body in one element takes seconds to lay out; in pieces the browser
  * skips those off screen (content-visibility), and each remembers its height once seen.
  */
-function PlainText({ value }: { value: string }) {
+export function PlainText({ value }: { value: string }) {
   if (value.length <= PLAIN_PIECE_CHARS) return value;
   return splitIntoPieces(value).map((piece, index) => (
     <div key={index} style={{ contentVisibility: "auto", containIntrinsicSize: `auto ${Math.max(1, countLines(piece)) * 16}px` }}>

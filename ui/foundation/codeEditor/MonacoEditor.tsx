@@ -24,6 +24,8 @@ export default function MonacoEditor({
   const latest = useRef({ onChange, onSave, value });
   latest.current = { onChange, onSave, value };
   const applying = useRef(false);
+  // The text the model holds, kept so a draw need not read a large model back to compare.
+  const held = useRef(value);
 
   useEffect(() => {
     if (!host.current) return;
@@ -42,9 +44,11 @@ export default function MonacoEditor({
       ariaLabel: label,
     });
     editor.current = created;
+    held.current = value;
     const subscription = created.onDidChangeModelContent(() => {
       if (applying.current) return;
       const text = created.getValue();
+      held.current = text;
       if (text !== latest.current.value) latest.current.onChange?.(text);
     });
     // Without a save handler Ctrl+S is left to the page.
@@ -62,12 +66,13 @@ export default function MonacoEditor({
   useEffect(() => {
     const current = editor.current;
     const model = current?.getModel();
-    if (!current || !model || model.getValue() === value) return;
+    if (!current || !model || held.current === value) return;
     // A change from outside (Beautify, a reload) replaces the text without echoing it back.
     applying.current = true;
     try {
       if (current.getOption(monaco.editor.EditorOption.readOnly)) model.setValue(value);
       else current.executeEdits("store", [{ range: model.getFullModelRange(), text: value }]);
+      held.current = value;
     } finally {
       applying.current = false;
     }

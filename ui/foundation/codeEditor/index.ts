@@ -1,1 +1,1 @@
-export { CodeEditor, lazyCodeEditor, preloadCodeEditor, type CodeEditorInstance, type CodeEditorOptions, type CodeEditorProps, type MonacoApi } from "./CodeEditor";
+export { CodeEditor, PlainText, lazyCodeEditor, preloadCodeEditor, type CodeEditorInstance, type CodeEditorOptions, type CodeEditorProps, type MonacoApi } from "./CodeEditor";

@@ -1,4 +1,4 @@
-import { parseJson } from "../payload";
+import { isGraphqlShapedValue, parseJson } from "../payload";
 
 export interface GraphqlResponseAnalysis {
   isGraphQLShaped: boolean;
@@ -20,11 +20,9 @@ export function analyzeGraphqlResponse(body: string): GraphqlResponseAnalysis {
   if (typeof body !== "string" || body.trim() === "") return none;
   const parsed = parseJson(body);
   if (!parsed.ok) return none;
-  const value = parsed.value;
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return none;
-  const record = value as Record<string, unknown>;
+  const record = parsed.value;
+  if (!isGraphqlShapedValue(record)) return none;
   const has = (name: string) => Object.hasOwn(record, name);
-  if (!has("data") && !has("errors")) return none;
   const analysis: GraphqlResponseAnalysis = {
     isGraphQLShaped: true,
     dataJson: asText(record.data, has("data")),

@@ -5,7 +5,9 @@ export { BASIC_AUTH_LATIN1_ERROR, applyAuthHeaders, applyAuthQuery } from "./aut
 export { buildRequestPayload, type BuildPayloadOptions } from "./buildRequestPayload";
 export { toFormDataParts } from "./formData";
 export { extractSetCookies } from "./setCookies";
-export { isJsonText, minifyJson, parseJson, prettyJson, type JsonParse } from "./jsonText";
+export { isGraphqlShapedValue, isJsonText, minifyJson, parseJson, prettyJson, type JsonParse } from "./jsonText";
+export { OFF_THREAD_CHARS, inspectJsonText, stringifyJsonOffThread } from "./jsonOffThread";
+export type { JsonInspection } from "./jsonTasks";
 export {
   buildDisplayUrl,
   buildUrlWithParams,

@@ -39,3 +39,9 @@ export function minifyJson(text: string): string {
 export function isJsonText(text: string): boolean {
   return parseJson(text).ok;
 }
+
+/** A parsed value that reads as a GraphQL result: an object, not a list, with `data` or `errors`. */
+export function isGraphqlShapedValue(value: unknown): value is Record<string, unknown> {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
+  return Object.hasOwn(value, "data") || Object.hasOwn(value, "errors");
+}

@@ -13,6 +13,9 @@ import {
   minifyJson,
   parseJson,
   prettyJson,
+  inspectJsonText,
+  OFF_THREAD_CHARS,
+  stringifyJsonOffThread,
   splitUrl,
   syncParamsFromUrl,
   toFormDataParts,
@@ -305,5 +308,28 @@ describe("JSON text helpers", () => {
     expect(parseJson("[1,")).toEqual({ ok: false });
     expect(parseJson("7")).toEqual({ ok: true, value: 7 });
     expect(parseJson("7")).toEqual({ ok: true, value: 7 });
+  });
+});
+
+describe("inspecting a response body", () => {
+  // A long list in front makes the same value a text too long to handle at once.
+  const long = (json: string) => `[${"0,".repeat(OFF_THREAD_CHARS / 2)}${json}]`;
+  it.each([
+    { text: '{"data":{"a":1}}', isJson: true, graphqlShaped: true },
+    { text: '{"errors":[]}', isJson: true, graphqlShaped: true },
+    { text: '[{"data":1}]', isJson: true, graphqlShaped: false },
+    { text: '{"value":"\u00e9 😀","n":12345678901234567890}', isJson: true, graphqlShaped: false },
+    { text: '{"a": 1,', isJson: false, graphqlShaped: false },
+    { text: "plain text", isJson: false, graphqlShaped: false },
+  ])("reads $text as the view's own helpers do, short or long", async ({ text, isJson, graphqlShaped }) => {
+    expect(await inspectJsonText(text)).toEqual({ isJson, pretty: isJson ? prettyJson(text) : null, graphqlShaped });
+    const longText = long(text);
+    const longJson = isJsonText(longText);
+    expect(await inspectJsonText(longText)).toEqual({ isJson: longJson, pretty: longJson ? prettyJson(longText) : null, graphqlShaped: false });
+  });
+
+  it("writes a long record as JSON.stringify does", async () => {
+    const record = { body: "x".repeat(OFF_THREAD_CHARS + 1), text: '"\u2028\n', n: 1.5, none: null };
+    expect(await stringifyJsonOffThread(record, record.body)).toBe(JSON.stringify(record));
   });
 });

@@ -1,5 +1,6 @@
 import { Braces, Copy, Download, Minimize2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
+import { PlainText } from "../../foundation/codeEditor";
 import { minifyJson, parseJson, prettyJson } from "../payload";
 import { CodeView } from "./CodeView";
 import { HtmlPreviewFrame } from "./HtmlPreviewFrame";
@@ -9,6 +10,7 @@ import { SegmentButton, ToolbarIconButton } from "./ToolbarButtons";
 import type { ResponseViewState } from "./useResponseViewState";
 
 const COPIED_MS = 1200;
+const WAITING_CHARS = 16 * 1024;
 
 function parseTree(text: string): object | null {
   const parsed = parseJson(text);
@@ -44,8 +46,10 @@ export function ResponseBodyView({ body, editorTheme, view }: { body: string; ed
   useEffect(() => () => clearTimeout(copiedTimer.current), []);
 
   const jsonReady = view.isJson && view.isJsonBody;
-  const prettyBody = useMemo(() => (jsonReady ? prettyJson(body) : body), [jsonReady, body]);
-  const shown = override ?? prettyBody;
+  const shown = override ?? (jsonReady ? (view.prettyBody ?? body) : body);
+  // A large JSON body shows its beginning as plain text until its layout arrives, rather than going to the
+  // editor twice; only the beginning, since a body on one line would be laid out as one enormous line.
+  const waiting = view.isJson && view.inspecting && override === null;
   const wantsTree = view.jsonViewMode === "tree";
   // The code view needs no parse of its own; the tree's is made when it is first asked for.
   const tree = useMemo(() => (jsonReady && wantsTree ? parseTree(override ?? body) : null), [jsonReady, wantsTree, override, body]);
@@ -68,6 +72,7 @@ export function ResponseBodyView({ body, editorTheme, view }: { body: string; ed
   let content;
   if (view.showPreview) content = <HtmlPreviewFrame html={body} />;
   else if (view.jsonViewMode === "tree" && tree) content = <JsonTreeView value={tree} />;
+  else if (waiting) content = <pre className="size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs" data-plain-editor><PlainText value={body.slice(0, WAITING_CHARS)} /></pre>;
   else if (shown === "") content = <div className="flex size-full items-center justify-center text-sm text-muted-foreground">(empty body)</div>;
   else content = <CodeView key={editorKey} value={shown} language={editorLanguageForFormat(view.effectiveFormat)} theme={editorTheme} />;
 
@@ -84,7 +89,7 @@ export function ResponseBodyView({ body, editorTheme, view }: { body: string; ed
           <div className="ml-auto flex items-center gap-0.5">
             {jsonReady ? (
               <>
-                <ToolbarIconButton title="Pretty print" icon={<Braces />} onClick={() => setOverride({ text: prettyJson(body), revision: view.bodyRevision })} />
+                <ToolbarIconButton title="Pretty print" icon={<Braces />} onClick={() => setOverride({ text: view.prettyBody ?? prettyJson(body), revision: view.bodyRevision })} />
                 <ToolbarIconButton title="Minify" icon={<Minimize2 />} onClick={() => setOverride({ text: minifyJson(body), revision: view.bodyRevision })} />
               </>
             ) : null}

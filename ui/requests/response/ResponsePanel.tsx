@@ -1,5 +1,5 @@
 import { AlertCircle, Check, Clock, X } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import { EmptyState, SplashScreen } from "../../foundation/brand";
 import { preloadCodeEditor } from "../../foundation/codeEditor";
 import { formatBytes, formatDuration } from "../../foundation/history";
@@ -11,7 +11,7 @@ import { QuerySupportBadge, type QueryCapability } from "../queryMethod";
 import { GraphqlResponseView } from "./GraphqlResponseView";
 import { ResponseBodyView } from "./ResponseBodyView";
 import { ResponseFormatPicker } from "./ResponseFormatPicker";
-import { firstScriptError, hasScriptActivity, isGraphqlResponse, responseEditorTheme, responseStatusColor, timingRows } from "./responseFormat";
+import { firstScriptError, hasScriptActivity, responseEditorTheme, responseStatusColor, timingRows } from "./responseFormat";
 import { useResponseViewState } from "./useResponseViewState";
 
 export type ResponseViewName = "pretty" | "graphql" | "raw" | "headers" | "timeline" | "tests";
@@ -94,8 +94,7 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
   const editorTheme = responseEditorTheme(theme);
   const tests = scripts?.testResults ?? [];
   const scriptError = firstScriptError(scripts?.pipeline);
-  const graphqlShaped = useMemo(() => isGraphqlResponse(body), [body]);
-  const graphqlAvailable = draft?.bodyType === "graphql" || graphqlShaped;
+  const graphqlAvailable = draft?.bodyType === "graphql" || view.graphqlShaped;
   const shown: ResponseViewName = selected === "graphql" && !graphqlAvailable ? "pretty" : selected;
   const anyFailed = tests.some((test) => test.status === "failed");
 

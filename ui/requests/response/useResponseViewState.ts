@@ -1,6 +1,6 @@
 import { useMemo, useState } from "react";
-import { isJsonText } from "../payload";
 import { detectResponseFormat, resolveResponseFormat, type DetectedFormat, type ResponseFormat } from "./responseFormat";
+import { useJsonInspection } from "./useJsonInspection";
 
 export type JsonViewMode = "code" | "tree";
 
@@ -14,6 +14,11 @@ export interface ResponseViewState {
   isJson: boolean;
   showPreview: boolean;
   isJsonBody: boolean;
+  /** The body is still being parsed off the page's thread; isJsonBody is false meanwhile. */
+  inspecting: boolean;
+  /** `prettyJson` of the body when it is JSON, else null. */
+  prettyBody: string | null;
+  graphqlShaped: boolean;
   setPreviewEnabled(enabled: boolean): void;
   setJsonViewMode(mode: JsonViewMode): void;
   handleFormatChange(format: ResponseFormat): void;
@@ -51,7 +56,7 @@ export function useResponseViewState(body: string, headers: Record<string, strin
     setChoices(current);
   }
   const effectiveFormat = resolveResponseFormat(current.format, headers, body);
-  const isJsonBody = useMemo(() => isJsonText(body), [body]);
+  const inspection = useJsonInspection(body);
   const isHtml = effectiveFormat === "html";
   return {
     format: current.format,
@@ -62,7 +67,10 @@ export function useResponseViewState(body: string, headers: Record<string, strin
     isHtml,
     isJson: effectiveFormat === "json",
     showPreview: isHtml && current.previewEnabled,
-    isJsonBody,
+    isJsonBody: inspection?.isJson ?? false,
+    inspecting: inspection === null,
+    prettyBody: inspection?.pretty ?? null,
+    graphqlShaped: inspection?.graphqlShaped ?? false,
     setPreviewEnabled: (previewEnabled) => setChoices((was) => ({ ...was, previewEnabled })),
     setJsonViewMode: (jsonViewMode) => setChoices((was) => ({ ...was, jsonViewMode })),
     handleFormatChange: (format) =>

@@ -15,6 +15,7 @@ import {
 } from "../../foundation/store";
 import type { HttpResponsePayload } from "../../foundation/host";
 import { ingestSetCookies, type CookieRecord } from "../cookies";
+import { stringifyJsonOffThread } from "../payload";
 // The modules themselves rather than their indexes: those also carry views, and
 // this action is loaded in Node by the integration tests and the benchmark.
 import { appendNetworkLog, createNetworkLogEntry } from "../networkLog";
@@ -166,19 +167,24 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
         }),
       ),
     );
-    // Not awaited: the row is written in the background, and a failure is only logged.
-    void dispatch(
-      addHistory({
-        request_id: result.request.id,
-        method: result.request.method,
-        url: result.request.url,
-        status_code: response.status,
-        duration_ms: response.duration_ms,
-        response_size: response.size_bytes,
-        request_snapshot_json: JSON.stringify(result.request),
-        response_snapshot_json: JSON.stringify(response),
-      }),
-    ).then(warnOnFailure);
+    // Not awaited: the row is written in the background, and a failure is only logged. A large
+    // response is written out by the JSON worker, so the page's thread does not serialise its body again.
+    const request = result.request;
+    const addRow = (responseSnapshot: string) =>
+      dispatch(
+        addHistory({
+          request_id: request.id,
+          method: request.method,
+          url: request.url,
+          status_code: response.status,
+          duration_ms: response.duration_ms,
+          response_size: response.size_bytes,
+          request_snapshot_json: JSON.stringify(request),
+          response_snapshot_json: responseSnapshot,
+        }),
+      ).then(warnOnFailure);
+    const responseSnapshot = stringifyJsonOffThread(response, typeof response.body === "string" ? response.body : "");
+    void (typeof responseSnapshot === "string" ? addRow(responseSnapshot) : responseSnapshot.then(addRow));
     if (isNewest()) {
       const title = result.request.name || result.request.url || UNTITLED_REQUEST;
       const tab = getState().tabs.tabs.find((candidate) => candidate.id === tabId);
