@@ -10,7 +10,7 @@ export interface ScriptTestResult {
   name: string;
   status: "passed" | "failed" | "skipped";
   durationMs: number;
-  error?: string;
+  error?: string | { message?: string; stack?: string };
 }
 
 /** One stage's outcome; `error` is set when that stage failed. */

@@ -41,8 +41,12 @@ export interface ScriptSendRequestResult {
 export type ScriptRequestSender = (spec: ScriptSendRequestSpec) => Promise<ScriptSendRequestResult>;
 
 export interface ScriptLogEntry {
+  id?: string;
+  timestamp?: number;
   level: string;
   message: string;
+  scriptType?: string;
+  requestId?: string;
   [key: string]: unknown;
 }
 
@@ -50,7 +54,7 @@ export interface TestResult {
   name: string;
   status: "passed" | "failed" | "skipped";
   durationMs: number;
-  error?: string;
+  error?: { message?: string; stack?: string };
 }
 
 export interface ScriptVariableChange {
@@ -67,13 +71,17 @@ export interface ScriptCookieChange {
 /** One stage's outcome. */
 export interface ScriptExecutionResult {
   success: boolean;
+  durationMs?: number;
   /** The script skipped or aborted the request, or ran out of time. */
   aborted: boolean;
-  error?: { message: string };
+  error?: { message: string; stack?: string; line?: number; column?: number };
   logs: ScriptLogEntry[];
   tests: TestResult[];
   variableChanges: ScriptVariableChange[];
-  cookieChanges: ScriptCookieChange[];
+  /** Absent when the check failed or the limit passed. */
+  cookieChanges?: ScriptCookieChange[];
+  /** A full copy of the request at the script's last change. */
+  requestChanges?: ScriptRequestView;
   nextRequestName?: string | null;
 }
 
