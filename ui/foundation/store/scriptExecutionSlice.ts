@@ -40,6 +40,9 @@ export interface PipelineResult {
 export interface TabScriptState {
   running: boolean;
   pipeline?: PipelineResult;
+  preRequest?: ScriptExecutionResult;
+  postResponse?: ScriptExecutionResult;
+  tests?: ScriptExecutionResult;
   logs: ScriptLogLine[];
   testResults: ScriptTestResult[];
 }
@@ -66,6 +69,9 @@ const scriptExecutionSlice = createSlice({
       state.byTab[action.payload.tabId] = {
         running: false,
         pipeline: result,
+        ...(result.preRequest ? { preRequest: result.preRequest } : {}),
+        ...(result.postResponse ? { postResponse: result.postResponse } : {}),
+        ...(result.tests ? { tests: result.tests } : {}),
         logs: stages.flatMap((stage) => stage.logs ?? []),
         testResults: stages.flatMap((stage) => stage.testResults ?? []),
       };

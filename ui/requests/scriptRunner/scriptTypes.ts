@@ -1,42 +1,16 @@
 import type { RequestAuth } from "../../foundation/model";
+import type { ScriptRequest, ScriptResponse, SendRequestResult, SendRequestSpec } from "../../scripting";
 import type { VariableScope, VariableScopes } from "../variables";
 
 /** What a script sees of a request; `headers` and `params` are name → value maps. */
-export interface ScriptRequestView {
-  method?: string;
-  url?: string;
-  headers?: Record<string, string>;
-  params?: Record<string, string>;
-  body?: string;
-  bodyType?: string;
-  auth?: RequestAuth;
-}
+export type ScriptRequestView = Omit<ScriptRequest, "auth"> & { auth?: RequestAuth };
 
 /** What a script sees of a response. */
-export interface ScriptResponseView {
-  status: number;
-  statusText: string;
-  headers: Record<string, string>;
-  body: string;
-  size: number;
-  time: number;
-}
+export type ScriptResponseView = ScriptResponse;
 
-/** A request a script sends itself. */
-export interface ScriptSendRequestSpec {
-  url: string;
-  method?: string;
-  headers?: Record<string, string>;
-  body?: string;
-}
-
-export interface ScriptSendRequestResult {
-  status: number;
-  statusText: string;
-  headers: Record<string, string>;
-  body: string;
-  time: number;
-}
+/** A request a script sends itself, and the page's answer. */
+export type ScriptSendRequestSpec = SendRequestSpec;
+export type ScriptSendRequestResult = SendRequestResult;
 
 export type ScriptRequestSender = (spec: ScriptSendRequestSpec) => Promise<ScriptSendRequestResult>;
 

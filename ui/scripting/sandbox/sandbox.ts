@@ -9,6 +9,8 @@ export const SEND_REQUEST_PARALLEL = 10;
 export const sendRequestLimitMessage = `sendRequest limit reached: at most ${SEND_REQUEST_LIMIT} requests per script`;
 // The page's timer ends a worker whose own timer could not fire (a script that never yields).
 const PAGE_TIMER_MARGIN_MS = 250;
+// Workers started ahead, each ready for one execution.
+const SPARE_WORKERS = 1;
 
 export interface ExecuteOptions {
   onLog?: (entry: ScriptLogEntry) => void;
@@ -28,18 +30,16 @@ const blankResult = (): ScriptExecutionResult => ({ success: true, durationMs: 0
  * one to load. The check runs here first, so a refused script reaches no worker.
  */
 export class ScriptSandbox {
-  private spare: Worker | null = null;
+  private readonly spares: Worker[] = [];
 
-  constructor(private readonly createWorker: WorkerFactory = defaultFactory) {}
+  constructor(
+    private readonly createWorker: WorkerFactory = defaultFactory,
+    private readonly spareCount = SPARE_WORKERS,
+  ) {}
 
   private takeWorker(): Worker {
-    const worker = this.spare ?? this.createWorker();
-    this.spare = null;
-    try {
-      this.spare = this.createWorker();
-    } catch {
-      this.spare = null;
-    }
+    const worker = this.spares.shift() ?? this.createWorker();
+    while (this.spares.length < this.spareCount) this.spares.push(this.createWorker());
     return worker;
   }
 
