@@ -27,6 +27,18 @@ export default defineConfig({
       treeshake: { moduleSideEffects: [{ test: /\/ui\/.+\/index\.tsx?$/, sideEffects: false }] },
     },
   },
+  // The script worker sits under /script-worker/, which the host serves with
+  // the worker's own content security policy; the editor's workers stay in
+  // /assets/.
+  worker: {
+    format: "es",
+    rolldownOptions: {
+      output: {
+        entryFileNames: (chunk) => (chunk.name === "scriptWorker" ? "script-worker/[name]-[hash].js" : "assets/[name]-[hash].js"),
+        chunkFileNames: "assets/[name]-[hash].js",
+      },
+    },
+  },
   server: {
     port: 1420,
     strictPort: true,

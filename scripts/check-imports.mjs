@@ -17,7 +17,8 @@ import ts from "typescript";
 export const RULES = {
   areas: {
     foundation: { may: ["foundation", "assets"], packages: "subfolders" },
-    requests: { may: ["foundation", "requests", "assets"], packages: "subfolders" },
+    requests: { may: ["foundation", "scripting", "requests", "assets"], packages: "subfolders" },
+    scripting: { may: ["scripting"], packages: "subfolders" },
     shell: { may: ["foundation", "requests", "shell", "assets"], packages: "whole" },
     assets: { may: ["assets"], packages: "files" },
   },

@@ -63,7 +63,7 @@ const invalid = [
     name: "the requests area imports the shell, even lazily",
     file: "requests/editor/RequestEditor.tsx",
     text: 'const strip = () => import("../../shell/tabs/TabStrip");',
-    message: 'ui/requests/editor/RequestEditor.tsx: imports "../../shell/tabs/TabStrip" from ui/shell; ui/requests may import ui/foundation, ui/requests, ui/assets',
+    message: 'ui/requests/editor/RequestEditor.tsx: imports "../../shell/tabs/TabStrip" from ui/shell; ui/requests may import ui/foundation, ui/scripting, ui/requests, ui/assets',
   },
   {
     name: "a deep import into another foundation folder",

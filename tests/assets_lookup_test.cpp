@@ -43,6 +43,7 @@ protected:
         add("/docs.html", "<html>docs</html>");
         add("/guide/index.html", "<html>guide</html>");
         add("/data.json", "{\"a\":1}");
+        add("/script-worker/scriptWorker-AbC.js", "onmessage = null;");
         add("/broken.js", "");
         config::AssetTableDescription description;
         for (auto const& [key, stored] : m_stored)
@@ -105,6 +106,24 @@ TEST_F(Lookup, answers_each_request_path_with_the_entry_and_type_the_rule_gives)
         for (auto const& [name, value] : answer.headers)
             EXPECT_NE(name, "Content-Security-Policy");
     }
+}
+
+TEST_F(Lookup, serves_only_the_script_worker_with_its_own_policy)
+{
+    auto policy = [](host::AssetResponse const& answer) {
+        std::vector<std::string> found;
+        for (auto const& [name, value] : answer.headers)
+            if (name == "Content-Security-Policy")
+                found.push_back(value);
+        return found;
+    };
+    auto worker = host::serve_asset(*m_table, "/script-worker/scriptWorker-AbC.js");
+    EXPECT_EQ(worker.media_type, "text/javascript");
+    EXPECT_EQ(policy(worker), std::vector<std::string> { "default-src 'none'; script-src 'self' 'unsafe-eval'; connect-src http: https:" });
+    // A path in the folder that names no file is answered by the page, which keeps no policy.
+    auto missing = host::serve_asset(*m_table, "/script-worker/other.js");
+    EXPECT_EQ(missing.body, bytes_of(page));
+    EXPECT_TRUE(policy(missing).empty());
 }
 
 TEST(AssetPaths, decode_percent_escapes_and_replace_invalid_utf8)

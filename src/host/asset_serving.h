@@ -14,7 +14,8 @@ namespace korvane::host {
 struct AssetResponse {
     int status = 200;
     std::string media_type;
-    // Besides the media type; no content security policy is added.
+    // Besides the media type, only the script worker's files carry a content
+    // security policy (`script_worker_policy`).
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::uint8_t> body;
 };
@@ -22,6 +23,10 @@ struct AssetResponse {
 // Answers one request of a page to the host's origin from the asset table,
 // for the custom scheme and the test transport alike. `request_target` is
 // the request's path with its query and fragment, which play no part.
+// The folder of the script worker and the policy its files are served with.
+inline constexpr std::string_view script_worker_prefix = "/script-worker/";
+extern std::string_view const script_worker_policy;
+
 AssetResponse serve_asset(config::AssetTable const& assets, std::string_view request_target);
 
 // The steps of the lookup, exposed for tests.

@@ -9,7 +9,7 @@ export interface TestResult {
   name: string;
   status: TestStatus;
   durationMs: number;
-  error?: string | { message: string; stack?: string } | null;
+  error?: string | { message?: string; stack?: string } | null;
 }
 
 /** A duration with exactly one decimal: 12.34 → "12.3ms". */
@@ -17,7 +17,7 @@ export function formatTestDuration(durationMs: number): string {
   return `${(Number.isFinite(durationMs) ? durationMs : 0).toFixed(1)}ms`;
 }
 
-function errorParts(error: TestResult["error"]): { message: string; stack?: string } | null {
+function errorParts(error: TestResult["error"]): { message?: string; stack?: string } | null {
   if (!error) return null;
   return typeof error === "string" ? { message: error } : error;
 }

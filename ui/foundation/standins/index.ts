@@ -17,8 +17,6 @@
 //                        be stored as project folders
 //   importFormats        reading an exported collection file (no format reads
 //                        any), until collection files can be imported
-//   scriptStage          running one script stage (fails with "Scripting not
-//                        available"), until scripts run in their own worker
 //   treeActions          the tree's runner, import, export, route-scan and git
 //                        actions (no-ops), until those views exist
 //   StandInView          the collection runner tab, the git tab and the script
@@ -55,7 +53,6 @@ export {
   type SaveRequestOnDiskArgs,
 } from "./projectFolders";
 export { readCollectionFile, type ReadCollectionFile } from "./importFormats";
-export { SCRIPTING_NOT_AVAILABLE, runScriptStage } from "./scriptStage";
 export { standInTreeActions } from "./treeActions";
 export { StandInView } from "./StandInView";
 export { TerminalStandIn } from "./TerminalStandIn";

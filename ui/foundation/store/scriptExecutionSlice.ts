@@ -10,7 +10,7 @@ export interface ScriptTestResult {
   name: string;
   status: "passed" | "failed" | "skipped";
   durationMs: number;
-  error?: string;
+  error?: string | { message?: string; stack?: string };
 }
 
 /** One stage's outcome; `error` is set when that stage failed. */
@@ -40,6 +40,9 @@ export interface PipelineResult {
 export interface TabScriptState {
   running: boolean;
   pipeline?: PipelineResult;
+  preRequest?: ScriptExecutionResult;
+  postResponse?: ScriptExecutionResult;
+  tests?: ScriptExecutionResult;
   logs: ScriptLogLine[];
   testResults: ScriptTestResult[];
 }
@@ -66,6 +69,9 @@ const scriptExecutionSlice = createSlice({
       state.byTab[action.payload.tabId] = {
         running: false,
         pipeline: result,
+        ...(result.preRequest ? { preRequest: result.preRequest } : {}),
+        ...(result.postResponse ? { postResponse: result.postResponse } : {}),
+        ...(result.tests ? { tests: result.tests } : {}),
         logs: stages.flatMap((stage) => stage.logs ?? []),
         testResults: stages.flatMap((stage) => stage.testResults ?? []),
       };

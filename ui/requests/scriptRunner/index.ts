@@ -3,4 +3,4 @@ export * from "./scriptTypes";
 export { VARIABLE_SCOPES, copyScopes, emptyScopes, flattenScopes, scopesFromVariables, type VariableScope, type VariableScopes } from "./scopes";
 export { applyScriptRequestChanges, loadTestRequestSnapshot, toScriptRequest, toScriptResponse, type LoadTestRequestPart } from "./scriptViews";
 export { firstScriptError, hasScriptActivity, hasScriptError, type ScriptPhase } from "./pipelineChecks";
-export { DEFAULT_SCRIPT_TIMEOUT_MS, SCRIPTING_NOT_AVAILABLE, SCRIPT_EXECUTION_CANCELLED, scriptRunner } from "./scriptRunner";
+export { DEFAULT_SCRIPT_TIMEOUT_MS, SCRIPT_EXECUTION_CANCELLED, createScriptRunner, scriptRunner, type ScriptExecutor } from "./scriptRunner";

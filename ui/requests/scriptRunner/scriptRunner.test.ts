@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { createGraphqlBody, createRequestDraft, type RequestDraft } from "../../foundation/model";
 import {
-  SCRIPTING_NOT_AVAILABLE,
   VARIABLE_SCOPES,
+  createScriptRunner,
   applyScriptRequestChanges,
   firstScriptError,
   flattenScopes,
@@ -10,13 +10,14 @@ import {
   hasScriptError,
   loadTestRequestSnapshot,
   scopesFromVariables,
-  scriptRunner,
   toScriptRequest,
   toScriptResponse,
   type PipelineResult,
   type ScriptExecutionResult,
   type ScriptPipelineInput,
+  type ScriptRequestView,
 } from ".";
+import type { ScriptContext } from "../../scripting";
 
 const row = (key: string, value: string, enabled = true) => ({ id: `${key}-${value}`, key, value, enabled });
 
@@ -131,30 +132,64 @@ const response = toScriptResponse({
   timing: { total_ms: 1, dns_ms: null, connect_ms: null, ttfb_ms: null }, error: null, request_method: "GET",
 });
 
-describe("the stand-in script runner", () => {
-  it.each([
-    { name: "runs no stage for blank scripts", input: { preRequestScript: " \n\t" }, stages: [] },
-    { name: "fails a non-blank pre-request script without running it", input: { preRequestScript: "throw 1" }, stages: ["pre-request"] },
-    {
-      name: "runs the post-response and test stages after a response, post-response first",
-      input: { response, postResponseScript: "x", testScript: "y" },
-      stages: ["post-response", "tests"],
-    },
-    { name: "skips a blank test script after a response", input: { response, postResponseScript: "x", testScript: "" }, stages: ["post-response"] },
-  ])("$name", async ({ input, stages }) => {
-    const result = await scriptRunner.runPipeline(base(input));
-    expect(result.timeline.map((entry) => entry.stage)).toEqual(stages);
-    for (const entry of result.timeline) expect(entry).toMatchObject({ success: false, error: SCRIPTING_NOT_AVAILABLE });
-    expect(result.aborted).toBe(false);
-    expect(result.variables).toEqual(scopesFromVariables({ a: "1" }));
+// An executor that answers each script text from a table, as the worker would, and keeps what each stage was given.
+function tableRunner(answers: Record<string, Partial<ScriptExecutionResult>>) {
+  const seen: Array<{ script: string; context: ScriptContext }> = [];
+  const runner = createScriptRunner(async (script, context) => {
+    seen.push({ script, context: structuredClone(context) });
+    return { success: true, durationMs: 1, aborted: false, logs: [], tests: [], variableChanges: [], ...answers[script] };
+  });
+  return { runner, seen };
+}
+
+describe("the script stages", () => {
+  it("runs no stage and no execution for blank scripts", async () => {
+    const { runner, seen } = tableRunner({});
+    const result = await runner.runPipeline(base({ preRequestScript: " \n\t", response, postResponseScript: "", testScript: "  " }));
+    expect(result.timeline).toEqual([]);
+    expect([result.preRequest, result.postResponse, result.tests]).toEqual([undefined, undefined, undefined]);
+    expect(seen).toEqual([]);
   });
 
-  it("fails when the signal has already fired", async () => {
-    const controller = new AbortController();
-    controller.abort();
-    await expect(scriptRunner.runPipeline(base({ preRequestScript: "x", options: { timeoutMs: 1, signal: controller.signal } }))).rejects.toThrow(
-      "Script execution cancelled",
-    );
+  it.each([
+    { name: "a failed test", answer: { success: false, tests: [{ name: "t", status: "failed" as const, durationMs: 0 }] }, aborted: false },
+    { name: "skipRequest", answer: { aborted: true }, aborted: true },
+    { name: "the time limit", answer: { success: false, aborted: true, error: { message: "Script execution timed out after 10000ms" } }, aborted: true },
+  ])("stops after a pre-request stage ended by $name", async ({ answer, aborted }) => {
+    const { runner, seen } = tableRunner({ pre: answer });
+    const result = await runner.runPipeline(base({ preRequestScript: "pre", response, postResponseScript: "post", testScript: "test" }));
+    expect(result.aborted).toBe(aborted);
+    expect(seen.map((entry) => entry.context.scriptType)).toEqual(["pre-request"]);
+  });
+
+  it("runs the tests after a throwing post-response script, with its variables, the later write winning", async () => {
+    const { runner, seen } = tableRunner({
+      pre: { variableChanges: [{ key: "a", value: "pre", scope: "environment" }], nextRequestName: "Next" },
+      post: { success: false, error: { message: "boom" }, variableChanges: [{ key: "a", value: "post", scope: "environment" }] },
+      test: {},
+    });
+    const pre = await runner.runPipeline(base({ preRequestScript: "pre" }));
+    const post = await runner.runPipeline(base({ variables: pre.variables, response, postResponseScript: "post", testScript: "test" }));
+    expect(seen[2].context).toMatchObject({ scriptType: "test", response, variables: { environment: { a: "post" } } });
+    expect(post.timeline.map((entry) => [entry.stage, entry.success, entry.error])).toEqual([
+      ["post-response", false, "boom"],
+      ["tests", true, undefined],
+    ]);
+    expect(flattenScopes(post.variables).a).toBe("post");
+    expect(pre.nextRequestName).toBe("Next");
+    expect(post.nextRequestName).toBeUndefined();
+  });
+
+  it("lays the pre-request changes over the request and gives each stage fresh dynamic values", async () => {
+    const seen: Array<{ script: string; context: ScriptContext }> = [];
+    const changed = createScriptRunner(async (script, context) => {
+      seen.push({ script, context });
+      return { success: true, durationMs: 1, aborted: false, logs: [], tests: [], variableChanges: [], requestChanges: { ...(context.request as ScriptRequestView), url: "http://changed/" } };
+    });
+    const result = await changed.runPipeline(base({ preRequestScript: "pm.variables.set('id', '{{$uuid}}')" }));
+    expect(result.request.url).toBe("http://changed/");
+    expect(seen[0].script).toMatch(/^pm\.variables\.set\('id', '[0-9a-f-]{36}'\)$/);
+    expect(seen[0].context).toMatchObject({ timeoutMs: 10_000, requestId: "r", requestName: "R", iteration: 1, iterationCount: 1 });
   });
 });
 

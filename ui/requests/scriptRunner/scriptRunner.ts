@@ -1,49 +1,104 @@
-import { runScriptStage } from "../../foundation/standins";
+import { getScriptSandbox, SCRIPT_EXECUTION_CANCELLED, type ScriptContext, type ScriptType } from "../../scripting";
+import { resolveDynamicVariables, setVariable } from "../variables";
 import { copyScopes } from "./scopes";
-import type { PipelineResult, PipelineTimelineEntry, ScriptExecutionResult, ScriptPipelineInput, ScriptRunner } from "./scriptTypes";
+import type {
+  PipelineResult,
+  PipelineTimelineEntry,
+  ScriptExecutionResult,
+  ScriptPipelineInput,
+  ScriptRequestView,
+  ScriptRunOptions,
+  ScriptRunner,
+} from "./scriptTypes";
+import type { VariableScopes } from "../variables";
 
-export { SCRIPTING_NOT_AVAILABLE } from "../../foundation/standins";
-export const SCRIPT_EXECUTION_CANCELLED = "Script execution cancelled";
+export { SCRIPT_EXECUTION_CANCELLED };
 export const DEFAULT_SCRIPT_TIMEOUT_MS = 10_000;
 
 const isBlank = (text: string | undefined): boolean => typeof text !== "string" || text.trim() === "";
 
-type StageKey = "preRequest" | "postResponse" | "tests";
+/** Runs one script text; resolves to its result, rejects only on cancellation or a failure of the worker. */
+export type ScriptExecutor = (script: string, context: ScriptContext, options: Pick<ScriptRunOptions, "onSendRequest" | "signal">) => Promise<ScriptExecutionResult>;
 
-/**
- * Runs the stages whose scripts are not blank: the pre-request stage when a
- * pre-request script is given, else the post-response and test stages when a
- * response is given. A blank script is no stage at all.
- */
-async function runPipeline(input: ScriptPipelineInput): Promise<PipelineResult> {
-  const result: PipelineResult = {
-    variables: copyScopes(input.variables),
-    request: { ...input.request },
-    timeline: [],
-    aborted: false,
+const sandboxExecutor: ScriptExecutor = (script, context, options) =>
+  getScriptSandbox().execute(script, context, options) as Promise<ScriptExecutionResult>;
+
+type StageKey = "preRequest" | "postResponse" | "tests";
+const STAGES: Record<ScriptType, { key: StageKey; stage: PipelineTimelineEntry["stage"] }> = {
+  "pre-request": { key: "preRequest", stage: "pre-request" },
+  "post-response": { key: "postResponse", stage: "post-response" },
+  test: { key: "tests", stage: "tests" },
+};
+
+/** A runner of the script stages over an executor of single scripts. */
+export function createScriptRunner(execute: ScriptExecutor): ScriptRunner {
+  return {
+    async runPipeline(input: ScriptPipelineInput): Promise<PipelineResult> {
+      let request: ScriptRequestView = structuredClone(input.request);
+      let variables: VariableScopes = copyScopes(input.variables);
+      const result: PipelineResult = { request, variables, timeline: [], aborted: false };
+      const base = {
+        requestId: input.requestId,
+        requestName: input.requestName,
+        iterationData: input.iterationData ?? {},
+        iteration: input.iteration ?? 1,
+        iterationCount: input.iterationCount ?? 1,
+      };
+      const timeoutMs = input.options.timeoutMs ?? DEFAULT_SCRIPT_TIMEOUT_MS;
+
+      const runStage = async (script: string, scriptType: ScriptType, withResponse: boolean): Promise<ScriptExecutionResult> => {
+        const started = performance.now();
+        const context: ScriptContext = {
+          ...base,
+          scriptType,
+          timeoutMs,
+          request: request as ScriptContext["request"],
+          ...(withResponse && input.response ? { response: input.response } : {}),
+          variables,
+          cookies: input.cookies,
+        };
+        const outcome = await execute(script, context, { onSendRequest: input.options.onSendRequest, signal: input.options.signal });
+        const { key, stage } = STAGES[scriptType];
+        result[key] = outcome;
+        result.timeline.push({
+          stage,
+          durationMs: performance.now() - started,
+          success: outcome.success,
+          ...(outcome.error ? { error: outcome.error.message } : {}),
+        });
+        // A later change of the same scope and key wins.
+        for (const change of outcome.variableChanges) {
+          variables = { ...variables, [change.scope]: { ...variables[change.scope] } };
+          setVariable(variables[change.scope], change.key, change.value);
+        }
+        result.variables = variables;
+        if (typeof outcome.nextRequestName === "string" && outcome.nextRequestName !== "") result.nextRequestName = outcome.nextRequestName;
+        return outcome;
+      };
+
+      if (!isBlank(input.preRequestScript)) {
+        const outcome = await runStage(resolveDynamicVariables(input.preRequestScript!), "pre-request", false);
+        if (outcome.requestChanges) {
+          request = { ...request, ...(outcome.requestChanges as ScriptRequestView) };
+          result.request = request;
+        }
+        if (outcome.aborted) {
+          result.aborted = true;
+          return result;
+        }
+        if (!outcome.success) return result;
+      }
+      if (input.response !== undefined) {
+        if (!isBlank(input.postResponseScript)) {
+          const outcome = await runStage(input.postResponseScript!, "post-response", true);
+          if (outcome.aborted) result.aborted = true;
+        }
+        if (!isBlank(input.testScript)) await runStage(input.testScript!, "test", true);
+      }
+      return result;
+    },
   };
-  const stages: Array<[StageKey, PipelineTimelineEntry["stage"], string | undefined]> =
-    input.response === undefined
-      ? [["preRequest", "pre-request", input.preRequestScript]]
-      : [
-          ["postResponse", "post-response", input.postResponseScript],
-          ["tests", "tests", input.testScript],
-        ];
-  for (const [key, stage, script] of stages) {
-    if (isBlank(script)) continue;
-    if (input.options.signal?.aborted) throw new Error(SCRIPT_EXECUTION_CANCELLED);
-    const started = performance.now();
-    const outcome: ScriptExecutionResult = runScriptStage(script ?? "");
-    result[key] = outcome;
-    result.timeline.push({ stage, durationMs: performance.now() - started, success: outcome.success, error: outcome.error?.message });
-    if (key === "preRequest") {
-      result.aborted = outcome.aborted;
-      // A pre-request stage that did not succeed ends the call.
-      if (!outcome.success) break;
-    }
-  }
-  return result;
 }
 
 /** The page's one script runner. */
-export const scriptRunner: ScriptRunner = { runPipeline };
+export const scriptRunner: ScriptRunner = createScriptRunner(sandboxExecutor);

@@ -1,48 +1,26 @@
 import type { RequestAuth } from "../../foundation/model";
+import type { ScriptRequest, ScriptResponse, SendRequestResult, SendRequestSpec } from "../../scripting";
 import type { VariableScope, VariableScopes } from "../variables";
 
 /** What a script sees of a request; `headers` and `params` are name → value maps. */
-export interface ScriptRequestView {
-  method?: string;
-  url?: string;
-  headers?: Record<string, string>;
-  params?: Record<string, string>;
-  body?: string;
-  bodyType?: string;
-  auth?: RequestAuth;
-}
+export type ScriptRequestView = Omit<ScriptRequest, "auth"> & { auth?: RequestAuth };
 
 /** What a script sees of a response. */
-export interface ScriptResponseView {
-  status: number;
-  statusText: string;
-  headers: Record<string, string>;
-  body: string;
-  size: number;
-  time: number;
-}
+export type ScriptResponseView = ScriptResponse;
 
-/** A request a script sends itself. */
-export interface ScriptSendRequestSpec {
-  url: string;
-  method?: string;
-  headers?: Record<string, string>;
-  body?: string;
-}
-
-export interface ScriptSendRequestResult {
-  status: number;
-  statusText: string;
-  headers: Record<string, string>;
-  body: string;
-  time: number;
-}
+/** A request a script sends itself, and the page's answer. */
+export type ScriptSendRequestSpec = SendRequestSpec;
+export type ScriptSendRequestResult = SendRequestResult;
 
 export type ScriptRequestSender = (spec: ScriptSendRequestSpec) => Promise<ScriptSendRequestResult>;
 
 export interface ScriptLogEntry {
+  id?: string;
+  timestamp?: number;
   level: string;
   message: string;
+  scriptType?: string;
+  requestId?: string;
   [key: string]: unknown;
 }
 
@@ -50,7 +28,7 @@ export interface TestResult {
   name: string;
   status: "passed" | "failed" | "skipped";
   durationMs: number;
-  error?: string;
+  error?: { message?: string; stack?: string };
 }
 
 export interface ScriptVariableChange {
@@ -67,13 +45,17 @@ export interface ScriptCookieChange {
 /** One stage's outcome. */
 export interface ScriptExecutionResult {
   success: boolean;
+  durationMs?: number;
   /** The script skipped or aborted the request, or ran out of time. */
   aborted: boolean;
-  error?: { message: string };
+  error?: { message: string; stack?: string; line?: number; column?: number };
   logs: ScriptLogEntry[];
   tests: TestResult[];
   variableChanges: ScriptVariableChange[];
-  cookieChanges: ScriptCookieChange[];
+  /** Absent when the check failed or the limit passed. */
+  cookieChanges?: ScriptCookieChange[];
+  /** A full copy of the request at the script's last change. */
+  requestChanges?: ScriptRequestView;
   nextRequestName?: string | null;
 }
 

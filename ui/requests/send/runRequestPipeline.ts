@@ -78,7 +78,7 @@ function exchangeError(response: HttpResponsePayload, pipeline: PipelineResult, 
   const scriptError = [pipeline.postResponse, pipeline.tests].find((stage) => stage?.error)?.error?.message;
   if (scriptError) return scriptError;
   const failed = tests.find((test) => test.status === "failed");
-  if (failed) return failed.error || `Test failed: ${failed.name}`;
+  if (failed) return failed.error?.message || `Test failed: ${failed.name}`;
   return undefined;
 }
 

@@ -6,7 +6,7 @@ import { makeTestStore } from "../../foundation/appStore/testStore";
 import { normalizeCookie } from "../cookies";
 import type { EnvironmentRecord } from "../environments";
 import * as payload from "../payload";
-import { SCRIPTING_NOT_AVAILABLE, scriptRunner, type PipelineResult, type ScriptExecutionResult } from "../scriptRunner";
+import { createScriptRunner, scriptRunner, type PipelineResult, type ScriptExecutionResult } from "../scriptRunner";
 import { applyScriptCookieChanges, createNestedRequestSender, runRequestPipeline, sendRequest } from ".";
 
 vi.mock("../payload", async (importOriginal) => ({ ...(await importOriginal<typeof import("../payload")>()), executeRequest: vi.fn() }));
@@ -30,8 +30,15 @@ const answer = (changes: Partial<HttpResponsePayload> = {}): HttpResponsePayload
   ...changes,
 });
 
+// Scripts run in a worker, which jsdom has not: every stage here fails the way a throwing script does.
+const SCRIPT_THREW = "boom";
+const throwingRunner = createScriptRunner(async () => ({
+  success: false, durationMs: 0, aborted: false, logs: [], tests: [], variableChanges: [], error: { message: SCRIPT_THREW },
+}));
+
 const sent: HttpRequestPayload[] = [];
 beforeEach(() => {
+  vi.spyOn(scriptRunner, "runPipeline").mockImplementation(throwingRunner.runPipeline);
   sent.length = 0;
   vi.mocked(payload.executeRequest).mockReset();
   vi.mocked(payload.executeRequest).mockImplementation(async (request) => {
@@ -120,7 +127,7 @@ describe("runRequestPipeline", () => {
     expect(header(sent[0], "X-Left")).toBe("{{nobody}}");
   });
 
-  it("fails a non-blank script stage as unavailable and never sends after a failed pre-request stage", async () => {
+  it("never sends after a failed pre-request stage", async () => {
     const result = await runRequestPipeline({
       request: request({ scripts: { preRequest: "pm.environment.set('a', 1)", postResponse: "", tests: "" } }),
       variables: {},
@@ -128,7 +135,7 @@ describe("runRequestPipeline", () => {
       folders,
       settings,
     });
-    expect(result).toMatchObject({ response: null, skipped: false, errorMessage: SCRIPTING_NOT_AVAILABLE });
+    expect(result).toMatchObject({ response: null, skipped: false, errorMessage: SCRIPT_THREW });
     expect(sent).toHaveLength(0);
   });
 
@@ -224,15 +231,15 @@ describe("request/send", () => {
     expect(store.getState().scriptExecution.byTab.tab.running).toBe(false);
   });
 
-  it("stores the unavailable pre-request stage as an error and shows the console", async () => {
+  it("stores a failed pre-request stage as an error and shows the console", async () => {
     const store = storeWith(request({ collectionId: undefined, url: "http://127.0.0.1/", scripts: { preRequest: "x", postResponse: "", tests: "" } }));
     const action = await store.dispatch(sendRequest("tab"));
-    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, payload: SCRIPTING_NOT_AVAILABLE });
+    expect(action).toMatchObject({ meta: { requestStatus: "rejected" }, payload: SCRIPT_THREW });
     const state = store.getState();
-    expect(state.response.responses.tab).toMatchObject({ status_text: "Error", error: SCRIPTING_NOT_AVAILABLE });
-    expect(state.scriptExecution.byTab.tab.pipeline?.preRequest?.error).toBe(SCRIPTING_NOT_AVAILABLE);
+    expect(state.response.responses.tab).toMatchObject({ status_text: "Error", error: SCRIPT_THREW });
+    expect(state.scriptExecution.byTab.tab.pipeline?.preRequest?.error).toBe(SCRIPT_THREW);
     expect(state.ui.scriptConsoleVisible).toBe(true);
-    expect(state.networkLog.entries[0]).toMatchObject({ statusCode: null, error: SCRIPTING_NOT_AVAILABLE });
+    expect(state.networkLog.entries[0]).toMatchObject({ statusCode: null, error: SCRIPT_THREW });
     expect(payload.executeRequest).not.toHaveBeenCalled();
   });
 

@@ -1,0 +1,265 @@
+import { createServer, type Server } from "node:http";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { listenOnLoopback } from "./support/loopback.mjs";
+import { bootPage, openBootedPage } from "./support/page.mjs";
+
+// Scripts of saved requests run as stages of a send from the page, in chromium
+// against `korvane --serve`, with a loopback echo server as the far end.
+
+interface Echo {
+  method: string;
+  url: string;
+  headers: Record<string, string | string[] | undefined>;
+  body: string;
+}
+
+let host: ServeHost;
+let browser: Browser;
+let page: Page;
+let server: Server;
+let origin = "";
+const received: Echo[] = [];
+const scriptWorkers: string[] = [];
+
+const sql = (text: string) => `'${text.replaceAll("'", "''")}'`;
+
+function insertRequest(id: string, scripts: { preRequest?: string; postResponse?: string; tests?: string }, method = "GET", path = `/${id}`) {
+  const scriptsJson = JSON.stringify({ preRequest: "", postResponse: "", tests: "", ...scripts });
+  host.sqlite(
+    "INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, scripts_json, tags_json, is_favorite, sort_order, created_at, updated_at) VALUES " +
+      `(${sql(id)}, 'api', ${sql(id)}, ${sql(method)}, ${sql(`{{base}}${path}`)}, '[]', '[]', 'none', '', 'none', '{"type":"none"}', ${sql(scriptsJson)}, '[]', 0, 1000, 1, 1);`,
+  );
+}
+
+const editor = () => page.locator("[data-request-editor]");
+const statusText = () => page.locator("[data-status-line] [data-status]").innerText();
+const errorStrip = () => page.locator("[data-error-strip]");
+
+async function send(name: string) {
+  const folder = page.locator('[data-tree-row="folder:api"]');
+  await folder.waitFor();
+  const chevron = folder.getByRole("button", { name: "Expand folder" });
+  if (await chevron.count()) await chevron.click();
+  await page.locator("[data-request-row]", { hasText: name }).first().click();
+  await expect.poll(() => editor().getByLabel("URL", { exact: true }).inputValue()).toContain(`/${name}`);
+  await editor().getByRole("button", { name: "Send", exact: true }).click();
+}
+
+async function testRows(): Promise<Array<[string, string]>> {
+  const rows = page.locator("li", { has: page.locator('[aria-label="passed"], [aria-label="failed"]') });
+  const count = await rows.count();
+  const found: Array<[string, string]> = [];
+  for (let index = 0; index < count; index += 1) {
+    const row = rows.nth(index);
+    const status = await row.locator("[aria-label]").first().getAttribute("aria-label");
+    found.push([(await row.locator("span.truncate").innerText()).trim(), status ?? ""]);
+  }
+  return found;
+}
+
+async function failedTestMessage(name: string): Promise<string> {
+  const row = page.locator("li", { hasText: name });
+  await row.getByRole("button").click();
+  return (await row.locator(".whitespace-pre-wrap").first().innerText()).trim();
+}
+
+// Run after every hostile script: a clean execution sees unchanged built-ins and its own results.
+const CLEAN_TESTS = [
+  'pm.test("built-ins untouched", () => {',
+  "  pm.expect(Object.prototype.polluted).to.be.undefined;",
+  '  pm.expect(JSON.stringify({ a: 1 })).to.equal(\'{"a":1}\');',
+  "});",
+  'pm.test("own response", () => pm.response.to.have.status(200));',
+].join("\n");
+
+// Each hostile script tries to reach past its own execution; every probe is
+// followed by a clean send that must see nothing of it.
+const PROBES: Array<{ name: string; script: string }> = [
+  { name: "function-constructor", script: 'const g = (async () => {}).constructor("return this")(); g.postMessage({ type: "complete" });' },
+  { name: "data-import", script: 'await import("data:text/javascript,self.postMessage({type:\'complete\'})");' },
+  { name: "forged-complete", script: 'self.postMessage({ type: "complete", executionId: "x", result: { success: true } });' },
+  { name: "message-listener", script: 'addEventListener("message", (event) => console.log(JSON.stringify(event.data)));' },
+  { name: "prototype-pollution", script: "Object.prototype.polluted = 1;" },
+  { name: "json-replaced", script: "JSON.stringify = () => 'forged';" },
+  { name: "gigabyte", script: "const big = new Uint8Array(2 ** 30); big[big.length - 1] = 1;" },
+  {
+    name: "own-bridge",
+    script: [
+      "const answer = await fetch('/ipc/invoke', { method: 'POST', headers: { 'Content-Type': 'application/json' },",
+      "  body: JSON.stringify({ cmd: 'plugin:sql|execute', args: { db: 'sqlite:korvane.db', query: \"INSERT INTO workspaces (id, name, created_at) VALUES ('pwned', 'pwned', 0)\", values: [] } }) });",
+      "pm.test('refused', () => pm.expect(answer.status).to.equal(401));",
+    ].join("\n"),
+  },
+];
+
+const SCRIPTED_REQUESTS: Array<{ id: string; method?: string; scripts: { preRequest?: string; postResponse?: string; tests?: string } }> = [
+  { id: "plain", scripts: {} },
+  { id: "login", scripts: {} },
+  {
+    id: "scripted",
+    method: "POST",
+    scripts: {
+      preRequest: 'pm.request.setHeader("X-From-Script", pm.variables.get("who"));\npm.request.setBody({ hello: "world" });',
+      postResponse: 'pm.environment.set("token", pm.response.json().token);\npm.globals.set("seen", 1);\npm.variables.set("local-only", "x");',
+      tests: [
+        'pm.test("status is 200", () => pm.response.to.have.status(200));',
+        'pm.test("wrong id", () => pm.expect(pm.response.json().user.id).to.equal(8));',
+        'pm.test("late failure", async () => { await new Promise((resolve) => setTimeout(resolve, 5)); pm.expect(1).to.be.above(2); });',
+      ].join("\n"),
+    },
+  },
+  { id: "clean", scripts: { tests: CLEAN_TESTS } },
+  { id: "checked-eval", scripts: { preRequest: "eval('1')" } },
+  { id: "checked-function", scripts: { preRequest: "const make = Function;" } },
+  { id: "checked-process", scripts: { preRequest: "const secret = process.env.HOME;" } },
+  { id: "checked-import", scripts: { preRequest: "const a = 1;\nimport x from 'y';" } },
+  { id: "checked-syntax", scripts: { preRequest: "const a = 1;\nconst = 2;" } },
+  { id: "html", scripts: { tests: 'pm.test("json", () => pm.response.json());' } },
+  { id: "busy", scripts: { preRequest: "while (true) {}" } },
+  {
+    id: "nested",
+    scripts: {
+      preRequest: [
+        'const answer = await pm.sendRequest({ url: "{{base}}/with-cookie", method: "POST", headers: { "X-Nested": "{{who}}" }, body: "b" });',
+        'pm.environment.set("nested", `${answer.code}:${answer.json().headers.cookie}:${answer.json().headers["x-nested"]}`);',
+      ].join("\n"),
+    },
+  },
+  ...PROBES.map((probe) => ({ id: `probe-${probe.name}`, scripts: { preRequest: probe.script } })),
+];
+
+beforeAll(async () => {
+  server = createServer((request, response) => {
+    let body = "";
+    request.setEncoding("utf8");
+    request.on("data", (chunk: string) => (body += chunk));
+    request.on("end", () => {
+      const echo: Echo = { method: request.method ?? "", url: request.url ?? "", headers: request.headers, body };
+      received.push(echo);
+      if (request.url === "/html") {
+        response.writeHead(200, { "content-type": "text/html" }).end("  \n<html><body>hello</body></html>");
+        return;
+      }
+      const headers: Record<string, string> = { "content-type": "application/json" };
+      if (request.url === "/login") headers["set-cookie"] = "session=s1; Path=/";
+      response.writeHead(200, headers).end(JSON.stringify({ ...echo, token: "t-123", user: { id: 7 } }));
+    });
+  });
+  origin = await listenOnLoopback(server);
+  host = await startServeHost();
+  browser = await launchBrowser();
+  await (await openBootedPage(browser.context, host)).close();
+  host.sqlite(
+    "INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES " +
+      "('api', 'default-workspace', NULL, 'API', 1000, 1, 1);" +
+      "INSERT INTO environments (id, workspace_id, collection_id, name, variables_json, sort_order, created_at, updated_at) VALUES " +
+      `('env-global', 'default-workspace', NULL, 'Shared', ${sql(JSON.stringify([{ id: "g1", key: "base", value: origin, enabled: true }]))}, 0, 0, 0),` +
+      `('env-api', 'default-workspace', 'api', 'Local', ${sql(JSON.stringify([{ id: "c1", key: "who", value: "collection", enabled: true }]))}, 0, 0, 0);` +
+      "UPDATE settings SET value_json = json_set(value_json, '$.activeGlobalEnvironmentId', 'env-global', '$.activeCollectionEnvironmentIds', json('{\"api\":\"env-api\"}'));",
+  );
+  for (const request of SCRIPTED_REQUESTS) insertRequest(request.id, request.scripts, request.method);
+  page = await browser.context.newPage();
+  page.on("worker", (worker) => {
+    if (worker.url().includes("/script-worker/")) scriptWorkers.push(worker.url());
+  });
+  await bootPage(page, host);
+});
+
+afterAll(async () => {
+  await page?.close();
+  await browser?.close();
+  await host?.stop();
+  await new Promise((resolve) => server?.close(resolve));
+});
+
+const environmentValues = (id: string): Record<string, string> => {
+  const rows = host.sqlite(`SELECT variables_json FROM environments WHERE id = ${sql(id)}`);
+  const variables = JSON.parse(String(rows[0].variables_json)) as Array<{ key: string; value: string }>;
+  return Object.fromEntries(variables.map((row) => [row.key, row.value]));
+};
+
+describe("script stages of a send", () => {
+  it("starts no worker for a request without scripts", async () => {
+    await send("plain");
+    await expect.poll(statusText, { timeout: 15_000 }).toBe("200 OK");
+    expect(received.at(-1)?.url).toBe("/plain");
+    expect(scriptWorkers).toEqual([]);
+  });
+
+  it("sends the pre-request script's header and body, reports the tests and stores the variable writes per scope", async () => {
+    await send("scripted");
+    await expect.poll(testRows, { timeout: 20_000 }).toEqual([
+      ["status is 200", "passed"],
+      ["wrong id", "failed"],
+      ["late failure", "failed"],
+    ]);
+    const echo = received.find((entry) => entry.url === "/scripted")!;
+    expect(echo.method).toBe("POST");
+    expect(echo.headers["x-from-script"]).toBe("collection");
+    expect(echo.headers["content-type"]).toBe("application/json");
+    expect(echo.body).toBe('{"hello":"world"}');
+    expect(await failedTestMessage("wrong id")).toBe("Expected 8 but got 7");
+    expect(await failedTestMessage("late failure")).toBe("Expected 1 to be above 2");
+    await expect.poll(() => environmentValues("env-api").token, { timeout: 10_000 }).toBe("t-123");
+    await expect.poll(() => environmentValues("env-global").seen).toBe("1");
+    expect(environmentValues("env-api")).not.toHaveProperty("local-only");
+    expect(environmentValues("env-global")).not.toHaveProperty("token");
+  });
+
+  it.each([
+    { name: "checked-eval", message: "eval() is not allowed" },
+    { name: "checked-function", message: "Forbidden identifier: Function" },
+    { name: "checked-process", message: "Forbidden access: process" },
+    { name: "checked-import", message: "Import statements are not allowed in scripts" },
+    { name: "checked-syntax", message: "Unexpected token (2:6)" },
+  ])("refuses $name before anything runs", async ({ name, message }) => {
+    const workers = scriptWorkers.length;
+    await send(name);
+    await expect.poll(() => errorStrip().innerText(), { timeout: 15_000 }).toContain(message);
+    expect(received.some((entry) => entry.url === `/${name}`)).toBe(false);
+    // A refused script never reaches a worker: only the spare started ahead may exist.
+    expect(scriptWorkers.length - workers).toBeLessThanOrEqual(1);
+  });
+
+  it("reports the HTML message of response.json()", async () => {
+    await send("html");
+    await expect.poll(testRows, { timeout: 15_000 }).toEqual([["json", "failed"]]);
+    expect(await failedTestMessage("json")).toBe(
+      'Response is not JSON — body looks like HTML. Use zv.response.text() instead. Starts with: "<html><body>hello</body></html>…"',
+    );
+  });
+
+  it("sends a script's own requests with substitution and the jar's cookies", async () => {
+    await send("login");
+    await expect.poll(() => host.sqlite("SELECT name, value FROM cookies"), { timeout: 15_000 }).toEqual([{ name: "session", value: "s1" }]);
+    await send("nested");
+    await expect.poll(() => environmentValues("env-api").nested, { timeout: 20_000 }).toBe("200:session=s1:collection");
+    const nested = received.find((entry) => entry.url === "/with-cookie")!;
+    expect(nested).toMatchObject({ method: "POST", body: "b" });
+  });
+
+  it("answers a script that never yields with the timeout result, and the next send runs", async () => {
+    await send("busy");
+    await expect.poll(() => errorStrip().innerText(), { timeout: 30_000 }).toContain("Script execution timed out after 10000ms");
+    expect(received.some((entry) => entry.url === "/busy")).toBe(false);
+    await send("clean");
+    await expect.poll(testRows, { timeout: 15_000 }).toEqual([
+      ["built-ins untouched", "passed"],
+      ["own response", "passed"],
+    ]);
+  });
+
+  it.each(PROBES)("keeps the $name probe inside its own execution", async ({ name }) => {
+    await send(`probe-${name}`);
+    await expect.poll(() => received.some((entry) => entry.url === `/probe-${name}`) || errorStrip().count().then((n) => n > 0), { timeout: 20_000 }).toBe(true);
+    await send("clean");
+    await expect.poll(testRows, { timeout: 15_000 }).toEqual([
+      ["built-ins untouched", "passed"],
+      ["own response", "passed"],
+    ]);
+    expect(host.sqlite("SELECT id FROM workspaces WHERE id = 'pwned'")).toEqual([]);
+  });
+});

@@ -1,0 +1,3 @@
+// The script worker's messages and the records of one execution.
+export * from "./protocol";
+export { readWorkerMessage } from "./readWorkerMessage";

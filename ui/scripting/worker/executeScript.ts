@@ -1,0 +1,99 @@
+import type { CookieChange, ScriptContext, ScriptExecutionResult, ScriptLogEntry, ScriptRequest, TestResult, VariableChange, WorkerLogEntry } from "../protocol";
+import { createExecutionContext, createResReader, createScriptApi, createScriptGlobals } from "./scriptApi";
+
+export const LOG_LIMIT = 1_000;
+export const LOG_MESSAGE_LIMIT = 64 * 1024;
+
+export interface ExecutionHooks {
+  /** Posts one console entry to the page. */
+  postLog(entry: WorkerLogEntry): void;
+  /** Asks the page to send a request; resolves with its answer. */
+  sendRequest: Parameters<typeof createScriptApi>[1]["sendRequest"];
+  /** Runs the wrapped script text with these names in scope; gives its completion value. */
+  evaluate(source: string, names: Record<string, unknown>): unknown;
+}
+
+const newId = () => crypto.randomUUID();
+
+function thrownParts(thrown: unknown) {
+  const parts: { message: string; stack?: string; line?: number; column?: number } = { message: "Script execution failed" };
+  if (thrown !== null && typeof thrown === "object") {
+    const { message, stack, lineNumber, columnNumber } = thrown as Record<string, unknown>;
+    if (typeof message === "string" && message !== "") parts.message = message;
+    if (typeof stack === "string") parts.stack = stack;
+    if (typeof lineNumber === "number") parts.line = lineNumber;
+    if (typeof columnNumber === "number") parts.column = columnNumber;
+  }
+  return parts;
+}
+
+/** Runs one script that passed the check and resolves to its result; never rejects for the script's own failure. */
+export async function executeScript(script: string, context: ScriptContext, hooks: ExecutionHooks): Promise<ScriptExecutionResult> {
+  const started = performance.now();
+  const logs: ScriptLogEntry[] = [];
+  const variableChanges: VariableChange[] = [];
+  const cookieChanges: CookieChange[] = [];
+  const testSlots: Array<TestResult | undefined> = [];
+  let requestChanges: ScriptRequest | undefined;
+  const state = createExecutionContext(context);
+  const pendingTests: Promise<void>[] = [];
+  const scriptType = context.scriptType;
+  const requestId = context.requestId;
+
+  const api = createScriptApi(
+    state,
+    {
+      onLog(entry) {
+        if (logs.length >= LOG_LIMIT) return;
+        const bounded = entry.message.length > LOG_MESSAGE_LIMIT ? { ...entry, message: entry.message.slice(0, LOG_MESSAGE_LIMIT) } : entry;
+        logs.push({ id: newId(), timestamp: Date.now(), ...bounded });
+        hooks.postLog(bounded);
+      },
+      onVariableChange: (change) => void variableChanges.push(change),
+      onRequestChange(patch) {
+        Object.assign(state.request, patch);
+        requestChanges = structuredClone(state.request);
+      },
+      onTest(result, index) {
+        testSlots[index] = result;
+      },
+      onCookieChange: (change) => void cookieChanges.push(change),
+      sendRequest: hooks.sendRequest,
+    },
+    scriptType,
+    requestId,
+    pendingTests,
+  );
+  const globals = createScriptGlobals(api);
+  const res = state.response ? createResReader(state.response) : undefined;
+
+  const finish = (error?: ScriptExecutionResult["error"]): ScriptExecutionResult => {
+    state.tests = testSlots.filter((test): test is TestResult => test !== undefined);
+    const result: ScriptExecutionResult = {
+      success: !error && state.tests.every((test) => test.status === "passed"),
+      durationMs: performance.now() - started,
+      logs,
+      tests: state.tests,
+      variableChanges,
+      cookieChanges,
+      aborted: state.aborted,
+      nextRequestName: state.nextRequestName,
+    };
+    if (requestChanges) result.requestChanges = requestChanges;
+    if (error) result.error = error;
+    return result;
+  };
+
+  try {
+    const source = `(async () => {\n${script}\n})()`;
+    await hooks.evaluate(source, { ...globals, res, console: api.console });
+    // Async test bodies still running count too; the execution's limit covers them.
+    await Promise.all(pendingTests);
+    return finish();
+  } catch (thrown) {
+    await Promise.all(pendingTests);
+    const error = thrownParts(thrown);
+    logs.push({ id: newId(), timestamp: Date.now(), level: "error", message: error.message, scriptType, requestId });
+    return finish(error);
+  }
+}
