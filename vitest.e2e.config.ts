@@ -6,6 +6,7 @@ import SummaryReporter from "./vitest.reporter.ts";
 export default defineConfig({
   test: {
     include: ["e2e/**/*.e2e.ts"],
+    setupFiles: ["e2e/support/page-errors.setup.ts"],
     environment: "node",
     testTimeout: 60_000,
     hookTimeout: 60_000,

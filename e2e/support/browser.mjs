@@ -4,6 +4,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { watchPageErrors } from "./page-errors.mjs";
 
 const CHROMIUM = "/usr/bin/chromium";
 
@@ -21,10 +22,11 @@ export const VIEWPORT = { width: 1400, height: 900 };
 // Tests run as root, where chromium's sandbox cannot start.
 const LAUNCH = { executablePath: CHROMIUM, headless: true, chromiumSandbox: false, args: ARGS };
 
-/** A headless chromium with a fresh profile folder, removed again on close. */
+/** A headless chromium with a fresh profile folder, removed again on close; its pages' uncaught errors are recorded (page-errors.mjs). */
 export async function launchBrowser(options = {}) {
   const profile = mkdtempSync(join(tmpdir(), "korvane-chromium-"));
   const context = await chromium.launchPersistentContext(profile, { ...LAUNCH, viewport: VIEWPORT, ...options });
+  watchPageErrors(context);
   return {
     context,
     async close() {

@@ -56,8 +56,10 @@ export default function MonacoEditor({
     onOpen?.(created, monaco);
     return () => {
       subscription.dispose();
-      created.getModel()?.dispose();
+      // The editor first: its features still read the model while they let go of it.
+      const model = created.getModel();
       created.dispose();
+      model?.dispose();
       editor.current = null;
     };
     // Built once per mount; the owner remounts it (by key) when scroll and folds must reset.

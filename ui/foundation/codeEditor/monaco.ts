@@ -1,8 +1,10 @@
 import * as monaco from "monaco-editor/editor/editor.api";
-// editor.api leaves these out: the suggestion widget (completion providers need it), folding and the context menu.
-import "monaco-editor/editor/contrib/suggest/browser/suggestController";
-import "monaco-editor/editor/contrib/folding/browser/folding";
-import "monaco-editor/editor/contrib/contextmenu/browser/contextmenu";
+// editor.api holds no editor features. The JSON language's worker client
+// brings in the whole feature set when the first JSON model appears; the
+// services those features need are fixed when the first editor is created,
+// so a set that arrives later would fail on every editor after it. Load the
+// same set here, before any editor exists.
+import "monaco-editor/internal/common/workers";
 import "monaco-editor/language/json/monaco.contribution";
 import "monaco-editor/languages/definitions/csharp/register";
 import "monaco-editor/languages/definitions/go/register";

@@ -51,7 +51,7 @@ export function BodySection({ tabId, draft, editorTheme, apply, onBodyTypeChange
   return (
     <div className="flex h-full min-h-0 flex-col gap-2" data-body-section>
       <QueryMethodPanel draft={draft} onApply={apply} />
-      <div className="flex items-center gap-2">
+      <div className="flex flex-wrap items-center gap-2">
         <NativeSelect aria-label="Body type" value={draft.bodyType} options={BODY_TYPE_CHOICES} onChange={onBodyTypeChange} className="w-52" />
         {draft.bodyType === "json" && (
           <>

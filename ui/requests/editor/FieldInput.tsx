@@ -9,11 +9,13 @@ export interface FieldInputProps {
   collectionId?: string;
   size?: "small" | "default";
   className?: string;
+  /** Classes of the text box itself (see VariableInput). */
+  fieldClassName?: string;
   "aria-label"?: string;
 }
 
 // Every single-line field of the editor goes through here.
-export function FieldInput({ value, onChange, placeholder, collectionId, size = "default", className, "aria-label": label }: FieldInputProps) {
+export function FieldInput({ value, onChange, placeholder, collectionId, size = "default", className, fieldClassName, "aria-label": label }: FieldInputProps) {
   return (
     <VariableInput
       value={value}
@@ -23,6 +25,7 @@ export function FieldInput({ value, onChange, placeholder, collectionId, size = 
       aria-label={label}
       inputSize={size === "small" ? "sm" : "default"}
       className={cn(className)}
+      fieldClassName={fieldClassName}
     />
   );
 }

@@ -53,7 +53,7 @@ export function FormDataEditor({ items, onChange, collectionId, chooseFiles = pi
 
   return (
     <div className="space-y-1.5 p-2" data-form-data-editor>
-      <div className="grid grid-cols-[1.25rem_1fr_6rem_1.5fr_1.75rem] gap-1.5 px-0.5 text-[11px] font-medium text-muted-foreground">
+      <div className="grid grid-cols-[1.25rem_minmax(0,1fr)_6rem_minmax(0,1.5fr)_1.75rem] gap-1.5 px-0.5 text-[11px] font-medium text-muted-foreground">
         <span />
         <span>Key</span>
         <span>Type</span>
@@ -63,7 +63,7 @@ export function FormDataEditor({ items, onChange, collectionId, chooseFiles = pi
       {items.map((field) => {
         const paths = formFieldFilePaths(field);
         return (
-          <div key={field.id} className="grid grid-cols-[1.25rem_1fr_6rem_1.5fr_1.75rem] items-start gap-1.5" data-form-field={field.id}>
+          <div key={field.id} className="grid grid-cols-[1.25rem_minmax(0,1fr)_6rem_minmax(0,1.5fr)_1.75rem] items-start gap-1.5" data-form-field={field.id}>
             <Checkbox
               className="mt-1.5"
               checked={field.enabled}

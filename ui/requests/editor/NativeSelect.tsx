@@ -29,7 +29,7 @@ export function NativeSelect<T extends string>({ value, options, onChange, class
         if (chosen && !chosen.disabled) onChange(chosen.value);
       }}
       className={cn(
-        "h-8 rounded-md border border-input bg-background px-2 text-xs focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring",
+        "h-8 min-w-0 max-w-full rounded-md border border-input bg-background px-2 text-xs focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring",
         className,
       )}
     >

@@ -20,14 +20,16 @@ export function RequestBar(props: RequestBarProps) {
   const { method, url, collectionId, loading } = props;
   const iconButton = "size-7 text-muted-foreground hover:text-foreground";
   return (
-    <div className="flex items-center gap-2" data-request-bar>
+    // One row; in a narrow editor (side bar wide, panes side by side) the URL
+    // field takes a row of its own under the method and Send.
+    <div className="grid grid-cols-[auto_minmax(0,1fr)_auto] items-center gap-2 @max-md:grid-cols-[minmax(0,1fr)_auto]" data-request-bar>
       <select
         aria-label="Method"
         value={method}
         title={getMethodInfo(method)?.tooltip}
         onChange={(event) => props.onMethodChange(event.target.value)}
         className={cn(
-          "h-9 w-28 shrink-0 rounded-md border border-input bg-background px-2 font-mono text-xs font-semibold focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring",
+          "h-9 w-28 min-w-0 max-w-full rounded-md border border-input bg-background px-2 font-mono text-xs font-semibold focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring",
           methodClassName(method),
         )}
       >
@@ -39,14 +41,14 @@ export function RequestBar(props: RequestBarProps) {
           </option>
         ))}
       </select>
-      <div className="relative min-w-0 flex-1">
+      <div className="relative min-w-0 @max-md:col-span-2 @max-md:row-start-2">
         <FieldInput
           aria-label="URL"
           value={url}
           onChange={props.onUrlChange}
           collectionId={collectionId}
           placeholder="https://api.example.com/endpoint or {{base_url}}/path"
-          className="pr-24"
+          fieldClassName="pr-24"
         />
         <div className="absolute inset-y-0 right-1 flex items-center gap-0.5">
           <Button variant="ghost" size="icon" className={iconButton} aria-label="API Testing" title="API Testing — load & stress tests" onClick={props.onApiTesting}>
@@ -60,7 +62,7 @@ export function RequestBar(props: RequestBarProps) {
           </Button>
         </div>
       </div>
-      <Button onClick={props.onSend} disabled={loading} className="shrink-0" data-send>
+      <Button onClick={props.onSend} disabled={loading} className="justify-self-end" data-send>
         {loading ? <Loader2 className="size-4 animate-spin" aria-hidden /> : <Send className="size-4" aria-hidden />}
         Send
       </Button>

@@ -89,7 +89,7 @@ export function RequestEditor({ tabId }: { tabId: string }) {
   const showAdvisories = getMethodAdvisories(draft).length > 0 || suggestQueryMethod(draft) !== null;
 
   return (
-    <div className="flex h-full min-h-0 flex-col gap-2 overflow-hidden p-3" data-request-editor={tabId} onKeyDown={onKeyDown}>
+    <div className="@container flex h-full min-h-0 flex-col gap-2 overflow-hidden p-3" data-request-editor={tabId} onKeyDown={onKeyDown}>
       {diskChanged && (
         <div className="flex items-center gap-2 rounded-md border border-amber-500/40 bg-amber-500/10 px-2 py-1 text-xs text-amber-700 dark:text-amber-400">
           <span className="flex-1">Disk changed while you have unsaved edits — your draft was kept.</span>
@@ -116,7 +116,10 @@ export function RequestEditor({ tabId }: { tabId: string }) {
         </Suspense>
       )}
       {showAdvisories && <MethodAdvisoriesPanel draft={draft} onApplySuggestion={apply} />}
-      <div className="flex items-center gap-1 border-b border-border" role="tablist" aria-label="Request sections">
+      {/* Scrolls sideways when the editor is too narrow for every section's name;
+          the bottom line is a shadow so that the active tab's underline, inside
+          the scrolled box, still covers it. */}
+      <div className="flex shrink-0 items-center gap-1 overflow-x-auto overflow-y-hidden shadow-[inset_0_-1px_0_var(--color-border)]" role="tablist" aria-label="Request sections">
         {EDITOR_SECTIONS.map((name) => (
           <button
             key={name}
@@ -125,7 +128,7 @@ export function RequestEditor({ tabId }: { tabId: string }) {
             aria-selected={section === name}
             onClick={() => setSection(name)}
             className={cn(
-              "-mb-px border-b-2 px-2.5 py-1.5 text-xs",
+              "shrink-0 whitespace-nowrap border-b-2 px-2.5 py-1.5 text-xs",
               section === name ? "border-primary text-foreground" : "border-transparent text-muted-foreground hover:text-foreground",
             )}
           >

@@ -59,7 +59,7 @@ export function ScriptsEditor({ scripts, onChange, editorTheme, onSave, collecti
   };
   return (
     <div className="flex h-full min-h-0 flex-col gap-2" data-scripts-editor>
-      <div className="flex items-center gap-1" role="tablist" aria-label="Scripts">
+      <div className="flex flex-wrap items-center gap-1" role="tablist" aria-label="Scripts">
         {SCRIPT_TABS.map((tab) => (
           <button
             key={tab.key}

@@ -154,7 +154,7 @@ export function JsonTreeView({ value }: { value: object }) {
     <div
       ref={scroller}
       className="relative size-full min-h-0 overflow-auto"
-      style={{ fontFamily: "ui-monospace, SFMono-Regular, Menlo, monospace", fontSize: 12 }}
+      style={{ fontFamily: "var(--font-mono)", fontSize: 12 }}
       onScroll={(event) => setContentTop(toContentTop(scroll, event.currentTarget.scrollTop))}
     >
       <div className="relative" style={{ height: scroll.spacerHeight }}>

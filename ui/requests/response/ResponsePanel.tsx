@@ -141,9 +141,10 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
           This server may not support HTTP QUERY. Retry as POST or GET.
         </div>
       ) : null}
-      <div className="flex shrink-0 items-center justify-between gap-2 border-b px-2 py-1">
-        <Tabs value={shown} onValueChange={(value) => onSelect(value as ResponseViewName)}>
-          <TabsList aria-label="Response views" className="h-8">
+      {/* A narrow panel scrolls the view tabs and puts the format picker under them. */}
+      <div className="flex shrink-0 flex-wrap items-center justify-between gap-2 border-b px-2 py-1">
+        <Tabs className="min-w-0 max-w-full" value={shown} onValueChange={(value) => onSelect(value as ResponseViewName)}>
+          <TabsList aria-label="Response views" className="h-8 max-w-full overflow-x-auto">
             <TabsTrigger value="pretty" className="text-xs">Pretty</TabsTrigger>
             {graphqlAvailable ? <TabsTrigger value="graphql" className="text-xs">GraphQL</TabsTrigger> : null}
             <TabsTrigger value="raw" className="text-xs">Raw</TabsTrigger>

@@ -17,6 +17,8 @@ export interface VariableInputProps extends NativeInputProps {
   collectionId?: string | null;
   placeholder?: string;
   className?: string;
+  /** Classes of the text box and of the highlight layer drawn under it, which must line up (room for controls over the field's end). */
+  fieldClassName?: string;
   inputSize?: "sm" | "default";
   enableSuggestions?: boolean;
   enableUndoRedo?: boolean;
@@ -53,6 +55,7 @@ export function VariableInput({
   collectionId = null,
   placeholder,
   className,
+  fieldClassName,
   inputSize = "default",
   enableSuggestions = true,
   enableUndoRedo = true,
@@ -287,33 +290,31 @@ export function VariableInput({
   const cardTarget = cardName !== null && editTarget ? editing.getEditTarget(cardName) : null;
 
   const sizeClass = SIZE_CLASSES[inputSize];
-  const shared = "px-3 font-mono";
+  const shared = cn("px-3 font-mono", fieldClassName);
   return (
-    <div className={cn("relative w-full", sizeClass, className)} data-variable-input="">
+    <div className={cn("relative w-full min-w-0", sizeClass, className)} data-variable-input="">
       {highlighted ? (
-        <div
-          ref={layer}
-          aria-hidden="true"
-          data-variable-layer=""
-          className={cn("absolute inset-0 flex items-center overflow-hidden whitespace-pre border border-transparent", shared)}
-        >
-          {segments.map((segment) =>
-            segment.type === "text" ? (
-              <span key={segment.start}>{segment.text}</span>
-            ) : (
-              <span
-                key={segment.start}
-                data-var-name={segment.name}
-                data-resolved={resolution.resolveVariable(segment.name ?? "") ? "true" : "false"}
-                className={cn(
-                  resolution.resolveVariable(segment.name ?? "") ? RESOLVED_CLASS : UNRESOLVED_CLASS,
-                  editableName(segment.name ?? "") ? "cursor-pointer" : "cursor-default",
-                )}
-              >
-                {segment.text}
-              </span>
-            ),
-          )}
+        <div aria-hidden="true" data-variable-layer="" className={cn("absolute inset-0 flex items-center border border-transparent", shared)}>
+          {/* Clipped at the padding, where the text input clips its own text, and scrolled with it. */}
+          <div ref={layer} className="min-w-0 flex-1 overflow-hidden whitespace-pre">
+            {segments.map((segment) =>
+              segment.type === "text" ? (
+                <span key={segment.start}>{segment.text}</span>
+              ) : (
+                <span
+                  key={segment.start}
+                  data-var-name={segment.name}
+                  data-resolved={resolution.resolveVariable(segment.name ?? "") ? "true" : "false"}
+                  className={cn(
+                    resolution.resolveVariable(segment.name ?? "") ? RESOLVED_CLASS : UNRESOLVED_CLASS,
+                    editableName(segment.name ?? "") ? "cursor-pointer" : "cursor-default",
+                  )}
+                >
+                  {segment.text}
+                </span>
+              ),
+            )}
+          </div>
         </div>
       ) : null}
       <input
