@@ -47,7 +47,11 @@ TEST(ServeTransport, serves_every_embedded_asset_by_the_lookup_rule_without_a_to
         EXPECT_EQ(answer.status, 200) << entry.key;
         EXPECT_EQ(answer.headers["content-type"], expected.media_type) << entry.key;
         EXPECT_EQ(answer.body, std::string(expected.body.begin(), expected.body.end())) << entry.key;
-        EXPECT_FALSE(answer.headers.count("content-security-policy")) << entry.key;
+        // Only the script worker's files carry a policy of their own.
+        if (std::string_view(entry.key).starts_with(host::script_worker_prefix))
+            EXPECT_EQ(answer.headers["content-security-policy"], host::script_worker_policy) << entry.key;
+        else
+            EXPECT_FALSE(answer.headers.count("content-security-policy")) << entry.key;
     }
     for (char const* target : { "/", "/?workspaceId=w1", "/?token=abc", "/index.html/", "/no/such/asset", "/../index.html", "/%2e%2e/index.html" }) {
         auto answer = request(server, "GET", target);

@@ -20,13 +20,13 @@ struct AssetResponse {
     std::vector<std::uint8_t> body;
 };
 
-// Answers one request of a page to the host's origin from the asset table,
-// for the custom scheme and the test transport alike. `request_target` is
-// the request's path with its query and fragment, which play no part.
 // The folder of the script worker and the policy its files are served with.
 inline constexpr std::string_view script_worker_prefix = "/script-worker/";
 extern std::string_view const script_worker_policy;
 
+// Answers one request of a page to the host's origin from the asset table,
+// for the custom scheme and the test transport alike. `request_target` is
+// the request's path with its query and fragment, which play no part.
 AssetResponse serve_asset(config::AssetTable const& assets, std::string_view request_target);
 
 // The steps of the lookup, exposed for tests.
