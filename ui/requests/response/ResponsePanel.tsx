@@ -1,7 +1,6 @@
 import { AlertCircle, Check, Clock, X } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { EmptyState, SplashScreen } from "../../foundation/brand";
-import { preloadCodeEditor } from "../../foundation/codeEditor";
 import { formatBytes, formatDuration } from "../../foundation/history";
 import { cn, Tabs, TabsList, TabsTrigger } from "../../foundation/kit";
 import { updateDraft, updateTab, useAppDispatch, useAppSelector, type StoredResponse, type TabScriptState } from "../../foundation/store";
@@ -177,9 +176,12 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
   );
 }
 
-/** While the request is out, the code view that will show its answer loads. */
+/*
+ * No other work starts while the request is out: whatever runs on the page then
+ * delays the handling of the answer and lengthens the exchange as measured. The
+ * code view loads when the answer is shown.
+ */
 function SendingView() {
-  useEffect(preloadCodeEditor, []);
   return <SplashScreen fullScreen={false} message="Sending request" submessage="Waiting for response..." />;
 }
 
