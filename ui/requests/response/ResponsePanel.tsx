@@ -201,8 +201,23 @@ export function ResponsePanel({ tabId }: { tabId: string }) {
     setLastSeenTests(testCount);
   }
 
+  if (response) {
+    // While a send is out the last response stays mounted under the waiting view, hidden, so the answer
+    // updates the views in place rather than building the code editor again.
+    return (
+      <div className="relative size-full min-h-0">
+        <div className={cn("size-full min-h-0", loading && "invisible")} aria-hidden={loading || undefined}>
+          <ShownResponse tabId={tabId} response={response} draft={draft} scripts={scripts} selected={selected} onSelect={setSelected} />
+        </div>
+        {loading ? (
+          <div className="absolute inset-0">
+            <SendingView />
+          </div>
+        ) : null}
+      </div>
+    );
+  }
   if (loading) return <SendingView />;
-  if (response) return <ShownResponse tabId={tabId} response={response} draft={draft} scripts={scripts} selected={selected} onSelect={setSelected} />;
   if (testCount > 0) {
     return (
       <div className="flex size-full min-h-0 flex-col">
