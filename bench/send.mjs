@@ -1,7 +1,9 @@
 // Per-send overhead of the send pipeline: 1,000 sequential `request/send` of a
 // saved request (folder headers and auth inherited, cookie jar, history row,
 // network log; no scripts) against a loopback server, beside the same 1,000
-// `execute_request` calls made directly through the test transport.
+// `execute_request` calls made directly through the test transport; then the
+// shipped page in chromium sending the same request by its Send button, with
+// the Timing view's http stage beside the host's `timing.total_ms`.
 // Run from the repository root after building the host:
 //   node bench/send.mjs [sends] [rounds]      (KORVANE_BINARY picks another host)
 import { createServer } from "node:http";
@@ -11,12 +13,20 @@ import { runnerImport } from "vite";
 import { startServeHost } from "../e2e/support/host.mjs";
 import { listenOnLoopback } from "../e2e/support/loopback.mjs";
 import { MemoryStorage, pointPageAt } from "../e2e/support/node-page.mjs";
+import { measurePage } from "./send-page.mjs";
 import { median } from "./support.mjs";
 
 // As in the shipped page: the store's development checks stay off.
 process.env.NODE_ENV = "production";
 const root = fileURLToPath(new URL("..", import.meta.url));
-const { module: page } = await runnerImport(`${root}bench/send-modules.ts`, { root, configFile: false, logLevel: "error" });
+// Style sheets that views bring along mean nothing in Node; each loads as an empty module.
+const noStyleSheets = {
+  name: "bench-no-style-sheets",
+  enforce: "pre",
+  resolveId: (id) => (id.endsWith(".css") ? "\0bench-style-sheet" : null),
+  load: (id) => (id === "\0bench-style-sheet" ? "export default '';" : null),
+};
+const { module: page } = await runnerImport(`${root}bench/send-modules.ts`, { root, configFile: false, logLevel: "error", plugins: [noStyleSheets] });
 
 const SENDS = Number(process.argv[2] ?? 1000);
 const ROUNDS = Number(process.argv[3] ?? 3);
@@ -114,6 +124,29 @@ try {
   // The history row is one more host call per send; what is left is the pipeline's code and the store's updates.
   console.log(`  of the page's work, besides the history row's host call: ${ms(pageOverhead - cpu.insert)}`);
   console.log(`goal (< ${GOAL_MS} ms of the page's own work per send): ${pageOverhead < GOAL_MS ? "met" : "NOT met"}`);
+
+  // The shipped page in chromium: its own host, so the Node rounds' history rows stay out of it.
+  const pageHost = await startServeHost();
+  let shown;
+  try {
+    shown = await measurePage({ host: pageHost, origin, payload, sends: SENDS });
+  } finally {
+    await pageHost.stop();
+  }
+  console.log(`\nchromium, the page's Send button, ${SENDS} sends (${shown.sent} history rows stored${shown.errors.length ? `, page errors: ${shown.errors.join("; ")}` : ""}):`);
+  console.log(`  per send, wall / main-thread busy:   ${ms(shown.pipeline.wall)} / ${ms(shown.pipeline.task)}`);
+  console.log(`  execute_request from the page alone: ${ms(shown.direct.wall)} / ${ms(shown.direct.task)}   host timing.total_ms median ${shown.direct.total} ms`);
+  console.log(`  page work per send over the call alone: ${ms(shown.pipeline.task - shown.direct.task)} main thread, ${ms(shown.pipeline.wall - shown.direct.wall)} wall`);
+  const stageLine = (label, figures) => {
+    const http = figures.Http;
+    const total = figures.Total;
+    return `  ${label} http stage ${http} ms, timing.total_ms ${total} ms, http − total ${http - total} ms, http/total ${(http / Math.max(total, 1)).toFixed(1)}`;
+  };
+  console.log("Timing view (whole milliseconds):");
+  console.log(stageLine("first send:     ", shown.first));
+  console.log(stageLine(`send ${String(SENDS).padEnd(6)}     `, shown.last));
+  const warmOver = shown.last.Http - shown.last.Total;
+  console.log(`goal (a warm send's http stage about 1 ms over timing.total_ms): ${warmOver <= 1 ? "met" : "NOT met"}; a first send's may add only the one-time load of the send code`);
 } finally {
   await host.stop();
   await new Promise((resolve) => server.close(resolve));

@@ -1,7 +1,6 @@
 import { AlertCircle, Check, Clock, X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { EmptyState, SplashScreen } from "../../foundation/brand";
-import { preloadCodeEditor } from "../../foundation/codeEditor";
 import { formatBytes, formatDuration } from "../../foundation/history";
 import { cn, Tabs, TabsList, TabsTrigger } from "../../foundation/kit";
 import { updateDraft, updateTab, useAppDispatch, useAppSelector, type StoredResponse, type TabScriptState } from "../../foundation/store";
@@ -177,9 +176,12 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
   );
 }
 
-/** While the request is out, the code view that will show its answer loads. */
+/*
+ * No other work starts while the request is out: whatever runs on the page then
+ * delays the handling of the answer and lengthens the exchange as measured. The
+ * code view loads when the answer is shown.
+ */
 function SendingView() {
-  useEffect(preloadCodeEditor, []);
   return <SplashScreen fullScreen={false} message="Sending request" submessage="Waiting for response..." />;
 }
 
@@ -199,8 +201,23 @@ export function ResponsePanel({ tabId }: { tabId: string }) {
     setLastSeenTests(testCount);
   }
 
+  if (response) {
+    // While a send is out the last response stays mounted under the waiting view, hidden, so the answer
+    // updates the views in place rather than building the code editor again.
+    return (
+      <div className="relative size-full min-h-0">
+        <div className={cn("size-full min-h-0", loading && "invisible")} aria-hidden={loading || undefined}>
+          <ShownResponse tabId={tabId} response={response} draft={draft} scripts={scripts} selected={selected} onSelect={setSelected} />
+        </div>
+        {loading ? (
+          <div className="absolute inset-0">
+            <SendingView />
+          </div>
+        ) : null}
+      </div>
+    );
+  }
   if (loading) return <SendingView />;
-  if (response) return <ShownResponse tabId={tabId} response={response} draft={draft} scripts={scripts} selected={selected} onSelect={setSelected} />;
   if (testCount > 0) {
     return (
       <div className="flex size-full min-h-0 flex-col">

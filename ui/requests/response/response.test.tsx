@@ -379,13 +379,31 @@ describe("the views of a response", () => {
 });
 
 describe("what the panel shows", () => {
-  it("shows the sending view while the tab is loading, even over a stored response", () => {
-    store.dispatch(setResponse({ tabId: TAB, response: response() }));
+  it("shows the sending view alone while the first send of a tab is out", () => {
     store.dispatch(setLoading({ tabId: TAB, loading: true }));
     const { container } = show();
     expect(container.textContent).toContain("Sending request");
     expect(container.textContent).toContain("Waiting for response...");
     expect(container.querySelector("[data-status-line]")).toBeNull();
+  });
+
+  it("keeps the stored response mounted but hidden under the sending view, and shows the same view when the answer is in", () => {
+    store.dispatch(setResponse({ tabId: TAB, response: response() }));
+    const { container } = show();
+    const statusLine = container.querySelector("[data-status-line]")!;
+    act(() => store.dispatch(setLoading({ tabId: TAB, loading: true })));
+    expect(container.textContent).toContain("Sending request");
+    expect(container.querySelector("[data-status-line]")).toBe(statusLine);
+    expect(statusLine.closest("[aria-hidden]")?.classList.contains("invisible")).toBe(true);
+
+    act(() => {
+      store.dispatch(setLoading({ tabId: TAB, loading: false }));
+      store.dispatch(setResponse({ tabId: TAB, response: response({ status: 201, status_text: "Created" }) }));
+    });
+    expect(container.textContent).not.toContain("Sending request");
+    expect(container.querySelector("[data-status-line]")).toBe(statusLine);
+    expect(statusLine.closest("[aria-hidden]")).toBeNull();
+    expect(container.querySelector("[data-status]")!.textContent).toBe("201 Created");
   });
 
   it("shows the tests alone when there is no response, and the empty view when there is nothing", () => {

@@ -145,8 +145,9 @@ export async function runRequestPipeline(input: RequestPipelineInput): Promise<R
   if (invalid !== null) return stopped(request, resolvedRequest, { errorMessage: invalid });
 
   checkCancelled(signal);
-  const exchangeStarted = performance.now();
   const payload = buildRequestPayload(resolvedRequest, { ...settings, variables, cookies });
+  // The http stage is the host call alone: rendering the payload is the page's work, not the exchange's.
+  const exchangeStarted = performance.now();
   const response = await executeRequest(payload);
   const exchangeMs = performance.now() - exchangeStarted;
 

@@ -9,7 +9,10 @@ import * as payload from "../payload";
 import { createScriptRunner, scriptRunner, type PipelineResult, type ScriptExecutionResult } from "../scriptRunner";
 import { applyScriptCookieChanges, createNestedRequestSender, runRequestPipeline, sendRequest } from ".";
 
-vi.mock("../payload", async (importOriginal) => ({ ...(await importOriginal<typeof import("../payload")>()), executeRequest: vi.fn() }));
+vi.mock("../payload", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../payload")>();
+  return { ...actual, executeRequest: vi.fn(), buildRequestPayload: vi.fn(actual.buildRequestPayload) };
+});
 
 beforeAll(async () => {
   await import("../register");
@@ -153,6 +156,28 @@ describe("runRequestPipeline", () => {
       ["post-response", false],
     ]);
     expect(result.errorMessage).toBe("refused");
+  });
+
+  it("measures the http stage around the host call alone, not the rendering of the payload", async () => {
+    // A clock that moves only inside the two steps, so the spans can be compared exactly.
+    let clock = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => clock);
+    const actual = await vi.importActual<typeof import("../payload")>("../payload");
+    vi.mocked(payload.buildRequestPayload).mockImplementationOnce((draft, options) => {
+      clock += 40;
+      return actual.buildRequestPayload(draft, options);
+    });
+    vi.mocked(payload.executeRequest).mockImplementationOnce(async () => {
+      clock += 7;
+      return answer();
+    });
+    try {
+      const result = await runRequestPipeline({ request: request(), variables: {}, cookies: [], folders, settings });
+      expect(result.pipeline.timeline).toEqual([{ stage: "http", durationMs: 7, success: true }]);
+      expect(result.durationMs).toBe(47);
+    } finally {
+      vi.mocked(performance.now).mockRestore();
+    }
   });
 
   it("fails with Run cancelled when the signal has fired", async () => {
