@@ -1,27 +1,19 @@
-import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
-import { listenOnLoopback } from "./support/loopback.mjs";
+import { startEchoServer, type Echo, type EchoServer } from "./support/loopback.mjs";
 import { bootPage, openBootedPage } from "./support/page.mjs";
 
 // Scripts of saved requests run as stages of a send from the page, in chromium
 // against `korvane --serve`, with a loopback echo server as the far end.
 
-interface Echo {
-  method: string;
-  url: string;
-  headers: Record<string, string | string[] | undefined>;
-  body: string;
-}
-
 let host: ServeHost;
 let browser: Browser;
 let page: Page;
-let server: Server;
+let server: EchoServer;
 let origin = "";
-const received: Echo[] = [];
+let received: Echo[] = [];
 const scriptWorkers: string[] = [];
 
 const sql = (text: string) => `'${text.replaceAll("'", "''")}'`;
@@ -132,23 +124,17 @@ const SCRIPTED_REQUESTS: Array<{ id: string; method?: string; scripts: { preRequ
 ];
 
 beforeAll(async () => {
-  server = createServer((request, response) => {
-    let body = "";
-    request.setEncoding("utf8");
-    request.on("data", (chunk: string) => (body += chunk));
-    request.on("end", () => {
-      const echo: Echo = { method: request.method ?? "", url: request.url ?? "", headers: request.headers, body };
-      received.push(echo);
-      if (request.url === "/html") {
-        response.writeHead(200, { "content-type": "text/html" }).end("  \n<html><body>hello</body></html>");
-        return;
-      }
-      const headers: Record<string, string> = { "content-type": "application/json" };
-      if (request.url === "/login") headers["set-cookie"] = "session=s1; Path=/";
-      response.writeHead(200, headers).end(JSON.stringify({ ...echo, token: "t-123", user: { id: 7 } }));
-    });
+  server = await startEchoServer((echo, response) => {
+    if (echo.url === "/html") {
+      response.writeHead(200, { "content-type": "text/html" }).end("  \n<html><body>hello</body></html>");
+      return true;
+    }
+    const headers: Record<string, string> = { "content-type": "application/json" };
+    if (echo.url === "/login") headers["set-cookie"] = "session=s1; Path=/";
+    response.writeHead(200, headers).end(JSON.stringify({ ...echo, token: "t-123", user: { id: 7 } }));
+    return true;
   });
-  origin = await listenOnLoopback(server);
+  ({ origin, received } = server);
   host = await startServeHost();
   browser = await launchBrowser();
   await (await openBootedPage(browser.context, host)).close();
@@ -172,7 +158,7 @@ afterAll(async () => {
   await page?.close();
   await browser?.close();
   await host?.stop();
-  await new Promise((resolve) => server?.close(resolve));
+  await server?.close();
 });
 
 const environmentValues = (id: string): Record<string, string> => {

@@ -1,9 +1,8 @@
-import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
-import { closedPort, listenOnLoopback } from "./support/loopback.mjs";
+import { closedPort, startEchoServer, type Echo, type EchoServer } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
 
 // Sending from the page in chromium against `korvane --serve`: a saved request
@@ -11,34 +10,18 @@ import { openBootedPage } from "./support/page.mjs";
 // controls, checked at a loopback echo server, in the response view and in
 // the history table.
 
-interface Echo {
-  method: string;
-  url: string;
-  headers: Record<string, string | string[] | undefined>;
-  body: string;
-}
-
 let host: ServeHost;
 let browser: Browser;
 let page: Page;
-let server: Server;
+let server: EchoServer;
 let origin = "";
-const received: Echo[] = [];
+let received: Echo[] = [];
 
 const openPage = () => openBootedPage(browser.context, host);
 
 beforeAll(async () => {
-  server = createServer((request, response) => {
-    let body = "";
-    request.setEncoding("utf8");
-    request.on("data", (chunk: string) => (body += chunk));
-    request.on("end", () => {
-      const echo: Echo = { method: request.method ?? "", url: request.url ?? "", headers: request.headers, body };
-      received.push(echo);
-      response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(echo));
-    });
-  });
-  origin = await listenOnLoopback(server);
+  server = await startEchoServer();
+  ({ origin, received } = server);
 
   host = await startServeHost();
   browser = await launchBrowser();
@@ -57,7 +40,7 @@ afterAll(async () => {
   await page?.close();
   await browser?.close();
   await host?.stop();
-  await new Promise((resolve) => server?.close(resolve));
+  await server?.close();
 });
 
 const editor = () => page.locator("[data-request-editor]");

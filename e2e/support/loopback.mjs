@@ -25,3 +25,21 @@ export function readBody(request) {
     request.on("error", reject);
   });
 }
+
+/**
+ * An echo server on 127.0.0.1 that records every request it receives. Each is
+ * answered with its own record as JSON unless `answer(echo, response)` answers
+ * it and returns true.
+ */
+export async function startEchoServer(answer) {
+  const received = [];
+  const server = createServer(async (request, response) => {
+    const body = await readBody(request);
+    const echo = { method: request.method ?? "", url: request.url ?? "", headers: request.headers, body };
+    received.push(echo);
+    if (answer?.(echo, response)) return;
+    response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(echo));
+  });
+  const origin = await listenOnLoopback(server);
+  return { origin, received, close: () => new Promise((resolve) => server.close(resolve)) };
+}
