@@ -94,7 +94,6 @@ DesktopHost::DesktopHost(config::AppContext& context, GtkApplication* applicatio
     // Web-view storage (local storage among it) survives restarts.
     auto const data = paths::data_directory();
     auto const cache = paths::cache_directory();
-    limit_network_process_memory();
     m_network_session = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
     connect_swapped(m_network_session.get(), "download-started", on_download_started, this);
 

@@ -8,22 +8,10 @@ namespace korvane::host::desktop {
 
 namespace {
 
-// One page of ours weighs well under this; above it WebKit drops caches and
-// collects garbage early instead of growing to a browser's size.
-constexpr unsigned web_process_memory_limit_mb = 192;
-constexpr unsigned network_process_memory_limit_mb = 64;
-
 std::string_view environment(char const* name)
 {
     auto const* value = std::getenv(name);
     return value ? value : "";
-}
-
-WebKitMemoryPressureSettings* memory_pressure_settings(unsigned limit_mb)
-{
-    auto* settings = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(settings, limit_mb);
-    return settings;
 }
 
 }
@@ -82,20 +70,14 @@ void apply_page_settings(WebKitSettings* settings)
 
 WebKitWebContext* new_app_web_context()
 {
-    auto* pressure = memory_pressure_settings(web_process_memory_limit_mb);
-    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
-    webkit_memory_pressure_settings_free(pressure);
+    // No memory-pressure limit of our own: the page at rest already sits above
+    // the strict threshold of any limit that would save memory, and the
+    // pressure handler then keeps purging while the user types.
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, nullptr));
     // Our assets come from memory through our own scheme: no browser-sized
     // memory cache of decoded resources in front of them.
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;
-}
-
-void limit_network_process_memory()
-{
-    auto* pressure = memory_pressure_settings(network_process_memory_limit_mb);
-    webkit_network_session_set_memory_pressure_settings(pressure);
-    webkit_memory_pressure_settings_free(pressure);
 }
 
 }

@@ -22,11 +22,8 @@ std::string rendering_summary();
 // there is no GPU, and none of the browser's media, speech or 3D machinery.
 void apply_page_settings(WebKitSettings* settings);
 
-// The shared web context, with caches and memory-pressure limits sized for
-// one app page rather than a browser's many tabs.
+// The shared web context, with caches sized for one app page rather than a
+// browser's many tabs.
 WebKitWebContext* new_app_web_context();
-
-// Call before the network session is made.
-void limit_network_process_memory();
 
 }
