@@ -32,15 +32,17 @@ async function timingFigures(page) {
 }
 
 // In the page: clicks Send `count` times, each once the previous answer is on screen.
+// The response view stays mounted across sends, so the sign of an answer is the
+// Send button coming back after it was disabled, with a status line shown.
 async function clickSends(page, count) {
   await page.evaluate(async (times) => {
     const send = () => document.querySelector("[data-request-editor] [data-send]");
     for (let index = 0; index < times; index += 1) {
-      const shown = document.querySelector("[data-status-line]");
       await new Promise((resolve) => {
+        let sending = false;
         const observer = new MutationObserver(() => {
-          const now = document.querySelector("[data-status-line]");
-          if (now && now !== shown && !send().disabled) {
+          if (send().disabled) sending = true;
+          else if (sending && document.querySelector("[data-status-line]")) {
             observer.disconnect();
             resolve();
           }
