@@ -10,6 +10,7 @@
 #include "host/desktop/page_scripts.h"
 #include "host/desktop/rendering.h"
 #include "host/desktop/script_dialogs.h"
+#include "host/desktop/tiled_frame.h"
 #include "host/desktop/window_icon.h"
 #include "support/json/message.h"
 
@@ -85,7 +86,7 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
         gtk_widget_set_size_request(GTK_WIDGET(m_web_view.get()),
             m_min_width ? int(std::lround(*m_min_width)) : -1,
             m_min_height ? int(std::lround(*m_min_height)) : -1);
-    gtk_window_set_child(m_window.get(), GTK_WIDGET(m_web_view.get()));
+    gtk_window_set_child(m_window.get(), tiled_frame_new(GTK_WIDGET(m_web_view.get())));
 
     connect_swapped(m_window.get(), "destroy", on_destroy, this);
     connect_swapped(m_window.get(), "close-request", on_close_request, this);
