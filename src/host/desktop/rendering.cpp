@@ -29,14 +29,56 @@ bool prefers_software_rendering()
     return software;
 }
 
+namespace {
+
+// What makes GTK's display set-up find no GL: GLVND with no EGL vendor, and
+// Mesa's GLX with no driver to load (and quiet about it).
+struct Setting {
+    char const* name;
+    char const* value;
+};
+constexpr Setting gl_hidden[] = {
+    { "__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null" },
+    { "LIBGL_ALWAYS_INDIRECT", "1" },
+};
+bool hid_gl_from_gtk = false;
+bool gtk_opened_display_without_gl = false;
+
+}
+
 void choose_gtk_renderer()
 {
     if (!prefers_software_rendering())
         return;
+    bool const renderer_chosen_by_user = !environment("GSK_RENDERER").empty();
     setenv("GSK_RENDERER", "cairo", 0);
     // The web views draw without GL here, so WebKit's DMA-BUF renderer (and
     // the EGL buffers it sets up in every process) is unused weight.
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    // GTK 4.8 sets up GL when it opens an X display, only to pick a visual;
+    // with cairo that loads Mesa's software rasteriser and LLVM (about 20 MB
+    // of relocated pages) for nothing. Finding no GL, GTK picks the visual
+    // without it. Whoever set any of these variables keeps them.
+    if (renderer_chosen_by_user)
+        return;
+    for (auto const& setting : gl_hidden) {
+        if (!environment(setting.name).empty())
+            return;
+    }
+    for (auto const& setting : gl_hidden)
+        setenv(setting.name, setting.value, 1);
+    hid_gl_from_gtk = true;
+    gtk_opened_display_without_gl = true;
+}
+
+void restore_gl_for_children()
+{
+    if (!hid_gl_from_gtk)
+        return;
+    // WebKit's web process cannot start without an EGL display.
+    for (auto const& setting : gl_hidden)
+        unsetenv(setting.name);
+    hid_gl_from_gtk = false;
 }
 
 std::string rendering_summary()
@@ -46,6 +88,7 @@ std::string rendering_summary()
     // The web views' hardware-acceleration policy, as apply_page_settings sets it.
     summary += prefers_software_rendering() ? " webkit=acceleration-never" : " webkit=acceleration-default";
     summary += environment("WEBKIT_DISABLE_DMABUF_RENDERER") == "1" ? " dmabuf=off" : " dmabuf=on";
+    summary += gtk_opened_display_without_gl ? " gtk-gl=off" : " gtk-gl=on";
     summary += prefers_software_rendering() ? " gpu=none" : " gpu=yes";
     return summary;
 }

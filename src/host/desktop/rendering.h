@@ -11,11 +11,15 @@ bool prefers_software_rendering();
 
 // Applies that choice to GTK and WebKit; call before GTK is initialised. A
 // choice the user made through the environment (GSK_RENDERER,
-// WEBKIT_DISABLE_DMABUF_RENDERER) is left alone.
+// WEBKIT_DISABLE_DMABUF_RENDERER, GL loader variables) is left alone.
 void choose_gtk_renderer();
 
+// Undoes what choose_gtk_renderer hid from GTK's display set-up, so that the
+// processes WebKit starts find GL; call once GTK is initialised.
+void restore_gl_for_children();
+
 // How the host draws, for the start-up trace: GTK's renderer and WebKit's
-// hardware-acceleration policy, e.g. "gsk=cairo webkit=acceleration-never dmabuf=off gpu=none".
+// hardware-acceleration policy, e.g. "gsk=cairo webkit=acceleration-never dmabuf=off gtk-gl=off gpu=none".
 std::string rendering_summary();
 
 // What every web view of ours is set to: one app page drawn without GL when

@@ -85,7 +85,9 @@ void install_event_delivery()
 int run_desktop(config::AppContext& context, std::shared_ptr<GtkWindowSystem> windows)
 {
     choose_gtk_renderer();
-    if (!gtk_init_check()) {
+    bool const has_display = gtk_init_check();
+    restore_gl_for_children();
+    if (!has_display) {
         log::plain("running the application failed: cannot open a display (DISPLAY or WAYLAND_DISPLAY)");
         return 101;
     }
