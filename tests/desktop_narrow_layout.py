@@ -14,8 +14,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_smoke import fail, read, temporary_environment, wait_for  # noqa: E402
-from desktop_under_xvfb import start_session_bus, start_xvfb, stop, wait_unmounted  # noqa: E402
+from desktop_session import desktop_session, fail, read, temporary_environment, wait_for  # noqa: E402
 
 WIDTH, HEIGHT = 900, 700
 LONG_URL = "http://127.0.0.1:9/v1/organisations/acme/projects/long-project-name/items?page=1"
@@ -75,61 +74,43 @@ def main():
     shot = os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory(prefix="korvane-narrow-", ignore_cleanup_errors=True) as root:
         env = temporary_environment(root)
-        server, display = start_xvfb(env)
-        bus, address = start_session_bus(env)
-        log_path = os.path.join(root, "korvane.log")
-        run_env = dict(env, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, GTK_A11Y="none", KORVANE_STARTUP_TRACE="1")
-        try:
-            with open(log_path, "w") as log:
-                process = subprocess.Popen([binary], env=run_env, stdout=subprocess.DEVNULL, stderr=log)
-            try:
-                if not wait_for(lambda: "startup: splash dismissed" in read(log_path) or process.poll() is not None, 90):
-                    fail("the page did not dismiss its splash within 90 s", log_path)
-                if process.poll() is not None:
-                    fail("korvane ended early with exit code %d" % process.returncode, log_path)
-                window = xdotool(run_env, "search", "--onlyvisible", "--name", "^Korvane").splitlines()[0]
-                xdotool(run_env, "windowmove", window, "0", "0")
-                xdotool(run_env, "windowsize", window, str(WIDTH), str(HEIGHT))
-                if not wait_for(lambda: "Width: %d" % WIDTH in subprocess.run(
-                        ["xwininfo", "-id", window], env=run_env, capture_output=True, text=True).stdout, 30):
-                    fail("the window did not take a width of %d px" % WIDTH, log_path)
+        with desktop_session(binary, env, root) as session:
+            process, run_env, display, log_path = session.process, session.env, session.display, session.log_path
+            if not wait_for(lambda: "startup: splash dismissed" in read(log_path) or process.poll() is not None, 90):
+                fail("the page did not dismiss its splash within 90 s", log_path)
+            if process.poll() is not None:
+                fail("korvane ended early with exit code %d" % process.returncode, log_path)
+            window = xdotool(run_env, "search", "--onlyvisible", "--name", "^Korvane").splitlines()[0]
+            xdotool(run_env, "windowmove", window, "0", "0")
+            xdotool(run_env, "windowsize", window, str(WIDTH), str(HEIGHT))
+            if not wait_for(lambda: "Width: %d" % WIDTH in subprocess.run(
+                    ["xwininfo", "-id", window], env=run_env, capture_output=True, text=True).stdout, 30):
+                fail("the window did not take a width of %d px" % WIDTH, log_path)
 
-                short_shot = os.path.join(root, "short.png")
-                type_url(run_env, SHORT_URL)
-                # The page draws on its own time; poll until the field shows the typed text.
-                if not wait_for(lambda: screenshot(run_env, display, short_shot) or send_button_left(run_env, short_shot), 30, step=0.5):
-                    fail("no Send button found in the request bar (screenshot %s)" % short_shot, log_path)
+            short_shot = os.path.join(root, "short.png")
+            type_url(run_env, SHORT_URL)
+            # The page draws on its own time; poll until the field shows the typed text.
+            if not wait_for(lambda: screenshot(run_env, display, short_shot) or send_button_left(run_env, short_shot), 30, step=0.5):
+                fail("no Send button found in the request bar (screenshot %s)" % short_shot, log_path)
 
-                type_url(run_env, LONG_URL)
-                send_left = send_button_left(run_env, short_shot)
-                # The three icon buttons: 28 px each with 2 px gaps, 4 px from the field's right border.
-                icons = (send_left - 8 - 4 - 3 * 28 - 2 * 2, BAR_Y - 12, 3 * 28 + 2 * 2, 24)
-                # Just left of the buttons: blank with the short URL, text once the long one fills the field.
-                field_end = (icons[0] - 60, BAR_Y - 8, 50, 16)
+            type_url(run_env, LONG_URL)
+            send_left = send_button_left(run_env, short_shot)
+            # The three icon buttons: 28 px each with 2 px gaps, 4 px from the field's right border.
+            icons = (send_left - 8 - 4 - 3 * 28 - 2 * 2, BAR_Y - 12, 3 * 28 + 2 * 2, 24)
+            # Just left of the buttons: blank with the short URL, text once the long one fills the field.
+            field_end = (icons[0] - 60, BAR_Y - 8, 50, 16)
 
-                def long_url_drawn():
-                    screenshot(run_env, display, shot)
-                    return pixels(run_env, shot, field_end) != pixels(run_env, short_shot, field_end)
-                if not wait_for(long_url_drawn, 60, step=0.5):
-                    fail("the typed URL does not show (screenshots %s, %s)" % (short_shot, shot), log_path)
-                # The field scrolls to its caret while focused and back once left; wait until it settles.
-                wait_for(lambda: screenshot(run_env, display, shot) or pixels(run_env, shot, icons) == pixels(run_env, short_shot, icons), 10, step=0.5)
-                if pixels(run_env, shot, icons) != pixels(run_env, short_shot, icons):
-                    kept = os.path.join(os.path.dirname(shot), "desktop-narrow-short-url.png")
-                    subprocess.run(["cp", short_shot, kept], check=True)
-                    fail("the long URL's text reaches the icon buttons (compare %s with %s)" % (shot, kept), log_path)
-            finally:
-                if process.poll() is None:
-                    process.terminate()
-                    try:
-                        process.wait(timeout=30)
-                    except subprocess.TimeoutExpired:
-                        process.kill()
-                        process.wait()
-        finally:
-            stop(bus)
-            stop(server)
-            wait_unmounted(env["XDG_RUNTIME_DIR"])
+            def long_url_drawn():
+                screenshot(run_env, display, shot)
+                return pixels(run_env, shot, field_end) != pixels(run_env, short_shot, field_end)
+            if not wait_for(long_url_drawn, 60, step=0.5):
+                fail("the typed URL does not show (screenshots %s, %s)" % (short_shot, shot), log_path)
+            # The field scrolls to its caret while focused and back once left; wait until it settles.
+            wait_for(lambda: screenshot(run_env, display, shot) or pixels(run_env, shot, icons) == pixels(run_env, short_shot, icons), 10, step=0.5)
+            if pixels(run_env, shot, icons) != pixels(run_env, short_shot, icons):
+                kept = os.path.join(os.path.dirname(shot), "desktop-narrow-short-url.png")
+                subprocess.run(["cp", short_shot, kept], check=True)
+                fail("the long URL's text reaches the icon buttons (compare %s with %s)" % (shot, kept), log_path)
     print("desktop narrow layout passed; screenshot: " + shot)
 
 

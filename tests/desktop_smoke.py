@@ -15,49 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_under_xvfb import start_session_bus, start_xvfb, stop, wait_unmounted  # noqa: E402
-
-
-def fail(message, log_path=None):
-    print("FAIL: " + message, file=sys.stderr)
-    if log_path and os.path.exists(log_path):
-        with open(log_path, errors="replace") as log:
-            print("--- korvane stderr ---\n" + log.read(), file=sys.stderr)
-    sys.exit(1)
-
-
-def temporary_environment(root):
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
-    folders = {
-        "HOME": "home",
-        "XDG_CONFIG_HOME": "home/.config",
-        "XDG_DATA_HOME": "home/.local/share",
-        "XDG_CACHE_HOME": "home/.cache",
-        "XDG_STATE_HOME": "home/.local/state",
-        "XDG_RUNTIME_DIR": "runtime",
-    }
-    for name, sub in folders.items():
-        path = os.path.join(root, sub)
-        os.makedirs(path, exist_ok=True)
-        env[name] = path
-    os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
-    env["TMPDIR"] = root
-    return env
-
-
-def wait_for(predicate, timeout, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(step)
-    return predicate()
-
-
-def read(path):
-    with open(path, errors="replace") as file:
-        return file.read()
+from desktop_session import desktop_session, fail, read, temporary_environment, wait_for  # noqa: E402
 
 
 def check_fails_without_display(binary, env, root):
@@ -71,65 +29,49 @@ def check_fails_without_display(binary, env, root):
 
 
 def check_window(binary, env, root, screenshot):
-    server, display = start_xvfb(env)
-    bus, address = start_session_bus(env)
-    log_path = os.path.join(root, "korvane.log")
-    run_env = dict(env, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, GTK_A11Y="none",
-                   KORVANE_STARTUP_TRACE="1")
-    try:
-        with open(log_path, "w") as log:
-            process = subprocess.Popen([binary], env=run_env, stdout=subprocess.DEVNULL, stderr=log)
+    with desktop_session(binary, env, root) as session:
+        process, run_env, log_path = session.process, session.env, session.log_path
+        if not wait_for(lambda: "startup: window shown" in read(log_path) or process.poll() is not None, 60):
+            fail("the main window was not shown within 60 s", log_path)
+        if process.poll() is not None:
+            fail("korvane ended early with exit code %d" % process.returncode, log_path)
+        if not wait_for(lambda: "startup: splash dismissed" in read(log_path), 60):
+            fail("the page did not dismiss its splash within 60 s", log_path)
+
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=run_env, capture_output=True, text=True).stdout
+        # The page renames the window after its workspace ("Korvane — Personal").
+        if '"Korvane"' not in tree and '"Korvane \u2014 ' not in tree:
+            fail("no window titled Korvane on the display:\n" + tree, log_path)
+
+        # The page paints after the splash goes; give the compositor a moment
+        # by polling for a screenshot with more than a handful of colours.
+        def colourful():
+            subprocess.run(["import", "-display", session.display, "-window", "root", screenshot],
+                           env=run_env, check=True, capture_output=True)
+            colours = subprocess.run(["convert", screenshot, "-format", "%k", "info:"],
+                                     env=run_env, capture_output=True, text=True).stdout.strip()
+            return colours.isdigit() and int(colours) > 16
+        if not wait_for(colourful, 30, step=0.5):
+            fail("the screen stays blank (screenshot %s)" % screenshot, log_path)
+
+        # It stays up on its own.
+        time.sleep(3)
+        if process.poll() is not None:
+            fail("korvane ended by itself with exit code %d" % process.returncode, log_path)
+
+        storage = os.path.join(env["XDG_DATA_HOME"], "com.korvane.app")
+        if not os.path.isdir(storage):
+            fail("no web-view storage under " + storage, log_path)
+
+        process.send_signal(signal.SIGTERM)
         try:
-            if not wait_for(lambda: "startup: window shown" in read(log_path) or process.poll() is not None, 60):
-                fail("the main window was not shown within 60 s", log_path)
-            if process.poll() is not None:
-                fail("korvane ended early with exit code %d" % process.returncode, log_path)
-            if not wait_for(lambda: "startup: splash dismissed" in read(log_path), 60):
-                fail("the page did not dismiss its splash within 60 s", log_path)
-
-            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=run_env, capture_output=True, text=True).stdout
-            # The page renames the window after its workspace ("Korvane — Personal").
-            if '"Korvane"' not in tree and '"Korvane \u2014 ' not in tree:
-                fail("no window titled Korvane on the display:\n" + tree, log_path)
-
-            # The page paints after the splash goes; give the compositor a moment
-            # by polling for a screenshot with more than a handful of colours.
-            def colourful():
-                subprocess.run(["import", "-display", display, "-window", "root", screenshot],
-                               env=run_env, check=True, capture_output=True)
-                colours = subprocess.run(["convert", screenshot, "-format", "%k", "info:"],
-                                         env=run_env, capture_output=True, text=True).stdout.strip()
-                return colours.isdigit() and int(colours) > 16
-            if not wait_for(colourful, 30, step=0.5):
-                fail("the screen stays blank (screenshot %s)" % screenshot, log_path)
-
-            # It stays up on its own.
-            time.sleep(3)
-            if process.poll() is not None:
-                fail("korvane ended by itself with exit code %d" % process.returncode, log_path)
-
-            storage = os.path.join(env["XDG_DATA_HOME"], "com.korvane.app")
-            if not os.path.isdir(storage):
-                fail("no web-view storage under " + storage, log_path)
-
-            process.send_signal(signal.SIGTERM)
-            try:
-                code = process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                fail("SIGTERM did not end korvane within 30 s", log_path)
-            if code != 0:
-                fail("after SIGTERM the exit code is %d, not 0" % code, log_path)
-            log_text = read(log_path)
-            if "-CRITICAL" in log_text:
-                fail("GLib reported a critical problem", log_path)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-    finally:
-        stop(bus)
-        stop(server)
-        wait_unmounted(env["XDG_RUNTIME_DIR"])
+            code = process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            fail("SIGTERM did not end korvane within 30 s", log_path)
+        if code != 0:
+            fail("after SIGTERM the exit code is %d, not 0" % code, log_path)
+        if "-CRITICAL" in read(log_path):
+            fail("GLib reported a critical problem", log_path)
 
 
 def main():

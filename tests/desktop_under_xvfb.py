@@ -7,7 +7,7 @@ can run side by side. The session bus activates no services, so nothing
 (document portal, accessibility bus) outlives the run or mounts itself into
 the temporary runtime folder. Usage: desktop_under_xvfb.py COMMAND [ARGS...]
 
-desktop_smoke.py and bench/startup.py use the same helpers.
+desktop_session.py (the desktop tests) and the benchmarks use the same helpers.
 """
 
 import os

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""The start and teardown the desktop tests share: a scratch HOME with XDG
+folders, a private Xvfb display and session bus, build/korvane started on
+them with its standard error in a log, and everything stopped afterwards
+whatever the test did.
+
+    with tempfile.TemporaryDirectory() as root:
+        env = temporary_environment(root)
+        with desktop_session(binary, env, root) as session:
+            ... session.process, session.env, session.display, session.log_path
+"""
+
+import contextlib
+import os
+import subprocess
+import sys
+import time
+from dataclasses import dataclass
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_under_xvfb import start_session_bus, start_xvfb, stop, wait_unmounted  # noqa: E402
+
+
+def fail(message, log_path=None):
+    print("FAIL: " + message, file=sys.stderr)
+    if log_path and os.path.exists(log_path):
+        with open(log_path, errors="replace") as log:
+            print("--- korvane stderr ---\n" + log.read(), file=sys.stderr)
+    sys.exit(1)
+
+
+def temporary_environment(root):
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+    folders = {
+        "HOME": "home",
+        "XDG_CONFIG_HOME": "home/.config",
+        "XDG_DATA_HOME": "home/.local/share",
+        "XDG_CACHE_HOME": "home/.cache",
+        "XDG_STATE_HOME": "home/.local/state",
+        "XDG_RUNTIME_DIR": "runtime",
+    }
+    for name, sub in folders.items():
+        path = os.path.join(root, sub)
+        os.makedirs(path, exist_ok=True)
+        env[name] = path
+    os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+    env["TMPDIR"] = root
+    return env
+
+
+def wait_for(predicate, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+def read(path):
+    with open(path, errors="replace") as file:
+        return file.read()
+
+
+@dataclass
+class Session:
+    process: subprocess.Popen
+    env: dict
+    display: str
+    log_path: str
+
+
+@contextlib.contextmanager
+def desktop_session(binary, env, root):
+    """Starts `binary` on a display of its own with the start-up trace on."""
+    server, display = start_xvfb(env)
+    bus = None
+    process = None
+    try:
+        bus, address = start_session_bus(env)
+        log_path = os.path.join(root, "korvane.log")
+        run_env = dict(env, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, GTK_A11Y="none",
+                       KORVANE_STARTUP_TRACE="1")
+        with open(log_path, "w") as log:
+            process = subprocess.Popen([binary], env=run_env, stdout=subprocess.DEVNULL, stderr=log)
+        yield Session(process, run_env, display, log_path)
+    finally:
+        if process and process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if bus:
+            stop(bus)
+        stop(server)
+        wait_unmounted(env["XDG_RUNTIME_DIR"])
