@@ -1,6 +1,5 @@
 #include "host/desktop/tiled_frame.h"
 
-#include "host/desktop/gobject_ptr.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,118 +23,132 @@ struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 
-struct Tile {
-    GObjectPtr<GdkTexture> texture;
-    GBytes* bytes = nullptr;
+struct RenderNodeDeleter {
+    void operator()(GskRenderNode* node) const { gsk_render_node_unref(node); }
+};
+using RenderNodePtr = std::unique_ptr<GskRenderNode, RenderNodeDeleter>;
 
-    Tile() = default;
-    Tile(Tile&& other) noexcept
-        : texture(std::move(other.texture))
-        , bytes(std::exchange(other.bytes, nullptr))
-    {
-    }
-    Tile& operator=(Tile&& other) noexcept
-    {
-        if (this != &other) {
-            texture = std::move(other.texture);
-            if (bytes)
-                g_bytes_unref(bytes);
-            bytes = std::exchange(other.bytes, nullptr);
-        }
-        return *this;
-    }
-    ~Tile()
-    {
-        if (bytes)
-            g_bytes_unref(bytes);
-    }
+struct Pixels {
+    unsigned char const* data = nullptr;
+    std::size_t stride = 0;
 };
 
-// The child's last picture, cut into tiles that keep their texture while
-// their pixels do not change.
+Pixels pixels_of(cairo_surface_t* surface)
+{
+    cairo_surface_flush(surface);
+    return { cairo_image_surface_get_data(surface), std::size_t(cairo_image_surface_get_stride(surface)) };
+}
+
+// The web view draws its picture as one cairo node over its whole area;
+// its surface can then be read as it is, without drawing it again.
+cairo_surface_t* whole_picture_of(GskRenderNode* node, int width, int height)
+{
+    if (gsk_render_node_get_node_type(node) != GSK_CAIRO_NODE)
+        return nullptr;
+    graphene_rect_t bounds;
+    gsk_render_node_get_bounds(node, &bounds);
+    auto* surface = gsk_cairo_node_get_surface(node);
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE
+        || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32
+        || cairo_image_surface_get_width(surface) != width || cairo_image_surface_get_height(surface) != height
+        || bounds.origin.x != 0 || bounds.origin.y != 0 || bounds.size.width != float(width) || bounds.size.height != float(height))
+        return nullptr;
+    double x_offset = 0;
+    double y_offset = 0;
+    cairo_surface_get_device_offset(surface, &x_offset, &y_offset);
+    return x_offset == 0 && y_offset == 0 ? surface : nullptr;
+}
+
+struct Tile {
+    // The tile's pixels as last shown; compared with each new picture.
+    std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter> pixels;
+    // What GTK is handed: a node that paints those pixels.
+    RenderNodePtr node;
+};
+
+// The child's last picture, cut into tiles. Each tile is handed to GTK as
+// the same render node while its pixels do not change: GTK sees an
+// unchanged node and leaves its area alone, and what it does redraw it
+// paints from the tiles' pixels, clipped to the damage.
 class TileGrid {
 public:
-    // Draws `node` and renews the tiles whose pixels changed. Width and
-    // height are in device pixels.
-    void update(GskRenderNode* node, int width, int height, int scale)
+    void update(GskRenderNode* node, int width, int height)
     {
-        if (!m_surface || width != m_width || height != m_height) {
+        if (width != m_width || height != m_height) {
             m_width = width;
             m_height = height;
             m_columns = (width + tile_size - 1) / tile_size;
             m_rows = (height + tile_size - 1) / tile_size;
             m_tiles.clear();
             m_tiles.resize(std::size_t(m_columns) * m_rows);
-            m_surface.reset();
+            m_picture.reset();
         }
-        if (!m_surface)
-            m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-
-        auto* cr = cairo_create(m_surface.get());
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_scale(cr, scale, scale);
-        gsk_render_node_draw(node, cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(m_surface.get());
-
-        auto const* pixels = cairo_image_surface_get_data(m_surface.get());
-        auto const stride = std::size_t(cairo_image_surface_get_stride(m_surface.get()));
+        auto* source = whole_picture_of(node, width, height);
+        if (!source) {
+            if (!m_picture)
+                m_picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+            auto* cr = cairo_create(m_picture.get());
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            gsk_render_node_draw(node, cr);
+            cairo_destroy(cr);
+            source = m_picture.get();
+        }
+        auto const pixels = pixels_of(source);
         for (int row = 0; row < m_rows; ++row) {
             for (int column = 0; column < m_columns; ++column)
-                renew_if_changed(m_tiles[std::size_t(row) * m_columns + column], pixels, stride, column * tile_size, row * tile_size);
+                renew_if_changed(m_tiles[std::size_t(row) * m_columns + column], pixels, column * tile_size, row * tile_size);
         }
     }
 
-    void append_to(GtkSnapshot* snapshot, int scale) const
+    void append_to(GtkSnapshot* snapshot) const
     {
-        for (int row = 0; row < m_rows; ++row) {
-            for (int column = 0; column < m_columns; ++column) {
-                auto const& tile = m_tiles[std::size_t(row) * m_columns + column];
-                if (!tile.texture)
-                    continue;
-                auto const x = column * tile_size;
-                auto const y = row * tile_size;
-                graphene_rect_t bounds;
-                graphene_rect_init(&bounds, float(x) / scale, float(y) / scale,
-                    float(std::min(tile_size, m_width - x)) / scale, float(std::min(tile_size, m_height - y)) / scale);
-                gtk_snapshot_append_texture(snapshot, tile.texture.get(), &bounds);
-            }
+        for (auto const& tile : m_tiles) {
+            if (tile.node)
+                gtk_snapshot_append_node(snapshot, tile.node.get());
         }
     }
 
-    // The tiles stay (they are what GTK shows); the full picture is drawn
-    // again at the next frame.
-    void release_picture() { m_surface.reset(); }
+    // The tiles stay (they are what GTK shows); a picture of our own is only
+    // needed while frames come.
+    void release_picture() { m_picture.reset(); }
 
 private:
-    void renew_if_changed(Tile& tile, unsigned char const* pixels, std::size_t stride, int x, int y)
+    void renew_if_changed(Tile& tile, Pixels pixels, int x, int y)
     {
         auto const width = std::min(tile_size, m_width - x);
         auto const height = std::min(tile_size, m_height - y);
         auto const row_bytes = std::size_t(width) * 4;
-        auto const* first = pixels + std::size_t(y) * stride + std::size_t(x) * 4;
-        if (tile.bytes) {
-            auto const* kept = static_cast<unsigned char const*>(g_bytes_get_data(tile.bytes, nullptr));
+        auto const* first = pixels.data + std::size_t(y) * pixels.stride + std::size_t(x) * 4;
+        if (tile.pixels) {
+            auto const kept = pixels_of(tile.pixels.get());
             bool same = true;
             for (int line = 0; line < height && same; ++line)
-                same = std::memcmp(first + line * stride, kept + line * row_bytes, row_bytes) == 0;
+                same = std::memcmp(first + line * pixels.stride, kept.data + line * kept.stride, row_bytes) == 0;
             if (same)
                 return;
         }
-        auto* copy = static_cast<unsigned char*>(g_malloc(row_bytes * height));
+        // A new surface rather than new pixels in the old one: the old node
+        // may still be drawn from it.
+        tile.pixels.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        cairo_surface_flush(tile.pixels.get());
+        auto* copy = cairo_image_surface_get_data(tile.pixels.get());
+        auto const copy_stride = std::size_t(cairo_image_surface_get_stride(tile.pixels.get()));
         for (int line = 0; line < height; ++line)
-            std::memcpy(copy + line * row_bytes, first + line * stride, row_bytes);
-        if (tile.bytes)
-            g_bytes_unref(tile.bytes);
-        tile.bytes = g_bytes_new_take(copy, row_bytes * height);
-        // GDK's default memory format is cairo's ARGB32: premultiplied BGRA
-        // on little-endian machines, ARGB on big-endian ones.
-        tile.texture = GObjectPtr<GdkTexture>::adopt(gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, tile.bytes, row_bytes));
+            std::memcpy(copy + line * copy_stride, first + line * pixels.stride, row_bytes);
+        cairo_surface_mark_dirty(tile.pixels.get());
+
+        graphene_rect_t bounds;
+        graphene_rect_init(&bounds, float(x), float(y), float(width), float(height));
+        tile.node.reset(gsk_cairo_node_new(&bounds));
+        auto* cr = gsk_cairo_node_get_draw_context(tile.node.get());
+        cairo_set_source_surface(cr, tile.pixels.get(), x, y);
+        cairo_paint(cr);
+        cairo_destroy(cr);
     }
 
-    std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter> m_surface;
+    std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter> m_picture;
     int m_width = 0;
     int m_height = 0;
     int m_columns = 0;
@@ -190,7 +203,9 @@ void frame_snapshot(GtkWidget* widget, GtkSnapshot* snapshot)
     auto* child = gtk_widget_get_first_child(widget);
     if (!child)
         return;
-    if (!draws_with_cairo(widget)) {
+    // A cairo node's surface has one pixel per unit, so tiles would blur a
+    // scaled window.
+    if (!draws_with_cairo(widget) || gtk_widget_get_scale_factor(widget) != 1) {
         gtk_widget_snapshot_child(widget, child, snapshot);
         return;
     }
@@ -200,16 +215,15 @@ void frame_snapshot(GtkWidget* widget, GtkSnapshot* snapshot)
     if (!node)
         return;
     auto* frame = KORVANE_TILED_FRAME(widget);
-    auto const scale = gtk_widget_get_scale_factor(widget);
-    auto const width = gtk_widget_get_width(widget) * scale;
-    auto const height = gtk_widget_get_height(widget) * scale;
+    auto const width = gtk_widget_get_width(widget);
+    auto const height = gtk_widget_get_height(widget);
     if (width <= 0 || height <= 0) {
         gsk_render_node_unref(node);
         return;
     }
-    frame->state->grid.update(node, width, height, scale);
+    frame->state->grid.update(node, width, height);
     gsk_render_node_unref(node);
-    frame->state->grid.append_to(snapshot, scale);
+    frame->state->grid.append_to(snapshot);
 
     if (frame->state->release_source)
         g_source_remove(frame->state->release_source);
