@@ -38,6 +38,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from desktop_session import temporary_environment  # noqa: E402
 from desktop_under_xvfb import start_session_bus, start_xvfb, stop  # noqa: E402
 
 # Xvfb has no GPU. As built, the host sees no render node and draws
@@ -53,19 +54,7 @@ GOAL_MB = 150
 
 
 def scratch_env(root, display, bus_address):
-    env = {key: value for key, value in os.environ.items() if key not in ("WAYLAND_DISPLAY",)}
-    for name, sub in {
-        "HOME": "home",
-        "XDG_CONFIG_HOME": "home/.config",
-        "XDG_DATA_HOME": "home/.local/share",
-        "XDG_CACHE_HOME": "home/.cache",
-        "XDG_STATE_HOME": "home/.local/state",
-        "XDG_RUNTIME_DIR": "runtime",
-    }.items():
-        path = os.path.join(root, sub)
-        os.makedirs(path, exist_ok=True)
-        env[name] = path
-    os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+    env = temporary_environment(root)
     env["DISPLAY"] = display
     env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
     env["GTK_A11Y"] = "none"

@@ -86,13 +86,8 @@ def desktop_session(binary, env, root):
             process = subprocess.Popen([binary], env=run_env, stdout=subprocess.DEVNULL, stderr=log)
         yield Session(process, run_env, display, log_path)
     finally:
-        if process and process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        if process:
+            stop(process)
         if bus:
             stop(bus)
         stop(server)
