@@ -25,3 +25,6 @@ export function classifyFsFailure(failure: unknown, path: string): unknown {
   if (code === "ENOENT" || code === "EEXIST") return new FsError(code, `${code}: ${path}`, failure);
   return new FsError(code, text, failure);
 }
+
+/** Whether a host failure says the path does not exist. */
+export const isMissingFailure = (failure: unknown): boolean => (failure instanceof FsError ? failure.code === "ENOENT" : typeof failure === "string" && failure.startsWith("ENOENT:"));

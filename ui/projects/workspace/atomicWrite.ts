@@ -1,7 +1,5 @@
 import { GitNativeError, normalizePosix, serializeJson } from "../format";
-import type { GitNativeFs } from "../fs";
-
-const isMissing = (failure: unknown) => typeof failure === "string" && failure.startsWith("ENOENT:");
+import { isMissingFailure, type GitNativeFs } from "../fs";
 
 /**
  * Refuses a write whose folder is reached through a symbolic link below the
@@ -21,7 +19,7 @@ async function checkFolderInsideRoot(fs: GitNativeFs, root: string, folder: stri
     try {
       kind = await fs.lstat(current);
     } catch (failure) {
-      if (isMissing(failure)) return false;
+      if (isMissingFailure(failure)) return false;
       throw failure;
     }
     if (kind.isSymlink) throw new GitNativeError("PATH_ESCAPE", `Path escapes collection root: ${relative}`, { path: relative });

@@ -23,10 +23,8 @@ import {
   type ZelkFolderMeta,
   type ZelkKv,
 } from "../format";
-import type { GitNativeFs, NativeDirEntry } from "../fs";
+import { isMissingFailure, type GitNativeFs, type NativeDirEntry } from "../fs";
 import type { EnvironmentNode, FolderNode, RequestNode, WorkspaceGraph } from "./graph";
-
-const isMissing = (failure: unknown) => typeof failure === "string" && failure.startsWith("ENOENT:");
 
 // Entries the reader takes: links are never followed, so a project from
 // someone else cannot make the reader show files from elsewhere.
@@ -136,7 +134,7 @@ export async function parseWorkspaceDir(fs: GitNativeFs, rootPath: string): Prom
   try {
     entries = await fs.readDir(reader.path(""));
   } catch (failure) {
-    if (!isMissing(failure)) throw failure;
+    if (!isMissingFailure(failure)) throw failure;
     entries = [];
   }
   const entry = (name: string) => entries.find((candidate) => candidate.name === name);
