@@ -7,6 +7,7 @@ echo "== execute_request"; bash bench/execute_request.sh
 echo "== sql";             python3 bench/sql_bench.py --build build
 echo "== bridge";          python3 bench/bridge.py --build build
 echo "== ui-data";         node bench/ui-data.mjs
+echo "== project";         node bench/project.mjs
 echo "== resolution";      node bench/resolution-substitution.mjs; npx vitest bench --run --config bench/resolution-cookies.config.ts
 echo "== send";            node bench/send.mjs
 echo "== startup";         python3 bench/startup.py --build build --runs 3

@@ -19,6 +19,7 @@ export const RULES = {
     foundation: { may: ["foundation", "assets"], packages: "subfolders" },
     requests: { may: ["foundation", "scripting", "requests", "assets"], packages: "subfolders" },
     scripting: { may: ["scripting"], packages: "subfolders" },
+    projects: { may: ["foundation", "projects"], packages: "subfolders" },
     shell: { may: ["foundation", "requests", "shell", "assets"], packages: "whole" },
     assets: { may: ["assets"], packages: "files" },
   },

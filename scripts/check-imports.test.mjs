@@ -19,6 +19,8 @@ const tree = {
   "requests/editor/RequestEditor.tsx": "",
   "requests/send/index.ts": "",
   "requests/send/sendRequest.ts": "",
+  "projects/format/index.ts": "",
+  "projects/format/names.ts": "",
   "shell/App.tsx": "",
   "shell/tabs/TabStrip.tsx": "",
   "assets/index.css": "",
@@ -35,6 +37,7 @@ const valid = [
   { name: "a view loads another folder lazily through its index", file: "shell/layout/RequestArea.tsx", text: 'const load = () => import("../../requests/editor");' },
   { name: "a test renders with the kit's test helpers", file: "requests/editor/editor.test.tsx", text: 'import { render } from "../../foundation/kit/testing";' },
   { name: "any area imports a style sheet or an image by name", file: "foundation/brand/BrandLogo.tsx", text: 'import mark from "../../assets/brand/mark-32.png";' },
+  { name: "project folders import the foundation", file: "projects/workspace/drafts.ts", text: 'import { createRequestDraft } from "../../foundation/model";' },
   { name: "packages from node_modules are not checked", file: "foundation/kit/Button.tsx", text: 'import { Slot } from "radix-ui";' },
   {
     name: "the host names the bridge, the test transport's paths and the service commands",
@@ -64,6 +67,19 @@ const invalid = [
     file: "requests/editor/RequestEditor.tsx",
     text: 'const strip = () => import("../../shell/tabs/TabStrip");',
     message: 'ui/requests/editor/RequestEditor.tsx: imports "../../shell/tabs/TabStrip" from ui/shell; ui/requests may import ui/foundation, ui/scripting, ui/requests, ui/assets',
+  },
+  {
+    name: "project folders import the request editor",
+    file: "projects/workspace/drafts.ts",
+    text: 'import { RequestEditor } from "../../requests/editor";',
+    message: 'ui/projects/workspace/drafts.ts: imports "../../requests/editor" from ui/requests; ui/projects may import ui/foundation, ui/projects',
+  },
+  {
+    name: "a deep import into another project folder",
+    file: "projects/workspace/writer.ts",
+    text: 'import { filenameFromName } from "../format/names";',
+    message:
+      'ui/projects/workspace/writer.ts: imports "../format/names", inside ui/projects/format; import the folder itself (its index.ts) and export what is needed there',
   },
   {
     name: "a deep import into another foundation folder",
@@ -134,9 +150,9 @@ const invalid = [
   },
   {
     name: "a new area must join the rules table first",
-    file: "projects/reader.ts",
+    file: "scanner/routes.ts",
     text: 'import { newId } from "../foundation/model";',
-    message: "ui/projects/reader.ts: ui/projects is not in the rules table of scripts/check-imports.mjs",
+    message: "ui/scanner/routes.ts: ui/scanner is not in the rules table of scripts/check-imports.mjs",
   },
   {
     name: "an import that names no file",

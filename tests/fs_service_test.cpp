@@ -190,7 +190,7 @@ TEST_F(Commands, stat_and_lstat_report_the_fields_of_the_file_system)
     auto ordered = json::OrderedJson::parse(call("stat", { { "path", in_work("file") } }).json_text);
     for (auto const& [key, value] : ordered.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string> { "isFile", "isDirectory", "isSymlink", "size", "mtime", "atime", "birthtime", "dev", "ino", "mode", "nlink", "uid", "gid", "rdev", "blksize", "blocks" }));
+    EXPECT_EQ(keys, (std::vector<std::string> { "isFile", "isDirectory", "isSymlink", "size", "mtime", "atime", "birthtime", "dev", "ino", "mode", "nlink", "uid", "gid", "rdev", "blksize", "blocks", "ctime", "mtimeNanos", "ctimeNanos" }));
     EXPECT_EQ(record["isFile"], true);
     EXPECT_EQ(record["isDirectory"], false);
     EXPECT_EQ(record["isSymlink"], false);
@@ -204,6 +204,10 @@ TEST_F(Commands, stat_and_lstat_report_the_fields_of_the_file_system)
     EXPECT_EQ(record["blocks"], info.st_blocks);
     EXPECT_EQ(record["mtime"], static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
     EXPECT_TRUE(record["birthtime"].is_null() || record["birthtime"].is_number_integer());
+    // Git compares both times to the nanosecond, so these must be the kernel's own.
+    EXPECT_EQ(record["ctime"], static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000 + info.st_ctim.tv_nsec / 1000000);
+    EXPECT_EQ(record["mtimeNanos"], info.st_mtim.tv_nsec);
+    EXPECT_EQ(record["ctimeNanos"], info.st_ctim.tv_nsec);
 
     auto link = ok("lstat", { { "path", in_work("link") } });
     EXPECT_EQ(link["isSymlink"], true);
@@ -213,6 +217,35 @@ TEST_F(Commands, stat_and_lstat_report_the_fields_of_the_file_system)
     auto folder = ok("stat", { { "path", m_work.string() } });
     EXPECT_EQ(folder["isDirectory"], true);
     EXPECT_EQ(folder["mode"].get<unsigned>() & S_IFMT, static_cast<unsigned>(S_IFDIR));
+}
+
+TEST_F(Commands, readlink_gives_a_links_text_without_following_it)
+{
+    write_whole_file(m_work / "file", "abc");
+    std::filesystem::create_directories(m_work / "sub");
+    std::filesystem::create_symlink("file", m_work / "relative");
+    std::filesystem::create_symlink("../../../nowhere/" + std::string(300, 'x'), m_work / "long");
+    std::filesystem::create_symlink("relative", m_work / "sub-link");
+
+    EXPECT_EQ(ok("readlink", { { "path", in_work("relative") } }), "file");
+    // Longer than the first buffer, dangling and pointing out of the scope: the text is all that is read.
+    EXPECT_EQ(ok("readlink", { { "path", in_work("long") } }), "../../../nowhere/" + std::string(300, 'x'));
+    // The last link is the one read, not what it leads to.
+    EXPECT_EQ(ok("readlink", { { "path", in_work("sub-link") } }), "relative");
+
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    Case const cases[] = {
+        { in_work("file"), "EINVAL: Invalid argument" },
+        { in_work("sub"), "EINVAL: Invalid argument" },
+        { in_work("missing"), "ENOENT: No such file or directory" },
+        { in_outside("link"), "forbidden path: " + in_outside("link") },
+    };
+    std::filesystem::create_symlink("x", m_outside / "link");
+    for (auto const& row : cases)
+        EXPECT_EQ(error("readlink", { { "path", row.path } }), row.expected) << row.path;
 }
 
 TEST_F(Handles, open_files_are_read_written_sought_and_truncated_through_their_id)

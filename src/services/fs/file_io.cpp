@@ -210,6 +210,11 @@ json::OrderedJson to_file_info(struct statx const& info)
     record["rdev"] = static_cast<std::uint64_t>(makedev(info.stx_rdev_major, info.stx_rdev_minor));
     record["blksize"] = info.stx_blksize;
     record["blocks"] = info.stx_blocks;
+    record["ctime"] = time_in_milliseconds(info.stx_ctime, info.stx_mask & STATX_CTIME);
+    // Git's index keeps whole nanoseconds, which milliseconds cannot carry
+    // and a JSON number of nanoseconds since the epoch would round.
+    record["mtimeNanos"] = (info.stx_mask & STATX_MTIME) ? json::Json(info.stx_mtime.tv_nsec) : json::Json();
+    record["ctimeNanos"] = (info.stx_mask & STATX_CTIME) ? json::Json(info.stx_ctime.tv_nsec) : json::Json();
     return record;
 }
 
@@ -439,6 +444,22 @@ Result<json::OrderedJson> file_info(Location const& at)
     if (::statx(at.folder.get(), at.name.c_str(), AT_SYMLINK_NOFOLLOW, statx_fields, &info) != 0)
         return errno_error();
     return to_file_info(info);
+}
+
+Result<std::string> read_link(Location const& at)
+{
+    std::string target(256, '\0');
+    while (true) {
+        auto length = ::readlinkat(at.folder.get(), at.name.c_str(), target.data(), target.size());
+        if (length < 0)
+            return errno_error();
+        // A target that fills the buffer may have been cut; read it again with more room.
+        if (static_cast<size_t>(length) < target.size()) {
+            target.resize(static_cast<size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
 }
 
 Result<json::OrderedJson> file_info_of_descriptor(int descriptor)

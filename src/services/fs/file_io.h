@@ -66,6 +66,10 @@ std::string to_json_byte_array(std::string_view bytes);
 Result<json::OrderedJson> file_info(Location const& at);
 Result<json::OrderedJson> file_info_of_descriptor(int descriptor);
 
+// The text a symbolic link holds, as it is: nothing it names is opened or
+// checked. EINVAL when the entry is not a link.
+Result<std::string> read_link(Location const& at);
+
 // Entries of a folder ({name, isDirectory, isFile, isSymlink}, by name),
 // the flags of the entry itself (a link to a folder is a symlink).
 Result<json::OrderedJson> list_directory(Location const& at);

@@ -268,6 +268,12 @@ Answer lstat(Arguments const& arguments)
     return json::to_compact_text(TRY(file_info(at)));
 }
 
+Answer readlink(Arguments const& arguments)
+{
+    auto at = TRY(arguments.location("path", FinalLink::Keep));
+    return json::to_compact_text(json::Json(TRY(read_link(at))));
+}
+
 Answer size(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Follow));
@@ -486,6 +492,7 @@ constexpr Entry commands[] = {
     { "read_text_file", read_text_file },
     { "read_text_file_lines", read_text_file_lines },
     { "read_text_file_lines_next", read_text_file_lines_next },
+    { "readlink", readlink },
     { "remove", remove },
     { "rename", rename },
     { "seek", seek },

@@ -13,7 +13,17 @@ export interface FileInfo {
   mtime: number | null;
   atime: number | null;
   birthtime: number | null;
+  /** Time of the last change of the entry's status, milliseconds since the epoch. */
+  ctime: number | null;
+  /** The nanoseconds within the second of `mtime` and `ctime`, which milliseconds cannot carry. */
+  mtimeNanos: number | null;
+  ctimeNanos: number | null;
+  /** Type and permission bits, as stat(2) gives them. */
   mode: number;
+  dev: number;
+  ino: number;
+  uid: number;
+  gid: number;
 }
 
 /** One entry of a folder as `readDir` lists it. */
@@ -36,6 +46,12 @@ export interface WriteFileOptions {
 /** What a path names, following a final symbolic link. */
 export const stat = (path: string) => invoke<FileInfo>("plugin:fs|stat", { path });
 
+/** What a path names itself: a final symbolic link is described, not followed. */
+export const lstat = (path: string) => invoke<FileInfo>("plugin:fs|lstat", { path });
+
+/** The text a symbolic link holds; fails with EINVAL for an entry that is not a link. */
+export const readlink = (path: string) => invoke<string>("plugin:fs|readlink", { path });
+
 export const exists = (path: string) => invoke<unknown>("plugin:fs|exists", { path }).then((answer) => answer === true);
 
 /** A file's text; a file that is not UTF-8 is refused. */
@@ -49,6 +65,10 @@ export const readDir = (path: string) => invoke<DirEntry[]>("plugin:fs|read_dir"
 /** Writes a file whole: a reader sees the old text or the new, never a part. */
 export const writeTextFile = (path: string, text: string, options: WriteFileOptions = {}) =>
   invoke<null>("plugin:fs|write_text_file", { path, data: text, options }).then(() => undefined);
+
+/** Writes bytes whole, as `writeTextFile` writes a text. */
+export const writeFile = (path: string, bytes: Uint8Array, options: WriteFileOptions = {}) =>
+  invoke<null>("plugin:fs|write_file", { path, data: Array.from(bytes), options }).then(() => undefined);
 
 export const mkdir = (path: string, options: { recursive?: boolean } = {}) => invoke<null>("plugin:fs|mkdir", { path, options }).then(() => undefined);
 

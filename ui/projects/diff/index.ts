@@ -1,0 +1,1 @@
+export { buildFileDiff, MAX_DIFF_LINES, type DiffHunk, type DiffLine, type FileDiff, type FileDiffBadge, type FileDiffInput } from "./fileDiff";

@@ -1,0 +1,185 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge, removeFakeBridge } from "../../foundation/host/testing";
+
+type Calls = Array<{ cmd: string; args: Record<string, unknown> }>;
+
+async function loadWithHost(answer: (cmd: string, args: Record<string, unknown>) => unknown) {
+  const calls: Calls = [];
+  vi.resetModules();
+  installFakeBridge({
+    invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
+      calls.push({ cmd, args });
+      return answer(cmd, args);
+    },
+  });
+  const fs = await import(".");
+  return { fs, calls };
+}
+
+afterEach(() => removeFakeBridge());
+
+describe("path functions", () => {
+  let fs: typeof import(".");
+  beforeEach(async () => {
+    fs = await import(".");
+  });
+
+  it.each([
+    [["/home/u", "/x/"], "/home/u/x"],
+    [["C:"], "C:"],
+    [["C:\\Users\\me", "korvane"], "C:/Users/me/korvane"],
+    [[], ""],
+    [["", ""], ""],
+    [["a//b", "c\\d"], "a/b/c/d"],
+    [["\\\\server\\share", "x"], "/server/share/x"],
+  ])("join(%j) is %j", (parts, expected) => {
+    expect(fs.join(...parts)).toBe(expected);
+  });
+
+  it.each([
+    ["C:/a", "C:/"],
+    ["C:", "C:"],
+    ["/a", "/"],
+    ["a", ""],
+    ["a/b/", "a/b"],
+    ["/p/korvane/x.zelk", "/p/korvane"],
+  ])("dirname(%j) is %j", (path, expected) => {
+    expect(fs.dirname(path)).toBe(expected);
+  });
+
+  it("takes the last segment and the relative way between two paths", () => {
+    expect(fs.basename("/p/korvane/")).toBe("korvane");
+    expect(fs.basename("")).toBe("");
+    expect(fs.relative("/p/a/b", "/p/a/b")).toBe(".");
+    expect(fs.relative("/p/a/b", "/p/c")).toBe("../../c");
+    expect(fs.relative("/p/A", "/p/a")).toBe("../a");
+  });
+});
+
+describe("the operation queue", () => {
+  it("runs one operation at a time in call order, a failure not stopping the chain", async () => {
+    const { enqueue } = await import(".");
+    const events: string[] = [];
+    let releaseFirst!: () => void;
+    const first = enqueue(
+      () =>
+        new Promise<string>((resolve) => {
+          events.push("first starts");
+          releaseFirst = () => resolve("first");
+        }),
+    );
+    const second = enqueue(async () => {
+      events.push("second starts");
+      throw new Error("second fails");
+    });
+    const third = enqueue(async () => {
+      events.push("third starts");
+      return "third";
+    });
+    await vi.waitFor(() => expect(events).toEqual(["first starts"]));
+    releaseFirst();
+    await expect(first).resolves.toBe("first");
+    await expect(second).rejects.toThrow("second fails");
+    await expect(third).resolves.toBe("third");
+    expect(events).toEqual(["first starts", "second starts", "third starts"]);
+  });
+});
+
+describe("failures of the git library's file system", () => {
+  it.each([
+    ["ENOENT: No such file or directory", "ENOENT", "ENOENT: /r/x"],
+    ["failed: os error 2", "ENOENT", "ENOENT: /r/x"],
+    // Read as missing, never as existing, though the text contains "exist".
+    ["The file does not exist", "ENOENT", "ENOENT: /r/x"],
+    ["EEXIST: File exists", "EEXIST", "EEXIST: /r/x"],
+    ["a file already exists there", "EEXIST", "EEXIST: /r/x"],
+    ["ENOTDIR: Not a directory", "ENOTDIR", "ENOTDIR: Not a directory"],
+    ["ENOTEMPTY: Directory not empty", "ENOTEMPTY", "ENOTEMPTY: Directory not empty"],
+  ])("%j becomes %s", async (text, code, message) => {
+    const { fs } = await loadWithHost(() => Promise.reject(text));
+    const error = await fs.createGitLibraryFs().promises.stat("/r/x").catch((reason: unknown) => reason);
+    expect(error).toMatchObject({ code, message });
+  });
+
+  it("passes a failure without an errno through unchanged", async () => {
+    const { fs } = await loadWithHost(() => Promise.reject("forbidden path: /etc/x"));
+    await expect(fs.createGitLibraryFs().promises.readFile("/etc/x")).rejects.toBe("forbidden path: /etc/x");
+  });
+});
+
+describe("the git library's file system", () => {
+  const info = {
+    isFile: true,
+    isDirectory: false,
+    isSymlink: false,
+    size: 3,
+    mtime: 1_700_000_000_123,
+    atime: null,
+    birthtime: null,
+    ctime: 1_700_000_001_456,
+    mtimeNanos: 123_456_789,
+    ctimeNanos: 456_000_001,
+    mode: 0o100755,
+    dev: 2049,
+    ino: 77,
+    uid: 1000,
+    gid: 1001,
+  };
+
+  it("reads text only for the encoding utf8 and bytes otherwise", async () => {
+    const { fs, calls } = await loadWithHost((cmd) => (cmd === "plugin:fs|read_text_file" ? "text" : [104, 105]));
+    const library = fs.createGitLibraryFs().promises;
+    expect(await library.readFile("/r/a", "utf8")).toBe("text");
+    expect(await library.readFile("/r/a", { encoding: "utf8" })).toBe("text");
+    expect(await library.readFile("/r/a", "utf-8")).toEqual(Uint8Array.from([104, 105]));
+    expect(await library.readFile("/r/a")).toEqual(Uint8Array.from([104, 105]));
+    expect(calls.map((call) => call.cmd)).toEqual(["plugin:fs|read_text_file", "plugin:fs|read_text_file", "plugin:fs|read_file", "plugin:fs|read_file"]);
+  });
+
+  it("gives stat records with the host's own fields, to the nanosecond", async () => {
+    const { fs } = await loadWithHost(() => info);
+    const stat = await fs.createGitLibraryFs().promises.lstat("/r/run.sh");
+    expect(stat).toMatchObject({
+      type: "file",
+      mode: 0o100755,
+      size: 3,
+      ino: 77,
+      dev: 2049,
+      uid: 1000,
+      gid: 1001,
+      mtimeMs: 1_700_000_000_123,
+      ctimeMs: 1_700_000_001_456,
+      mtimeSeconds: 1_700_000_000,
+      mtimeNanoseconds: 123_456_789,
+      ctimeSeconds: 1_700_000_001,
+      ctimeNanoseconds: 456_000_001,
+    });
+    expect([stat.isFile(), stat.isDirectory(), stat.isSymbolicLink()]).toEqual([true, false, false]);
+  });
+
+  it.each(["/r/.GIT/config", "/r/.git./hooks/x", "/r/.git /x", "/r/a/../../etc/passwd", "/r/sub/.Git/HEAD", "C:\\r\\.git.\\x"])(
+    "refuses %j without touching the disk",
+    async (path) => {
+      const { fs, calls } = await loadWithHost(() => null);
+      const library = fs.createGitLibraryFs().promises;
+      await expect(library.writeFile(path, "x")).rejects.toMatchObject({ code: "EINVAL" });
+      await expect(library.exists(path)).rejects.toMatchObject({ code: "EINVAL" });
+      await expect(library.rename("/r/ok", path)).rejects.toMatchObject({ code: "EINVAL" });
+      expect(calls).toEqual([]);
+    },
+  );
+
+  it("reaches the repository's own .git folder", async () => {
+    const { fs, calls } = await loadWithHost(() => "ref: refs/heads/main\n");
+    expect(await fs.createGitLibraryFs().promises.readFile("/r/.git/HEAD", "utf8")).toBe("ref: refs/heads/main\n");
+    expect(calls[0]).toEqual({ cmd: "plugin:fs|read_text_file", args: { path: "/r/.git/HEAD" } });
+  });
+
+  it("refuses to create links and ignores chmod, without a host call", async () => {
+    const { fs, calls } = await loadWithHost(() => null);
+    const library = fs.createGitLibraryFs().promises;
+    await expect(library.symlink("/etc/passwd", "/r/link")).rejects.toMatchObject({ code: "EINVAL", message: expect.stringContaining("symbolic links are not created") });
+    await expect(library.chmod("/r/x", 0o755)).resolves.toBeUndefined();
+    expect(calls).toEqual([]);
+  });
+});

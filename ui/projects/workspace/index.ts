@@ -1,0 +1,6 @@
+export type { EnvironmentNode, FolderNode, RequestNode, WorkspaceGraph, WorkspaceSource } from "./graph";
+export { atomicWriteFile, atomicWriteJson, ensureFolder, removeStaleTemporaryFiles } from "./atomicWrite";
+export { parseWorkspaceDir } from "./reader";
+export { requestFileDocument, serializeWorkspaceDir, type SerializeOptions } from "./writer";
+export { requestDraftToZelk, zelkRequestToDraft, type DraftToZelkOptions } from "./drafts";
+export { createKorvaneWorkspace, detectGit, discoverWorkspaces, type CreateWorkspaceOptions, type DiscoveredWorkspace, type GitDetection } from "./create";

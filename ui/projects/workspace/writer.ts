@@ -1,0 +1,125 @@
+import {
+  COLLECTIONS_DIR,
+  DEFAULT_KORVANE_GITIGNORE,
+  FOLDER_META_FILE,
+  SCAFFOLD_DIRS,
+  SECRETS_SUFFIX,
+  WORKSPACE_FILE,
+  overlay,
+  resolveUnderRoot,
+  setMember,
+  stripSecretVariables,
+  type JsonObject,
+  type ZelkFolderMeta,
+  type ZelkKv,
+  type ZelkRequest,
+} from "../format";
+import type { GitNativeFs } from "../fs";
+import { atomicWriteFile, atomicWriteJson, ensureFolder } from "./atomicWrite";
+import type { EnvironmentNode, FolderNode, WorkspaceGraph } from "./graph";
+
+export interface SerializeOptions {
+  ensureScaffoldDirs?: boolean;
+  writeGitignore?: boolean;
+}
+
+const nonEmptyList = (list: unknown[] | undefined) => Array.isArray(list) && list.length > 0;
+
+/** Whether a folder's settings file carries anything worth a file. */
+function isMetaDue(folder: FolderNode): boolean {
+  if (folder.relativePath === COLLECTIONS_DIR) return false;
+  const meta: ZelkFolderMeta = folder.meta;
+  return (
+    !!meta.id ||
+    !!meta.name ||
+    meta.seq !== undefined ||
+    !!meta.description ||
+    nonEmptyList(meta.headers) ||
+    nonEmptyList(meta.variables) ||
+    nonEmptyList(meta.postResponseVars) ||
+    meta.auth !== undefined ||
+    meta.scripts !== undefined ||
+    meta.presets !== undefined
+  );
+}
+
+/** The members a request file holds; unknown members of the record are not written. */
+export function requestFileDocument(request: ZelkRequest): JsonObject {
+  const document: JsonObject = {};
+  const put = (key: string, value: unknown) => {
+    if (value !== undefined) setMember(document, key, value);
+  };
+  put("id", request.id);
+  put("name", request.name);
+  put("method", request.method);
+  put("url", request.url);
+  put("headers", request.headers ?? []);
+  put("query", request.query ?? []);
+  put("body", request.body ?? { type: "none", content: "" });
+  put("auth", request.auth ?? { type: "none" });
+  put("scripts", request.scripts ?? { preRequest: "", postResponse: "", tests: "" });
+  put("variables", request.variables ?? []);
+  put("tags", request.tags ?? []);
+  put("description", request.description);
+  if (request.favorite === true) put("favorite", true);
+  put("seq", request.seq);
+  put("source", request.source);
+  put("createdAt", request.createdAt ?? "");
+  put("updatedAt", request.updatedAt ?? "");
+  return document;
+}
+
+const secretRecord = (variable: ZelkKv): JsonObject => {
+  const record: JsonObject = { key: variable.key, value: variable.value, enabled: variable.enabled ?? true, secret: true };
+  if (variable.id !== undefined) record.id = variable.id;
+  return record;
+};
+
+class Writer {
+  constructor(
+    private readonly fs: GitNativeFs,
+    private readonly root: string,
+  ) {}
+
+  path(relative: string): string {
+    return resolveUnderRoot(this.root, relative, this.fs.join);
+  }
+
+  write(relative: string, value: unknown): Promise<void> {
+    return atomicWriteJson(this.fs, this.path(relative), value, this.root);
+  }
+
+  async folder(folder: FolderNode): Promise<void> {
+    await ensureFolder(this.fs, this.root, this.path(folder.relativePath));
+    if (isMetaDue(folder)) await this.write(`${folder.relativePath}/${FOLDER_META_FILE}`, folder.meta);
+    for (const child of folder.folders) await this.folder(child);
+    for (const node of folder.requests) await this.write(node.relativePath, requestFileDocument(node.request));
+  }
+
+  async environment(node: EnvironmentNode): Promise<void> {
+    const { publicVars, secretVars } = stripSecretVariables(node.environment.variables);
+    const keys = new Set(secretVars.map((variable) => variable.key));
+    const secrets = [...secretVars, ...node.secretVariables.filter((variable) => !keys.has(variable.key))];
+    await this.write(node.relativePath, { id: node.id, name: node.name, seq: node.environment.seq, variables: publicVars });
+    if (secrets.length === 0) return;
+    const secretsPath = node.secretsRelativePath ?? `${node.relativePath.replace(/\.json$/i, "")}${SECRETS_SUFFIX}`;
+    await this.write(secretsPath, { name: node.name, variables: secrets.map(secretRecord) });
+  }
+}
+
+/** Writes a graph into its workspace folder; nothing on disk is removed or renamed. */
+export async function serializeWorkspaceDir(fs: GitNativeFs, graph: WorkspaceGraph, options: SerializeOptions = {}): Promise<void> {
+  const root = graph.source.rootPath;
+  const writer = new Writer(fs, root);
+  await fs.mkdir(writer.path(""), { recursive: true });
+  if (options.ensureScaffoldDirs !== false) {
+    for (const name of SCAFFOLD_DIRS) await ensureFolder(fs, root, writer.path(name));
+  }
+  await writer.write(WORKSPACE_FILE, overlay(graph.workspace, { updatedAt: new Date().toISOString() }));
+  await writer.folder(graph.collectionsRoot);
+  for (const node of graph.environments) await writer.environment(node);
+  if (options.writeGitignore !== false) {
+    const gitignore = writer.path(".gitignore");
+    if (!(await fs.exists(gitignore))) await atomicWriteFile(fs, gitignore, DEFAULT_KORVANE_GITIGNORE, root);
+  }
+}
