@@ -1,3 +1,4 @@
+/// <reference types="node" />
 // Projects for scanner tests: one held in memory, one read from disk with
 // Node's own file access. Tests only; the page reads through the host.
 import { lstatSync, readFileSync, readdirSync } from "node:fs";

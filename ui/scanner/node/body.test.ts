@@ -17,7 +17,7 @@ const multipart = (schema: Record<string, unknown>) => ({ contentType: "multipar
 const userSchema = "const createUserSchema = z.object({ email: z.string().email(), age: z.number(), tags: z.array(z.string()), admin: z.boolean().optional() });";
 
 describe("request bodies", () => {
-  it.each([
+  it.each<{ name: string; files: Record<string, string>; body: unknown }>([
     {
       name: "a handler destructuring fields and a rest element from req.body",
       files: { "src/app.ts": "app.post('/users', (req, res) => { const { email, password: pw, ...rest } = req.body; })" },

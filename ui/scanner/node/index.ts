@@ -6,5 +6,5 @@ export * from "./mounts";
 export { scanNodeProject, matchRouteCall, endpointFolder, endpointNameFromPath } from "./nodeScan";
 export type { NodeScanOptions, FileFilter, RouteCallMatch } from "./nodeScan";
 export { scanNestProject, inferNestRequestBody, findDtoBody, validatorSample, typeSample, joinNestPath, displayName, NEST_ROUTE_DECORATORS, NEST_SAMPLE_BODIES, NEST_UPLOAD_INTERCEPTOR } from "./nest";
-export { scanNextProject, nextRoutePath, nextRouteMethods, APP_ROUTE_FILE_NAMES, NEXT_PATTERNS } from "./next";
+export { scanNextProject, nextRoutePath, nextRouteMethods, APP_ROUTE_FILE_NAMES, NEXT_PATTERNS, METHOD_PATTERNS } from "./next";
 export * from "./frameworks";

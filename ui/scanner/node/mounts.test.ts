@@ -11,7 +11,7 @@ async function routesOf(files: Record<string, string>): Promise<string[]> {
 }
 
 describe("mount prefixes", () => {
-  it.each([
+  it.each<{ name: string; files: Record<string, string>; routes: string[] }>([
     {
       name: "a router imported and mounted with use",
       files: { "app.ts": "import usersRouter from './routes/users';\napp.use('/api/users', usersRouter)", "routes/users.ts": "router.get('/:id', h)" },

@@ -62,7 +62,7 @@ describe("NestJS request bodies", () => {
     return endpoint.requestBody;
   };
 
-  it.each([
+  it.each<{ name: string; controller: string; extra?: Record<string, string>; body: unknown }>([
     {
       name: "a DTO class in another file, with validators before the type",
       controller: "@Post() create(@Body() dto: CreateUserDto) {}",

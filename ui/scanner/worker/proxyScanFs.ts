@@ -5,18 +5,24 @@ import type { FsOperation } from "../protocol";
 export type AskPage = (op: FsOperation, path: string) => Promise<unknown>;
 
 /** POSIX path joining, as the host's path service does it on Linux. */
+function trimTrailingSlashes(path: string): string {
+  let end = path.length;
+  while (end > 0 && path[end - 1] === "/") end--;
+  return path.slice(0, end);
+}
+
 export function joinPosix(...parts: string[]): string {
   let joined = "";
   for (const part of parts) {
     if (part === "") continue;
-    joined = part.startsWith("/") || joined === "" ? part : `${joined.replace(/\/+$/, "")}/${part}`;
+    joined = part.startsWith("/") || joined === "" ? part : `${trimTrailingSlashes(joined)}/${part}`;
   }
   const collapsed = joined.replace(/\/{2,}/g, "/");
-  return collapsed.length > 1 ? collapsed.replace(/\/$/, "") : collapsed;
+  return collapsed.length > 1 && collapsed.endsWith("/") ? collapsed.slice(0, -1) : collapsed;
 }
 
 export function basenamePosix(path: string): string {
-  const trimmed = path.replace(/\/+$/, "");
+  const trimmed = trimTrailingSlashes(path);
   return trimmed.slice(trimmed.lastIndexOf("/") + 1);
 }
 
