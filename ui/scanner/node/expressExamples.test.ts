@@ -6,7 +6,7 @@ import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeF
 import Module, { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { diskScanFs } from "../core/testing";
 import { scanNodeProject } from "./nodeScan";
 
@@ -142,6 +142,8 @@ beforeAll(async () => {
   process.env.NODE_PATH = "/usr/share/nodejs";
   (Module as unknown as { _initPaths(): void })._initPaths();
   const oracle = installOracle(root);
+  // Some examples announce themselves as they load.
+  const log = vi.spyOn(console, "log").mockImplementation(() => {});
   try {
     for (const example of readdirSync(join(root, "examples"), { withFileTypes: true })) {
       const folder = join(root, "examples", example.name);
@@ -155,6 +157,7 @@ beforeAll(async () => {
       listed.push({ example: example.name, oracle: [...new Set(oracleRoutes)], scanned: endpoints.map((endpoint) => normalise(endpoint.method, endpoint.path)) });
     }
   } finally {
+    log.mockRestore();
     oracle.restore();
     if (savedNodePath === undefined) delete process.env.NODE_PATH;
     else process.env.NODE_PATH = savedNodePath;
