@@ -164,9 +164,15 @@ function importedFiles(source: ParsedSource, path: string, files: ProjectFiles, 
   return imported;
 }
 
-/** Local name to the project file it was imported or required from. */
+const importedCache = new WeakMap<ParsedSource, { path: string; files: ProjectFiles; imported: Map<string, string> }>();
+
+/** Local name to the project file it was imported or required from; body inference asks once per route, so the answer is kept per file. */
 export function importedProjectFiles(source: ParsedSource, path: string, files: ProjectFiles): Map<string, string> {
-  return importedFiles(source, path, files, resolveRelativeModule);
+  const cached = importedCache.get(source);
+  if (cached && cached.path === path && cached.files === files) return cached.imported;
+  const imported = importedFiles(source, path, files, resolveRelativeModule);
+  importedCache.set(source, { path, files, imported });
+  return imported;
 }
 
 export function mountImportMap(source: ParsedSource | undefined, path: string, files: ProjectFiles): Map<string, string> {

@@ -13,9 +13,9 @@ import {
   sampleRecord,
   unwrapHandler,
 } from "./analysis";
-import type { FunctionNode } from "./analysis";
 import type { ParsedFiles, ParsedSource, ProjectFiles } from "./parse";
-import { walkDescendants, walkSource } from "./parse";
+import { declarationsOf } from "./declarations";
+import { walkDescendants } from "./parse";
 
 type Sample = Record<string, unknown>;
 
@@ -92,91 +92,45 @@ export function bodyFromFields(collected: CollectedFields): EndpointRequestBody 
   return collected.hasBodyAccess ? makeRequestBody(sampleRecord()) : undefined;
 }
 
-export const bodyFromFunction = (fn: Node) => bodyFromFields(collectBodyFields(fn));
+const collectedFields = new WeakMap<Node, CollectedFields>();
 
-export function bodyFromNamedFunction(source: ParsedSource, name: string): EndpointRequestBody | undefined {
-  let found = false;
-  let body: EndpointRequestBody | undefined;
-  const take = (fn: Node) => {
-    found = true;
-    body = bodyFromFunction(fn);
-  };
-  // An exported declaration is met as a function declaration too; both rules give the same body.
-  walkSource(source, {
-    FunctionDeclaration(node) {
-      if (node.type === "FunctionDeclaration" && node.id?.name === name) take(node);
-    },
-    VariableDeclarator(node) {
-      if (node.type === "VariableDeclarator" && identifierName(node.id) === name && isFunctionExpression(node.init)) take(node.init!);
-    },
-    ClassMethod(node) {
-      if (node.type === "ClassMethod" && identifierName(node.key) === name) take(node);
-    },
-    ClassProperty(node) {
-      if (node.type === "ClassProperty" && identifierName(node.key) === name && isFunctionExpression(node.value)) take(node.value!);
-    },
-  });
-  return found && body ? body : bodyFromExportedMember(source, name);
+/** The fields a function reads, read once per function node. */
+function fieldsOf(fn: Node): CollectedFields {
+  let collected = collectedFields.get(fn);
+  if (!collected) {
+    collected = collectBodyFields(fn);
+    collectedFields.set(fn, collected);
+  }
+  return collected;
 }
 
-function objectMemberFunction(object: ObjectExpression, name: string): FunctionNode | undefined {
-  let found: FunctionNode | undefined;
+export const bodyFromFunction = (fn: Node) => bodyFromFields(fieldsOf(fn));
+
+export function bodyFromNamedFunction(source: ParsedSource, name: string): EndpointRequestBody | undefined {
+  // The last declaration met decides, even when it reads no body.
+  const last = declarationsOf(source).namedFunctions.get(name)?.at(-1);
+  return (last ? bodyFromFunction(last) : undefined) ?? bodyFromExportedMember(source, name);
+}
+
+export function bodyFromExportedMember(source: ParsedSource, name: string): EndpointRequestBody | undefined {
+  const last = declarationsOf(source).exportedMembers.get(name)?.at(-1);
+  return last ? bodyFromFunction(last) : undefined;
+}
+
+function objectMemberFunction(object: ObjectExpression, name: string): Node | undefined {
+  let found: Node | undefined;
   for (const property of plainProperties(object)) {
-    if (property.type === "ObjectProperty" && identifierName(property.key) === name && isFunctionExpression(property.value)) found = property.value as FunctionNode;
+    if (property.type === "ObjectProperty" && identifierName(property.key) === name && isFunctionExpression(property.value)) found = property.value;
   }
   return found;
 }
 
-export function bodyFromExportedMember(source: ParsedSource, name: string): EndpointRequestBody | undefined {
-  let body: EndpointRequestBody | undefined;
-  const take = (fn: Node | undefined) => {
-    if (fn) body = bodyFromFunction(fn);
-  };
-  walkSource(source, {
-    ExportDefaultDeclaration(node) {
-      if (node.type !== "ExportDefaultDeclaration") return;
-      const declaration = node.declaration;
-      if (declaration.type === "ObjectExpression") {
-        take(objectMemberFunction(declaration, name));
-      } else if (declaration.type === "NewExpression" && declaration.callee.type === "Identifier") {
-        const className = declaration.callee.name;
-        walkSource(source, {
-          ClassDeclaration(klass) {
-            if (klass.type !== "ClassDeclaration" || klass.id?.name !== className) return;
-            for (const member of klass.body.body) {
-              if (member.type === "ClassMethod" && identifierName(member.key) === name) take(member);
-              else if (member.type === "ClassProperty" && identifierName(member.key) === name && isFunctionExpression(member.value)) take(member.value!);
-            }
-          },
-        });
-      }
-    },
-    AssignmentExpression(node) {
-      if (node.type !== "AssignmentExpression") return;
-      const left = node.left;
-      if (left.type === "MemberExpression" && identifierName(left.object) === "module" && memberPropertyName(left) === "exports" && node.right.type === "ObjectExpression") {
-        take(objectMemberFunction(node.right, name));
-      } else if (left.type === "MemberExpression" && memberPropertyName(left) === name && isFunctionExpression(node.right)) {
-        take(node.right);
-      }
-    },
-  });
-  return body;
-}
-
 export function bodyFromObjectMember(source: ParsedSource, objectName: string, memberName: string): EndpointRequestBody | undefined {
-  let body: EndpointRequestBody | undefined;
-  walkSource(source, {
-    VariableDeclarator(node) {
-      if (node.type !== "VariableDeclarator" || identifierName(node.id) !== objectName || node.init?.type !== "ObjectExpression") return;
-      for (const property of plainProperties(node.init)) {
-        if (property.type === "ObjectProperty" && identifierName(property.key) === memberName && isFunctionExpression(property.value)) {
-          body = bodyFromFunction(property.value);
-        }
-      }
-    },
-  });
-  return body ?? bodyFromNamedFunction(source, memberName);
+  let member: Node | undefined;
+  for (const init of declarationsOf(source).variableInits.get(objectName) ?? []) {
+    if (init.type === "ObjectExpression") member = objectMemberFunction(init, memberName) ?? member;
+  }
+  return (member ? bodyFromFunction(member) : undefined) ?? bodyFromNamedFunction(source, memberName);
 }
 
 export function bodyFromHandler(source: ParsedSource, handler: Node): EndpointRequestBody | undefined {
@@ -194,21 +148,11 @@ export function bodyFromHandler(source: ParsedSource, handler: Node): EndpointRe
   if (lookup === undefined) return undefined;
   const merged: CollectedFields = { fields: new Map(), hasBodyAccess: false };
   const merge = (fn: Node) => {
-    const collected = collectBodyFields(fn);
+    const collected = fieldsOf(fn);
     for (const [field, kind] of collected.fields) merged.fields.set(field, kind);
     merged.hasBodyAccess ||= collected.hasBodyAccess;
   };
-  walkSource(source, {
-    FunctionDeclaration(node) {
-      if (node.type === "FunctionDeclaration" && node.id?.name === lookup) merge(node);
-    },
-    FunctionExpression(node) {
-      if (node.type === "FunctionExpression" && node.id?.name === lookup) merge(node);
-    },
-    VariableDeclarator(node) {
-      if (node.type === "VariableDeclarator" && identifierName(node.id) === lookup && isFunctionExpression(node.init)) merge(node.init!);
-    },
-  });
+  for (const fn of declarationsOf(source).handlerFunctions.get(lookup) ?? []) merge(fn);
   return bodyFromFields(merged);
 }
 
@@ -276,15 +220,13 @@ export function schemaBodyByName(source: ParsedSource, name: string): EndpointRe
   const names = [name];
   if (!name.endsWith("Schema")) names.push(`${name}Schema`);
   if (!name.endsWith("Validator")) names.push(`${name}Validator`);
+  const inits = declarationsOf(source).variableInits;
   for (const candidate of names) {
     let body: EndpointRequestBody | undefined;
-    walkSource(source, {
-      VariableDeclarator(node) {
-        if (node.type !== "VariableDeclarator" || identifierName(node.id) !== candidate) return;
-        const sample = objectSchemaSample(node.init);
-        if (hasFields(sample)) body = makeRequestBody(sample);
-      },
-    });
+    for (const init of inits.get(candidate) ?? []) {
+      const sample = objectSchemaSample(init);
+      if (hasFields(sample)) body = makeRequestBody(sample);
+    }
     if (body) return body;
   }
   return undefined;
