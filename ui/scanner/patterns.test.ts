@@ -60,9 +60,15 @@ describe("scanner patterns", () => {
     const { check } = await import("recheck");
     const unsafe: string[] = [];
     for (const pattern of patterns) {
-      const diagnostics = await check(pattern.source, pattern.flags.replace("g", ""), { timeout: 10_000 });
-      if (diagnostics.status !== "safe") unsafe.push(`${pattern.where} /${pattern.source}/${pattern.flags}: ${diagnostics.status}`);
+      // No time limits and a fixed seed: on a loaded machine a timed-out check would read as "unknown".
+      const diagnostics = await check(pattern.source, pattern.flags.replace("g", ""), {
+        timeout: null, attackTimeout: null, incubationTimeout: null, recallTimeout: null, seedingTimeout: null, randomSeed: 1,
+      });
+      if (diagnostics.status !== "safe") {
+        const detail = diagnostics.status === "vulnerable" ? diagnostics.complexity.type : diagnostics.status === "unknown" ? diagnostics.error.kind : "";
+        unsafe.push(`${pattern.where} /${pattern.source}/${pattern.flags}: ${diagnostics.status} ${detail}`);
+      }
     }
     expect(unsafe).toEqual([]);
-  }, 120_000);
+  }, 300_000);
 });

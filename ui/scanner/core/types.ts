@@ -87,27 +87,12 @@ export interface ScanResult {
   durationMs: number;
 }
 
-/** A route as the Python and Java scanners first record it. */
-export interface RawRoute {
-  method: string;
-  path: string;
+/** A route as the Python and Java scanners first record it, before it becomes a `ScannedEndpoint`. */
+export type RawRoute = Omit<ScannedEndpoint, "id" | "name" | "framework" | "headers"> & {
   summary?: string;
-  handler?: string;
-  description?: string;
-  tags: string[];
-  folder: string[];
+  /** Only Java routes carry headers. */
   headers?: EndpointParameter[];
-  authentication?: EndpointAuth;
-  queryParameters: EndpointParameter[];
-  pathParameters: EndpointParameter[];
-  requestBody?: EndpointRequestBody;
-  responses: EndpointResponse[];
-  middleware: EndpointMiddleware[];
-  sourceFile: string;
-  controller?: string;
-  lineNumber?: number;
-  warnings: string[];
-}
+};
 
 export interface ScanDirEntry {
   name: string;

@@ -94,18 +94,26 @@ export function inFileMounts(source: ParsedSource): Map<string, InFileMount> {
   return mounts;
 }
 
-export function inFileMountPrefix(mounts: ReadonlyMap<string, InFileMount>, receiver: string): string {
+/**
+ * Follows a chain of mounts from `start` to each parent, outermost path
+ * first; a name or file met again ends the chain, so mutual mounts end.
+ */
+function chainPrefix(start: string, mountOf: (name: string) => { parent: string; mountPath: string } | undefined): string {
   const visited = new Set<string>();
   const paths: string[] = [];
-  let current = receiver;
+  let current = start;
   for (;;) {
-    const mount = mounts.get(current);
+    const mount = mountOf(current);
     if (!mount || visited.has(current)) break;
     visited.add(current);
     if (mount.mountPath !== "") paths.unshift(mount.mountPath);
     current = mount.parent;
   }
   return paths.length === 0 ? "" : joinRoutePath(paths.join(""));
+}
+
+export function inFileMountPrefix(mounts: ReadonlyMap<string, InFileMount>, receiver: string): string {
+  return chainPrefix(receiver, (name) => mounts.get(name));
 }
 
 export function fileMountsOf(source: ParsedSource, path: string, imports: ReadonlyMap<string, string>): FileMount[] {
@@ -161,17 +169,10 @@ export function propagateMountsThroughReexports(fileMounts: FileMountMap, reexpo
 }
 
 export function fileMountPrefix(fileMounts: FileMountMap, file: string): string {
-  const visited = new Set<string>();
-  const paths: string[] = [];
-  let current = file;
-  for (;;) {
-    const mount = fileMounts.get(current);
-    if (!mount || visited.has(current)) break;
-    visited.add(current);
-    if (mount.mountPath !== "") paths.unshift(mount.mountPath);
-    current = mount.parentFile;
-  }
-  return paths.length === 0 ? "" : joinRoutePath(paths.join(""));
+  return chainPrefix(file, (name) => {
+    const mount = fileMounts.get(name);
+    return mount && { parent: mount.parentFile, mountPath: mount.mountPath };
+  });
 }
 
 export const toForwardSlashes = (path: string) => path.replaceAll("\\", "/");

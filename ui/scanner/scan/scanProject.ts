@@ -11,7 +11,8 @@ export function registerDefaultLanguages(registry: LanguageRegistry = languageRe
   registry.registerLanguage(nodeLanguage);
 }
 
-const failureText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+// A failure without a message is told by its text form.
+const failureText = (error: unknown) => (error instanceof Error && error.message !== "" ? error.message : String(error));
 
 export const NO_LANGUAGE_MESSAGE =
   "Could not detect project language. Supported: Python (requirements.txt, pyproject.toml), Java (pom.xml / Gradle), and Node.js (package.json).";
