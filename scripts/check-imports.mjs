@@ -21,6 +21,7 @@ export const RULES = {
     scripting: { may: ["scripting"], packages: "subfolders" },
     projects: { may: ["foundation", "projects"], packages: "subfolders" },
     shell: { may: ["foundation", "requests", "shell", "assets"], packages: "whole" },
+    scanner: { may: ["foundation", "scanner"], packages: "subfolders" },
     assets: { may: ["assets"], packages: "files" },
   },
   // Ways into a package besides its index. A test-only entry holds helpers
@@ -33,6 +34,7 @@ export const RULES = {
     "foundation/kit/testing.tsx": "renders views in a test",
     "foundation/appStore/testStore.ts": "makes a fresh store for a test",
     "foundation/host/testing.ts": "stands a fake bridge in for the host",
+    "scanner/core/testing.ts": "projects in memory or on disk for scanner tests",
   },
   // Only this package may name the bridge's globals or the test transport's
   // /ipc/ paths, or name a host service's commands ("plugin:…").

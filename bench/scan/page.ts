@@ -1,0 +1,67 @@
+// The bench page: runs one scan through the scanner's own worker client while
+// a frame loop records the gaps between painted frames, then a baseline that
+// only fetches and parses the same files with bare @babel/parser in a worker.
+import { ScanClient } from "../../ui/scanner/run";
+import type { ScanDirEntry, ScanFs } from "../../ui/scanner/core";
+import { relativePath } from "../../ui/scanner/core";
+
+async function ask<T>(op: string, path: string): Promise<T> {
+  const response = await fetch(`/fs/${op}?path=${encodeURIComponent(path)}`);
+  const answer = (await response.json()) as { ok: boolean; value: T; error?: string };
+  if (!answer.ok) throw new Error(answer.error);
+  return answer.value;
+}
+
+// The page answers the worker's reads over loopback HTTP, as the test transport carries host calls.
+const httpFs = (): ScanFs => ({
+  readFile: (path) => ask<string>("readFile", path),
+  readDir: (path) => ask<ScanDirEntry[]>("readDir", path),
+  exists: (path) => ask<boolean>("exists", path),
+  join: (...parts) => parts.join("/").replace(/\/{2,}/g, "/"),
+  basename: (path) => path.slice(path.lastIndexOf("/") + 1),
+  relative: relativePath,
+});
+
+function watchFrames() {
+  const gaps: number[] = [];
+  let last = performance.now();
+  let running = true;
+  const tick = (now: number) => {
+    gaps.push(now - last);
+    last = now;
+    if (running) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  return () => {
+    running = false;
+    return gaps;
+  };
+}
+
+const summary = (gaps: number[]) => {
+  const sorted = [...gaps].sort((a, b) => a - b);
+  return { frames: gaps.length, maxGapMs: sorted.at(-1) ?? 0, p99GapMs: sorted[Math.floor(sorted.length * 0.99)] ?? 0 };
+};
+
+async function run(projectPath: string) {
+  const stop = watchFrames();
+  const started = performance.now();
+  const outcome = await new ScanClient(undefined, httpFs).scan({ projectPath });
+  const scanMs = performance.now() - started;
+  const scanFrames = summary(stop());
+  if (outcome.stale) throw new Error("the scan was replaced");
+
+  const files = await ask<string[]>("list", projectPath);
+  const stopBaseline = watchFrames();
+  const baselineStarted = performance.now();
+  const worker = new Worker(new URL("./baselineWorker.ts", import.meta.url), { type: "module" });
+  const baseline = await new Promise<{ parsed: number; fetchMs: number; parseMs: number }>((resolve) => {
+    worker.onmessage = (event: MessageEvent<{ parsed: number; fetchMs: number; parseMs: number }>) => resolve(event.data);
+    worker.postMessage(files);
+  });
+  worker.terminate();
+  const baselineMs = performance.now() - baselineStarted;
+  return { scanMs, endpoints: outcome.result.endpoints.length, warnings: outcome.result.warnings, scanFrames, baselineMs, ...baseline, baselineFrames: summary(stopBaseline()) };
+}
+
+(window as unknown as { runScanBench: typeof run }).runScanBench = run;

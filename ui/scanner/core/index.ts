@@ -1,0 +1,6 @@
+export type * from "./types";
+export { LanguageRegistry, languageRegistry } from "./registry";
+export { readPackageJson, packageDependencies, hasPackage } from "./packageJson";
+export { makeEndpointId, dedupeEndpoints, rawRoutesToEndpoints } from "./endpoints";
+export { IGNORED_DIRS, SCRIPT_EXTENSIONS, ROUTE_DIR_HINTS, collectSourceFiles, scoreRoutePath, relativePath } from "./sourceFiles";
+export type { SourceWalkOptions } from "./sourceFiles";

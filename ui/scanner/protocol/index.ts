@@ -1,0 +1,2 @@
+export { readWorkerMessage } from "./protocol";
+export type { FsOperation, PageToWorker, WorkerToPage, WorkerScanOptions } from "./protocol";

@@ -1,0 +1,3 @@
+export { serveScan } from "./serveScan";
+export type { WorkerScope } from "./serveScan";
+export { createProxyScanFs, joinPosix, basenamePosix } from "./proxyScanFs";

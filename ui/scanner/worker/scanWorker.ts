@@ -1,0 +1,7 @@
+// The scan worker: one scan per worker. Parsing thousands of files here keeps
+// the page responsive; the worker reaches the project's files only by asking
+// the page, and never loads or runs any of them.
+import { serveScan } from "./serveScan";
+import type { WorkerScope } from "./serveScan";
+
+serveScan(self as unknown as WorkerScope);
