@@ -20,3 +20,20 @@ export {
 } from "./engine";
 export * from "./apiTestingSlice";
 export { startApiTest, stopApiTest } from "./apiTestingThunks";
+export { ApiTestDialog, NO_ACTIVE_REQUEST, STOP_AND_CLOSE_QUESTION } from "./ApiTestDialog";
+export { ApiTestConfigForm, ApiTestFieldLabel, ApiTestNumberField, ApiTestPresetCards, type ApiTestConfigFormProps } from "./ApiTestConfigForm";
+export {
+  ApiTestAssertionTile,
+  ApiTestDetailRow,
+  ApiTestDistribution,
+  ApiTestErrorList,
+  ApiTestProgressBar,
+  ApiTestResults,
+  ApiTestStatCard,
+  ApiTestSummaryCards,
+  ApiTestTimeline,
+  LATENCY_BUCKET_BAR_COLORS,
+  apiTestRunStatus,
+  type ApiTestResultsProps,
+} from "./ApiTestResults";
+export { PRESET_ACCENT_STYLES, PRESET_ICONS } from "./presetStyles";
