@@ -117,6 +117,34 @@ const RAMP_CURVES: readonly { value: RampCurve; label: string }[] = [
   { value: "exponential", label: "Exponential" },
 ];
 
+const METHOD_OPTIONS = httpMethods.map((method) => ({ value: method, label: method }));
+
+interface OptionSelectProps<Value extends string> {
+  label: string;
+  value: Value;
+  options: readonly { value: Value; label: string }[];
+  onChange: (value: Value) => void;
+  disabled?: boolean;
+  className?: string;
+}
+
+function OptionSelect<Value extends string>({ label, value, options, onChange, disabled, className }: OptionSelectProps<Value>) {
+  return (
+    <Select value={value} onValueChange={(next) => onChange(next as Value)} disabled={disabled}>
+      <SelectTrigger aria-label={label} className={cn("h-8", className)}>
+        <SelectValue />
+      </SelectTrigger>
+      <SelectContent>
+        {options.map((option) => (
+          <SelectItem key={option.value} value={option.value}>
+            {option.label}
+          </SelectItem>
+        ))}
+      </SelectContent>
+    </Select>
+  );
+}
+
 function Panel({ accent, children }: { accent: LoadTestPreset["accent"]; children: ReactNode }) {
   return <div className={cn("grid grid-cols-2 gap-3 rounded-md border p-3 md:grid-cols-4", PRESET_ACCENT_STYLES[accent].panel)}>{children}</div>;
 }
@@ -170,33 +198,11 @@ export function ApiTestConfigForm({ config, onChange, onReplace, onUseActiveRequ
 
           <div className="flex flex-col gap-1">
             <ApiTestFieldLabel label="Test type" help={preset?.info ?? "Choose how load is applied."} />
-            <Select value={type} onValueChange={(value) => choose(value as LoadTestType)} disabled={disabled}>
-              <SelectTrigger aria-label="Test type" className="h-8">
-                <SelectValue />
-              </SelectTrigger>
-              <SelectContent>
-                {LOAD_TEST_TYPE_LABELS.map((entry) => (
-                  <SelectItem key={entry.value} value={entry.value}>
-                    {entry.label}
-                  </SelectItem>
-                ))}
-              </SelectContent>
-            </Select>
+            <OptionSelect label="Test type" value={type} options={LOAD_TEST_TYPE_LABELS} onChange={choose} disabled={disabled} />
           </div>
 
           <div className="flex items-center gap-2">
-            <Select value={config.method} onValueChange={(method) => onChange({ method })} disabled={disabled}>
-              <SelectTrigger aria-label="Method" className="h-8 w-28">
-                <SelectValue />
-              </SelectTrigger>
-              <SelectContent>
-                {httpMethods.map((method) => (
-                  <SelectItem key={method} value={method}>
-                    {method}
-                  </SelectItem>
-                ))}
-              </SelectContent>
-            </Select>
+            <OptionSelect label="Method" value={config.method} options={METHOD_OPTIONS} onChange={(method) => onChange({ method })} disabled={disabled} className="w-28" />
             <Input
               aria-label="URL"
               placeholder="https://api.example.com/v1/items"
@@ -228,18 +234,7 @@ export function ApiTestConfigForm({ config, onChange, onReplace, onUseActiveRequ
             <Panel accent="rose">
               <div className="flex flex-col gap-1">
                 <ApiTestFieldLabel label="Ramp curve" help={LOAD_TEST_FIELD_HELP.rampCurve} />
-                <Select value={config.rampCurve} onValueChange={(value) => onChange({ rampCurve: value as RampCurve })} disabled={disabled}>
-                  <SelectTrigger aria-label="Ramp curve" className="h-8">
-                    <SelectValue />
-                  </SelectTrigger>
-                  <SelectContent>
-                    {RAMP_CURVES.map((curve) => (
-                      <SelectItem key={curve.value} value={curve.value}>
-                        {curve.label}
-                      </SelectItem>
-                    ))}
-                  </SelectContent>
-                </Select>
+                <OptionSelect label="Ramp curve" value={config.rampCurve} options={RAMP_CURVES} onChange={(rampCurve) => onChange({ rampCurve })} disabled={disabled} />
               </div>
               {number("rampStartVus", "Start VUs", LOAD_TEST_FIELD_HELP.rampStart, 1, 500)}
               {number("rampEndVus", "End VUs", LOAD_TEST_FIELD_HELP.rampEnd, 1, 500)}

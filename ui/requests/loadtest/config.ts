@@ -1,18 +1,11 @@
-import type { BodyType, KeyValueEntry, RequestAuth } from "../../foundation/model";
+import type { LoadTestRequestPart } from "../scriptRunner";
 
 export type LoadTestType = "load" | "stress" | "spike" | "soak" | "assertions" | "chain";
 export type RampCurve = "linear" | "stepped" | "exponential";
 
-export interface LoadTestConfig {
+/** The request part (method, URL, headers, params, body type, body, auth type and auth) and the test settings. */
+export interface LoadTestConfig extends Required<LoadTestRequestPart> {
   testType: LoadTestType;
-  method: string;
-  url: string;
-  headers: KeyValueEntry[];
-  params: KeyValueEntry[];
-  bodyType: BodyType;
-  body: string;
-  authType: string;
-  auth: RequestAuth;
   virtualUsers: number;
   durationSec: number;
   /** 0: no limit. */
