@@ -15,6 +15,7 @@ echo "== desktop-input";   python3 bench/desktop-input.py --build build --rounds
 echo "== boot";            node bench/boot.mjs
 echo "== tree";            node bench/tree.mjs
 echo "== response";        node bench/response.mjs
+echo "== loadtest";        node bench/loadtest.mjs
 echo "== memory bounds";   python3 bench/memory_bounds.py
 for extra in bench/*.bench.sh; do
   [ -e "$extra" ] || continue

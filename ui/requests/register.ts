@@ -8,11 +8,13 @@ import { cookiesReducer, loadCookies } from "./cookies";
 import { environmentsReducer, fetchEnvironments } from "./environments";
 import { collectionSettingsReducer } from "./folderSettings";
 import { networkLogReducer } from "./networkLog";
+import { apiTestingReducer } from "./loadtest";
 
 injectSlice("environments", environmentsReducer);
 injectSlice("cookies", cookiesReducer);
 injectSlice("collectionSettings", collectionSettingsReducer);
 injectSlice("networkLog", networkLogReducer);
+injectSlice("apiTesting", apiTestingReducer);
 
 registerWorkspaceLoad("environments", () => fetchEnvironments());
 registerWorkspaceLoad("cookies", () => loadCookies());

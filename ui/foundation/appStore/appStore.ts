@@ -1,6 +1,6 @@
 import { combineSlices, configureStore, type Reducer } from "@reduxjs/toolkit";
 import { collectionsReducer } from "../collections";
-import { apiTestingReducer, filesystemSyncReducer, gitReducer, runnerReducer } from "../standins";
+import { filesystemSyncReducer, gitReducer, runnerReducer } from "../standins";
 import {
   historyReducer,
   requestReducer,
@@ -33,7 +33,7 @@ const rootReducer = combineSlices({
   collectionSettings: placeholderReducer<"collectionSettings">(),
   networkLog: placeholderReducer<"networkLog">(),
   git: gitReducer,
-  apiTesting: apiTestingReducer,
+  apiTesting: placeholderReducer<"apiTesting">(),
   filesystemSync: filesystemSyncReducer,
 } satisfies { [K in keyof RootState]: Reducer<RootState[K]> });
 

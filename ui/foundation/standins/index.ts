@@ -5,8 +5,6 @@
 //   runnerSlice          the collection runner's state (only the runner tab's id)
 //                        and the action that opens it (handled by nobody),
 //                        until a collection can be run as a batch
-//   apiTestingSlice      the load tester's configuration, until requests can be
-//                        load-tested
 //   filesystemSyncSlice  auto-save and watch state of a project folder, until
 //                        collections can be stored as project folders
 //   gitSlice, gitThunks  the git client's state, its reads and the actions the
@@ -26,7 +24,6 @@
 // The root state also keeps a `scanner` key, held empty until source code can
 // be scanned for routes.
 export { closeRunnerSession, openRunner, runnerReducer, type RunnerState } from "./runnerSlice";
-export { patchApiTestingConfig, apiTestingReducer, type ApiTestingConfig, type ApiTestingState } from "./apiTestingSlice";
 export { clearDiskChangedTab, filesystemSyncReducer, type AutoSaveState, type FilesystemSyncState } from "./filesystemSyncSlice";
 export {
   clearGitProject,

@@ -1,10 +1,11 @@
 import { lazy, Suspense, useEffect, useState, type KeyboardEvent } from "react";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type RequestDraft } from "../../foundation/model";
-import { clearDiskChangedTab, patchApiTestingConfig } from "../../foundation/standins";
+import { clearDiskChangedTab } from "../../foundation/standins";
 import { setApiTestingOpen, updateTab, useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
 import { saveActiveTab } from "../../foundation/collections";
 import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
+import { patchApiTestingConfig } from "../loadtest";
 import { loadTestRequestSnapshot } from "../scriptRunner";
 import { applyDraftChanges } from "./applyDraftChanges";
 import { AuthEditor } from "./AuthEditor";
@@ -70,7 +71,7 @@ export function RequestEditor({ tabId }: { tabId: string }) {
       authType: draft.auth.type,
       auth: structuredClone(draft.auth),
     });
-    dispatch(patchApiTestingConfig(snapshot as unknown as Record<string, unknown>));
+    dispatch(patchApiTestingConfig(snapshot));
     dispatch(setApiTestingOpen(true));
   };
   const reloadFromDisk = () => {

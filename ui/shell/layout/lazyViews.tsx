@@ -46,6 +46,8 @@ const LazyCookieManagerDialog = lazy(() =>
   import("../../requests/cookieManager").then((module) => ({ default: module.CookieManagerDialog })),
 );
 
+const LazyApiTestDialog = lazy(() => import("../../requests/loadtest").then((module) => ({ default: module.ApiTestDialog })));
+
 export function Deferred({ children }: { children: ReactNode }) {
   return <Suspense fallback={null}>{children}</Suspense>;
 }
@@ -68,12 +70,14 @@ function OnceOpened({ isOpen, dialog: Dialog }: { isOpen: (state: RootState) => 
 
 const environmentManagerOpen = (state: RootState) => state.ui.environmentManagerOpen;
 const cookiesManagerOpen = (state: RootState) => state.ui.cookiesManagerOpen;
+const apiTestingOpen = (state: RootState) => state.ui.apiTestingOpen;
 
 export function ApplicationDialogs() {
   return (
     <>
       <OnceOpened isOpen={environmentManagerOpen} dialog={LazyEnvironmentManagerDialog} />
       <OnceOpened isOpen={cookiesManagerOpen} dialog={LazyCookieManagerDialog} />
+      <OnceOpened isOpen={apiTestingOpen} dialog={LazyApiTestDialog} />
     </>
   );
 }

@@ -1,0 +1,3 @@
+// The load-test engine for the load-test benchmark, without the dialog's views.
+export { runLoadTest } from "../ui/requests/loadtest/engine";
+export { applyLoadTestPreset, defaultLoadTestConfig } from "../ui/requests/loadtest/config";

@@ -1,0 +1,138 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Locator, Page } from "playwright-core";
+import { launchBrowser, type Browser } from "./support/browser.mjs";
+import { startCountingServer, type CountingServer } from "./support/counting-server.mjs";
+import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { openBootedPage } from "./support/page.mjs";
+
+// The load-test dialog in chromium against `korvane --serve`: opened from the
+// request bar, configured through its form and run against a loopback server.
+
+let host: ServeHost;
+let browser: Browser;
+let server: CountingServer;
+
+beforeAll(async () => {
+  host = await startServeHost();
+  browser = await launchBrowser();
+  server = await startCountingServer();
+  await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(host.url).origin });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+  await server?.close();
+});
+
+async function openDialog(url: string): Promise<{ page: Page; dialog: Locator }> {
+  const page = await openBootedPage(browser.context, host);
+  const editor = page.locator("[data-request-editor]");
+  await editor.getByLabel("URL", { exact: true }).fill(url);
+  await editor.getByRole("button", { name: "API Testing" }).click();
+  const dialog = page.getByRole("dialog", { name: "API Testing" });
+  await dialog.waitFor();
+  return { page, dialog };
+}
+
+const field = (dialog: Locator, label: string) => dialog.getByLabel(label, { exact: true });
+// A preset card is named by its title and summary; its help icon by "About" and the title.
+const preset = (dialog: Locator, title: string) => dialog.getByRole("button", { name: new RegExp(`^${title} `) });
+
+describe("the load-test dialog", () => {
+  it("takes the request over from the bar and holds each number within its field's range", async () => {
+    const { page, dialog } = await openDialog(`${server.origin}/ok`);
+    expect(await field(dialog, "URL").inputValue()).toBe(`${server.origin}/ok`);
+    const cases: [string, string, string][] = [
+      ["Virtual users", "5000", "500"],
+      ["Virtual users", "", "1"],
+      ["Requests / VU", "", "0"],
+      ["Duration (seconds)", "700", "600"],
+    ];
+    for (const [label, typed, stored] of cases) {
+      await field(dialog, label).fill(typed);
+      await expect.poll(() => field(dialog, label).inputValue()).toBe(stored);
+    }
+    await preset(dialog, "Soak Test").click();
+    expect(await field(dialog, "Duration (seconds)").inputValue()).toBe("300");
+    await field(dialog, "Duration (seconds)").fill("700");
+    await expect.poll(() => field(dialog, "Duration (seconds)").inputValue()).toBe("700");
+    await dialog.getByRole("button", { name: "Advanced options" }).click();
+    await field(dialog, "Timeout (ms)").fill("5");
+    await expect.poll(() => field(dialog, "Timeout (ms)").inputValue()).toBe("1000");
+    await page.close();
+  });
+
+  it("names the first fault in the error box, the hint and the Run button's tooltip", async () => {
+    const { page, dialog } = await openDialog(`${server.origin}/ok`);
+    const run = dialog.getByRole("button", { name: "Run Test" });
+    const cases: [string, string][] = [
+      ["", "Enter a request URL before running."],
+      ["ftp://127.0.0.1/x", "URL must start with http:// or https:// (or use {{variables}})."],
+    ];
+    for (const [url, message] of cases) {
+      await field(dialog, "URL").fill(url);
+      await expect.poll(() => run.isDisabled()).toBe(true);
+      expect(await dialog.getByRole("alert").textContent()).toBe(message);
+      expect(await dialog.getByTestId("run-hint").textContent()).toBe(message);
+      expect(await run.getAttribute("title")).toBe(message);
+    }
+    await field(dialog, "URL").fill(`${server.origin}/ok`);
+    await expect.poll(() => run.isDisabled()).toBe(false);
+    expect(await dialog.getByTestId("run-hint").textContent()).toBe("Ready — results update live while the test runs.");
+    await page.close();
+  });
+
+  it("runs a chain of five requests, shows its outcome and copies its report", async () => {
+    server.reset();
+    const { page, dialog } = await openDialog(`${server.origin}/ok`);
+    await preset(dialog, "Chain Test").click();
+    await field(dialog, "Requests / VU").fill("5");
+    await field(dialog, "Duration (seconds)").fill("1");
+    await dialog.getByRole("button", { name: "Run Test" }).click();
+    await dialog.getByTestId("run-chip").filter({ hasText: "Completed" }).waitFor({ timeout: 20_000 });
+    expect(server.counts.byPath.get("/ok")).toBe(5);
+    expect(await dialog.locator('[data-detail="Status codes"]').textContent()).toContain("200: 5");
+
+    await dialog.getByRole("button", { name: "Copy summary" }).click();
+    await dialog.getByRole("button", { name: "Copied" }).waitFor();
+    const report = (await page.evaluate(() => navigator.clipboard.readText())).split("\n");
+    expect(report.slice(0, 3)).toEqual(["Korvane API Test — Chain Test", "Status: completed", `Method: GET ${server.origin}/ok`]);
+    expect(report[3]).toMatch(/^Configured duration: 1s · Elapsed: \d+\.\ds$/);
+    expect(report[4]).toBe("VUs: 1 (sequential) · Peak during run: 1");
+    expect(report[5]).toMatch(/^Requests: 5 · RPS: [\d.]+ · Errors: 0 \(0\.0%\)$/);
+    expect(report[7]).toBe("Status codes: 200: 5");
+    expect(report).toHaveLength(8);
+
+    await dialog.getByRole("button", { name: "Back to Configuration" }).click();
+    await dialog.getByRole("button", { name: "Run Test" }).waitFor();
+    await page.close();
+  });
+
+  it("asks before closing during a run, and a stopped run shows as Stopped when reopened", async () => {
+    const { page, dialog } = await openDialog(`${server.origin}/wait?ms=300`);
+    await preset(dialog, "Quick Load Test").click();
+    await field(dialog, "Virtual users").fill("2");
+    await dialog.getByRole("button", { name: "Run Test" }).click();
+    await dialog.getByRole("button", { name: "Stop" }).waitFor();
+
+    const questions: string[] = [];
+    let answer = false;
+    page.on("dialog", (box) => {
+      questions.push(box.message());
+      void (answer ? box.accept() : box.dismiss());
+    });
+    await page.keyboard.press("Escape");
+    await expect.poll(() => questions.length).toBe(1);
+    expect(questions[0]).toBe("A test is still running. Stop it and close?");
+    expect(await dialog.isVisible()).toBe(true);
+
+    answer = true;
+    await dialog.getByRole("button", { name: "Close" }).click();
+    await dialog.waitFor({ state: "hidden" });
+    await page.locator("[data-request-editor]").getByRole("button", { name: "API Testing" }).click();
+    await dialog.getByTestId("run-chip").filter({ hasText: "Stopped" }).waitFor({ timeout: 20_000 });
+    expect(questions).toHaveLength(2);
+    await page.close();
+  });
+});
