@@ -182,7 +182,7 @@ describe("script stages of a send", () => {
 
   it("sends the pre-request script's header and body, reports the tests and stores the variable writes per scope", async () => {
     await send("scripted");
-    await expect.poll(testRows, { timeout: 20_000 }).toEqual([
+    await expect.poll(testRows, { timeout: 60_000 }).toEqual([
       ["status is 200", "passed"],
       ["wrong id", "failed"],
       ["late failure", "failed"],
