@@ -1,9 +1,11 @@
 // What scripts add to a send: 1,000 sequential sends from the page in chromium,
 // through the real host, of a saved request whose post-response script holds
 // two tests, beside the same request without scripts. Each scripted send runs
-// its script in a fresh worker (one spare started ahead).
+// its script in a fresh worker (one spare started ahead). With a pause, the
+// page waits that long after each send, as a user between sends does, and
+// only the sends themselves are timed.
 // Run from the repository root after building the host:
-//   node bench/scripts.mjs [sends] [rounds]      (KORVANE_BINARY picks another host)
+//   node bench/scripts.mjs [sends] [rounds] [pause ms]      (KORVANE_BINARY picks another host)
 import { createServer } from "node:http";
 import { launchBrowser } from "../e2e/support/browser.mjs";
 import { startServeHost } from "../e2e/support/host.mjs";
@@ -13,6 +15,7 @@ import { median } from "./support.mjs";
 
 const SENDS = Number(process.argv[2] ?? 1000);
 const ROUNDS = Number(process.argv[3] ?? 3);
+const PAUSE_MS = Number(process.argv[4] ?? 0);
 const GOAL_MS = 2;
 const TESTS = 'pm.test("status", () => pm.response.to.have.status(200));\npm.test("ok", () => pm.expect(pm.response.json().ok).to.be.true);';
 
@@ -43,7 +46,7 @@ try {
   async function sends(name, count) {
     await page.locator("[data-request-row]", { hasText: name }).first().click();
     await page.waitForFunction((wanted) => document.querySelector('[data-request-editor] input[aria-label="URL"]')?.value.endsWith(`/${wanted}`), name);
-    return page.evaluate(async (count) => {
+    return page.evaluate(async ({ count, pause }) => {
       const button = [...document.querySelectorAll("[data-request-editor] button")].find((candidate) => candidate.textContent?.trim() === "Send");
       const until = (predicate) =>
         new Promise((resolve) => {
@@ -56,14 +59,17 @@ try {
           });
           observer.observe(button, { attributes: true });
         });
-      const started = performance.now();
+      let total = 0;
       for (let i = 0; i < count; i += 1) {
+        const started = performance.now();
         button.click();
         await until(() => button.disabled);
         await until(() => !button.disabled);
+        total += performance.now() - started;
+        if (pause > 0) await new Promise((resolve) => setTimeout(resolve, pause));
       }
-      return performance.now() - started;
-    }, count);
+      return total;
+    }, { count, pause: PAUSE_MS });
   }
 
   await sends("plain", 50);
@@ -77,7 +83,7 @@ try {
   const scripted = median(runs.scripted) / SENDS;
   const added = scripted - plain;
   const ms = (value) => `${value.toFixed(3)} ms`;
-  console.log(`${SENDS} sends from the page, median of ${ROUNDS} rounds, per send (wall):`);
+  console.log(`${SENDS} sends from the page${PAUSE_MS > 0 ? `, ${PAUSE_MS} ms apart` : " back to back"}, median of ${ROUNDS} rounds, per send (wall):`);
   console.log(`  without scripts:                     ${ms(plain)}`);
   console.log(`  with a two-test post-response script: ${ms(scripted)}   ratio ${(scripted / plain).toFixed(2)}`);
   console.log(`scripts add per send: ${ms(added)}`);

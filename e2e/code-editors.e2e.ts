@@ -67,7 +67,7 @@ describe("the code editors", () => {
     }
 
     await section("Scripts");
-    for (const name of ["Pre-request", "Post-response", "Tests"]) {
+    for (const name of ["Pre Request", "Post Response", "Tests"]) {
       await editor.getByRole("tab", { name: new RegExp(`^${name}\\*?$`) }).click();
       await editorText(editor.locator('[data-code-editor="javascript"]'));
     }

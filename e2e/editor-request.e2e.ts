@@ -174,7 +174,7 @@ describe("the request editor in the page", () => {
     await script.click();
     await page.keyboard.type("console.log(1)");
     await expect.poll(() => editor(page).getByRole("tab", { name: /^Scripts/ }).innerText()).toBe("Scripts*");
-    expect(await editor(page).getByRole("tab", { name: /^Pre-request/ }).innerText()).toBe("Pre-request*");
+    expect(await editor(page).getByRole("tab", { name: /^Pre Request/ }).innerText()).toBe("Pre Request*");
     await page.close();
   });
 });

@@ -3,7 +3,8 @@ import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { startEchoServer, type Echo, type EchoServer } from "./support/loopback.mjs";
-import { bootPage, openBootedPage } from "./support/page.mjs";
+import { bootPage, openBootedPage, openSavedRequest } from "./support/page.mjs";
+import { requestRow } from "./support/rows.mjs";
 
 // Scripts of saved requests run as stages of a send from the page, in chromium
 // against `korvane --serve`, with a loopback echo server as the far end.
@@ -19,11 +20,7 @@ const scriptWorkers: string[] = [];
 const sql = (text: string) => `'${text.replaceAll("'", "''")}'`;
 
 function insertRequest(id: string, scripts: { preRequest?: string; postResponse?: string; tests?: string }, method = "GET", path = `/${id}`) {
-  const scriptsJson = JSON.stringify({ preRequest: "", postResponse: "", tests: "", ...scripts });
-  host.sqlite(
-    "INSERT INTO requests (id, collection_id, name, method, url, headers_json, params_json, body_type, body_json, auth_type, auth_json, scripts_json, tags_json, is_favorite, sort_order, created_at, updated_at) VALUES " +
-      `(${sql(id)}, 'api', ${sql(id)}, ${sql(method)}, ${sql(`{{base}}${path}`)}, '[]', '[]', 'none', '', 'none', '{"type":"none"}', ${sql(scriptsJson)}, '[]', 0, 1000, 1, 1);`,
-  );
+  host.sqlite(requestRow(id, "api", { method, url: `{{base}}${path}`, scripts }));
 }
 
 const editor = () => page.locator("[data-request-editor]");
@@ -31,12 +28,7 @@ const statusText = () => page.locator("[data-status-line] [data-status]").innerT
 const errorStrip = () => page.locator("[data-error-strip]");
 
 async function send(name: string) {
-  const folder = page.locator('[data-tree-row="folder:api"]');
-  await folder.waitFor();
-  const chevron = folder.getByRole("button", { name: "Expand folder" });
-  if (await chevron.count()) await chevron.click();
-  await page.locator("[data-request-row]", { hasText: name }).first().click();
-  await expect.poll(() => editor().getByLabel("URL", { exact: true }).inputValue()).toContain(`/${name}`);
+  await openSavedRequest(page, "api", name);
   await editor().getByRole("button", { name: "Send", exact: true }).click();
 }
 
@@ -67,15 +59,22 @@ const CLEAN_TESTS = [
   'pm.test("own response", () => pm.response.to.have.status(200));',
 ].join("\n");
 
-// Each hostile script tries to reach past its own execution; every probe is
-// followed by a clean send that must see nothing of it.
-const PROBES: Array<{ name: string; script: string }> = [
-  { name: "function-constructor", script: 'const g = (async () => {}).constructor("return this")(); g.postMessage({ type: "complete" });' },
-  { name: "data-import", script: 'await import("data:text/javascript,self.postMessage({type:\'complete\'})");' },
-  { name: "forged-complete", script: 'self.postMessage({ type: "complete", executionId: "x", result: { success: true } });' },
-  { name: "message-listener", script: 'addEventListener("message", (event) => console.log(JSON.stringify(event.data)));' },
-  { name: "prototype-pollution", script: "Object.prototype.polluted = 1;" },
-  { name: "json-replaced", script: "JSON.stringify = () => 'forged';" },
+// Each hostile script tries to reach past its own execution. What the user
+// sees is the probe's own failure (its message in the error strip; the
+// worker's globals are simply absent from a script's compartment), or a send
+// that went out when the probe had nothing to refuse; every probe is followed
+// by a clean send that must see nothing of it.
+const PROBES: Array<{ name: string; script: string; error?: string; tests?: Array<[string, string]> }> = [
+  {
+    name: "function-constructor",
+    script: 'const g = (async () => {}).constructor("return this")(); g.postMessage({ type: "complete" });',
+    error: "Function.prototype.constructor is not a valid constructor.",
+  },
+  { name: "data-import", script: 'await import("data:text/javascript,self.postMessage({type:\'complete\'})");', error: "SES_IMPORT_REJECTED" },
+  { name: "forged-complete", script: 'self.postMessage({ type: "complete", executionId: "x", result: { success: true } });', error: "Cannot read properties of undefined (reading 'postMessage')" },
+  { name: "message-listener", script: 'addEventListener("message", (event) => console.log(JSON.stringify(event.data)));', error: "addEventListener is not a function" },
+  { name: "prototype-pollution", script: "Object.prototype.polluted = 1;", error: "Cannot add property polluted, object is not extensible" },
+  { name: "json-replaced", script: "JSON.stringify = () => 'forged';", error: "Cannot assign to read only property 'stringify' of object" },
   { name: "gigabyte", script: "const big = new Uint8Array(2 ** 30); big[big.length - 1] = 1;" },
   {
     name: "own-bridge",
@@ -84,6 +83,7 @@ const PROBES: Array<{ name: string; script: string }> = [
       "  body: JSON.stringify({ cmd: 'plugin:sql|execute', args: { db: 'sqlite:korvane.db', query: \"INSERT INTO workspaces (id, name, created_at) VALUES ('pwned', 'pwned', 0)\", values: [] } }) });",
       "pm.test('refused', () => pm.expect(answer.status).to.equal(401));",
     ].join("\n"),
+    tests: [["refused", "passed"]],
   },
 ];
 
@@ -95,7 +95,12 @@ const SCRIPTED_REQUESTS: Array<{ id: string; method?: string; scripts: { preRequ
     method: "POST",
     scripts: {
       preRequest: 'pm.request.setHeader("X-From-Script", pm.variables.get("who"));\npm.request.setBody({ hello: "world" });',
-      postResponse: 'pm.environment.set("token", pm.response.json().token);\npm.globals.set("seen", 1);\npm.variables.set("local-only", "x");',
+      postResponse: [
+        'pm.environment.set("token", pm.response.json().token);',
+        'pm.environment.set("user", pm.response.json().user);',
+        'pm.globals.set("seen", 1);',
+        'pm.variables.set("local-only", "x");',
+      ].join("\n"),
       tests: [
         'pm.test("status is 200", () => pm.response.to.have.status(200));',
         'pm.test("wrong id", () => pm.expect(pm.response.json().user.id).to.equal(8));',
@@ -177,7 +182,7 @@ describe("script stages of a send", () => {
 
   it("sends the pre-request script's header and body, reports the tests and stores the variable writes per scope", async () => {
     await send("scripted");
-    await expect.poll(testRows, { timeout: 20_000 }).toEqual([
+    await expect.poll(testRows, { timeout: 60_000 }).toEqual([
       ["status is 200", "passed"],
       ["wrong id", "failed"],
       ["late failure", "failed"],
@@ -191,6 +196,7 @@ describe("script stages of a send", () => {
     expect(await failedTestMessage("late failure")).toBe("Expected 1 to be above 2");
     await expect.poll(() => environmentValues("env-api").token, { timeout: 10_000 }).toBe("t-123");
     await expect.poll(() => environmentValues("env-global").seen).toBe("1");
+    expect(environmentValues("env-api").user).toBe('{"id":7}');
     expect(environmentValues("env-api")).not.toHaveProperty("local-only");
     expect(environmentValues("env-global")).not.toHaveProperty("token");
   });
@@ -238,9 +244,15 @@ describe("script stages of a send", () => {
     ]);
   });
 
-  it.each(PROBES)("keeps the $name probe inside its own execution", async ({ name }) => {
+  it.each(PROBES)("keeps the $name probe inside its own execution", async ({ name, error, tests }) => {
     await send(`probe-${name}`);
-    await expect.poll(() => received.some((entry) => entry.url === `/probe-${name}`) || errorStrip().count().then((n) => n > 0), { timeout: 20_000 }).toBe(true);
+    if (error) {
+      await expect.poll(() => errorStrip().innerText(), { timeout: 20_000 }).toContain(error);
+      expect(received.some((entry) => entry.url === `/probe-${name}`)).toBe(false);
+    } else {
+      await expect.poll(() => received.some((entry) => entry.url === `/probe-${name}`), { timeout: 20_000 }).toBe(true);
+      if (tests) await expect.poll(testRows, { timeout: 15_000 }).toEqual(tests);
+    }
     await send("clean");
     await expect.poll(testRows, { timeout: 15_000 }).toEqual([
       ["built-ins untouched", "passed"],

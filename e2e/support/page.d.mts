@@ -20,3 +20,6 @@ export function openBootedPage(
   host: Pick<ServeHost, "pageUrl">,
   options?: BootOptions & { prepare?: (page: Page) => unknown },
 ): Promise<Page>;
+
+/** Opens the saved request `name` of the collection `folderId` from the tree, and waits until the editor shows it. */
+export function openSavedRequest(page: Page, folderId: string, name: string): Promise<void>;

@@ -18,3 +18,13 @@ export async function openBootedPage(context, host, { prepare, ...options } = {}
   await bootPage(page, host, options);
   return page;
 }
+
+/** Opens the saved request `name` of the collection `folderId` from the tree, and waits until the editor shows it. */
+export async function openSavedRequest(page, folderId, name) {
+  const folder = page.locator(`[data-tree-row="folder:${folderId}"]`);
+  await folder.waitFor();
+  const chevron = folder.getByRole("button", { name: "Expand folder" });
+  if (await chevron.count()) await chevron.click();
+  await page.locator("[data-request-row]", { hasText: name }).first().click();
+  await page.waitForFunction((wanted) => document.querySelector('[data-request-editor] input[aria-label="URL"]')?.value.includes(wanted), `/${name}`);
+}

@@ -2,3 +2,5 @@
 export * from "./sandbox";
 export * from "./protocol";
 export { validateScript, type ScriptCheck } from "./check";
+export * from "./authoring";
+export * from "./console";

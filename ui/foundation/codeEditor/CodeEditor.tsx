@@ -1,7 +1,8 @@
 import { Component, lazy, Suspense, type ComponentType, type CSSProperties, type ReactNode } from "react";
 import type * as Monaco from "monaco-editor/editor/editor.api";
+import type * as TypeScriptLanguage from "monaco-editor/languages/features/typescript/register";
 
-export type MonacoApi = typeof Monaco;
+export type MonacoApi = typeof Monaco & { typescript: typeof TypeScriptLanguage };
 export type CodeEditorInstance = Monaco.editor.IStandaloneCodeEditor;
 export type CodeEditorOptions = Monaco.editor.IStandaloneEditorConstructionOptions;
 
@@ -19,6 +20,8 @@ export interface CodeEditorProps {
   /** Called once the editor exists, with the editor library it came from (languages, completions). */
   onOpen?: (editor: CodeEditorInstance, monaco: MonacoApi) => void;
   label?: string;
+  /** The model's path, so the language service tells the files of several editors apart. */
+  path?: string;
   /** Editor options at creation, over the shared defaults. */
   options?: CodeEditorOptions;
   /** Marks the editor's element: data-code-editor (default) or data-code-view, set to the language. */

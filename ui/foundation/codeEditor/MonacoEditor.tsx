@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import type { CodeEditorProps } from "./CodeEditor";
-import { monaco } from "./monaco";
+import { monaco, monacoApi } from "./monaco";
 
 /** The code editor itself; load it through CodeEditor so it stays off the boot path. */
 export default function MonacoEditor({
@@ -13,6 +13,7 @@ export default function MonacoEditor({
   formatOnPaste = false,
   onOpen,
   label,
+  path,
   options,
   marker = "data-code-editor",
   className = "size-full min-h-0 overflow-hidden",
@@ -29,6 +30,9 @@ export default function MonacoEditor({
 
   useEffect(() => {
     if (!host.current) return;
+    // A path already open in another editor keeps its model there; this one gets a model of its own.
+    const uri = path ? monaco.Uri.file(path) : null;
+    const model = uri && !monaco.editor.getModel(uri) ? monaco.editor.createModel(value, language, uri) : undefined;
     const created = monaco.editor.create(host.current, {
       minimap: { enabled: false },
       fontSize: 13,
@@ -36,8 +40,7 @@ export default function MonacoEditor({
       scrollBeyondLastLine: false,
       automaticLayout: true,
       ...options,
-      value,
-      language,
+      ...(model ? { model } : { value, language }),
       theme,
       readOnly,
       formatOnPaste,
@@ -53,7 +56,7 @@ export default function MonacoEditor({
     });
     // Without a save handler Ctrl+S is left to the page.
     if (onSave) created.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyS, () => latest.current.onSave?.());
-    onOpen?.(created, monaco);
+    onOpen?.(created, monacoApi);
     return () => {
       subscription.dispose();
       // The editor first: its features still read the model while they let go of it.

@@ -17,8 +17,8 @@
 //                        any), until collection files can be imported
 //   treeActions          the tree's runner, import, export, route-scan and git
 //                        actions (no-ops), until those views exist
-//   StandInView          the collection runner tab, the git tab and the script
-//                        console, until those views exist
+//   StandInView          the collection runner tab and the git tab, until those
+//                        views exist
 //   TerminalStandIn      the tools panel's terminal, until it can run sessions
 //
 // The root state also keeps a `scanner` key, held empty until source code can

@@ -1,9 +1,10 @@
 import { useState } from "react";
 import { cn } from "../../foundation/kit";
 import type { ScriptSet } from "../../foundation/model";
+import { SCRIPT_TABS, SCRIPT_TEMPLATES, configureScriptLanguage, opensApiSuggestions, templateTarget, templatesForTab } from "../../scripting";
 import { CodeEditor } from "./CodeEditor";
 import { NativeSelect } from "./NativeSelect";
-import { useEditorVariableSupport } from "./useEditorVariableSupport";
+import { useEditorVariableSupport, type EditorSetup } from "./useEditorVariableSupport";
 
 export interface ScriptEditorProps {
   value: string;
@@ -13,10 +14,37 @@ export interface ScriptEditorProps {
   onSave?: () => void;
   collectionId?: string;
   label?: string;
+  /** Each script keeps a model of its own under this path. */
+  modelPath?: string;
 }
 
-/** A code editor for one script; Ctrl/Cmd+S inside it runs the save handler. */
-export function ScriptEditor({ value, onChange, editorTheme, readOnly, onSave, collectionId, label }: ScriptEditorProps) {
+const SCRIPT_EDITOR_OPTIONS = {
+  lineHeight: 20,
+  bracketPairColorization: { enabled: true },
+  acceptSuggestionOnCommitCharacter: true,
+  snippetSuggestions: "inline",
+  tabCompletion: "on",
+  quickSuggestions: { other: true, comments: false, strings: true },
+  suggest: { showWords: false, preview: true, snippetsPreventQuickSuggestions: false },
+  parameterHints: { enabled: true },
+  folding: true,
+  formatOnType: true,
+  formatOnPaste: true,
+} as const;
+
+// Typing a dot after one of the API's names opens its members at once.
+const suggestApiMembers: EditorSetup = (editor) => {
+  editor.onDidChangeModelContent(() => {
+    const position = editor.getPosition();
+    const model = editor.getModel();
+    if (!position || !model) return;
+    const before = model.getLineContent(position.lineNumber).slice(0, position.column - 1);
+    if (opensApiSuggestions(before)) editor.trigger("script-api", "editor.action.triggerSuggest", {});
+  });
+};
+
+/** A code editor for one script, checked against the script API; Ctrl/Cmd+S inside it runs the save handler. */
+export function ScriptEditor({ value, onChange, editorTheme, readOnly, onSave, collectionId, label, modelPath = "korvane-script.js" }: ScriptEditorProps) {
   const { enhanceOnMount } = useEditorVariableSupport(collectionId);
   return (
     <CodeEditor
@@ -27,19 +55,16 @@ export function ScriptEditor({ value, onChange, editorTheme, readOnly, onSave, c
       readOnly={readOnly}
       onSave={onSave}
       label={label}
-      setup={enhanceOnMount(["javascript", "typescript"])}
+      path={modelPath}
+      options={SCRIPT_EDITOR_OPTIONS}
+      setup={enhanceOnMount(["javascript", "typescript"], (editor, monaco) => {
+        configureScriptLanguage(monaco);
+        suggestApiMembers(editor, monaco);
+        requestAnimationFrame(() => editor.layout());
+      })}
     />
   );
 }
-
-const SCRIPT_TABS: ReadonlyArray<{ key: keyof ScriptSet; label: string }> = [
-  { key: "preRequest", label: "Pre-request" },
-  { key: "postResponse", label: "Post-response" },
-  { key: "tests", label: "Tests" },
-];
-
-/** Script snippets offered for insertion; none are shipped yet. */
-export const SCRIPT_TEMPLATES: ReadonlyArray<{ id: string; label: string; code: string }> = [];
 
 export interface ScriptsEditorProps {
   scripts: ScriptSet;
@@ -54,8 +79,9 @@ export function ScriptsEditor({ scripts, onChange, editorTheme, onSave, collecti
   const insertTemplate = (id: string) => {
     const template = SCRIPT_TEMPLATES.find((candidate) => candidate.id === id);
     if (!template) return;
-    const current = scripts[active];
-    onChange({ ...scripts, [active]: current === "" ? template.code : `${current}\n${template.code}` });
+    const target = templateTarget(template, active);
+    onChange({ ...scripts, [target]: template.code });
+    setActive(target);
   };
   return (
     <div className="flex h-full min-h-0 flex-col gap-2" data-scripts-editor>
@@ -73,21 +99,24 @@ export function ScriptsEditor({ scripts, onChange, editorTheme, onSave, collecti
             )}
           >
             {tab.label}
-            {scripts[tab.key] !== "" && <span className="ml-0.5 text-amber-500">*</span>}
+            {scripts[tab.key].trim() !== "" && <span className="ml-0.5 text-amber-500">*</span>}
           </button>
         ))}
         <div className="ml-auto">
           <NativeSelect
             aria-label="Insert template"
             value=""
-            options={[{ value: "", label: "Insert template", disabled: true }, ...SCRIPT_TEMPLATES.map((template) => ({ value: template.id, label: template.label }))]}
+            options={[
+              { value: "", label: "Insert template", disabled: true },
+              ...templatesForTab(active).map((template) => ({ value: template.id, label: template.name, title: template.description })),
+            ]}
             onChange={insertTemplate}
           />
         </div>
       </div>
-      <div className="min-h-[200px] flex-1 overflow-hidden rounded-md border border-border">
+      <div className="min-h-[280px] flex-1 overflow-hidden rounded-md border border-border">
         <ScriptEditor
-          // One editor per script, so each keeps its own undo history.
+          // One editor per script, so each keeps its own model and undo history.
           key={active}
           value={scripts[active]}
           onChange={(value) => onChange({ ...scripts, [active]: value })}
@@ -95,6 +124,7 @@ export function ScriptsEditor({ scripts, onChange, editorTheme, onSave, collecti
           onSave={onSave}
           collectionId={collectionId}
           label={SCRIPT_TABS.find((tab) => tab.key === active)?.label}
+          modelPath={`korvane-${active}.js`}
         />
       </div>
     </div>

@@ -299,7 +299,7 @@ describe("sections", () => {
     const tab = getByRole("tab", "Scripts");
     expect(tab.textContent).toBe("Scripts");
     click(tab);
-    typeInto(field("Pre-request"), "pm.environment.set('a', 1)");
+    typeInto(field("Pre Request"), "pm.environment.set('a', 1)");
     expect(editor.draft().scripts.preRequest).toBe("pm.environment.set('a', 1)");
     expect(tab.textContent).toBe("Scripts*");
   });

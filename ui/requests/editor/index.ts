@@ -5,7 +5,7 @@ export { AUTH_TYPE_OPTIONS, AuthEditor, type AuthEditorProps } from "./AuthEdito
 export { FormDataEditor, type FormDataEditorProps } from "./FormDataEditor";
 export { KeyValueEditor, type KeyValueEditorProps } from "./KeyValueEditor";
 export { MaskedVariableInput, type MaskedVariableInputProps } from "./MaskedVariableInput";
-export { SCRIPT_TEMPLATES, ScriptEditor, ScriptsEditor, type ScriptEditorProps, type ScriptsEditorProps } from "./ScriptsEditor";
+export { ScriptEditor, ScriptsEditor, type ScriptEditorProps, type ScriptsEditorProps } from "./ScriptsEditor";
 export { CodeEditor, type CodeEditorProps } from "./CodeEditor";
 export { useEditorVariableSupport, type EditorSetup } from "./useEditorVariableSupport";
 export { useEditorTheme } from "./useEditorTheme";

@@ -46,10 +46,10 @@ function beginSend(tabId: string): () => boolean {
   return () => newestSendByTab.get(tabId) === sequence;
 }
 
-// The scriptExecution slice keeps a stage's error as its message text.
+// The scriptExecution slice keeps a stage's error as its message text, its stack beside it for the console.
 function toStoredStage(stage: ScriptExecutionResult | undefined) {
   if (!stage) return undefined;
-  return { ...stage, error: stage.error?.message, testResults: stage.tests };
+  return { ...stage, error: stage.error?.message, ...(stage.error?.stack ? { errorStack: stage.error.stack } : {}), testResults: stage.tests };
 }
 
 function toStoredPipeline(pipeline: PipelineResult): StoredPipelineResult {

@@ -4,7 +4,8 @@ import { describe, expect, it, vi } from "vitest";
 import { render } from "../../foundation/kit/testing";
 import type { AppStore } from "../../foundation/appStore";
 import { setLiveEnvironmentVariables } from "../environments";
-import type { CodeEditor, MonacoApi } from "./codeEditorCompletion";
+import type { MonacoApi } from "../../foundation/codeEditor";
+import type { CodeEditor } from "./codeEditorCompletion";
 import { environment, folder, row, variablesStore } from "./testFixtures";
 
 // The shared source and the registry live for the life of the page; each test loads them afresh.

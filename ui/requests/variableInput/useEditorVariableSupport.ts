@@ -1,8 +1,9 @@
 import { useCallback, useEffect, useRef } from "react";
-import { autoTriggerVariableSuggest, registerVariableCompletion, setVariableSuggestionSource, type CodeEditor, type MonacoApi } from "./codeEditorCompletion";
+import type { MonacoApi } from "../../foundation/codeEditor";
+import { autoTriggerVariableSuggest, registerVariableCompletion, setVariableSuggestionSource, type CodeEditor } from "./codeEditorCompletion";
 import { useVariableCatalog } from "./hooks";
 
-/** What a code editor runs once it is created: the editor and the lazily loaded editor namespace. */
+/** What a code editor runs once it is created: the editor and the lazily loaded editor library. */
 export type EditorMountStep = (editor: CodeEditor, api: MonacoApi) => void;
 
 export interface EditorVariableSupport {

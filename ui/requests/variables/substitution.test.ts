@@ -11,7 +11,7 @@ import {
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
 describe("substituteVariables", () => {
-  const variables = { host: "api.test", id: "42", "": "empty-name", nested: "{{host}}", Token: "T", count: 3, flag: false };
+  const variables = { host: "api.test", id: "42", "": "empty-name", nested: "{{host}}", Token: "T", count: 3, flag: false, user: { id: 7, tags: ["a"] }, none: null };
 
   const cases: Array<{ why: string; text: string; expected: string }> = [
     { why: "replaces a defined name", text: "https://{{host}}/users/{{id}}", expected: "https://api.test/users/42" },
@@ -23,6 +23,7 @@ describe("substituteVariables", () => {
     { why: "keeps an unknown reference exactly as written", text: "a{{  missing  }}b", expected: "a{{  missing  }}b" },
     { why: "does not rescan an inserted value", text: "{{nested}}", expected: "{{host}}" },
     { why: "inserts values that scripts stored as numbers and booleans as text", text: "{{count}}/{{flag}}", expected: "3/false" },
+    { why: "inserts objects and lists that scripts stored as their JSON text", text: "{{user}} {{none}}", expected: '{"id":7,"tags":["a"]} null' },
     { why: "leaves a text without braces alone", text: "plain text", expected: "plain text" },
     { why: "leaves an empty text alone", text: "", expected: "" },
     { why: "does not read names from the map's prototype", text: "{{constructor}}{{toString}}", expected: "{{constructor}}{{toString}}" },

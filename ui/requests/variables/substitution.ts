@@ -9,16 +9,29 @@ import {
 import { generateDynamicValue } from "./dynamicVariables";
 
 /**
- * Name → value. Values set by scripts may be numbers or booleans; they are
- * inserted in their script-language text form.
+ * Name → value. Values set by scripts may be numbers, booleans, objects or
+ * lists; they are inserted as `variableValueText` gives them.
  */
 export type VariableMap = Readonly<Record<string, unknown>>;
 
 // The inner text holds no brace, so in {{a{{b}}}} only {{b}} is a reference.
 const REFERENCE = /\{\{([^{}]+)\}\}/g;
 
+/**
+ * A value as variables and environments hold it: a text as it is, an object or
+ * a list as its JSON text (as a script's own `replaceIn` shows it), anything
+ * else in its default text form.
+ */
 export function variableValueText(value: unknown): string {
-  return typeof value === "string" ? value : String(value);
+  if (typeof value === "string") return value;
+  if (typeof value === "object" && value !== null) {
+    try {
+      return JSON.stringify(value);
+    } catch {
+      // A structure that refers to itself has no JSON text.
+    }
+  }
+  return String(value);
 }
 
 /**

@@ -1,3 +1,3 @@
 // The script worker's messages and the records of one execution.
 export * from "./protocol";
-export { readWorkerMessage } from "./readWorkerMessage";
+export { isWorkerReady, readWorkerMessage } from "./readWorkerMessage";

@@ -119,6 +119,9 @@ export type WorkerMessage =
   | { type: "complete"; executionId: string; result: ScriptExecutionResult }
   | { type: "error"; executionId: string; error: { message: string; stack?: string } };
 
+// Worker → page, once, before any execution: the worker has loaded and locked its realm down.
+export type WorkerReady = { type: "ready" };
+
 export const DEFAULT_WORKER_TIMEOUT_MS = 5_000;
 
 export function timeoutMessage(limitMs: number): string {

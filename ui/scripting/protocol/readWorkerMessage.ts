@@ -1,4 +1,4 @@
-import type { ScriptExecutionResult, WorkerMessage } from "./protocol";
+import type { ScriptExecutionResult, WorkerMessage, WorkerReady } from "./protocol";
 
 const LEVELS = new Set(["log", "info", "warn", "error", "debug", "table"]);
 
@@ -69,4 +69,9 @@ export function readWorkerMessage(data: unknown, executionId: string): WorkerMes
     default:
       return null;
   }
+}
+
+/** Whether a message is a fresh worker's one signal that it can take an execution. */
+export function isWorkerReady(data: unknown): data is WorkerReady {
+  return isObject(data) && data.type === "ready" && Object.keys(data).length === 1;
 }

@@ -1,6 +1,7 @@
 // The page's side of the script worker: one worker per execution, its limit and its requests.
 export {
   SCRIPT_EXECUTION_CANCELLED,
+  SCRIPT_WORKER_FAILED,
   SEND_REQUEST_FAILED,
   SEND_REQUEST_LIMIT,
   SEND_REQUEST_PARALLEL,

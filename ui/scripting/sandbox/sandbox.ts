@@ -1,9 +1,10 @@
 import type { PageMessage, ScriptContext, ScriptExecutionResult, ScriptLogEntry, SendRequestResult, SendRequestSpec } from "../protocol";
-import { DEFAULT_WORKER_TIMEOUT_MS, readWorkerMessage, timeoutResult } from "../protocol";
+import { DEFAULT_WORKER_TIMEOUT_MS, isWorkerReady, readWorkerMessage, timeoutResult } from "../protocol";
 
 export const SCRIPT_EXECUTION_CANCELLED = "Script execution cancelled";
 export const SEND_REQUEST_UNAVAILABLE = "sendRequest is not available in this context";
 export const SEND_REQUEST_FAILED = "sendRequest failed";
+export const SCRIPT_WORKER_FAILED = "Script worker failed";
 export const SEND_REQUEST_LIMIT = 100;
 export const SEND_REQUEST_PARALLEL = 10;
 export const sendRequestLimitMessage = `sendRequest limit reached: at most ${SEND_REQUEST_LIMIT} requests per script`;
@@ -11,6 +12,12 @@ export const sendRequestLimitMessage = `sendRequest limit reached: at most ${SEN
 const PAGE_TIMER_MARGIN_MS = 250;
 // Workers started ahead, each ready for one execution.
 const SPARE_WORKERS = 1;
+
+// A started worker and the moment it has loaded and locked its realm down.
+interface StartedWorker {
+  worker: Worker;
+  ready: Promise<void>;
+}
 
 export interface ExecuteOptions {
   onLog?: (entry: ScriptLogEntry) => void;
@@ -25,22 +32,46 @@ const defaultFactory: WorkerFactory = () => new Worker(new URL("../worker/script
 const blankResult = (): ScriptExecutionResult => ({ success: true, durationMs: 0, logs: [], tests: [], variableChanges: [], aborted: false });
 
 /**
- * Runs each script in a worker of its own, ended when the execution ends; a
- * spare worker is started ahead so that the next execution need not wait for
- * one to load. The check runs here first, so a refused script reaches no worker.
+ * Runs each script in a worker of its own, ended when the execution ends. A
+ * spare worker is started ahead and has loaded and locked down by the time the
+ * next execution takes it, so that execution only posts its message; the next
+ * spare starts as soon as one is taken. The check runs here first, so a refused
+ * script reaches no worker.
  */
 export class ScriptSandbox {
-  private readonly spares: Worker[] = [];
+  private readonly spares: StartedWorker[] = [];
 
   constructor(
     private readonly createWorker: WorkerFactory = defaultFactory,
     private readonly spareCount = SPARE_WORKERS,
   ) {}
 
-  private takeWorker(): Worker {
-    const worker = this.spares.shift() ?? this.createWorker();
-    while (this.spares.length < this.spareCount) this.spares.push(this.createWorker());
-    return worker;
+  private start(): StartedWorker {
+    const worker = this.createWorker();
+    const started: StartedWorker = {
+      worker,
+      ready: new Promise<void>((resolve, reject) => {
+        worker.onmessage = (event: MessageEvent) => {
+          if (isWorkerReady(event.data)) resolve();
+        };
+        worker.onerror = (event: ErrorEvent) => {
+          event.preventDefault();
+          // A spare that failed to load is not handed out.
+          const index = this.spares.indexOf(started);
+          if (index >= 0) this.spares.splice(index, 1);
+          worker.terminate();
+          reject(new Error(event.message || SCRIPT_WORKER_FAILED));
+        };
+      }),
+    };
+    started.ready.catch(() => undefined);
+    return started;
+  }
+
+  private take(): StartedWorker {
+    const started = this.spares.shift() ?? this.start();
+    while (this.spares.length < this.spareCount) this.spares.push(this.start());
+    return started;
   }
 
   async execute(script: string, context: ScriptContext, options: ExecuteOptions = {}): Promise<ScriptExecutionResult> {
@@ -51,7 +82,7 @@ export class ScriptSandbox {
     if (!check.valid) {
       return { success: false, durationMs: performance.now() - started, logs: [], tests: [], variableChanges: [], aborted: false, error: check.error };
     }
-    const worker = this.takeWorker();
+    const { worker, ready } = this.take();
     const id = crypto.randomUUID();
     const limit = typeof context.timeoutMs === "number" && context.timeoutMs > 0 ? context.timeoutMs : DEFAULT_WORKER_TIMEOUT_MS;
 
@@ -95,7 +126,7 @@ export class ScriptSandbox {
         }
       };
 
-      worker.onmessage = (event: MessageEvent) => {
+      const onMessage = (event: MessageEvent) => {
         if (settled) return;
         const message = readWorkerMessage(event.data, id);
         if (!message) return;
@@ -124,11 +155,19 @@ export class ScriptSandbox {
             break;
         }
       };
-      worker.onerror = (event: ErrorEvent) => {
+      const onError = (event: ErrorEvent) => {
         event.preventDefault();
-        settle(() => reject(new Error(event.message || "Script worker failed")));
+        settle(() => reject(new Error(event.message || SCRIPT_WORKER_FAILED)));
       };
-      worker.postMessage({ type: "execute", id, script, context } satisfies PageMessage);
+      ready.then(
+        () => {
+          if (settled) return;
+          worker.onmessage = onMessage;
+          worker.onerror = onError;
+          worker.postMessage({ type: "execute", id, script, context } satisfies PageMessage);
+        },
+        (error: Error) => settle(() => reject(error)),
+      );
     });
   }
 }

@@ -3,21 +3,22 @@
 // its own execution. The script itself runs in a compartment of a locked-down
 // realm that holds only the script API and the globals scripts may use.
 import "ses";
-import type { PageMessage, ScriptExecutionResult, SendRequestResult, WorkerMessage } from "../protocol";
+import type { PageMessage, ScriptExecutionResult, SendRequestResult, WorkerMessage, WorkerReady } from "../protocol";
 import { DEFAULT_WORKER_TIMEOUT_MS, timeoutResult } from "../protocol";
 import { executeScript } from "./executeScript";
 
 declare const lockdown: (options?: Record<string, string>) => void;
 declare class Compartment {
   constructor(options?: { globals?: Record<string, unknown>; __options__: true });
+  readonly globalThis: Record<string, unknown>;
   evaluate(source: string): unknown;
 }
 
 const scope = self as unknown as {
-  postMessage(message: WorkerMessage): void;
+  postMessage(message: WorkerMessage | WorkerReady): void;
   addEventListener(type: "message", listener: (event: MessageEvent<PageMessage>) => void): void;
 };
-const post = (message: WorkerMessage) => scope.postMessage(message);
+const post = (message: WorkerMessage | WorkerReady) => scope.postMessage(message);
 
 // Captured before lockdown: the worker's own facilities, handed to scripts by name.
 const own = globalThis as unknown as Record<string, (...args: unknown[]) => unknown>;
@@ -44,6 +45,11 @@ function endowments(): Record<string, unknown> {
   globals.fetch = (input: unknown, init?: unknown) => nativeFetch(input, init);
   return globals;
 }
+
+// The compartment is made, and its evaluator warmed, before the worker says it
+// is ready: an execution then only adds its API and runs.
+const compartment = new Compartment({ globals: endowments(), __options__: true });
+compartment.evaluate("undefined");
 
 const pendingSendRequests = new Map<string, { resolve(result: SendRequestResult): void; reject(error: Error): void }>();
 let executionId: string | null = null;
@@ -81,7 +87,7 @@ async function run(id: string, script: string, context: Extract<PageMessage, { t
           }
         }),
       evaluate(source, names) {
-        const compartment = new Compartment({ globals: { ...endowments(), ...names }, __options__: true });
+        Object.assign(compartment.globalThis, names);
         return compartment.evaluate(source);
       },
     });
@@ -118,3 +124,4 @@ scope.addEventListener("message", (event) => {
   }
 });
 
+post({ type: "ready" });

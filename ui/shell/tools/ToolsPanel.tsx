@@ -1,9 +1,10 @@
 import { Activity, Network, SquareTerminal, Terminal, X, type LucideIcon } from "lucide-react";
 import { cn } from "../../foundation/kit";
-import { StandInView, TerminalStandIn } from "../../foundation/standins";
+import { TerminalStandIn } from "../../foundation/standins";
 import { setScriptConsoleVisible, setToolsPanelTab, useAppDispatch, useAppSelector, type ToolsPanelTab } from "../../foundation/store";
 import { SystemStatsPanel } from "../../foundation/stats";
 import { NetworkLogPanel } from "../../requests/networkLog";
+import { ScriptConsolePanel } from "../../requests/scriptConsole";
 import { firstScriptError } from "./firstScriptError";
 
 export const TOOLS_PANEL_TABS: Array<{ id: ToolsPanelTab; label: string; icon: LucideIcon }> = [
@@ -54,8 +55,7 @@ export function ToolsPanel({ tabId }: { tabId: string | null }) {
         </button>
       </div>
       <div role="tabpanel" aria-labelledby={`tools-tab-${selected}`} className="min-h-0 flex-1 overflow-auto">
-        {selected === "console" &&
-          (tabId ? <StandInView name="Script console" /> : <StandInView name="Open a request tab to view script console output." />)}
+        {selected === "console" && <ScriptConsolePanel tabId={tabId} />}
         {selected === "network" && <NetworkLogPanel />}
         {selected === "performance" && <SystemStatsPanel active={visible} />}
         {selected === "terminal" && <TerminalStandIn />}
