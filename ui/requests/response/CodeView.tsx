@@ -26,6 +26,8 @@ const VIEW_OPTIONS = {
 const UNCOLOURED_CHARS = 20 * 1024 * 1024;
 const UNCOLOURED_LINES = 300_000;
 
+const UNCOLOURED_OPTIONS = { links: false, colorDecorators: false, unicodeHighlight: { nonBasicASCII: false, ambiguousCharacters: false, invisibleCharacters: false } } as const;
+
 /** Whether the code editor leaves the text uncoloured: more than 20 MiB or 300,000 lines. */
 export function isTooLargeToColour(text: string): boolean {
   if (text.length > UNCOLOURED_CHARS) return true;
@@ -37,8 +39,9 @@ export function isTooLargeToColour(text: string): boolean {
 
 /** A read-only code view; until the editor has loaded it shows the text plainly. */
 export function CodeView({ value, language, theme, fontSize = 12 }: CodeViewProps) {
-  // A text the editor will not colour gains nothing from its language's worker or the link finder, and
-  // both would first copy every line of it to a worker on the page's thread.
+  // A text the editor will not colour gains nothing from its language's worker, the link finder, colour
+  // swatches or the search for unusual characters, and each would first copy every line of it to a worker
+  // on the page's thread.
   const uncoloured = useMemo(() => isTooLargeToColour(value), [value]);
   return (
     <CodeEditor
@@ -47,7 +50,7 @@ export function CodeView({ value, language, theme, fontSize = 12 }: CodeViewProp
       theme={theme}
       readOnly
       marker="data-code-view"
-      options={{ ...VIEW_OPTIONS, fontSize, ...(uncoloured ? { links: false } : {}) }}
+      options={{ ...VIEW_OPTIONS, fontSize, ...(uncoloured ? UNCOLOURED_OPTIONS : {}) }}
     />
   );
 }

@@ -15,7 +15,7 @@ import {
 } from "../../foundation/store";
 import type { HttpResponsePayload } from "../../foundation/host";
 import { ingestSetCookies, type CookieRecord } from "../cookies";
-import { OFF_THREAD_CHARS, stringifyJsonOffThread } from "../payload";
+import { stringifyJsonOffThread } from "../payload";
 // The modules themselves rather than their indexes: those also carry views, and
 // this action is loaded in Node by the integration tests and the benchmark.
 import { appendNetworkLog, createNetworkLogEntry } from "../networkLog";
@@ -183,14 +183,8 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
           response_snapshot_json: responseSnapshot,
         }),
       ).then(warnOnFailure);
-    const body = typeof response.body === "string" ? response.body : "";
-    const writeRow = () => {
-      const responseSnapshot = stringifyJsonOffThread(response, body);
-      void (typeof responseSnapshot === "string" ? addRow(responseSnapshot) : responseSnapshot.then(addRow));
-    };
-    // Handing a long body to the worker copies it; that copy waits for a task of its own, after the answer's.
-    if (body.length > OFF_THREAD_CHARS) setTimeout(writeRow, 0);
-    else writeRow();
+    const responseSnapshot = stringifyJsonOffThread(response, typeof response.body === "string" ? response.body : "");
+    void (typeof responseSnapshot === "string" ? addRow(responseSnapshot) : responseSnapshot.then(addRow));
     if (isNewest()) {
       const title = result.request.name || result.request.url || UNTITLED_REQUEST;
       const tab = getState().tabs.tabs.find((candidate) => candidate.id === tabId);
