@@ -60,13 +60,17 @@ export function createOffThreadRunner<Task extends object, Answer extends { id: 
       if (!target) return Promise.resolve(options.runHere(numbered));
       return new Promise((settle) => {
         pending.set(numbered.id, { task: numbered, settle });
-        try {
-          target.postMessage(numbered);
-        } catch {
-          // A value the worker cannot be sent (a function, a class's own state) is handled here.
-          pending.delete(numbered.id);
-          void Promise.resolve(options.runHere(numbered)).then(settle);
-        }
+        // Sending copies the task's texts; that copy gets a task of its own rather than adding to the
+        // caller's, which often is already handling another large text.
+        setTimeout(() => {
+          try {
+            target.postMessage(numbered);
+          } catch {
+            // A value the worker cannot be sent (a function, a class's own state) is handled here.
+            pending.delete(numbered.id);
+            void Promise.resolve(options.runHere(numbered)).then(settle);
+          }
+        }, 0);
       });
     },
   };
