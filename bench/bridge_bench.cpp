@@ -138,16 +138,21 @@ struct Case {
     json::Json arguments;
 };
 
-// The loop the page runs: warm-up calls, then `calls` awaited one by one.
+// The loop the page runs: warm-up calls, then `calls` awaited one by one,
+// each as the page's transport makes it (the arguments written and the
+// answer read by the page when the bridge takes text).
 std::string loop_script(Case const& entry, int calls)
 {
     auto const command = json::to_compact_text(json::Json(entry.command));
     auto const arguments = json::to_compact_text(entry.arguments);
     return "const bridge = window.__KORVANE_BRIDGE__;\n"
            "const args = " + arguments + ";\n"
-           "for (let i = 0; i < 50; ++i) await bridge.invoke(" + command + ", args);\n"
+           "const call = bridge.invokeText\n"
+           "  ? async () => JSON.parse(await bridge.invokeText(" + command + ", JSON.stringify(args)))\n"
+           "  : () => bridge.invoke(" + command + ", args);\n"
+           "for (let i = 0; i < 50; ++i) await call();\n"
            "const start = performance.now();\n"
-           "for (let i = 0; i < " + std::to_string(calls) + "; ++i) await bridge.invoke(" + command + ", args);\n"
+           "for (let i = 0; i < " + std::to_string(calls) + "; ++i) await call();\n"
            "return performance.now() - start;";
 }
 

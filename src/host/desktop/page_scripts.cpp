@@ -14,15 +14,22 @@ constexpr std::string_view page_bridge_template = R"JS((() => {
   const listeners = new Map();
   let nextId = 1;
   const parse = (text) => { try { return JSON.parse(text); } catch { return text; } };
+  // A reply is "<id> <1 or 0> <the answer's text>": the text passes between
+  // the worlds as it came, read once by whoever wants its value.
   window.addEventListener(REPLY, (event) => {
-    if (typeof event.detail !== 'string') return;
-    const reply = parse(event.detail);
-    const call = reply && pending.get(reply.id);
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const space = detail.indexOf(' ');
+    const id = Number(detail.slice(0, space));
+    const call = pending.get(id);
     if (!call) return;
-    pending.delete(reply.id);
-    const value = parse(reply.text);
-    if (reply.ok) call.resolve(value); else call.reject(value);
+    pending.delete(id);
+    call(detail.charAt(space + 1) === '1', detail.slice(space + 3));
   });
+  const post = (id, text, settle) => {
+    pending.set(id, settle);
+    window.dispatchEvent(new CustomEvent(INVOKE, { detail: text }));
+  };
   const bridge = {
     windowLabel: __LABEL__,
     invoke(cmd, args) {
@@ -43,8 +50,14 @@ constexpr std::string_view page_bridge_template = R"JS((() => {
           reject(String(error));
           return;
         }
-        pending.set(id, { resolve, reject });
-        window.dispatchEvent(new CustomEvent(INVOKE, { detail: text }));
+        post(id, text, (ok, answer) => (ok ? resolve : reject)(parse(answer)));
+      });
+    },
+    invokeText(cmd, argsText) {
+      return new Promise((resolve, reject) => {
+        const id = nextId++;
+        const text = '{"id":' + id + ',"cmd":' + JSON.stringify(String(cmd)) + ',"args":' + String(argsText) + ',"bytes":false}';
+        post(id, text, (ok, answer) => (ok ? resolve(answer) : reject(parse(answer))));
       });
     },
     listen(event, handler) {
@@ -75,10 +88,12 @@ constexpr std::string_view isolated_bridge = R"JS((() => {
   window.addEventListener('korvane-bridge:invoke', (event) => {
     const text = event.detail;
     if (typeof text !== 'string') return;
-    let id;
-    try { id = JSON.parse(text).id; } catch { return; }
+    // The page's bridge writes the id first; the rest is for the host to read.
+    const head = /^\{"id":(\d+),/.exec(text.slice(0, 32));
+    if (!head) return;
+    const id = head[1];
     const answer = (ok, body) => window.dispatchEvent(new CustomEvent('korvane-bridge:reply', {
-      detail: JSON.stringify({ id, ok, text: body }),
+      detail: id + (ok ? ' 1 ' : ' 0 ') + body,
     }));
     post(text).then(
       (value) => answer(true, String(value)),

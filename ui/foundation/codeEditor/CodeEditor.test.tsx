@@ -1,7 +1,7 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { describe, expect, it } from "vitest";
-import { lazyCodeEditor, splitIntoPieces } from "./CodeEditor";
+import { describe, expect, it, vi } from "vitest";
+import { lazyCodeEditor, PIECES_PER_TASK, splitIntoPieces } from "./CodeEditor";
 
 describe("plain text pieces", () => {
   it.each([
@@ -24,5 +24,26 @@ describe("plain text pieces", () => {
     expect(plain.children.length).toBeGreaterThan(1);
     expect(plain.textContent).toBe(text);
     act(() => root.unmount());
+  });
+
+  it("draws a text of many pieces a share at a time until all of it is there", () => {
+    vi.useFakeTimers();
+    try {
+      const Editor = lazyCodeEditor(() => new Promise(() => {}));
+      const line = `${"y".repeat(1023)}\n`;
+      const text = line.repeat(32 * (PIECES_PER_TASK * 2 + 5));
+      const container = document.createElement("div");
+      const root = createRoot(container);
+      act(() => root.render(<Editor value={text} language="plaintext" theme="vs" readOnly />));
+      const plain = container.querySelector("[data-plain-editor]")!;
+      expect(plain.children.length).toBe(PIECES_PER_TASK);
+      expect(text.startsWith(plain.textContent!)).toBe(true);
+      // Each task's pieces schedule the next task once drawn.
+      for (let task = 0; task < 3; task++) act(() => vi.runOnlyPendingTimers());
+      expect(plain.textContent).toBe(text);
+      act(() => root.unmount());
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

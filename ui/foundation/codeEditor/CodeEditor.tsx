@@ -1,4 +1,4 @@
-import { Component, lazy, Suspense, type ComponentType, type CSSProperties, type ReactNode } from "react";
+import { Component, lazy, Suspense, useEffect, useMemo, useState, type ComponentType, type CSSProperties, type ReactNode } from "react";
 import type * as Monaco from "monaco-editor/editor/editor.api";
 import type * as TypeScriptLanguage from "monaco-editor/languages/features/typescript/register";
 
@@ -53,13 +53,26 @@ export function splitIntoPieces(text: string, size = PLAIN_PIECE_CHARS): string[
   return pieces;
 }
 
+/** Pieces added to the page in one task: about a megabyte of text. */
+export const PIECES_PER_TASK = 32;
+
 /**
  * A large body in one element takes seconds to lay out; in pieces the browser
  * skips those off screen (content-visibility), and each remembers its height once seen.
+ * Making the pieces' text nodes still costs in proportion to the text, so the
+ * first megabyte is drawn at once and the rest a megabyte per task.
  */
 export function PlainText({ value }: { value: string }) {
-  if (value.length <= PLAIN_PIECE_CHARS) return value;
-  return splitIntoPieces(value).map((piece, index) => (
+  const pieces = useMemo(() => (value.length <= PLAIN_PIECE_CHARS ? null : splitIntoPieces(value)), [value]);
+  const [drawn, setDrawn] = useState({ value, count: PIECES_PER_TASK });
+  const count = drawn.value === value ? drawn.count : PIECES_PER_TASK;
+  useEffect(() => {
+    if (!pieces || count >= pieces.length) return;
+    const next = setTimeout(() => setDrawn({ value, count: count + PIECES_PER_TASK }), 0);
+    return () => clearTimeout(next);
+  }, [pieces, count, value]);
+  if (!pieces) return value;
+  return pieces.slice(0, count).map((piece, index) => (
     <div key={index} style={{ contentVisibility: "auto", containIntrinsicSize: `auto ${Math.max(1, countLines(piece)) * 16}px` }}>
       {piece}
     </div>

@@ -1,6 +1,9 @@
-import { useEffect, useRef } from "react";
-import type { CodeEditorProps } from "./CodeEditor";
+import { useEffect, useRef, useState } from "react";
+import { PlainText, type CodeEditorProps } from "./CodeEditor";
+import { createModelInTasks, LARGE_MODEL_CHARS } from "./modelInTasks";
 import { monaco, monacoApi } from "./monaco";
+
+const STAND_IN_CHARS = 16 * 1024;
 
 /** The code editor itself; load it through CodeEditor so it stays off the boot path. */
 export default function MonacoEditor({
@@ -22,66 +25,93 @@ export default function MonacoEditor({
   const host = useRef<HTMLDivElement>(null);
   const editor = useRef<monaco.editor.IStandaloneCodeEditor | null>(null);
   // Handlers change on every draw; the editor's commands read the latest ones.
-  const latest = useRef({ onChange, onSave, value });
-  latest.current = { onChange, onSave, value };
+  const latest = useRef({ onChange, onSave, value, language });
+  latest.current = { onChange, onSave, value, language };
   const applying = useRef(false);
   // The text the model holds, kept so a draw need not read a large model back to compare.
   const held = useRef(value);
+  // While a long text's model is built its beginning stands in, as before the editor loaded.
+  const [building, setBuilding] = useState(false);
 
   useEffect(() => {
-    if (!host.current) return;
-    // A path already open in another editor keeps its model there; this one gets a model of its own.
-    const uri = path ? monaco.Uri.file(path) : null;
-    const model = uri && !monaco.editor.getModel(uri) ? monaco.editor.createModel(value, language, uri) : undefined;
-    const created = monaco.editor.create(host.current, {
-      minimap: { enabled: false },
-      fontSize: 13,
-      wordWrap: "on",
-      scrollBeyondLastLine: false,
-      automaticLayout: true,
-      ...options,
-      ...(model ? { model } : { value, language }),
-      theme,
-      readOnly,
-      formatOnPaste,
-      ariaLabel: label,
-    });
-    editor.current = created;
-    held.current = value;
-    const subscription = created.onDidChangeModelContent(() => {
-      if (applying.current) return;
-      const text = created.getValue();
-      held.current = text;
-      if (text !== latest.current.value) latest.current.onChange?.(text);
-    });
-    // Without a save handler Ctrl+S is left to the page.
-    if (onSave) created.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyS, () => latest.current.onSave?.());
-    onOpen?.(created, monacoApi);
+    const element = host.current;
+    if (!element) return;
+    let created: monaco.editor.IStandaloneCodeEditor | null = null;
+    let subscription: monaco.IDisposable | null = null;
+    let closed = false;
+    const open = (built: monaco.editor.ITextModel | null) => {
+      // A path already open in another editor keeps its model there; this one gets a model of its own.
+      const uri = path ? monaco.Uri.file(path) : null;
+      const model = built ?? (uri && !monaco.editor.getModel(uri) ? monaco.editor.createModel(value, language, uri) : null);
+      const editorOptions: monaco.editor.IStandaloneEditorConstructionOptions = {
+        // Section headers are drawn in the minimap only, but looked for on a worker holding a copy of the text.
+        minimap: { enabled: false, showMarkSectionHeaders: false, showRegionSectionHeaders: false },
+        fontSize: 13,
+        wordWrap: "on",
+        scrollBeyondLastLine: false,
+        automaticLayout: true,
+        ...options,
+        theme,
+        readOnly,
+        formatOnPaste,
+        ariaLabel: label,
+      };
+      const opened = monaco.editor.create(element, model ? { ...editorOptions, model } : { ...editorOptions, value, language });
+      created = opened;
+      editor.current = opened;
+      held.current = value;
+      subscription = opened.onDidChangeModelContent(() => {
+        if (applying.current) return;
+        const text = opened.getValue();
+        held.current = text;
+        if (text !== latest.current.value) latest.current.onChange?.(text);
+      });
+      // Without a save handler Ctrl+S is left to the page.
+      if (onSave) opened.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyS, () => latest.current.onSave?.());
+      onOpen?.(opened, monacoApi);
+    };
+    if (value.length <= LARGE_MODEL_CHARS) open(null);
+    else {
+      setBuilding(true);
+      void createModelInTasks(value, language, () => closed).then((model) => {
+        if (!model) return;
+        open(model);
+        setBuilding(false);
+        // What changed while the model was being built.
+        const current = latest.current;
+        if (current.value !== value) setText(current.value);
+        if (model.getLanguageId() !== current.language) monaco.editor.setModelLanguage(model, current.language);
+      });
+    }
     return () => {
-      subscription.dispose();
+      closed = true;
+      subscription?.dispose();
       // The editor first: its features still read the model while they let go of it.
-      const model = created.getModel();
-      created.dispose();
+      const opened = created as monaco.editor.IStandaloneCodeEditor | null;
+      const model = opened?.getModel();
+      opened?.dispose();
       model?.dispose();
       editor.current = null;
     };
     // Built once per mount; the owner remounts it (by key) when scroll and folds must reset.
   }, []);
 
-  useEffect(() => {
+  // A change from outside (Beautify, a reload) replaces the text without echoing it back.
+  const setText = (next: string) => {
     const current = editor.current;
     const model = current?.getModel();
-    if (!current || !model || held.current === value) return;
-    // A change from outside (Beautify, a reload) replaces the text without echoing it back.
+    if (!current || !model || held.current === next) return;
     applying.current = true;
     try {
-      if (current.getOption(monaco.editor.EditorOption.readOnly)) model.setValue(value);
-      else current.executeEdits("store", [{ range: model.getFullModelRange(), text: value }]);
-      held.current = value;
+      if (current.getOption(monaco.editor.EditorOption.readOnly)) model.setValue(next);
+      else current.executeEdits("store", [{ range: model.getFullModelRange(), text: next }]);
+      held.current = next;
     } finally {
       applying.current = false;
     }
-  }, [value]);
+  };
+
+  useEffect(() => setText(value), [value]);
 
   useEffect(() => {
     const model = editor.current?.getModel();
@@ -96,5 +126,13 @@ export default function MonacoEditor({
     monaco.editor.setTheme(theme);
   }, [theme]);
 
-  return <div ref={host} {...{ [marker]: language }} className={className} style={style} />;
+  return (
+    <div ref={host} {...{ [marker]: language }} className={className} style={style}>
+      {building ? (
+        <pre data-plain-editor className="size-full min-h-0 overflow-hidden whitespace-pre-wrap break-words p-2.5 font-mono text-xs">
+          <PlainText value={value.slice(0, STAND_IN_CHARS)} />
+        </pre>
+      ) : null}
+    </div>
+  );
 }

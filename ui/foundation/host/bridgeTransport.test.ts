@@ -3,17 +3,21 @@ import type { BridgeEventMessage, KorvaneBridge } from "./bridgeTransport";
 
 // A stand-in for what the desktop host injects: it records each call,
 // answers from a table of values (or rejects with a text) and hands events
-// to the listeners of their name, as the host does for its window.
-function installBridge(answers: Record<string, unknown> = {}) {
+// to the listeners of their name, as the host does for its window. With
+// `asText` it also offers invokeText, which takes and gives JSON text.
+function installBridgeOf(answers: Record<string, unknown> = {}, { asText = false } = {}) {
   const calls: Array<{ cmd: string; args: unknown }> = [];
   const listeners = new Map<string, Set<(message: BridgeEventMessage) => void>>();
+  const answer = (cmd: string) => {
+    const value = cmd in answers ? answers[cmd] : null;
+    return isRejection(value) ? Promise.reject(value.reject) : Promise.resolve(value);
+  };
   const bridge: KorvaneBridge = {
     windowLabel: "main",
     invoke: (cmd, args) => {
       // What crosses the bridge is JSON; a copy catches arguments that are not.
       calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
-      const answer = cmd in answers ? answers[cmd] : null;
-      return isRejection(answer) ? Promise.reject(answer.reject) : Promise.resolve(answer);
+      return answer(cmd);
     },
     listen: (event, handler) => {
       if (!listeners.has(event)) listeners.set(event, new Set());
@@ -21,6 +25,13 @@ function installBridge(answers: Record<string, unknown> = {}) {
       return () => listeners.get(event)!.delete(handler);
     },
   };
+  if (asText) {
+    bridge.invoke = () => Promise.reject("invoke called where invokeText serves");
+    bridge.invokeText = (cmd, argsText) => {
+      calls.push({ cmd, args: JSON.parse(argsText) });
+      return answer(cmd).then((value) => JSON.stringify(value));
+    };
+  }
   window.__KORVANE_BRIDGE__ = bridge;
   window.__KORVANE_DESKTOP__ = true;
   const dispatch = (message: BridgeEventMessage) => listeners.get(message.event)?.forEach((handler) => handler(message));
@@ -47,7 +58,13 @@ afterEach(() => {
   delete window.__KORVANE_DESKTOP__;
 });
 
-describe("host calls over the web-view bridge", () => {
+// The page's bridge offers invokeText; a bridge without it is still served through invoke.
+describe.each([
+  { bridgeKind: "a bridge taking JSON text", asText: true },
+  { bridgeKind: "a bridge taking values", asText: false },
+])("host calls over the web-view bridge, $bridgeKind", ({ asText }) => {
+  const installBridge = (answers: Record<string, unknown> = {}) => installBridgeOf(answers, { asText });
+
   it("sends each command with its argument object and gives back the host's value", async () => {
     const { calls } = installBridge({
       get_system_stats: { cpuPercent: 1.5, memoryMb: 40, uptimeSecs: 0, pid: 7 },
@@ -72,6 +89,15 @@ describe("host calls over the web-view bridge", () => {
     installBridge({ "plugin:window|hide": rejection("Command plugin:window|hide not allowed by ACL") });
     const host = await loadHost();
     await expect(host.invoke("plugin:window|hide", { label: "main" })).rejects.toBe("Command plugin:window|hide not allowed by ACL");
+  });
+
+  it("carries a long argument and a long answer unchanged", async () => {
+    const body = `"\u2028\\ ${"x".repeat(300 * 1024)} é😀`;
+    const { calls } = installBridge({ execute_request: { status: 200, body } });
+    const host = await loadHost();
+    const payload = { method: "POST", url: "http://127.0.0.1:9/", headers: [], body, body_type: "raw", ignore_ssl: false };
+    await expect(host.executeRequest(payload)).resolves.toEqual({ status: 200, body });
+    expect(calls).toEqual([{ cmd: "execute_request", args: { payload } }]);
   });
 
   it("addresses window commands by the window's label and toggles through the permitted internal command", async () => {

@@ -1,4 +1,5 @@
 import { parseHostEvent, toErrorText, windowLabelFromSearch, type Transport } from "./transport";
+import { parseWireText, stringifyWireValue } from "./wire";
 
 /*
  * The web-view bridge of the desktop host. The host's document-start script
@@ -19,6 +20,11 @@ import { parseHostEvent, toErrorText, windowLabelFromSearch, type Transport } fr
  * as the command or the permission check gave it
  * ("Command plugin:window|hide not allowed by ACL").
  *
+ * invokeText(cmd, argsText): the same call with the argument object
+ * already written as JSON text, resolving with the value's JSON text as the
+ * command gave it (rejections as for invoke). The page writes and reads that
+ * text itself, off its thread when it is long.
+ *
  * listen(event, handler): calls handler({window, event, payload}) for every
  * host event of that name the host delivers to this window: events about
  * this window and events for every window (`window` is then ""). `payload`
@@ -34,6 +40,7 @@ export interface BridgeEventMessage {
 export interface KorvaneBridge {
   windowLabel?: string;
   invoke(cmd: string, args: unknown): Promise<unknown>;
+  invokeText?(cmd: string, argsText: string): Promise<string>;
   listen(event: string, handler: (message: BridgeEventMessage) => void): () => void;
 }
 
@@ -58,8 +65,17 @@ export function createBridgeTransport(bridge: KorvaneBridge, search: string): Tr
     windowLabel,
     async invoke(cmd, args) {
       try {
-        const value = await bridge.invoke(cmd, args);
-        return value === undefined ? null : value;
+        const invokeText = bridge.invokeText;
+        if (!invokeText || isBytes(args)) {
+          const value = await bridge.invoke(cmd, args);
+          return value === undefined ? null : value;
+        }
+        const argsText = stringifyWireValue(args);
+        const text = await invokeText.call(bridge, cmd, typeof argsText === "string" ? argsText : await argsText);
+        const parsed = parseWireText(text);
+        const read = parsed instanceof Promise ? await parsed : parsed;
+        // As invoke does: a value that is not JSON comes as its text.
+        return read.ok ? (read.value ?? null) : text;
       } catch (reason) {
         throw toErrorText(reason);
       }
@@ -71,4 +87,9 @@ export function createBridgeTransport(bridge: KorvaneBridge, search: string): Tr
       });
     },
   };
+}
+
+// Raw bytes travel as the bridge's own byte form.
+function isBytes(value: unknown): boolean {
+  return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
 }

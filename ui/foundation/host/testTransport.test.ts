@@ -4,10 +4,12 @@ import type { HostEvent } from "./transport";
 
 const ORIGIN = "http://127.0.0.1:43210";
 
+// With its length, as the host answers: a long answer is read as a blob.
 function jsonResponse(status: number, body: unknown): Response {
-  return new Response(typeof body === "string" ? body : JSON.stringify(body), {
+  const text = typeof body === "string" ? body : JSON.stringify(body);
+  return new Response(text, {
     status,
-    headers: { "Content-Type": "application/json" },
+    headers: { "Content-Type": "application/json", "Content-Length": String(new TextEncoder().encode(text).length) },
   });
 }
 
@@ -33,6 +35,16 @@ describe("the test transport", () => {
       args: { payload: { url: "http://127.0.0.1:1/" } },
       window: "workspace-w-1",
     });
+  });
+
+  it("writes a long argument as JSON.stringify does and reads a long answer", async () => {
+    const body = `"\u2028\\ ${"x".repeat(300 * 1024)} é😀`;
+    const { fetch, transport } = transportWith(() => Promise.resolve(jsonResponse(200, { ok: true, value: { status: 200, body } })));
+    const args = { payload: { url: "http://127.0.0.1:1/", body, headers: [{ key: "a", value: "b", enabled: true }], timeout_ms: null } };
+
+    await expect(transport.invoke("execute_request", args)).resolves.toEqual({ status: 200, body });
+    const sent = fetch.mock.calls[0]![1]?.body;
+    expect(typeof sent === "string" ? sent : await (sent as Blob).text()).toBe(JSON.stringify({ cmd: "execute_request", args, window: "main" }));
   });
 
   const outcomes: Array<{ name: string; reply: () => Promise<Response>; expected: { resolves: unknown } | { rejects: string } }> = [

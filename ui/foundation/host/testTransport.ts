@@ -1,4 +1,6 @@
 import { parseHostEvent, toErrorText, windowLabelFromSearch, type HostEvent, type HostEventSink, type Transport } from "./transport";
+import { encodeWireBody, parseWireText, readWireBlob } from "./wire";
+import { OFF_THREAD_CHARS } from "../workers";
 
 /*
  * The loopback transport of `korvane --serve`, used when the page was opened
@@ -40,17 +42,24 @@ export function createTestTransport(token: string, env: TestTransportEnvironment
     async invoke(cmd, args) {
       let response: Response;
       try {
+        // The same text as JSON.stringify({ cmd, args, window }); long arguments are written by the wire worker.
+        const body = encodeWireBody(`{"cmd":${JSON.stringify(cmd)},"args":`, args, `,"window":${JSON.stringify(windowLabel)}}`);
         response = await env.fetch(invokeUrl, {
           method: "POST",
           headers: { "Content-Type": "application/json", "X-Korvane-Token": token },
-          body: JSON.stringify({ cmd, args, window: windowLabel }),
+          body: typeof body === "string" ? body : await body,
         });
       } catch (reason) {
         throw toErrorText(reason);
       }
       let body: unknown = null;
       try {
-        body = await response.json();
+        // A browser turns a long answer into text on the page's thread, seconds for 12 MB; as a blob it stays
+        // where it arrived until the worker reads it.
+        const length = Number(response.headers.get("Content-Length") ?? "");
+        const parsed = length > OFF_THREAD_CHARS ? readWireBlob(await response.blob()) : parseWireText(await response.text());
+        const read = parsed instanceof Promise ? await parsed : parsed;
+        if (read.ok) body = read.value;
       } catch {
         body = null;
       }

@@ -1,55 +1,16 @@
+import { createOffThreadRunner, OFF_THREAD_CHARS } from "../../foundation/workers";
 import { inspectJson, runJsonTask, type JsonInspection, type JsonTask, type JsonTaskAnswer } from "./jsonTasks";
 
-/** Below this many characters a text is handled at once: the hop to the worker would cost more. */
-export const OFF_THREAD_CHARS = 256 * 1024;
-
-type Pending = (answer: JsonTaskAnswer) => void;
-
-let worker: Worker | null = null;
-// A worker that could not start or failed: everything is done on the page from then on.
-let workerFailed = false;
-let nextId = 0;
-const pending = new Map<number, { task: JsonTask; settle: Pending }>();
-
-function ensureWorker(): Worker | null {
-  if (worker || workerFailed) return worker;
-  if (typeof Worker === "undefined") {
-    workerFailed = true;
-    return null;
-  }
-  try {
-    worker = new Worker(new URL("./jsonWorker.ts", import.meta.url), { type: "module", name: "json" });
-  } catch {
-    workerFailed = true;
-    return null;
-  }
-  worker.onmessage = (event: MessageEvent<JsonTaskAnswer>) => {
-    const entry = pending.get(event.data.id);
-    pending.delete(event.data.id);
-    entry?.settle(event.data);
-  };
-  worker.onerror = () => {
-    console.error("[korvane] the JSON worker failed; large bodies are laid out on the page");
-    workerFailed = true;
-    worker?.terminate();
-    worker = null;
-    for (const { task, settle } of pending.values()) settle(runJsonTask(task));
-    pending.clear();
-  };
-  return worker;
-}
+export { OFF_THREAD_CHARS };
 
 type TaskWithoutId = { kind: "inspect"; text: string } | { kind: "stringify"; value: unknown };
 
-function run(task: TaskWithoutId): Promise<JsonTaskAnswer> {
-  const full = { ...task, id: ++nextId } as JsonTask;
-  const target = ensureWorker();
-  if (!target) return Promise.resolve(runJsonTask(full));
-  return new Promise((settle) => {
-    pending.set(full.id, { task: full, settle });
-    target.postMessage(full);
-  });
-}
+const worker = createOffThreadRunner<TaskWithoutId, JsonTaskAnswer>({
+  name: "JSON",
+  start: () => new Worker(new URL("./jsonWorker.ts", import.meta.url), { type: "module", name: "json" }),
+  runHere: (task) => runJsonTask(task as JsonTask),
+});
+const run = (task: TaskWithoutId) => worker.run(task);
 
 // JSON.parse refuses at once a text whose first character cannot start a value.
 const JSON_START = /^[\s]*[[{"\d\-tfn]/;

@@ -1,0 +1,26 @@
+// The few parts of the editor library below its public API that building a
+// model a piece at a time needs; the library ships no types for them.
+declare module "monaco-editor/editor/common/model/pieceTreeTextBuffer/pieceTreeTextBufferBuilder" {
+  /** What the editor's model is made from. */
+  export interface TextBufferFactory {
+    readonly __textBufferFactory: never;
+  }
+  export class PieceTreeTextBufferBuilder {
+    acceptChunk(chunk: string): void;
+    finish(normalizeEOL?: boolean): TextBufferFactory;
+  }
+}
+
+declare module "monaco-editor/editor/standalone/browser/standaloneServices" {
+  export const StandaloneServices: { get<T>(id: { readonly __service: T }): T };
+}
+
+declare module "monaco-editor/editor/common/services/model" {
+  import type { editor } from "monaco-editor/editor/editor.api";
+  import type { TextBufferFactory } from "monaco-editor/editor/common/model/pieceTreeTextBuffer/pieceTreeTextBufferBuilder";
+  export const IModelService: { readonly __service: { createModel(value: TextBufferFactory, languageSelection: unknown): editor.ITextModel } };
+}
+
+declare module "monaco-editor/editor/common/languages/language" {
+  export const ILanguageService: { readonly __service: { createById(languageId: string): unknown } };
+}
