@@ -1,7 +1,7 @@
 import type { ThunkDispatch, UnknownAction } from "@reduxjs/toolkit";
 import type { CollectionsState } from "../collections";
 import type { AppSettings } from "../model";
-import type { ApiTestingState, FilesystemSyncState, GitState, RunnerState } from "../standins";
+import type { ApiTestingState, FilesystemSyncState, GitState } from "../standins";
 import type { WorkspacesState } from "../workspaces";
 import type { HistoryState } from "./historySlice";
 import type { RequestState } from "./requestSlice";
@@ -19,7 +19,7 @@ import type { UiState } from "./uiSlice";
 export interface LazySlices {}
 
 /** The keys held for injected slices; until an area injects its reducer the key holds `PLACEHOLDER_STATE`. */
-export type LazySliceKey = "scanner" | "environments" | "cookies" | "collectionSettings" | "networkLog";
+export type LazySliceKey = "scanner" | "environments" | "cookies" | "runner" | "collectionSettings" | "networkLog";
 
 /** The state of a key nobody has injected yet. */
 export type PlaceholderState = Readonly<Record<string, never>>;
@@ -45,7 +45,7 @@ export interface RootState {
   scriptExecution: ScriptExecutionState;
   cookies: LazyState<"cookies", PlaceholderState>;
   workspaces: WorkspacesState;
-  runner: RunnerState;
+  runner: LazyState<"runner", PlaceholderState>;
   collectionSettings: LazyState<"collectionSettings", PlaceholderState>;
   networkLog: LazyState<"networkLog", PlaceholderState>;
   git: GitState;
