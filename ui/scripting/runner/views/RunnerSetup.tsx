@@ -4,7 +4,7 @@ import { Panel } from "react-resizable-panels";
 import { Button, Input, Label, PanelHandle, PersistedPanelGroup } from "../../../foundation/kit";
 import { createRequestDraft } from "../../../foundation/model";
 import { saveRequestToDb } from "../../../foundation/collections";
-import { openRequest, useAppDispatch, useAppSelector, warnOnFailure } from "../../../foundation/store";
+import { openRequest, useAppDispatch, useAppSelector } from "../../../foundation/store";
 import { pickDataFile } from "../pickDataFile";
 import { buildRunnerQueue, moveQueueEntry, splitTagInput } from "../queue";
 import { deselectAllRequests, patchRunnerConfig, refreshRunnerQueue, reorderSelectedQueue, resetRunnerConfig, selectAllRequests, toggleRequestSelected } from "../runnerSlice";
@@ -26,6 +26,12 @@ function SettingsPane({ config, queueSize, selectedCount, running, onRun }: { co
   const dispatch = useAppDispatch();
   const patch = (changes: Partial<RunnerConfig>) => dispatch(patchRunnerConfig(changes));
   const rows = config.dataRows?.length ?? 0;
+  // Why the last data file chosen could not be loaded; the configuration stays as it was.
+  const [dataError, setDataError] = useState<string | null>(null);
+  const pick = async () => {
+    const action = await dispatch(pickDataFile());
+    setDataError(pickDataFile.rejected.match(action) ? (action.payload ?? "The data file could not be read") : null);
+  };
   return (
     <div className="flex h-full min-h-0 flex-col gap-3 overflow-auto p-4" data-runner-settings="">
       <div>
@@ -48,7 +54,7 @@ function SettingsPane({ config, queueSize, selectedCount, running, onRun }: { co
       <div className="flex flex-col gap-1 text-sm">
         <Label>Data file (CSV / JSON)</Label>
         <div className="flex items-center gap-2">
-          <Button size="sm" variant="outline" onClick={() => void dispatch(pickDataFile()).then(warnOnFailure)}>
+          <Button size="sm" variant="outline" onClick={() => void pick()}>
             <FileText className="size-4" />
             {config.dataFileName ?? "Select file"}
           </Button>
@@ -58,6 +64,11 @@ function SettingsPane({ config, queueSize, selectedCount, running, onRun }: { co
             </Button>
           )}
         </div>
+        {dataError !== null && (
+          <p className="text-xs text-destructive" role="alert" data-data-error="">
+            {dataError}
+          </p>
+        )}
         {config.dataRows !== undefined && (
           <p className="text-xs text-muted-foreground" data-data-rows="">
             {rows} row{rows === 1 ? "" : "s"} loaded into <code>iterationData</code>

@@ -24,6 +24,8 @@ export function RunnerView() {
 
   useEffect(() => {
     if (phase === "running" || phase === "completed") setPage("results");
+    // A new session, cleared results or reset settings: there is nothing to show but the setup.
+    else if (phase === "configuring") setPage("setup");
   }, [phase]);
 
   if (!config) {
@@ -44,7 +46,7 @@ export function RunnerView() {
   };
 
   return (
-    <div className="flex h-full min-h-0 flex-col" data-runner-view="">
+    <div className="flex h-full min-h-0 flex-col" data-runner-view="" data-runner-phase={phase}>
       <header className="flex items-center gap-3 border-b border-border px-4 py-2">
         <div className="min-w-0 flex-1">
           <p className="truncate font-semibold" data-runner-title="">
