@@ -1,3 +1,4 @@
+import { parseTags } from "../../foundation/db";
 import type { FolderRecord, RequestRecord } from "../../foundation/model";
 import type { RunnerQueueItem } from "./runnerTypes";
 
@@ -5,17 +6,7 @@ type Ordered = { sort_order: number; created_at: number };
 const byPlace = (a: Ordered, b: Ordered) => a.sort_order - b.sort_order || a.created_at - b.created_at;
 
 /** The text tags of a request row's `tags_json`, trimmed; anything but a list gives none. */
-export function parseRunnerTags(tagsJson: string | null | undefined): string[] {
-  if (!tagsJson) return [];
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(tagsJson);
-  } catch {
-    return [];
-  }
-  if (!Array.isArray(parsed)) return [];
-  return parsed.filter((tag): tag is string => typeof tag === "string").map((tag) => tag.trim()).filter((tag) => tag !== "");
-}
+export const parseRunnerTags = parseTags;
 
 function folderPathOf(folderId: string, collectionId: string, byId: ReadonlyMap<string, FolderRecord>): string {
   const names: string[] = [];

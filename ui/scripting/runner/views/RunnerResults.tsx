@@ -1,4 +1,5 @@
 import { ArrowLeft, Download, Play } from "lucide-react";
+import { memo, useCallback } from "react";
 import { Panel } from "react-resizable-panels";
 import { Button, PanelHandle, PersistedPanelGroup, cn } from "../../../foundation/kit";
 import { methodClassName } from "../../../foundation/model";
@@ -27,13 +28,14 @@ const statusColour: Record<RunnerResultItem["status"], string> = {
   running: "",
 };
 
-function ResultRow({ result, active, onSelect }: { result: RunnerResultItem; active: boolean; onSelect(): void }) {
+// Rows are kept when their result is unchanged: a run replaces one result at a time.
+const ResultRow = memo(function ResultRow({ result, active, onSelect }: { result: RunnerResultItem; active: boolean; onSelect(id: string): void }) {
   return (
     <button
       type="button"
       data-result-row={result.status}
       aria-current={active ? "true" : undefined}
-      onClick={onSelect}
+      onClick={() => onSelect(result.id)}
       className={cn("flex h-full min-h-11 w-full flex-col justify-center border-b border-border px-3 text-left text-sm", statusColour[result.status], active && "bg-accent")}
     >
       <span className="flex w-full items-center gap-2">
@@ -52,7 +54,7 @@ function ResultRow({ result, active, onSelect }: { result: RunnerResultItem; act
       )}
     </button>
   );
-}
+});
 
 function Section({ title, children }: { title: string; children: React.ReactNode }) {
   return (
@@ -130,6 +132,7 @@ export function RunnerResults({ running, selectedCount, onSetup, onRunAgain }: {
   const shown = results.filter((result) => passes(filter, result));
   const count = (chip: RunnerFilter) => results.reduce((total, result) => total + (passes(chip, result) ? 1 : 0), 0);
   const active = activeResultId === null ? undefined : results.find((result) => result.id === activeResultId);
+  const select = useCallback((id: string) => dispatch(setActiveResultId(id)), [dispatch]);
 
   return (
     <div className="flex h-full min-h-0 flex-col">
@@ -182,7 +185,7 @@ export function RunnerResults({ running, selectedCount, onSetup, onRunAgain }: {
               rowHeight={ROW_HEIGHT}
               itemKey={(result) => result.id}
               className="h-full"
-              renderRow={(result) => <ResultRow result={result} active={result.id === activeResultId} onSelect={() => dispatch(setActiveResultId(result.id))} />}
+              renderRow={(result) => <ResultRow result={result} active={result.id === activeResultId} onSelect={select} />}
               empty={<p className="p-4 text-sm text-muted-foreground">{running ? "Running collection…" : "No results in this filter."}</p>}
             />
           </Panel>
