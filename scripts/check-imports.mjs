@@ -13,6 +13,8 @@ import ts from "typescript";
  * areas its files may import. The files of `foundation` and `requests` are
  * grouped into packages, one per subfolder; `shell` is one package, and
  * `assets` holds style sheets and images that any area may import by name.
+ * An area named by two folders ("scripting/runner") is an area of its own,
+ * apart from the top folder that holds it.
  */
 export const RULES = {
   areas: {
@@ -20,7 +22,9 @@ export const RULES = {
     requests: { may: ["foundation", "scripting", "requests", "assets"], packages: "subfolders" },
     scripting: { may: ["scripting"], packages: "subfolders" },
     projects: { may: ["foundation", "projects"], packages: "subfolders" },
-    shell: { may: ["foundation", "requests", "shell", "assets"], packages: "whole" },
+    // The collection runner sends through the requests area's pipeline, so it stands above it.
+    "scripting/runner": { may: ["foundation", "scripting", "requests", "scripting/runner", "assets"], packages: "whole" },
+    shell: { may: ["foundation", "requests", "scripting/runner", "shell", "assets"], packages: "whole" },
     scanner: { may: ["foundation", "scanner"], packages: "subfolders" },
     assets: { may: ["assets"], packages: "files" },
   },
@@ -29,6 +33,7 @@ export const RULES = {
   entries: {
     "requests/register.ts": "the requests area's registration, imported once by the shell",
     "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
+    "scripting/runner/register.ts": "the runner's registration of its slice, imported once by the shell",
   },
   testEntries: {
     "foundation/kit/testing.tsx": "renders views in a test",
@@ -48,6 +53,10 @@ const BRIDGE_GLOBAL = /^__KORVANE_\w+__$/;
 /** The area and package of a path relative to ui/ ("foundation/store/tabsSlice.ts"). */
 export function placeOf(file) {
   const parts = file.split("/");
+  const nested = `${parts[0]}/${parts[1]}`;
+  if (parts.length > 2 && RULES.areas[nested]) {
+    return { area: nested, pkg: RULES.areas[nested].packages === "whole" ? nested : parts.length > 3 ? `${nested}/${parts[2]}` : nested };
+  }
   const area = parts[0];
   const rule = RULES.areas[area];
   if (!rule) return { area, pkg: null };

@@ -21,6 +21,10 @@ const tree = {
   "requests/send/sendRequest.ts": "",
   "projects/format/index.ts": "",
   "projects/format/names.ts": "",
+  "scripting/sandbox/index.ts": "",
+  "scripting/runner/index.ts": "",
+  "scripting/runner/engine.ts": "",
+  "scripting/runner/register.ts": "",
   "shell/App.tsx": "",
   "shell/tabs/TabStrip.tsx": "",
   "assets/index.css": "",
@@ -46,6 +50,10 @@ const valid = [
   },
   { name: "a test names a service command it expects", file: "shell/showMainWindow.test.ts", text: 'expect(commands).toEqual(["plugin:window|show"]);' },
   { name: "an index re-exports its folder's modules", file: "foundation/model/index.ts", text: '// The records.\nexport { createRequestDraft } from "./request";\nexport type { RequestDraft } from "./request";\nexport * from "./request";' },
+  { name: "the runner sends through the requests area", file: "scripting/runner/startRun.ts", text: 'import { runRequestPipeline } from "../../requests/send";' },
+  { name: "the runner is one folder: its parts import each other", file: "scripting/runner/views/RunnerView.tsx", text: 'import { runCollection } from "../engine";' },
+  { name: "the shell opens the runner through its index", file: "shell/layout/MainLayout.tsx", text: 'import { RunnerView } from "../../scripting/runner";' },
+  { name: "the shell imports the runner's registration", file: "shell/Root.tsx", text: 'import "../scripting/runner/register";' },
   { name: "a comment about /ipc/ is no use of it", file: "shell/App.tsx", text: "// the test host answers on /ipc/invoke\nexport {};" },
 ];
 
@@ -80,6 +88,24 @@ const invalid = [
     text: 'import { filenameFromName } from "../format/names";',
     message:
       'ui/projects/workspace/writer.ts: imports "../format/names", inside ui/projects/format; import the folder itself (its index.ts) and export what is needed there',
+  },
+  {
+    name: "the requests area imports the runner, which stands above it",
+    file: "requests/collectionSettingsView/CollectionSettingsView.tsx",
+    text: 'import { openRunner } from "../../scripting/runner";',
+    message: 'imports "../../scripting/runner" from ui/scripting/runner; ui/requests may import ui/foundation, ui/scripting, ui/requests, ui/assets',
+  },
+  {
+    name: "the script sandbox imports the runner",
+    file: "scripting/sandbox/sandbox.ts",
+    text: 'import { runCollection } from "../runner/engine";',
+    message: 'imports "../runner/engine" from ui/scripting/runner; ui/scripting may import ui/scripting',
+  },
+  {
+    name: "a deep import into the runner",
+    file: "shell/layout/MainLayout.tsx",
+    text: 'import { runCollection } from "../../scripting/runner/engine";',
+    message: 'imports "../../scripting/runner/engine", inside ui/scripting/runner',
   },
   {
     name: "a deep import into another foundation folder",

@@ -1,6 +1,7 @@
 import { Provider } from "react-redux";
-// Before the store is used: the requests area's slices and workspace loads.
+// Before the store is used: the requests area's slices and workspace loads, and the runner's slice.
 import "../requests/register";
+import "../scripting/runner/register";
 import { appStore } from "../foundation/appStore";
 import { App } from "./App";
 

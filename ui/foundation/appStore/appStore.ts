@@ -1,6 +1,6 @@
 import { combineSlices, configureStore, type Reducer } from "@reduxjs/toolkit";
 import { collectionsReducer } from "../collections";
-import { filesystemSyncReducer, gitReducer, runnerReducer } from "../standins";
+import { filesystemSyncReducer, gitReducer } from "../standins";
 import {
   historyReducer,
   requestReducer,
@@ -29,7 +29,7 @@ const rootReducer = combineSlices({
   scriptExecution: scriptExecutionReducer,
   cookies: placeholderReducer<"cookies">(),
   workspaces: workspacesReducer,
-  runner: runnerReducer,
+  runner: placeholderReducer<"runner">(),
   collectionSettings: placeholderReducer<"collectionSettings">(),
   networkLog: placeholderReducer<"networkLog">(),
   git: gitReducer,

@@ -32,3 +32,5 @@ export { ScrollArea, ScrollAreaScrollbar } from "./ScrollArea";
 export { TOOLTIP_DELAY_MS, TOOLTIP_SKIP_DELAY_MS, Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./Tooltip";
 export { InfoTip, type InfoTipProps } from "./InfoTip";
 export { Tabs, TabsContent, TabsList, TabsTrigger } from "./Tabs";
+export { PanelHandle, PersistedPanelGroup } from "./PersistedPanelGroup";
+export { panelLayoutKey, readPanelLayout, useRememberedLayout, writePanelLayout } from "./panelLayout";

@@ -1,8 +1,7 @@
 import { cn } from "../kit";
 
 /**
- * Stands where a view that does not exist yet goes, showing its name: the
- * collection runner's tab (until a collection can be run as a batch), the git
+ * Stands where a view that does not exist yet goes, showing its name: the git
  * tab (until project folders can be kept in git) and the script console
  * (until scripts run in their own worker and have output to show).
  */

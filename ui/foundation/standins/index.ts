@@ -2,9 +2,6 @@
 // each named after what it stands in for and replaced by that part. Nothing
 // else in the page stands in for a missing part.
 //
-//   runnerSlice          the collection runner's state (only the runner tab's id)
-//                        and the action that opens it (handled by nobody),
-//                        until a collection can be run as a batch
 //   filesystemSyncSlice  auto-save and watch state of a project folder, until
 //                        collections can be stored as project folders
 //   gitSlice, gitThunks  the git client's state, its reads and the actions the
@@ -15,15 +12,14 @@
 //                        be stored as project folders
 //   importFormats        reading an exported collection file (no format reads
 //                        any), until collection files can be imported
-//   treeActions          the tree's runner, import, export, route-scan and git
-//                        actions (no-ops), until those views exist
-//   StandInView          the collection runner tab and the git tab, until those
-//                        views exist
+//   treeActions          the tree's import, export, route-scan and git actions
+//                        (no-ops), until those views exist
+//   StandInView          the git tab and the script console, until those views
+//                        exist
 //   TerminalStandIn      the tools panel's terminal, until it can run sessions
 //
 // The root state also keeps a `scanner` key, held empty until source code can
 // be scanned for routes.
-export { closeRunnerSession, openRunner, runnerReducer, type RunnerState } from "./runnerSlice";
 export { clearDiskChangedTab, filesystemSyncReducer, type AutoSaveState, type FilesystemSyncState } from "./filesystemSyncSlice";
 export {
   clearGitProject,

@@ -1,7 +1,7 @@
 import type { ThunkDispatch, UnknownAction } from "@reduxjs/toolkit";
 import type { CollectionsState } from "../collections";
 import type { AppSettings } from "../model";
-import type { FilesystemSyncState, GitState, RunnerState } from "../standins";
+import type { FilesystemSyncState, GitState } from "../standins";
 import type { WorkspacesState } from "../workspaces";
 import type { HistoryState } from "./historySlice";
 import type { RequestState } from "./requestSlice";
@@ -23,6 +23,7 @@ export type LazySliceKey =
   | "scanner"
   | "environments"
   | "cookies"
+  | "runner"
   | "collectionSettings"
   | "networkLog"
   | "apiTesting";
@@ -51,7 +52,7 @@ export interface RootState {
   scriptExecution: ScriptExecutionState;
   cookies: LazyState<"cookies", PlaceholderState>;
   workspaces: WorkspacesState;
-  runner: RunnerState;
+  runner: LazyState<"runner", PlaceholderState>;
   collectionSettings: LazyState<"collectionSettings", PlaceholderState>;
   networkLog: LazyState<"networkLog", PlaceholderState>;
   git: GitState;

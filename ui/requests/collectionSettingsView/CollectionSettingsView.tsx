@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Button, Input, Label, Select, SelectContent, SelectItem, SelectTrigger, SelectValue, Textarea, Tooltip, TooltipContent, TooltipTrigger, cn } from "../../foundation/kit";
 import { httpMethods, type FolderSettings } from "../../foundation/model";
-import { initializeCollectionGit, openGitUiTab, openRunner } from "../../foundation/standins";
+import { initializeCollectionGit, openGitUiTab } from "../../foundation/standins";
 import { updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
 import { patchSettingsDraft, saveCollectionSettings, selectSettingsDraft, setSettingsSubTab } from "../folderSettings";
 import { findRootFolderId } from "../variables";
@@ -51,7 +51,12 @@ export function FolderScriptsEditor({ preRequest, postResponse, theme, collectio
   );
 }
 
-export function CollectionSettingsView() {
+export interface CollectionSettingsViewProps {
+  /** Opens the runner on a collection, or on one folder of it; the runner stands above this area, so the layout hands it in. */
+  onRun(target: { collectionId: string; folderId: string | null }): void;
+}
+
+export function CollectionSettingsView({ onRun }: CollectionSettingsViewProps) {
   const dispatch = useAppDispatch();
   const draft = useAppSelector(selectSettingsDraft);
   const folders = useAppSelector((state) => state.collections.folders);
@@ -118,7 +123,7 @@ export function CollectionSettingsView() {
                 <TooltipContent>Export this collection to a folder and initialize Git</TooltipContent>
               </Tooltip>
             ))}
-          <Button size="sm" variant="outline" onClick={() => dispatch(openRunner({ collectionId: rootId, folderId: isRoot ? null : draft.folderId }))}>
+          <Button size="sm" variant="outline" onClick={() => rootId && onRun({ collectionId: rootId, folderId: isRoot ? null : draft.folderId })}>
             Run
           </Button>
           <Button size="sm" disabled={!draft.dirty} onClick={save}>

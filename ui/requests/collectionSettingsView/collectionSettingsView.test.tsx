@@ -57,7 +57,7 @@ const folders = [
 
 const request = (id: string, collection_id: string | null) => ({ id, collection_id, name: id, method: "GET", url: "", headers_json: "[]" }) as never;
 
-async function mount(folderId: string) {
+async function mount(folderId: string, onRun: (target: { collectionId: string; folderId: string | null }) => void = () => {}) {
   const store = makeTestStore({
     collections: { ...initialCollectionsState(), folders, requests: [request("r1", "orders"), request("r2", "refunds"), request("r3", "root")] },
   });
@@ -65,7 +65,7 @@ async function mount(folderId: string) {
   const view = render(
     <Provider store={store}>
       <TooltipProvider>
-        <CollectionSettingsView />
+        <CollectionSettingsView onRun={onRun} />
       </TooltipProvider>
     </Provider>,
   );
@@ -98,7 +98,7 @@ describe("CollectionSettingsView", () => {
   it("asks for a selection while no draft is open", () => {
     const { container } = render(
       <Provider store={makeTestStore()}>
-        <CollectionSettingsView />
+        <CollectionSettingsView onRun={() => {}} />
       </Provider>,
     );
     expect(container.textContent).toBe("Select a collection or folder to view settings.");
@@ -128,6 +128,16 @@ describe("CollectionSettingsView", () => {
     vi.mocked(db.saveFolderSettings).mockRejectedValue(new Error("Folder not found"));
     await act(async () => button(container, "Save").click());
     expect(title(container)).toBe("Orders *");
+  });
+
+  it.each([
+    { folderId: "refunds", target: { collectionId: "root", folderId: "refunds" } },
+    { folderId: "root", target: { collectionId: "root", folderId: null } },
+  ])("runs $folderId through its root collection", async ({ folderId, target }) => {
+    const onRun = vi.fn();
+    const { container } = await mount(folderId, onRun);
+    act(() => button(container, "Run").click());
+    expect(onRun).toHaveBeenCalledWith(target);
   });
 
   it("counts the requests below the folder and names a root as a collection", async () => {

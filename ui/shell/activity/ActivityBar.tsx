@@ -13,6 +13,7 @@ import {
 import { standInTreeActions } from "../../foundation/standins";
 import { CollectionTree, type CollectionTreeActions } from "../../foundation/tree";
 import { openCollectionSettings } from "../../requests/folderSettings";
+import { openRunner } from "../../scripting/runner";
 
 // The collections view is the one shown at start; the others load when first chosen.
 const HistoryPanel = lazy(() => import("../../foundation/history").then((module) => ({ default: module.HistoryPanel })));
@@ -119,7 +120,11 @@ function SidebarView({ view }: { view: string }) {
 function WiredCollectionTree() {
   const dispatch = useAppDispatch();
   const actions = useMemo<CollectionTreeActions>(
-    () => ({ ...standInTreeActions, openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure) }),
+    () => ({
+      ...standInTreeActions,
+      openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure),
+      openRunner: (target) => void dispatch(openRunner(target)).then(warnOnFailure),
+    }),
     [dispatch],
   );
   return <CollectionTree actions={actions} />;

@@ -1,25 +1,32 @@
 import { useEffect } from "react";
 import { Panel } from "react-resizable-panels";
-import { TooltipProvider } from "../../foundation/kit";
+import { PanelHandle, PersistedPanelGroup, TooltipProvider } from "../../foundation/kit";
 import { StandInView } from "../../foundation/standins";
-import { initDraft, isRequestTab, useAppDispatch, useAppSelector } from "../../foundation/store";
+import { initDraft, isRequestTab, useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
+import { openRunner } from "../../scripting/runner";
 import { ActivityBar } from "../activity/ActivityBar";
 import { StatusBar } from "../chrome/StatusBar";
 import { TitleBar } from "../chrome/TitleBar";
 import { useGlobalShortcuts } from "../shortcuts/useGlobalShortcuts";
 import { TabStrip } from "../tabs/TabStrip";
-import { ApplicationDialogs, Deferred, LazyCollectionSettingsView, LazyRequestArea, LazyToolsPanel } from "./lazyViews";
-import { Handle, RememberedGroup } from "./panelGroups";
+import { ApplicationDialogs, Deferred, LazyCollectionSettingsView, LazyRequestArea, LazyRunnerView, LazyToolsPanel } from "./lazyViews";
 import { WelcomeView } from "./WelcomeView";
 
 function ActiveTabView() {
+  const dispatch = useAppDispatch();
   const tab = useAppSelector((state) => state.tabs.tabs.find((candidate) => candidate.id === state.tabs.activeTabId) ?? null);
   if (!tab) return <WelcomeView />;
-  if (tab.kind === "runner") return <StandInView name="Collection runner" />;
+  if (tab.kind === "runner") {
+    return (
+      <Deferred>
+        <LazyRunnerView />
+      </Deferred>
+    );
+  }
   if (tab.kind === "collection") {
     return (
       <Deferred>
-        <LazyCollectionSettingsView />
+        <LazyCollectionSettingsView onRun={(target) => void dispatch(openRunner(target)).then(warnOnFailure)} />
       </Deferred>
     );
   }
@@ -57,15 +64,15 @@ function WorkingArea() {
     );
   }
   return (
-    <RememberedGroup id="korvane-sidebar" orientation="horizontal" panelIds={["sidebar", "main"]}>
+    <PersistedPanelGroup id="korvane-sidebar" orientation="horizontal" panelIds={["sidebar", "main"]}>
       <Panel id="sidebar" defaultSize={288} minSize={180} maxSize="50%" className="border-r border-border">
         <ActivityBar />
       </Panel>
-      <Handle orientation="horizontal" />
+      <PanelHandle orientation="horizontal" />
       <Panel id="main" minSize={40}>
         <MainColumn />
       </Panel>
-    </RememberedGroup>
+    </PersistedPanelGroup>
   );
 }
 
@@ -77,17 +84,17 @@ function Body() {
   });
   if (!toolsVisible) return <WorkingArea />;
   return (
-    <RememberedGroup id="korvane-tools-panel" orientation="vertical" panelIds={["workspace", "tools-panel"]}>
+    <PersistedPanelGroup id="korvane-tools-panel" orientation="vertical" panelIds={["workspace", "tools-panel"]}>
       <Panel id="workspace" defaultSize="72" minSize={35}>
         <WorkingArea />
       </Panel>
-      <Handle orientation="vertical" />
+      <PanelHandle orientation="vertical" />
       <Panel id="tools-panel" defaultSize="28" minSize={15}>
         <Deferred>
           <LazyToolsPanel tabId={toolsTabId} />
         </Deferred>
       </Panel>
-    </RememberedGroup>
+    </PersistedPanelGroup>
   );
 }
 

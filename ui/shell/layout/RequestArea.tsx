@@ -1,8 +1,8 @@
 import { Panel } from "react-resizable-panels";
+import { PanelHandle, PersistedPanelGroup } from "../../foundation/kit";
 import { useAppSelector } from "../../foundation/store";
 import { RequestEditor } from "../../requests/editor";
 import { ResponsePanel } from "../../requests/response";
-import { Handle, RememberedGroup } from "./panelGroups";
 
 export function RequestArea({ tabId }: { tabId: string }) {
   const responseVisible = useAppSelector((state) => state.ui.responsePanelVisible);
@@ -14,14 +14,14 @@ export function RequestArea({ tabId }: { tabId: string }) {
   const minimum = horizontal ? 25 : 20;
   return (
     // Keyed by the group, so a layout change builds the group anew with its own remembered split.
-    <RememberedGroup key={groupId} id={groupId} orientation={horizontal ? "horizontal" : "vertical"} panelIds={["request", "response"]}>
+    <PersistedPanelGroup key={groupId} id={groupId} orientation={horizontal ? "horizontal" : "vertical"} panelIds={["request", "response"]}>
       <Panel id="request" defaultSize="50" minSize={minimum}>
         {editor}
       </Panel>
-      <Handle orientation={horizontal ? "horizontal" : "vertical"} />
+      <PanelHandle orientation={horizontal ? "horizontal" : "vertical"} />
       <Panel id="response" defaultSize="50" minSize={minimum}>
         <ResponsePanel tabId={tabId} />
       </Panel>
-    </RememberedGroup>
+    </PersistedPanelGroup>
   );
 }

@@ -13,7 +13,7 @@ import {
   type TabRecord,
 } from "../../foundation/store";
 import { saveActiveTab } from "../../foundation/collections";
-import { closeRunnerSession } from "../../foundation/standins";
+import { closeRunner } from "../../scripting/runner";
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
 import { closeSettingsDraft, saveCollectionSettings, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings";
 import { prettyJson } from "../../requests/payload";
@@ -52,7 +52,7 @@ export function shortcutStateOf(state: RootState): ShortcutState {
     tabs: state.tabs.tabs,
     activeTabId: state.tabs.activeTabId,
     drafts: state.request.drafts,
-    runnerTabId: state.runner.tabId,
+    runnerTabId: state.runner.tabId ?? null,
     settingsDraft: draft ? { tabId: draft.tabId, dirty: draft.dirty } : null,
   };
 }
@@ -117,7 +117,7 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
     const ownsSession = state.runnerTabId === id;
     return (dispatch) => {
       if (!mayCloseTab(active)) return;
-      if (ownsSession) dispatch(closeRunnerSession());
+      if (ownsSession) dispatch(closeRunner());
       dispatch(closeTab(id));
     };
   }

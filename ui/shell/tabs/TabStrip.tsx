@@ -2,7 +2,7 @@ import { ScrollArea as ScrollAreaPrimitive } from "radix-ui";
 import { Plus } from "lucide-react";
 import { useEffect, useRef, type SyntheticEvent } from "react";
 import { ScrollAreaScrollbar } from "../../foundation/kit";
-import { closeRunnerSession } from "../../foundation/standins";
+import { closeRunner } from "../../scripting/runner";
 import { pinTab, setActiveTab, useAppDispatch, useAppSelector, type TabRecord } from "../../foundation/store";
 import { closeSettingsDraft } from "../../requests/folderSettings";
 import { closeRequestTab, openNewRequestTab, settingsDraftOf } from "../shortcuts/shortcuts";
@@ -54,7 +54,7 @@ export function TabStrip() {
     event.stopPropagation();
     if (!mayCloseTab(tab)) return;
     const { id } = tab;
-    if (id === runnerTabId) dispatch(closeRunnerSession());
+    if (id === runnerTabId) dispatch(closeRunner());
     if (id === settingsTabId) dispatch(closeSettingsDraft());
     closeRequestTab(dispatch, id);
   };
