@@ -176,9 +176,9 @@ const invalid = [
   },
   {
     name: "a new area must join the rules table first",
-    file: "scanner/routes.ts",
+    file: "reports/summary.ts",
     text: 'import { newId } from "../foundation/model";',
-    message: "ui/scanner/routes.ts: ui/scanner is not in the rules table of scripts/check-imports.mjs",
+    message: "ui/reports/summary.ts: ui/reports is not in the rules table of scripts/check-imports.mjs",
   },
   {
     name: "an import that names no file",
