@@ -19,13 +19,15 @@ export const RULES = {
     foundation: { may: ["foundation", "assets"], packages: "subfolders" },
     requests: { may: ["foundation", "scripting", "requests", "assets"], packages: "subfolders" },
     scripting: { may: ["scripting"], packages: "subfolders" },
-    shell: { may: ["foundation", "requests", "shell", "assets"], packages: "whole" },
+    projects: { may: ["foundation", "projects", "assets"], packages: "subfolders" },
+    shell: { may: ["foundation", "requests", "projects", "shell", "assets"], packages: "whole" },
     assets: { may: ["assets"], packages: "files" },
   },
   // Ways into a package besides its index. A test-only entry holds helpers
   // that must stay out of the page's bundle, so only tests may import it.
   entries: {
     "requests/register.ts": "the requests area's registration, imported once by the shell",
+    "projects/exchange/register.ts": "the exchange formats' registration, imported once by the shell",
     "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
   },
   testEntries: {

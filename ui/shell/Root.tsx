@@ -1,6 +1,7 @@
 import { Provider } from "react-redux";
 // Before the store is used: the requests area's slices and workspace loads.
 import "../requests/register";
+import "../projects/exchange/register";
 import { appStore } from "../foundation/appStore";
 import { App } from "./App";
 

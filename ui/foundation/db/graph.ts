@@ -103,7 +103,8 @@ export async function importCollectionGraph(graph: CollectionGraph, options: Imp
     if (!options.skipRootCreation) folders.push(await insertGraphFolder(db, graph.rootFolder, workspaceId, now));
     for (const folder of graph.folders) folders.push(await insertGraphFolder(db, folder, workspaceId, now));
     const requests: RequestRecord[] = [];
-    for (const request of graph.requests) requests.push(await saveRequestRowOn(db, request.draft, request.collection_id));
+    // Requests saved in one millisecond would tie on the time of saving, so each keeps its order value.
+    for (const request of graph.requests) requests.push(await saveRequestRowOn(db, request.draft, request.collection_id, request.sort_order));
     const collectionId = folders.find((folder) => folder.parent_id === null)?.id ?? graph.rootFolder.id;
     if (graph.variables && graph.variables.length > 0) await createImportedEnvironmentOn(db, collectionId, graph.variables, workspaceId);
     return { folders, requests };

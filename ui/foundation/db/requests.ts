@@ -168,8 +168,10 @@ export async function saveRequestRow(draft: RequestDraft, folderId?: string | nu
   return saveRequestRowOn(await getDb(), draft, folderId);
 }
 
-export async function saveRequestRowOn(db: SqlDatabase, draft: RequestDraft, folderId?: string | null): Promise<RequestRecord> {
+/** `sortOrder` places a newly inserted row among its siblings; otherwise it goes after them by the time of saving. */
+export async function saveRequestRowOn(db: SqlDatabase, draft: RequestDraft, folderId?: string | null, sortOrder?: number): Promise<RequestRecord> {
   const row = draftToRequestRow(draft, folderId);
+  if (sortOrder !== undefined && Number.isFinite(sortOrder)) row.sort_order = sortOrder;
   const existing = await db.select<RequestRecord>("SELECT * FROM requests WHERE id = ?", [row.id]);
   const withTags = await hasColumn(db, "requests", "tags_json");
   const columns = SAVED_COLUMNS.filter((column) => withTags || column !== "tags_json");

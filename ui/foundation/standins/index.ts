@@ -15,10 +15,9 @@
 //   projectFolders       opening a project folder and writing folders and
 //                        requests into it (each fails), until collections can
 //                        be stored as project folders
-//   importFormats        reading an exported collection file (no format reads
-//                        any), until collection files can be imported
-//   treeActions          the tree's runner, import, export, route-scan and git
-//                        actions (no-ops), until those views exist
+//   treeActions          the tree's runner, route-scan and git actions (no-ops),
+//                        until those views exist; its import and export entries
+//                        are no-ops only where a test renders the tree alone
 //   StandInView          the collection runner tab, the git tab and the script
 //                        console, until those views exist
 //   TerminalStandIn      the tools panel's terminal, until it can run sessions
@@ -52,7 +51,6 @@ export {
   type CreateFolderOnDiskArgs,
   type SaveRequestOnDiskArgs,
 } from "./projectFolders";
-export { readCollectionFile, type ReadCollectionFile } from "./importFormats";
 export { standInTreeActions } from "./treeActions";
 export { StandInView } from "./StandInView";
 export { TerminalStandIn } from "./TerminalStandIn";

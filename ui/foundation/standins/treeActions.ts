@@ -1,11 +1,10 @@
 /**
  * The tree's actions for views that do not exist yet, each a named no-op: the
- * collection runner (until a collection can be run as a batch), the export
- * and import dialogs (until collections can be exported and imported), the
+ * collection runner (until a collection can be run as a batch), the
  * route scan (until routes can be scanned from source code), and the git and
  * project-folder actions (until collections can be stored as project folders
- * kept in git). The layout replaces the folder settings action. Typed by the
- * tree, which takes it as its default.
+ * kept in git). The layout replaces the folder settings, import and export
+ * actions. Typed by the tree, which takes it as its default.
  */
 export const standInTreeActions = {
   openCollectionSettings: function collectionSettingsStandIn() {},

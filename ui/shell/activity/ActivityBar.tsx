@@ -12,6 +12,7 @@ import {
 } from "../../foundation/store";
 import { standInTreeActions } from "../../foundation/standins";
 import { CollectionTree, type CollectionTreeActions } from "../../foundation/tree";
+import { useExchangeDialogs } from "../../projects/exchange";
 import { openCollectionSettings } from "../../requests/folderSettings";
 
 // The collections view is the one shown at start; the others load when first chosen.
@@ -118,9 +119,19 @@ function SidebarView({ view }: { view: string }) {
 // so the shell hands it their actions.
 function WiredCollectionTree() {
   const dispatch = useAppDispatch();
+  const exchange = useExchangeDialogs();
   const actions = useMemo<CollectionTreeActions>(
-    () => ({ ...standInTreeActions, openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure) }),
-    [dispatch],
+    () => ({
+      ...standInTreeActions,
+      ...exchange.actions,
+      openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure),
+    }),
+    [dispatch, exchange.actions],
   );
-  return <CollectionTree actions={actions} />;
+  return (
+    <>
+      <CollectionTree actions={actions} />
+      {exchange.dialogs}
+    </>
+  );
 }
