@@ -19,6 +19,9 @@ const tree = {
   "requests/editor/RequestEditor.tsx": "",
   "requests/send/index.ts": "",
   "requests/send/sendRequest.ts": "",
+  "projects/exchange/index.ts": "",
+  "projects/exchange/register.ts": "",
+  "projects/exchange/formats.ts": "",
   "shell/App.tsx": "",
   "shell/tabs/TabStrip.tsx": "",
   "assets/index.css": "",
@@ -31,6 +34,7 @@ const valid = [
   { name: "a type comes through the index too", file: "foundation/store/rootState.ts", text: 'import type { RequestDraft } from "../model";' },
   { name: "requests import the foundation", file: "requests/send/sendRequest.ts", text: 'import { createAppAsyncThunk } from "../../foundation/store";' },
   { name: "the shell imports the requests area's registration", file: "shell/Root.tsx", text: 'import "../requests/register";' },
+  { name: "the shell imports the exchange formats' registration", file: "shell/Root.tsx", text: 'import "../projects/exchange/register";' },
   { name: "the shell is one folder: its parts import each other", file: "shell/layout/MainLayout.tsx", text: 'import { TabStrip } from "../tabs/TabStrip";' },
   { name: "a view loads another folder lazily through its index", file: "shell/layout/RequestArea.tsx", text: 'const load = () => import("../../requests/editor");' },
   { name: "a test renders with the kit's test helpers", file: "requests/editor/editor.test.tsx", text: 'import { render } from "../../foundation/kit/testing";' },
@@ -47,6 +51,18 @@ const valid = [
 ];
 
 const invalid = [
+  {
+    name: "the projects area imports the requests area",
+    file: "projects/exchange/ExportCollectionDialog.tsx",
+    text: 'import { RequestEditor } from "../../requests/editor";',
+    message: 'ui/projects/exchange/ExportCollectionDialog.tsx: imports "../../requests/editor" from ui/requests; ui/projects may import ui/foundation, ui/projects, ui/assets',
+  },
+  {
+    name: "the shell reaches inside the exchange folder",
+    file: "shell/activity/ActivityBar.tsx",
+    text: 'import { formatRegistry } from "../../projects/exchange/formats";',
+    message: 'ui/shell/activity/ActivityBar.tsx: imports "../../projects/exchange/formats", inside ui/projects/exchange; import the folder itself (its index.ts) and export what is needed there',
+  },
   {
     name: "the foundation imports the requests area",
     file: "foundation/tree/CollectionTree.tsx",
@@ -134,9 +150,9 @@ const invalid = [
   },
   {
     name: "a new area must join the rules table first",
-    file: "projects/reader.ts",
+    file: "scanner/reader.ts",
     text: 'import { newId } from "../foundation/model";',
-    message: "ui/projects/reader.ts: ui/projects is not in the rules table of scripts/check-imports.mjs",
+    message: "ui/scanner/reader.ts: ui/scanner is not in the rules table of scripts/check-imports.mjs",
   },
   {
     name: "an import that names no file",
