@@ -14,6 +14,7 @@ echo "== desktop-input";   python3 bench/desktop-input.py --build build --rounds
 echo "== boot";            node bench/boot.mjs
 echo "== tree";            node bench/tree.mjs
 echo "== response";        node bench/response.mjs
+echo "== exchange";        node bench/exchange.mjs
 echo "== memory bounds";   python3 bench/memory_bounds.py
 for extra in bench/*.bench.sh; do
   [ -e "$extra" ] || continue

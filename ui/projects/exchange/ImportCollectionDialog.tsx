@@ -1,11 +1,10 @@
 import { useEffect, useState, type DragEvent } from "react";
-import { confirmCollectionImport, type ImportStrategy } from "../../foundation/collections";
+import { confirmCollectionImport, MAX_IMPORT_FILE_BYTES, tooLargeFileMessage, type ImportStrategy } from "../../foundation/collections";
 import { Button, cn, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../../foundation/kit";
 import { useAppDispatch, useAppSelector } from "../../foundation/store";
 import { detectFormatId, findExistingCollection, previewImport } from "./pipeline";
-import { pickCollectionFile } from "./readPickedFile";
+import { pickCollectionFile, rejectionText } from "./readPickedFile";
 import type { ImportPreview } from "./types";
-import { MAX_IMPORT_FILE_BYTES, tooLargeFileMessage } from "../../foundation/collections";
 
 export interface ImportCollectionDialogProps {
   open: boolean;
@@ -90,7 +89,7 @@ export function ImportCollectionDialog({ open, onOpenChange, initialContent, ini
     try {
       const outcome = await dispatch(confirmCollectionImport({ content, filename: filename ?? "", formatId: preview.formatId, strategy }));
       if (confirmCollectionImport.fulfilled.match(outcome)) onOpenChange(false);
-      else setFailure(typeof outcome.payload === "string" && outcome.payload !== "" ? outcome.payload : (outcome.error.message ?? "Import failed"));
+      else setFailure(rejectionText(outcome, "Import failed"));
     } finally {
       setImporting(false);
     }

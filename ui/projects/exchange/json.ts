@@ -41,3 +41,12 @@ export function listMember(value: unknown, key: string, what: string): unknown[]
   if (!Array.isArray(found)) throw new Error(`${what} must be a list.`);
   return found;
 }
+
+/** A file's JSON value for validation, or the one issue of a text that is not JSON. */
+export function jsonForValidation(text: string): { value: unknown } | { issue: { message: string; suggestion: string } } {
+  try {
+    return { value: parseImportJson(text) };
+  } catch (reason) {
+    return { issue: { message: (reason as Error).message, suggestion: "Check that the file contains valid JSON." } };
+  }
+}

@@ -1,6 +1,6 @@
 import { newId, type GraphFolder, type KeyValueEntry } from "../../foundation/model";
 import { blankAuthSecrets, readDraft, writeDraft, writeEntry } from "./drafts";
-import { isObject, listMember, member, parseImportJson, textOf, tryParseJson } from "./json";
+import { isObject, jsonForValidation, listMember, member, parseImportJson, textOf, tryParseJson } from "./json";
 import { emptyUrlWarning } from "./limits";
 import { checkFolderTree } from "./folderTree";
 import type { CollectionExporter, CollectionImporter, ExportInput, ImportedRequest, ImportIssue, ImportResult } from "./types";
@@ -81,12 +81,9 @@ export const nativeExporter: CollectionExporter = {
 };
 
 function validate(text: string): ImportIssue[] {
-  let value: unknown;
-  try {
-    value = parseImportJson(text);
-  } catch (reason) {
-    return [{ message: (reason as Error).message, suggestion: "Check that the file contains valid JSON." }];
-  }
+  const read = jsonForValidation(text);
+  if ("issue" in read) return [read.issue];
+  const value = read.value;
   if (isNativeExport(value)) return [];
   if (isObject(value) && member(value, "app") === "Korvane") {
     return [{ message: `Unsupported Korvane export version: ${String(member(value, "version"))}`, suggestion: "Update Korvane or re-export from a newer version." }];

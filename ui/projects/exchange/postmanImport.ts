@@ -15,7 +15,7 @@ import {
   type ScriptSet,
 } from "../../foundation/model";
 import { checkFolderTree } from "./folderTree";
-import { isObject, listMember, member, parseImportJson, textOf, tryParseJson } from "./json";
+import { isObject, jsonForValidation, listMember, member, parseImportJson, textOf, tryParseJson } from "./json";
 import { emptyUrlWarning } from "./limits";
 import { NATIVE_EXTENSION } from "./nativeFormat";
 import type { CollectionImporter, ImportedRequest, ImportIssue, ImportResult, ImportWarning } from "./types";
@@ -270,12 +270,9 @@ export function postmanItemsToGraph(items: readonly unknown[], parentId: string,
 }
 
 function validate(text: string): ImportIssue[] {
-  let value: unknown;
-  try {
-    value = parseImportJson(text);
-  } catch (reason) {
-    return [{ message: (reason as Error).message, suggestion: "Check that the file contains valid JSON." }];
-  }
+  const read = jsonForValidation(text);
+  if ("issue" in read) return [read.issue];
+  const value = read.value;
   if (looksLikeNativeExport(value)) return [{ message: "This is a Korvane collection file.", suggestion: "Use Korvane import format instead." }];
   if (!isPostmanCollection(value)) return [{ message: "Not a valid Postman collection.", suggestion: "Ensure the file is a Postman Collection v2 or v2.1 export." }];
   return [];

@@ -7,6 +7,11 @@ export type PickedFile = { content: string; filename: string } | { error: string
 export async function pickCollectionFile(dispatch: AppDispatch): Promise<PickedFile> {
   const picked = await dispatch(openImportDialog());
   if (openImportDialog.fulfilled.match(picked)) return picked.payload;
-  const message = typeof picked.payload === "string" && picked.payload !== "" ? picked.payload : picked.error.message;
-  return { error: message || "The file cannot be read." };
+  return { error: rejectionText(picked, "The file cannot be read.") };
+}
+
+/** The message of a rejected command: its value, else its error's message, else `fallback`. */
+export function rejectionText(action: { payload?: unknown; error: { message?: string } }, fallback: string): string {
+  if (typeof action.payload === "string" && action.payload !== "") return action.payload;
+  return action.error.message || fallback;
 }
