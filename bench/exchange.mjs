@@ -105,7 +105,7 @@ async function measure(run) {
     const rawInsert = rawInsertTime(host);
 
     await host.queueDialogAnswers([file]);
-    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByTestId("sidebar").getByRole("button", { name: "Add", exact: true }).click();
     const preview = await timed(async () => {
       await page.getByRole("menuitem", { name: "Import collection" }).click();
       await dialog.getByText("Format: Postman").waitFor({ timeout: 60_000 });
@@ -118,7 +118,7 @@ async function measure(run) {
     if (stored !== 5000) throw new Error(`stored ${stored} requests, not 5000`);
 
     const exportTo = async (format, path) => {
-      await page.locator('[data-folder-name="Bench"]').first().click({ button: "right" });
+      await page.locator("[data-folder-name]", { hasText: /^Bench$/ }).first().click({ button: "right" });
       await page.getByRole("menuitem", { name: "Export collection" }).click();
       await dialog.getByRole("button", { name: format, exact: true }).click();
       await host.queueDialogAnswers([path]);
@@ -133,7 +133,7 @@ async function measure(run) {
 
     // Replace takes the file's ids back, as the collection they name is deleted first.
     await host.queueDialogAnswers([join(folder, `own-${run}.korvane.json`)]);
-    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByTestId("sidebar").getByRole("button", { name: "Add", exact: true }).click();
     await page.getByRole("menuitem", { name: "Import collection" }).click();
     await dialog.getByText("already exists").waitFor({ timeout: 60_000 });
     await dialog.getByRole("button", { name: "Replace", exact: true }).click();

@@ -22,15 +22,17 @@ let folder = "";
 
 const count = (sql: string) => Number(Object.values(host.sqlite(sql)[0] ?? { n: 0 })[0]);
 const dialog = () => page.getByRole("dialog");
+// A folder row's name carries the folder's id; the row is found by the name shown.
+const folderNamed = (name: string) => page.locator("[data-folder-name]", { hasText: new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`) }).first();
 
 async function importThroughMenu(path: string) {
   await host.queueDialogAnswers([path]);
-  await page.getByRole("button", { name: "Add", exact: true }).click();
+  await page.getByTestId("sidebar").getByRole("button", { name: "Add", exact: true }).click();
   await page.getByRole("menuitem", { name: "Import collection" }).click();
 }
 
 async function exportThroughTree(collection: string, format: "Korvane" | "Postman", path: string): Promise<string> {
-  await page.locator(`[data-folder-name="${collection}"]`).first().click({ button: "right" });
+  await folderNamed(collection).click({ button: "right" });
   await page.getByRole("menuitem", { name: "Export collection" }).click();
   await dialog().getByRole("button", { name: format, exact: true }).click();
   await host.queueDialogAnswers([path]);
@@ -64,7 +66,7 @@ describe("collection files through the dialogs", () => {
     expect(text).toContain("/home/ann/b.png");
     await dialog().getByRole("button", { name: "Import", exact: true }).click();
     await dialog().waitFor({ state: "detached" });
-    await page.locator('[data-folder-name="Shop v2.1"]').first().waitFor();
+    await folderNamed("Shop v2.1").waitFor();
 
     expect(count("SELECT count(*) AS n FROM collections WHERE parent_id IS NULL AND name = 'Shop v2.1'")).toBe(1);
     expect(count("SELECT count(*) AS n FROM collections WHERE parent_id IS NOT NULL")).toBe(2);
