@@ -25,7 +25,7 @@ const SHAPE = { topFolders: 50, subFolders: 9, requestsPerFolder: 10 };
 
 /** A Postman v2.1 document of 500 folders (50 with 9 below each) and 5,000 requests, about 10 MB. */
 function bigCollection() {
-  const filler = "x".repeat(1500);
+  const filler = "x".repeat(1400);
   let serial = 0;
   const request = () => {
     serial += 1;
@@ -36,7 +36,7 @@ function bigCollection() {
         method: serial % 2 ? "GET" : "POST",
         header: [{ key: "Accept", value: "application/json" }, { key: "X-Request", value: String(serial) }],
         url: { raw: `http://127.0.0.1:9/items/${serial}?page=1`, host: ["127", "0", "0", "1"], port: "9", path: ["items", String(serial)], query: [{ key: "page", value: "1" }] },
-        body: serial % 2 ? undefined : { mode: "raw", raw: JSON.stringify({ serial, note: filler }), options: { raw: { language: "json" } } },
+        body: { mode: "raw", raw: JSON.stringify({ serial, note: filler }), options: { raw: { language: "json" } } },
         auth: { type: "bearer", bearer: [{ key: "token", value: `token-${serial}` }] },
       },
     };
@@ -111,19 +111,20 @@ async function measure(run) {
       await dialog.getByText("Format: Postman").waitFor({ timeout: 60_000 });
     });
     const confirm = await timed(async () => {
-      await dialog.getByRole("button", { name: "Import", exact: true }).click();
+      await dialog.getByRole("button", { name: "Import", exact: true }).click({ timeout: 120_000 });
       await dialog.waitFor({ state: "detached", timeout: 120_000 });
     });
     const stored = Number(host.sqlite("SELECT count(*) AS n FROM requests WHERE name LIKE 'Request %'")[0].n);
     if (stored !== 5000) throw new Error(`stored ${stored} requests, not 5000`);
 
     const exportTo = async (format, path) => {
-      await page.locator("[data-folder-name]", { hasText: /^Bench$/ }).first().click({ button: "right" });
-      await page.getByRole("menuitem", { name: "Export collection" }).click();
+      // Past 200 requests the view lists requests flat, without folder rows: export the selected collection.
+      await page.getByTestId("sidebar").getByRole("button", { name: "More", exact: true }).click();
+      await page.getByRole("menuitem", { name: "Export" }).click();
       await dialog.getByRole("button", { name: format, exact: true }).click();
       await host.queueDialogAnswers([path]);
       const took = await timed(async () => {
-        await dialog.getByRole("button", { name: "Export", exact: true }).click();
+        await dialog.getByRole("button", { name: "Export", exact: true }).click({ timeout: 120_000 });
         await dialog.waitFor({ state: "detached", timeout: 60_000 });
       });
       return { took, text: readFileSync(path, "utf8") };
@@ -137,10 +138,13 @@ async function measure(run) {
     await page.getByRole("menuitem", { name: "Import collection" }).click();
     await dialog.getByText("already exists").waitFor({ timeout: 60_000 });
     await dialog.getByRole("button", { name: "Replace", exact: true }).click();
-    await dialog.getByRole("button", { name: "Import", exact: true }).click();
+    await dialog.getByRole("button", { name: "Import", exact: true }).click({ timeout: 120_000 });
     await dialog.waitFor({ state: "detached", timeout: 120_000 });
     const again = await exportTo("Korvane", join(folder, `again-${run}.korvane.json`));
     const withoutTime = (written) => written.replace(/"exportedAt": "[^"]*"/, "");
+    const [first, second] = [withoutTime(own.text).split("\n"), withoutTime(again.text).split("\n")];
+    const differs = first.findIndex((line, index) => line !== second[index]);
+    if (differs >= 0) console.log(`  run ${run + 1}: the round trip differs first at line ${differs + 1}: ${JSON.stringify(first[differs])} -> ${JSON.stringify(second[differs])}`);
     return { peerLoad, peerWrite, rawInsert, preview, confirm, exportOwn: own.took, exportPostman: postman.took, roundTripIdentical: withoutTime(own.text) === withoutTime(again.text), ownBytes: own.text.length };
   } finally {
     await context.close();
