@@ -209,6 +209,9 @@ export const confirmCollectionImport = createAppAsyncThunk(
       return rejectWithValue(failureMessage(reason) || IMPORT_FAILED);
     }
     if (!plan) return null;
-    return importCollectionGraph(plan.data, { ...plan.options, workspaceId });
+    const stored = await importCollectionGraph(plan.data, { ...plan.options, workspaceId });
+    // A replaced collection leaves the tree with its rows; the store drops what the database deleted.
+    const replaced = plan.options.replaceFolderId ? [...collectDescendantIds(plan.options.replaceFolderId, getState().collections.folders)] : [];
+    return { ...stored, replacedFolderIds: replaced };
   },
 );
