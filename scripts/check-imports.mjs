@@ -21,10 +21,10 @@ export const RULES = {
     foundation: { may: ["foundation", "assets"], packages: "subfolders" },
     requests: { may: ["foundation", "scripting", "requests", "assets"], packages: "subfolders" },
     scripting: { may: ["scripting"], packages: "subfolders" },
-    projects: { may: ["foundation", "projects"], packages: "subfolders" },
+    projects: { may: ["foundation", "projects", "assets"], packages: "subfolders" },
     // The collection runner sends through the requests area's pipeline, so it stands above it.
     "scripting/runner": { may: ["foundation", "scripting", "requests", "scripting/runner", "assets"], packages: "whole" },
-    shell: { may: ["foundation", "requests", "scripting/runner", "shell", "assets"], packages: "whole" },
+    shell: { may: ["foundation", "requests", "projects", "scripting/runner", "shell", "assets"], packages: "whole" },
     scanner: { may: ["foundation", "scanner"], packages: "subfolders" },
     assets: { may: ["assets"], packages: "files" },
   },
@@ -32,6 +32,7 @@ export const RULES = {
   // that must stay out of the page's bundle, so only tests may import it.
   entries: {
     "requests/register.ts": "the requests area's registration, imported once by the shell",
+    "projects/exchange/register.ts": "the exchange formats' registration, imported once by the shell",
     "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
     "scripting/runner/register.ts": "the runner's registration of its slice, imported once by the shell",
   },

@@ -25,6 +25,9 @@ const tree = {
   "scripting/runner/index.ts": "",
   "scripting/runner/engine.ts": "",
   "scripting/runner/register.ts": "",
+  "projects/exchange/index.ts": "",
+  "projects/exchange/register.ts": "",
+  "projects/exchange/formats.ts": "",
   "shell/App.tsx": "",
   "shell/tabs/TabStrip.tsx": "",
   "assets/index.css": "",
@@ -37,6 +40,7 @@ const valid = [
   { name: "a type comes through the index too", file: "foundation/store/rootState.ts", text: 'import type { RequestDraft } from "../model";' },
   { name: "requests import the foundation", file: "requests/send/sendRequest.ts", text: 'import { createAppAsyncThunk } from "../../foundation/store";' },
   { name: "the shell imports the requests area's registration", file: "shell/Root.tsx", text: 'import "../requests/register";' },
+  { name: "the shell imports the exchange formats' registration", file: "shell/Root.tsx", text: 'import "../projects/exchange/register";' },
   { name: "the shell is one folder: its parts import each other", file: "shell/layout/MainLayout.tsx", text: 'import { TabStrip } from "../tabs/TabStrip";' },
   { name: "a view loads another folder lazily through its index", file: "shell/layout/RequestArea.tsx", text: 'const load = () => import("../../requests/editor");' },
   { name: "a test renders with the kit's test helpers", file: "requests/editor/editor.test.tsx", text: 'import { render } from "../../foundation/kit/testing";' },
@@ -58,6 +62,18 @@ const valid = [
 ];
 
 const invalid = [
+  {
+    name: "the projects area imports the requests area",
+    file: "projects/exchange/ExportCollectionDialog.tsx",
+    text: 'import { RequestEditor } from "../../requests/editor";',
+    message: 'ui/projects/exchange/ExportCollectionDialog.tsx: imports "../../requests/editor" from ui/requests; ui/projects may import ui/foundation, ui/projects, ui/assets',
+  },
+  {
+    name: "the shell reaches inside the exchange folder",
+    file: "shell/activity/ActivityBar.tsx",
+    text: 'import { formatRegistry } from "../../projects/exchange/formats";',
+    message: 'ui/shell/activity/ActivityBar.tsx: imports "../../projects/exchange/formats", inside ui/projects/exchange; import the folder itself (its index.ts) and export what is needed there',
+  },
   {
     name: "the foundation imports the requests area",
     file: "foundation/tree/CollectionTree.tsx",

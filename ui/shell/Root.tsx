@@ -1,7 +1,8 @@
 import { Provider } from "react-redux";
-// Before the store is used: the requests area's slices and workspace loads, and the runner's slice.
+// Before the store is used: the requests area's slices and workspace loads, the runner's slice and the exchange formats.
 import "../requests/register";
 import "../scripting/runner/register";
+import "../projects/exchange/register";
 import { appStore } from "../foundation/appStore";
 import { App } from "./App";
 

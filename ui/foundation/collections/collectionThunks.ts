@@ -15,7 +15,7 @@ import {
   saveRequestRow,
 } from "../db";
 import type { FolderRecord, RequestDraft, RequestRecord } from "../model";
-import { createFolderOnDisk, markSelfWrite, readCollectionFile, refreshFilesystemCollections, refreshGitStatus, saveRequestOnDisk } from "../standins";
+import { createFolderOnDisk, markSelfWrite, refreshFilesystemCollections, refreshGitStatus, saveRequestOnDisk } from "../standins";
 import {
   closeForDeletedRequests,
   createAppAsyncThunk,
@@ -28,7 +28,7 @@ import {
   type RootState,
 } from "../store";
 import { fileNameOf, pickCollectionFile, readTextFile } from "./importFile";
-import { applyImportStrategy, IMPORT_FAILED, type ImportStrategy } from "./importStrategy";
+import { IMPORT_FAILED, planImport, type ImportStrategy } from "./importStrategy";
 
 export const REQUEST_NOT_FOUND = "Request not found";
 
@@ -202,15 +202,16 @@ export const confirmCollectionImport = createAppAsyncThunk(
   async ({ content, filename, formatId, strategy = "duplicate" }: ConfirmImportArgs, { getState, rejectWithValue }) => {
     const workspaceId = getState().workspaces.activeWorkspaceId;
     const existing = await listFolders(workspaceId);
-    let parsed;
+    let plan;
     try {
-      parsed = await readCollectionFile(content, filename, formatId ?? null);
+      plan = await planImport({ content, filename, formatId: formatId ?? null, strategy, existing });
     } catch (reason) {
       return rejectWithValue(failureMessage(reason) || IMPORT_FAILED);
     }
-    if (!parsed) return rejectWithValue(IMPORT_FAILED);
-    const plan = applyImportStrategy(parsed.result, existing, strategy);
     if (!plan) return null;
-    return importCollectionGraph(plan.data, { ...plan.options, workspaceId });
+    const stored = await importCollectionGraph(plan.data, { ...plan.options, workspaceId });
+    // A replaced collection leaves the tree with its rows; the store drops what the database deleted.
+    const replaced = plan.options.replaceFolderId ? [...collectDescendantIds(plan.options.replaceFolderId, getState().collections.folders)] : [];
+    return { ...stored, replacedFolderIds: replaced };
   },
 );

@@ -4,6 +4,7 @@ import { createRequestDraft, type FolderRecord, type RequestRecord } from "../mo
 import { makeTestStore } from "../appStore/testStore";
 import { clearFilesystemCollections, collectionsReducer, initialCollectionsState, setFilesystemCollections, type CollectionsState } from "./collectionsSlice";
 import { confirmCollectionImport, deleteFolder, fetchCollections, renameRequest, saveRequestToDb } from "./collectionThunks";
+import { registerImportPlanner, type ImportPlanRequest } from "./importStrategy";
 
 vi.mock("../db", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../db")>()),
@@ -138,10 +139,29 @@ describe("collection operations", () => {
 });
 
 describe("collections/confirmImport", () => {
-  it("answers Import failed while no format reader exists, and imports nothing", async () => {
+  it("answers the planner's refusal and imports nothing; a skipped plan stores nothing and answers null", async () => {
     const store = makeTestStore();
-    vi.mocked(db.listFolders).mockResolvedValue([]);
-    await expect(store.dispatch(confirmCollectionImport({ content: "{}", filename: "a.json" })).unwrap()).rejects.toBe("Import failed");
+    vi.mocked(db.listFolders).mockResolvedValue([folder("old", null, "Shop")]);
+    registerImportPlanner(async () => {
+      throw new Error("Not a valid Postman collection.");
+    });
+    await expect(store.dispatch(confirmCollectionImport({ content: "{}", filename: "a.json" })).unwrap()).rejects.toBe("Not a valid Postman collection.");
+    const seen: ImportPlanRequest[] = [];
+    registerImportPlanner(async (request) => {
+      seen.push(request);
+      return null;
+    });
+    await expect(store.dispatch(confirmCollectionImport({ content: "{}", filename: "a.json", strategy: "skip" })).unwrap()).resolves.toBeNull();
+    expect(seen).toEqual([{ content: "{}", filename: "a.json", formatId: null, strategy: "skip", existing: [folder("old", null, "Shop")] }]);
     expect(db.importCollectionGraph).not.toHaveBeenCalled();
+  });
+
+  it("drops a replaced collection's folders and requests from the tree before adding the stored rows", () => {
+    const start = { ...initialCollectionsState(), ...tree() };
+    const stored = { folders: [folder("api", null, "api again")], requests: [request("ping", "api")], replacedFolderIds: ["api", "auth", "deep"] };
+    const state = collectionsReducer(start, confirmCollectionImport.fulfilled(stored, "r", { content: "", filename: "" }));
+    expect(state.folders.map((found) => found.name)).toEqual(["other", "api again"]);
+    expect(state.requests.map((found) => found.id)).toEqual(["keep", "ping"]);
+    expect(state.selectedFolderId).toBe("api");
   });
 });

@@ -160,6 +160,11 @@ const collectionsSlice = createSlice({
       })
       .addCase(confirmCollectionImport.fulfilled, (state, action) => {
         if (!action.payload) return;
+        const removed = new Set(action.payload.replacedFolderIds);
+        const added = new Set(action.payload.folders.map((folder) => folder.id));
+        const addedRequests = new Set(action.payload.requests.map((request) => request.id));
+        state.folders = state.folders.filter((folder) => !removed.has(folder.id) && !added.has(folder.id));
+        state.requests = state.requests.filter((request) => !(request.collection_id !== null && removed.has(request.collection_id)) && !addedRequests.has(request.id));
         state.folders.push(...action.payload.folders);
         state.requests.push(...action.payload.requests);
         if (action.payload.folders.length > 0) state.selectedFolderId = action.payload.folders[0].id;

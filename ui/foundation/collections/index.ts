@@ -3,4 +3,12 @@ export * from "./collectionsSlice";
 export * from "./collectionThunks";
 export { saveActiveTab } from "./saveActiveTab";
 export { MAX_IMPORT_FILE_BYTES, tooLargeFileMessage } from "./importFile";
-export { IMPORT_FAILED, applyImportStrategy, type ImportOptions, type ImportPlan, type ImportStrategy } from "./importStrategy";
+export {
+  IMPORT_FAILED,
+  registerImportPlanner,
+  type ImportOptions,
+  type ImportPlan,
+  type ImportPlanRequest,
+  type ImportPlanner,
+  type ImportStrategy,
+} from "./importStrategy";

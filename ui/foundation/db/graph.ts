@@ -3,7 +3,7 @@ import { newId, type CollectionGraph, type CollectionGraphRequest, type FolderRe
 import { withTransaction } from "./connection";
 import { DEFAULT_WORKSPACE_ID } from "./constants";
 import { INSERT_FOLDER_SQL, deleteFolderTreeOn } from "./folders";
-import { saveRequestRowOn } from "./requests";
+import { saveRequestRowsOn } from "./requests";
 
 type ParentLink = Pick<FolderRecord, "id" | "parent_id">;
 
@@ -72,10 +72,19 @@ export interface ImportedGraph {
 
 export const IMPORTED_ENVIRONMENT_NAME = "Imported Variables";
 
-async function insertGraphFolder(db: SqlDatabase, folder: GraphFolder, workspaceId: string, now: number): Promise<FolderRecord> {
-  const record = { ...folder, parent_id: folder.parent_id ?? null, workspace_id: workspaceId, created_at: now, updated_at: now } as FolderRecord;
-  await db.execute(INSERT_FOLDER_SQL, [record.id, workspaceId, record.parent_id, record.name, record.sort_order, now, now]);
-  return record;
+const FOLDERS_PER_STATEMENT = 500;
+
+// Many rows a statement, in the given order, so a large import costs few host calls.
+async function insertGraphFolders(db: SqlDatabase, graphFolders: readonly GraphFolder[], workspaceId: string, now: number): Promise<FolderRecord[]> {
+  const records = graphFolders.map((folder) => ({ ...folder, parent_id: folder.parent_id ?? null, workspace_id: workspaceId, created_at: now, updated_at: now }) as FolderRecord);
+  for (let start = 0; start < records.length; start += FOLDERS_PER_STATEMENT) {
+    const part = records.slice(start, start + FOLDERS_PER_STATEMENT);
+    await db.execute(
+      `${INSERT_FOLDER_SQL}${", (?, ?, ?, ?, ?, ?, ?)".repeat(part.length - 1)}`,
+      part.flatMap((record) => [record.id, workspaceId, record.parent_id, record.name, record.sort_order, now, now]),
+    );
+  }
+  return records;
 }
 
 async function createImportedEnvironmentOn(db: SqlDatabase, collectionId: string, variables: KeyValueEntry[], workspaceId: string): Promise<void> {
@@ -99,11 +108,12 @@ export async function importCollectionGraph(graph: CollectionGraph, options: Imp
     const now = Date.now();
     const workspaceId = options.workspaceId ?? DEFAULT_WORKSPACE_ID;
     if (options.replaceFolderId) await deleteFolderTreeOn(db, options.replaceFolderId);
-    const folders: FolderRecord[] = [];
-    if (!options.skipRootCreation) folders.push(await insertGraphFolder(db, graph.rootFolder, workspaceId, now));
-    for (const folder of graph.folders) folders.push(await insertGraphFolder(db, folder, workspaceId, now));
-    const requests: RequestRecord[] = [];
-    for (const request of graph.requests) requests.push(await saveRequestRowOn(db, request.draft, request.collection_id));
+    const folders = await insertGraphFolders(db, options.skipRootCreation ? graph.folders : [graph.rootFolder, ...graph.folders], workspaceId, now);
+    // Requests saved in one millisecond would tie on the time of saving, so each keeps its order value.
+    const requests = await saveRequestRowsOn(
+      db,
+      graph.requests.map((request) => ({ draft: request.draft, folderId: request.collection_id, sortOrder: request.sort_order })),
+    );
     const collectionId = folders.find((folder) => folder.parent_id === null)?.id ?? graph.rootFolder.id;
     if (graph.variables && graph.variables.length > 0) await createImportedEnvironmentOn(db, collectionId, graph.variables, workspaceId);
     return { folders, requests };

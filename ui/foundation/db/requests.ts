@@ -168,8 +168,10 @@ export async function saveRequestRow(draft: RequestDraft, folderId?: string | nu
   return saveRequestRowOn(await getDb(), draft, folderId);
 }
 
-export async function saveRequestRowOn(db: SqlDatabase, draft: RequestDraft, folderId?: string | null): Promise<RequestRecord> {
+/** `sortOrder` places a newly inserted row among its siblings; otherwise it goes after them by the time of saving. */
+export async function saveRequestRowOn(db: SqlDatabase, draft: RequestDraft, folderId?: string | null, sortOrder?: number): Promise<RequestRecord> {
   const row = draftToRequestRow(draft, folderId);
+  if (sortOrder !== undefined && Number.isFinite(sortOrder)) row.sort_order = sortOrder;
   const existing = await db.select<RequestRecord>("SELECT * FROM requests WHERE id = ?", [row.id]);
   const withTags = await hasColumn(db, "requests", "tags_json");
   const columns = SAVED_COLUMNS.filter((column) => withTags || column !== "tags_json");
@@ -188,6 +190,65 @@ export async function saveRequestRowOn(db: SqlDatabase, draft: RequestDraft, fol
   const saved = await db.select<RequestRecord>("SELECT * FROM requests WHERE id = ?", [row.id]);
   if (saved.length === 0) throw new Error("Failed to save request");
   return saved[0];
+}
+
+export interface RequestToSave {
+  draft: RequestDraft;
+  folderId: string | null;
+  sortOrder?: number;
+}
+
+// Statements of many rows each: one call per row would cost thousands of
+// host round trips for a large import. Kept well under SQLite's limit of
+// 32,766 bound values per statement.
+const ROWS_PER_STATEMENT = 200;
+const IDS_PER_LOOKUP = 500;
+
+function chunks<T>(items: readonly T[], size: number): T[][] {
+  const out: T[][] = [];
+  for (let start = 0; start < items.length; start += size) out.push(items.slice(start, start + size));
+  return out;
+}
+
+async function selectByIds(db: SqlDatabase, ids: readonly string[]): Promise<RequestRecord[]> {
+  const rows: RequestRecord[] = [];
+  for (const part of chunks(ids, IDS_PER_LOOKUP)) {
+    rows.push(...(await db.select<RequestRecord>(`SELECT * FROM requests WHERE id IN (${part.map(() => "?").join(", ")})`, part)));
+  }
+  return rows;
+}
+
+/** `saveRequestRowOn` for many drafts at once: rows with a new id are inserted a statement of many at a time. Gives the rows as read back, in the given order. */
+export async function saveRequestRowsOn(db: SqlDatabase, requests: readonly RequestToSave[]): Promise<RequestRecord[]> {
+  const rows = requests.map(({ draft, folderId, sortOrder }) => {
+    const row = draftToRequestRow(draft, folderId);
+    if (sortOrder !== undefined && Number.isFinite(sortOrder)) row.sort_order = sortOrder;
+    return row;
+  });
+  const stored = new Set((await selectByIds(db, rows.map((row) => row.id))).map((row) => row.id));
+  const withTags = await hasColumn(db, "requests", "tags_json");
+  const inserted = ["id", ...SAVED_COLUMNS.filter((column) => withTags || column !== "tags_json"), "sort_order", "created_at", "updated_at"] as const;
+  const fresh: RequestRecord[] = [];
+  const seen = new Set<string>();
+  for (const [index, row] of rows.entries()) {
+    // An id stored already, or given twice, takes the one-row path, which updates.
+    if (stored.has(row.id) || seen.has(row.id)) await saveRequestRowOn(db, requests[index].draft, requests[index].folderId, requests[index].sortOrder);
+    else fresh.push(row);
+    seen.add(row.id);
+  }
+  const placeholders = `(${inserted.map(() => "?").join(", ")})`;
+  for (const part of chunks(fresh, ROWS_PER_STATEMENT)) {
+    await db.execute(
+      `INSERT INTO requests (${inserted.join(", ")}) VALUES ${part.map(() => placeholders).join(", ")}`,
+      part.flatMap((row) => inserted.map((column) => row[column as keyof RequestRecord] as SqlValue)),
+    );
+  }
+  const byId = new Map((await selectByIds(db, [...seen])).map((row) => [row.id, row]));
+  return rows.map((row) => {
+    const saved = byId.get(row.id);
+    if (!saved) throw new Error("Failed to save request");
+    return saved;
+  });
 }
 
 export async function renameRequestRow(requestId: string, name: string): Promise<void> {

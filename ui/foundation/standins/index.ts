@@ -10,12 +10,10 @@
 //   projectFolders       opening a project folder and writing folders and
 //                        requests into it (each fails), until collections can
 //                        be stored as project folders
-//   importFormats        reading an exported collection file (no format reads
-//                        any), until collection files can be imported
-//   treeActions          the tree's import, export, route-scan and git actions
-//                        (no-ops), until those views exist
-//   StandInView          the git tab and the script console, until those views
-//                        exist
+//   treeActions          the tree's route-scan and git actions (no-ops), until
+//                        those views exist; its runner, import and export entries
+//                        are no-ops only where a test renders the tree alone
+//   StandInView          the git tab, until that view exists
 //   TerminalStandIn      the tools panel's terminal, until it can run sessions
 //
 // The root state also keeps a `scanner` key, held empty until source code can
@@ -45,7 +43,6 @@ export {
   type CreateFolderOnDiskArgs,
   type SaveRequestOnDiskArgs,
 } from "./projectFolders";
-export { readCollectionFile, type ReadCollectionFile } from "./importFormats";
 export { standInTreeActions } from "./treeActions";
 export { StandInView } from "./StandInView";
 export { TerminalStandIn } from "./TerminalStandIn";

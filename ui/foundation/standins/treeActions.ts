@@ -1,10 +1,9 @@
 /**
  * The tree's actions for views that do not exist yet, each a named no-op: the
- * export and import dialogs (until collections can be exported and imported),
- * the route scan (until routes can be scanned from source code), and the git
- * and project-folder actions (until collections can be stored as project
- * folders kept in git). The layout replaces the folder settings and runner
- * actions. Typed by the tree, which takes it as its default.
+ * route scan (until routes can be scanned from source code), and the git and
+ * project-folder actions (until collections can be stored as project folders
+ * kept in git). The layout replaces the folder settings, runner, import and
+ * export actions. Typed by the tree, which takes it as its default.
  */
 export const standInTreeActions = {
   openCollectionSettings: function collectionSettingsStandIn() {},

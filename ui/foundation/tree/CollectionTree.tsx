@@ -247,7 +247,7 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
     setDropError(null);
     file.text().then(
       (content) => actions.openImportDialog({ content, filename: file.name }),
-      () => {},
+      (reason: unknown) => setDropError(`"${file.name}" cannot be read: ${reason instanceof Error ? reason.message : String(reason)}`),
     );
   };
 
@@ -300,6 +300,7 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
         onToggleSearch={onToggleSearch}
         selectedCollectionId={selectedCollectionId}
         actions={actions}
+        onImportRefused={setDropError}
       />
       {flat ? (
         <div className="min-h-0 flex-1">

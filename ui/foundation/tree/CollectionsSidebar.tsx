@@ -26,6 +26,8 @@ export interface CollectionsSidebarProps {
   onToggleSearch(): void;
   selectedCollectionId: string | null;
   actions: CollectionTreeActions;
+  /** A picked file that cannot be imported: too large, or unreadable. */
+  onImportRefused(message: string): void;
 }
 
 function HeaderButton({ title, onClick, children }: { title: string; onClick?: () => void; children: React.ReactNode }) {
@@ -36,7 +38,15 @@ function HeaderButton({ title, onClick, children }: { title: string; onClick?: (
   );
 }
 
-export function CollectionsSidebar({ searchText, onSearchChange, searchShown, onToggleSearch, selectedCollectionId, actions }: CollectionsSidebarProps) {
+export function CollectionsSidebar({
+  searchText,
+  onSearchChange,
+  searchShown,
+  onToggleSearch,
+  selectedCollectionId,
+  actions,
+  onImportRefused,
+}: CollectionsSidebarProps) {
   const searchField = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -46,7 +56,7 @@ export function CollectionsSidebar({ searchText, onSearchChange, searchShown, on
   // A keystroke re-renders only the field: the header and its menus are memoised.
   return (
     <div className="border-b border-border">
-      <SidebarHeader onToggleSearch={onToggleSearch} selectedCollectionId={selectedCollectionId} actions={actions} />
+      <SidebarHeader onToggleSearch={onToggleSearch} selectedCollectionId={selectedCollectionId} actions={actions} onImportRefused={onImportRefused} />
       {searchShown && (
         <div className="px-2 pb-2">
           <Input
@@ -66,7 +76,8 @@ const SidebarHeader = memo(function SidebarHeader({
   onToggleSearch,
   selectedCollectionId,
   actions,
-}: Pick<CollectionsSidebarProps, "onToggleSearch" | "selectedCollectionId" | "actions">) {
+  onImportRefused,
+}: Pick<CollectionsSidebarProps, "onToggleSearch" | "selectedCollectionId" | "actions" | "onImportRefused">) {
   const dispatch = useAppDispatch();
   const projectMode = useAppSelector((state) => state.collections.sourceMode === "filesystem");
   const projectName = useAppSelector((state) => state.collections.filesystemProjectName);
@@ -77,7 +88,7 @@ const SidebarHeader = memo(function SidebarHeader({
     const picked = await dispatch(openImportDialog());
     if (openImportDialog.fulfilled.match(picked)) {
       if (picked.payload) actions.openImportDialog(picked.payload);
-    } else warnOnFailure(picked);
+    } else onImportRefused(typeof picked.payload === "string" && picked.payload !== "" ? picked.payload : (picked.error.message ?? "The file cannot be read."));
   };
 
   const create = () => {

@@ -12,6 +12,7 @@ import {
 } from "../../foundation/store";
 import { standInTreeActions } from "../../foundation/standins";
 import { CollectionTree, type CollectionTreeActions } from "../../foundation/tree";
+import { useExchangeDialogs } from "../../projects/exchange";
 import { openCollectionSettings } from "../../requests/folderSettings";
 import { openRunner } from "../../scripting/runner";
 
@@ -119,13 +120,20 @@ function SidebarView({ view }: { view: string }) {
 // so the shell hands it their actions.
 function WiredCollectionTree() {
   const dispatch = useAppDispatch();
+  const exchange = useExchangeDialogs();
   const actions = useMemo<CollectionTreeActions>(
     () => ({
       ...standInTreeActions,
+      ...exchange.actions,
       openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure),
       openRunner: (target) => void dispatch(openRunner(target)).then(warnOnFailure),
     }),
-    [dispatch],
+    [dispatch, exchange.actions],
   );
-  return <CollectionTree actions={actions} />;
+  return (
+    <>
+      <CollectionTree actions={actions} />
+      {exchange.dialogs}
+    </>
+  );
 }
