@@ -300,14 +300,16 @@ describe("reports of a run", () => {
     const parsed = JSON.parse(execFileSync(PYTHON, ["-c", script, file]).toString());
     const report = JSON.parse(readFileSync(reportFile("run.json"), "utf8"));
     expect(parsed).toMatchObject({ name: report.collection, tests: 3, failures: 2, skipped: 0 });
-    expect(parsed.time).toBeCloseTo(report.durationMs / 1000, 3);
+    // The report writes seconds with three decimals; a half millisecond rounds either way.
+    const inSeconds = (ms: number) => Math.round(ms) / 1000;
+    expect(parsed.time).toBeCloseTo(inSeconds(report.durationMs), 6);
     expect(parsed.cases.map((entry: { name: string; failed: boolean }) => [entry.name, entry.failed])).toEqual([
       ["hostile", true],
       ["odd-method", true],
       ["fine", false],
     ]);
     expect(parsed.cases[0].message).toBe(HOSTILE_BODY);
-    parsed.cases.forEach((entry: { time: number }, index: number) => expect(entry.time).toBeCloseTo((report.results[index].durationMs ?? 0) / 1000, 3));
+    parsed.cases.forEach((entry: { time: number }, index: number) => expect(entry.time).toBeCloseTo(inSeconds(report.results[index].durationMs ?? 0), 6));
   });
 
   it("writes an HTML report that chromium shows with every hostile value as text, running no script", async () => {

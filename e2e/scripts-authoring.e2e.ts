@@ -114,6 +114,8 @@ describe("the script editor", () => {
 
   it("completes the API's members after its names, marks an unknown member but not a top-level await, and saves with Ctrl+S", async () => {
     await openScripts("typing");
+    // The script tab shown last stays chosen; the template test before this one ends on another.
+    await scriptTab("Pre Request").click();
     const code = editor().locator("[data-code-editor=javascript]");
     const suggestions = code.locator(".suggest-widget .monaco-list-row:visible");
     await code.click();
@@ -146,7 +148,8 @@ describe("the script editor", () => {
     expect(await code.locator(".squiggly-error").count()).toBe(1);
     await page.keyboard.press("Escape");
 
-    const unsaved = page.getByTitle("Unsaved changes");
+    // The tab of this request; the template test before it leaves its own tab unsaved.
+    const unsaved = page.locator('[role=tab][aria-selected=true]').getByTitle("Unsaved changes");
     await expect.poll(() => unsaved.count()).toBe(1);
     await code.click();
     await page.keyboard.press("Control+S");
