@@ -167,8 +167,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // The renderer the program itself picks.
-    choose_gtk_renderer();
-    if (!gtk_init_check()) {
+    if (!init_gtk_with_chosen_renderer()) {
         std::fprintf(stderr, "bridge_bench: no display\n");
         return 1;
     }

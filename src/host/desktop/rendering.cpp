@@ -46,7 +46,7 @@ bool gtk_opened_display_without_gl = false;
 
 }
 
-void choose_gtk_renderer()
+static void choose_gtk_renderer()
 {
     if (!prefers_software_rendering())
         return;
@@ -71,7 +71,7 @@ void choose_gtk_renderer()
     gtk_opened_display_without_gl = true;
 }
 
-void restore_gl_for_children()
+static void restore_gl_for_children()
 {
     if (!hid_gl_from_gtk)
         return;
@@ -79,6 +79,14 @@ void restore_gl_for_children()
     for (auto const& setting : gl_hidden)
         unsetenv(setting.name);
     hid_gl_from_gtk = false;
+}
+
+bool init_gtk_with_chosen_renderer()
+{
+    choose_gtk_renderer();
+    bool const has_display = gtk_init_check();
+    restore_gl_for_children();
+    return has_display;
 }
 
 std::string rendering_summary()

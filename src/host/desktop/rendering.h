@@ -9,14 +9,12 @@ namespace korvane::host::desktop {
 // gives back, so both GTK and the web views draw without it.
 bool prefers_software_rendering();
 
-// Applies that choice to GTK and WebKit; call before GTK is initialised. A
-// choice the user made through the environment (GSK_RENDERER,
-// WEBKIT_DISABLE_DMABUF_RENDERER, GL loader variables) is left alone.
-void choose_gtk_renderer();
-
-// Undoes what choose_gtk_renderer hid from GTK's display set-up, so that the
-// processes WebKit starts find GL; call once GTK is initialised.
-void restore_gl_for_children();
+// Initialises GTK with that choice applied to GTK and WebKit; false when no
+// display opens. A choice the user made through the environment
+// (GSK_RENDERER, WEBKIT_DISABLE_DMABUF_RENDERER, GL loader variables) is left
+// alone. GL is hidden from GTK's display set-up only, never from the
+// processes WebKit starts, which cannot run without it.
+bool init_gtk_with_chosen_renderer();
 
 // How the host draws, for the start-up trace: GTK's renderer and WebKit's
 // hardware-acceleration policy, e.g. "gsk=cairo webkit=acceleration-never dmabuf=off gtk-gl=off gpu=none".

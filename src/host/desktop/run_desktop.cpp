@@ -84,9 +84,7 @@ void install_event_delivery()
 
 int run_desktop(config::AppContext& context, std::shared_ptr<GtkWindowSystem> windows)
 {
-    choose_gtk_renderer();
-    bool const has_display = gtk_init_check();
-    restore_gl_for_children();
+    bool const has_display = init_gtk_with_chosen_renderer();
     if (!has_display) {
         log::plain("running the application failed: cannot open a display (DISPLAY or WAYLAND_DISPLAY)");
         return 101;
