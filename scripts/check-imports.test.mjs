@@ -28,6 +28,9 @@ const tree = {
   "projects/exchange/index.ts": "",
   "projects/exchange/register.ts": "",
   "projects/exchange/formats.ts": "",
+  "projects/git/index.ts": "",
+  "projects/git/register.ts": "",
+  "projects/git/gitSlice.ts": "",
   "shell/App.tsx": "",
   "shell/tabs/TabStrip.tsx": "",
   "assets/index.css": "",
@@ -58,10 +61,23 @@ const valid = [
   { name: "the runner is one folder: its parts import each other", file: "scripting/runner/views/RunnerView.tsx", text: 'import { runCollection } from "../engine";' },
   { name: "the shell opens the runner through its index", file: "shell/layout/MainLayout.tsx", text: 'import { RunnerView } from "../../scripting/runner";' },
   { name: "the shell imports the runner's registration", file: "shell/Root.tsx", text: 'import "../scripting/runner/register";' },
+  { name: "the shell imports git's registration", file: "shell/Root.tsx", text: 'import "../projects/git/register";' },
   { name: "a comment about /ipc/ is no use of it", file: "shell/App.tsx", text: "// the test host answers on /ipc/invoke\nexport {};" },
 ];
 
 const invalid = [
+  {
+    name: "the foundation reaches git's actions, which it only starts through its port",
+    file: "foundation/collections/collectionThunks.ts",
+    text: 'import { refreshGitStatus } from "../../projects/git";',
+    message: 'ui/foundation/collections/collectionThunks.ts: imports "../../projects/git" from ui/projects; ui/foundation may import ui/foundation, ui/assets',
+  },
+  {
+    name: "the shell reaches inside git's folder for its slice",
+    file: "shell/chrome/GitRemoteIndicator.tsx",
+    text: 'import { gitReducer } from "../../projects/git/gitSlice";',
+    message: 'ui/shell/chrome/GitRemoteIndicator.tsx: imports "../../projects/git/gitSlice", inside ui/projects/git; import the folder itself (its index.ts) and export what is needed there',
+  },
   {
     name: "the projects area imports the requests area",
     file: "projects/exchange/ExportCollectionDialog.tsx",

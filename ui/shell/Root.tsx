@@ -3,6 +3,7 @@ import { Provider } from "react-redux";
 import "../requests/register";
 import "../scripting/runner/register";
 import "../projects/exchange/register";
+import "../projects/git/register";
 import { appStore } from "../foundation/appStore";
 import { App } from "./App";
 

@@ -1,7 +1,8 @@
 import { combineSlices, configureStore, type Reducer } from "@reduxjs/toolkit";
 import { collectionsReducer } from "../collections";
-import { filesystemSyncReducer, gitReducer } from "../standins";
+import { filesystemSyncReducer } from "../standins";
 import {
+  gitBindingReducer,
   historyReducer,
   requestReducer,
   responseReducer,
@@ -32,7 +33,8 @@ const rootReducer = combineSlices({
   runner: placeholderReducer<"runner">(),
   collectionSettings: placeholderReducer<"collectionSettings">(),
   networkLog: placeholderReducer<"networkLog">(),
-  git: gitReducer,
+  // Holds the binding until the project area injects the whole git slice, which takes this state over.
+  git: gitBindingReducer as unknown as Reducer<RootState["git"]>,
   apiTesting: placeholderReducer<"apiTesting">(),
   filesystemSync: filesystemSyncReducer,
 } satisfies { [K in keyof RootState]: Reducer<RootState[K]> });

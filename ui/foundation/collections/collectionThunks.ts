@@ -15,12 +15,13 @@ import {
   saveRequestRow,
 } from "../db";
 import type { FolderRecord, RequestDraft, RequestRecord } from "../model";
-import { createFolderOnDisk, markSelfWrite, refreshFilesystemCollections, refreshGitStatus, saveRequestOnDisk } from "../standins";
+import { createFolderOnDisk, markSelfWrite, refreshFilesystemCollections, saveRequestOnDisk } from "../standins";
 import {
   closeForDeletedRequests,
   createAppAsyncThunk,
   failureMessage,
   isRequestTab,
+  requestGitStatusRefresh,
   updateDraft,
   updateTab,
   warnOnFailure,
@@ -62,7 +63,7 @@ async function createFolderIn(
     workspaceRootPath: root,
     workspaceId: `fs:${state.git.workspaceName || "project"}`,
   });
-  void dispatch(refreshGitStatus()).then(warnOnFailure);
+  void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
   void dispatch(refreshFilesystemCollections()).then(warnOnFailure);
   return folder;
 }
@@ -111,7 +112,7 @@ export const renameRequest = createAppAsyncThunk(
         folders: state.collections.folders,
         workspaceRootPath: root,
       });
-      void dispatch(refreshGitStatus()).then(warnOnFailure);
+      void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
     } else {
       await renameRequestRow(id, trimmed);
     }
@@ -169,7 +170,7 @@ export const saveRequestToDb = createAppAsyncThunk(
       workspaceRootPath: root,
     });
     if (record.source_path) markSelfWrite([`${root.replace(/\/+$/, "")}/${record.source_path}`, record.source_path]);
-    void dispatch(refreshGitStatus()).then(warnOnFailure);
+    void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
     return record;
   },
 );

@@ -16,6 +16,8 @@ export { NO_HOST_ERROR } from "./selectTransport";
 export { toErrorText, type HostEvent, type TransportKind } from "./transport";
 export { WINDOW_CREATED, WINDOW_RESIZED } from "./hostEvents";
 export * as appClient from "./app";
+export * as credentialsClient from "./credentials";
+export type { StoredGitCredentials } from "./credentials";
 export * as dialogClient from "./dialog";
 export type { DialogFilter, MessageDialogOptions, OpenDialogOptions, SaveDialogOptions } from "./dialog";
 export * as eventClient from "./event";

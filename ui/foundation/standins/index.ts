@@ -4,9 +4,9 @@
 //
 //   filesystemSyncSlice  auto-save and watch state of a project folder, until
 //                        collections can be stored as project folders
-//   gitSlice, gitThunks  the git client's state, its reads and the actions the
-//                        collection settings view asks for (handled by
-//                        nobody), until project folders can be kept in git
+//   gitThunks            git on a root collection (handled by nobody) and the
+//                        reload of a project's rows, until collections can be
+//                        opened from a project folder under git
 //   projectFolders       opening a project folder and writing folders and
 //                        requests into it (each fails), until collections can
 //                        be stored as project folders
@@ -19,21 +19,7 @@
 // The root state also keeps a `scanner` key, held empty until source code can
 // be scanned for routes.
 export { clearDiskChangedTab, filesystemSyncReducer, type AutoSaveState, type FilesystemSyncState } from "./filesystemSyncSlice";
-export {
-  clearGitProject,
-  getGitBinding,
-  gitReducer,
-  initialGitState,
-  initializeCollectionGit,
-  openGitUiTab,
-  setGitBusy,
-  setGitError,
-  setGitProjectBound,
-  type GitRemote,
-  type GitState,
-  type GitStatus,
-} from "./gitSlice";
-export { refreshFilesystemCollections, refreshGitStatus } from "./gitThunks";
+export { initializeCollectionGit, refreshFilesystemCollections } from "./gitThunks";
 export {
   PROJECT_FOLDERS_UNAVAILABLE,
   createFolderOnDisk,

@@ -12,4 +12,19 @@ export * from "./settingsSlice";
 export * from "./uiSlice";
 export * from "./scriptExecutionSlice";
 export { openRequest, type OpenRequestArgs } from "./tabThunks";
+export {
+  clearGitProject,
+  getGitBinding,
+  gitBindingReducer,
+  initialGitBindingState,
+  isGitBindingAction,
+  provideGitActions,
+  requestGitStatusRefresh,
+  requestGitUiTab,
+  setGitBusy,
+  setGitError,
+  setGitProjectBound,
+  type GitActionsPort,
+  type GitBindingState,
+} from "./gitBinding";
 export { closeForDeletedRequests, type ClosedRequests } from "./closeForDeletedRequests";

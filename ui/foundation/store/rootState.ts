@@ -1,8 +1,9 @@
 import type { ThunkDispatch, UnknownAction } from "@reduxjs/toolkit";
 import type { CollectionsState } from "../collections";
 import type { AppSettings } from "../model";
-import type { FilesystemSyncState, GitState } from "../standins";
+import type { FilesystemSyncState } from "../standins";
 import type { WorkspacesState } from "../workspaces";
+import type { GitBindingState } from "./gitBinding";
 import type { HistoryState } from "./historySlice";
 import type { RequestState } from "./requestSlice";
 import type { ResponseState } from "./responseSlice";
@@ -26,7 +27,8 @@ export type LazySliceKey =
   | "runner"
   | "collectionSettings"
   | "networkLog"
-  | "apiTesting";
+  | "apiTesting"
+  | "git";
 
 /** The state of a key nobody has injected yet. */
 export type PlaceholderState = Readonly<Record<string, never>>;
@@ -55,7 +57,8 @@ export interface RootState {
   runner: LazyState<"runner", PlaceholderState>;
   collectionSettings: LazyState<"collectionSettings", PlaceholderState>;
   networkLog: LazyState<"networkLog", PlaceholderState>;
-  git: GitState;
+  // The project area injects the whole slice; the foundation reads only the binding.
+  git: LazyState<"git", GitBindingState>;
   apiTesting: LazyState<"apiTesting", PlaceholderState>;
   filesystemSync: FilesystemSyncState;
 }

@@ -1,6 +1,6 @@
 import { clearFilesystemCollections } from "../collections";
-import { clearGitProject, openProjectFolder, setGitBusy, setGitError } from "../standins";
-import { createAppAsyncThunk, failureMessage } from "../store";
+import { openProjectFolder } from "../standins";
+import { clearGitProject, createAppAsyncThunk, failureMessage, setGitBusy, setGitError } from "../store";
 import type { GitBinding } from "./gitProjectBindings";
 
 /**

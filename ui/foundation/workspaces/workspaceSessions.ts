@@ -1,9 +1,9 @@
 import { createAction } from "@reduxjs/toolkit";
 import { setSelectedFolder } from "../collections";
 import { createRequestDraft, newId, type RequestDraft, type TabRecord } from "../model";
-import { getGitBinding } from "../standins";
 import {
   clearAllScriptExecutions,
+  getGitBinding,
   newUntitledTab,
   replaceDrafts,
   replaceResponses,

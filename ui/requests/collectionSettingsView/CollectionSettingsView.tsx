@@ -1,8 +1,8 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Button, Input, Label, Select, SelectContent, SelectItem, SelectTrigger, SelectValue, Textarea, Tooltip, TooltipContent, TooltipTrigger, cn } from "../../foundation/kit";
 import { httpMethods, type FolderSettings } from "../../foundation/model";
-import { initializeCollectionGit, openGitUiTab } from "../../foundation/standins";
-import { updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
+import { initializeCollectionGit } from "../../foundation/standins";
+import { requestGitUiTab, updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
 import { patchSettingsDraft, saveCollectionSettings, selectSettingsDraft, setSettingsSubTab } from "../folderSettings";
 import { findRootFolderId } from "../variables";
 import { AuthEditor, KeyValueEditor, ScriptEditor, useEditorTheme } from "../editor";
@@ -89,7 +89,7 @@ export function CollectionSettingsView({ onRun }: CollectionSettingsViewProps) {
   const linked = sourceMode === "filesystem" && git.status?.enabled === true;
   const projectLinked = sourceMode === "filesystem" && !!git.projectPath;
   const location = projectLinked ? git.projectPath! : folder?.source_kind === "filesystem" && folder.source_path ? folder.source_path : "Local SQLite workspace";
-  const openGitUi = () => dispatch(openGitUiTab());
+  const openGitUi = () => dispatch(requestGitUiTab());
   const initializeGit = () => dispatch(initializeCollectionGit(rootId));
   const varsCount = countActiveVariables(settings.variables);
 

@@ -1,9 +1,9 @@
 import { ArrowDown, ArrowUp, ChevronsUpDown, Earth, GitBranch } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { cn } from "../../foundation/kit";
-import { refreshGitStatus } from "../../foundation/standins";
 import { useStore } from "react-redux";
 import { useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
+import { refreshGitStatus } from "../../projects/git";
 import { pickPrimaryRemote, shortRemoteUrl } from "./remotes";
 
 export const GIT_STATUS_INTERVAL_MS = 20_000;

@@ -1,0 +1,79 @@
+import { createAction, createReducer, isAnyOf } from "@reduxjs/toolkit";
+import type { GitBinding } from "../workspaces";
+import type { SettledThunkAction } from "./appThunk";
+import type { AppDispatch, RootState } from "./rootState";
+
+// What the foundation knows of the git slice: the bound project and the busy
+// and error marks it sets while rebinding a workspace. The slice itself and
+// its repository actions belong to the project area, which registers them.
+
+/** The part of the git slice the foundation reads; the project area's slice holds more. */
+export interface GitBindingState {
+  projectPath: string | null;
+  workspaceRootPath: string | null;
+  workspaceName: string | null;
+  busy: boolean;
+  lastError: string | null;
+}
+
+export const setGitProjectBound = createAction<GitBinding>("git/setGitProjectBound");
+/** The whole git slice back to its initial state. */
+export const clearGitProject = createAction("git/clearGitProject");
+export const setGitBusy = createAction<boolean>("git/setGitBusy");
+export const setGitError = createAction<string | null>("git/setGitError");
+
+export function initialGitBindingState(): GitBindingState {
+  return { projectPath: null, workspaceRootPath: null, workspaceName: null, busy: false, lastError: null };
+}
+
+/** The actions the binding reducer answers. */
+export const isGitBindingAction = isAnyOf(setGitProjectBound, clearGitProject, setGitBusy, setGitError);
+
+/** The binding part of the git slice; the project area's slice builds on it. */
+export const gitBindingReducer = createReducer(initialGitBindingState, (builder) => {
+  builder
+    .addCase(setGitProjectBound, (state, action) => {
+      state.projectPath = action.payload.projectPath;
+      state.workspaceRootPath = action.payload.workspaceRootPath;
+      state.workspaceName = action.payload.workspaceName;
+      state.lastError = null;
+    })
+    .addCase(clearGitProject, () => initialGitBindingState())
+    .addCase(setGitBusy, (state, action) => {
+      state.busy = action.payload;
+    })
+    .addCase(setGitError, (state, action) => {
+      state.lastError = action.payload;
+    });
+});
+
+/** The bound project of the git slice, or null unless all three members are set. */
+export function getGitBinding(state: Pick<RootState, "git">): GitBinding | null {
+  const { projectPath, workspaceRootPath, workspaceName } = state.git as Partial<GitBindingState>;
+  if (!projectPath || !workspaceRootPath || !workspaceName) return null;
+  return { projectPath, workspaceRootPath, workspaceName };
+}
+
+type GitThunk = (dispatch: AppDispatch, getState: () => RootState, extra: undefined) => Promise<SettledThunkAction>;
+
+/** The repository actions the foundation and the request views start without knowing the project area. */
+export interface GitActionsPort {
+  refreshStatus(): GitThunk;
+  openUiTab(): GitThunk;
+}
+
+let port: GitActionsPort | null = null;
+
+/** Called once by the project area when it registers. */
+export function provideGitActions(actions: GitActionsPort): void {
+  port = actions;
+}
+
+const settledWithoutGit = (type: string): SettledThunkAction => ({ type: `${type}/fulfilled`, payload: null, meta: { requestStatus: "fulfilled" } });
+
+/** Reads the git status again ("git/refreshStatus"); settles at once when no git support is registered. */
+export const requestGitStatusRefresh = () => (dispatch: AppDispatch) =>
+  port ? dispatch(port.refreshStatus()) : Promise.resolve(settledWithoutGit("git/refreshStatus"));
+
+/** Opens or shows the git tab ("git/openUiTab"); settles at once when no git support is registered. */
+export const requestGitUiTab = () => (dispatch: AppDispatch) => (port ? dispatch(port.openUiTab()) : Promise.resolve(settledWithoutGit("git/openUiTab")));

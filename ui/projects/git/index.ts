@@ -1,0 +1,41 @@
+// Git for a project folder: the HTTP client over the host, the saved
+// credentials, the operations on the repository, the git slice and the
+// repository actions.
+export { GIT_HTTP_TIMEOUT_MS, hostGitHttp, type GitHttpRequest, type GitHttpResponse } from "./httpClient";
+export { credentialOrigin, mayCarryCredentials, normalizeRemoteUrl, redactUserinfo, stripRemoteUserinfo, type RemoteUserinfo } from "./remoteUrl";
+export {
+  createOnAuth,
+  createOnAuthFailure,
+  credentialsForRemote,
+  getGitAuthCredentials,
+  setGitAuthCredentials,
+  type GitAuth,
+  type GitAuthCredentials,
+} from "./credentials";
+export { failureText, formatGitError, GitOperationError } from "./formatGitError";
+export { mapStatusMatrixRow, mergeLocalBranches, parseSymbolicHeadBranch, type GitChangeEntry, type GitChangeStatus, type StatusMatrixRow } from "./statusRows";
+export { unmergedPaths } from "./unmergedPaths";
+export {
+  DEFAULT_GIT_IDENTITY,
+  createGitOperations,
+  getGitLibraryFs,
+  getGitOperations,
+  type GitCommitEntry,
+  type GitIdentity,
+  type GitOperations,
+  type GitRemoteEntry,
+  type GitStatus,
+} from "./operations";
+export * from "./gitSlice";
+export { COMMIT_HISTORY_LIMIT, OPEN_A_PROJECT_FIRST, hasGitWorkingChanges, refreshGitState, requireProjectPath } from "./actions/course";
+export { GIT_TAB_TITLE, openGitUiTab } from "./actions/openUiTab";
+export { refreshGitStatus } from "./actions/refreshStatus";
+export { initGitRepo } from "./actions/init";
+export { stageGitPaths } from "./actions/stage";
+export { unstageGitPaths } from "./actions/unstage";
+export { discardGitPaths, discardQuestion } from "./actions/discard";
+export { ENTER_A_COMMIT_MESSAGE, STAGE_BEFORE_COMMITTING, commitGitChanges } from "./actions/commit";
+export { addGitRemote, removeGitRemote, removeRemoteQuestion } from "./actions/remotes";
+export { fetchGitRemote, pushGitRemote } from "./actions/sync";
+export { ENTER_A_BRANCH_NAME, createGitBranch } from "./actions/createBranch";
+export { clearGitFileDiff, selectGitFileDiff } from "./actions/fileDiff";

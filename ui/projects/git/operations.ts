@@ -1,0 +1,564 @@
+import git from "isomorphic-git";
+import { buildFileDiff, type FileDiff } from "../diff";
+import { decodeUtf8 } from "../format";
+import { createGitLibraryFs, createHostGitNativeFs, type GitLibraryFs } from "../fs";
+import { detectGit } from "../workspace";
+import { createOnAuth, createOnAuthFailure } from "./credentials";
+import { GitOperationError, toGitOperationError } from "./formatGitError";
+import { hostGitHttp } from "./httpClient";
+import { normalizeRemoteUrl, redactUserinfo, stripRemoteUserinfo } from "./remoteUrl";
+import { mapStatusMatrixRow, mergeLocalBranches, parseSymbolicHeadBranch, type GitChangeEntry, type StatusMatrixRow } from "./statusRows";
+import { unmergedPaths } from "./unmergedPaths";
+
+// The only place that calls the git library. Every operation takes the
+// project folder (the one holding .git) and runs as one step of the page's
+// git command chain, so two operations never write the index at once.
+
+export interface GitRemoteEntry {
+  name: string;
+  url: string;
+}
+
+export interface GitStatus {
+  enabled: boolean;
+  projectPath: string;
+  branch: string | null;
+  detachedHead: boolean;
+  changes: GitChangeEntry[];
+  ahead: number;
+  behind: number;
+  hasRemote: boolean;
+  remotes: GitRemoteEntry[];
+  upstream: string | null;
+  lastFetchedAt: number | null;
+  /** A merge stopped part-way (MERGE_HEAD is present): commit or resolve before anything else. */
+  mergeInProgress: boolean;
+}
+
+export interface GitCommitEntry {
+  oid: string;
+  message: string;
+  author: string;
+  email: string;
+  timestamp: number;
+  branches: string[];
+  tips: string[];
+}
+
+export interface GitIdentity {
+  name: string;
+  email: string;
+}
+
+export const DEFAULT_GIT_IDENTITY: GitIdentity = { name: "Korvane", email: "korvane@localhost" };
+
+export const STAGE_BATCH_SIZE = 30;
+
+export const REMOTE_URL_REQUIRED = "Remote URL is required";
+export const HTTPS_REMOTE_REQUIRED = "Use an HTTPS remote URL (e.g. https://github.com/owner/repo.git). SSH remotes are converted when possible.";
+export const NO_REMOTES = "No remotes configured. Add a remote first.";
+export const NO_CURRENT_BRANCH = "Cannot push: no current branch.";
+export const BRANCH_NAME_REQUIRED = "Branch name is required";
+export const INVALID_BRANCH_NAME = "Invalid branch name";
+export const NO_MERGE_HEAD = "No MERGE_HEAD — cannot take theirs outside an active merge.";
+export const UNRESOLVED_CONFLICTS = "Merge conflict. Resolve conflicts and try again.";
+
+const lastFetchByProject = new Map<string, number>();
+
+let libraryFs: GitLibraryFs | null = null;
+
+/** The page's one file system for the git library. */
+export function getGitLibraryFs(): GitLibraryFs {
+  libraryFs ??= createGitLibraryFs();
+  return libraryFs;
+}
+
+// The chain of git commands: each starts when the one before has finished.
+let commandTail: Promise<unknown> = Promise.resolve();
+
+function runGitOperation<T>(operation: () => Promise<T>): Promise<T> {
+  const run = commandTail.then(operation, operation).catch((failure: unknown) => {
+    throw toGitOperationError(failure);
+  });
+  commandTail = run.catch(() => undefined);
+  return run;
+}
+
+const trimSlash = (path: string) => path.replace(/\/+$/, "");
+const absolute = (projectPath: string, path: string) => `${trimSlash(projectPath)}/${path}`;
+const gitFile = (projectPath: string, path: string) => absolute(projectPath, `.git/${path}`);
+
+function createOperations() {
+  const fs = getGitLibraryFs();
+  const nativeFs = createHostGitNativeFs();
+  const network = () => ({ http: hostGitHttp, onAuth: createOnAuth(), onAuthFailure: createOnAuthFailure() });
+
+  async function readText(path: string): Promise<string | null> {
+    try {
+      return decodeUtf8((await fs.promises.readFile(path)) as Uint8Array);
+    } catch {
+      return null;
+    }
+  }
+
+  async function readHeadFileBranch(dir: string): Promise<string | null> {
+    const text = await readText(gitFile(dir, "HEAD"));
+    return text === null ? null : parseSymbolicHeadBranch(text);
+  }
+
+  async function currentBranchInfo(dir: string): Promise<{ branch: string | null; detached: boolean }> {
+    const branch = await git.currentBranch({ fs, dir, test: true }).catch(() => undefined);
+    if (branch) return { branch, detached: false };
+    const named = await readHeadFileBranch(dir);
+    return named ? { branch: named, detached: false } : { branch: null, detached: true };
+  }
+
+  async function resolveHeadCommit(dir: string): Promise<string | null> {
+    return git.resolveRef({ fs, dir, ref: "HEAD" }).catch(() => null);
+  }
+
+  async function listBranchRefFiles(dir: string, folder = gitFile(dir, "refs/heads"), prefix = ""): Promise<string[]> {
+    let names: string[];
+    try {
+      names = await fs.promises.readdir(folder);
+    } catch {
+      return [];
+    }
+    const found: string[] = [];
+    for (const name of names) {
+      if (!name || name === "." || name === "..") continue;
+      const path = `${folder}/${name}`;
+      const stat = await fs.promises.lstat(path).catch(() => null);
+      if (!stat) continue;
+      const branch = prefix ? `${prefix}/${name}` : name;
+      if (stat.isDirectory()) found.push(...(await listBranchRefFiles(dir, path, branch)));
+      else found.push(branch);
+    }
+    return found;
+  }
+
+  async function listLocalBranches(dir: string): Promise<string[]> {
+    const fromLibrary = await git.listBranches({ fs, dir }).catch(() => [] as string[]);
+    const fromFiles = await listBranchRefFiles(dir);
+    const joined = [...new Set([...fromLibrary, ...fromFiles].filter((name) => name.trim() !== ""))].sort((a, b) => a.localeCompare(b));
+    return mergeLocalBranches(joined, await readHeadFileBranch(dir));
+  }
+
+  async function writeHeadRef(dir: string, name: string): Promise<void> {
+    await fs.promises.writeFile(gitFile(dir, "HEAD"), `ref: refs/heads/${name}\n`);
+  }
+
+  async function writeBranchRef(dir: string, name: string, oid: string): Promise<void> {
+    const segments = name.split("/").filter((segment) => segment !== "");
+    if (segments.length === 0) throw new GitOperationError(INVALID_BRANCH_NAME);
+    let folder = gitFile(dir, "refs/heads");
+    for (const segment of segments.slice(0, -1)) {
+      folder = `${folder}/${segment}`;
+      await fs.promises.mkdir(folder).catch(() => undefined);
+    }
+    await fs.promises.writeFile(`${gitFile(dir, "refs/heads")}/${segments.join("/")}`, `${oid.trim()}\n`);
+  }
+
+  async function readCommitIdentity(dir: string): Promise<GitIdentity> {
+    try {
+      const name = await git.getConfig({ fs, dir, path: "user.name" });
+      const email = await git.getConfig({ fs, dir, path: "user.email" });
+      return {
+        name: typeof name === "string" && name !== "" ? name : DEFAULT_GIT_IDENTITY.name,
+        email: typeof email === "string" && email !== "" ? email : DEFAULT_GIT_IDENTITY.email,
+      };
+    } catch {
+      return DEFAULT_GIT_IDENTITY;
+    }
+  }
+
+  async function listRemotesRaw(dir: string): Promise<GitRemoteEntry[]> {
+    return (await git.listRemotes({ fs, dir })).map(({ remote, url }) => ({ name: remote, url }));
+  }
+
+  async function firstRemote(dir: string): Promise<GitRemoteEntry> {
+    const remotes = await listRemotesRaw(dir);
+    if (remotes.length === 0) throw new GitOperationError(NO_REMOTES);
+    return remotes[0]!;
+  }
+
+  async function historyIds(dir: string, ref: string, depth: number): Promise<string[]> {
+    return (await git.log({ fs, dir, ref, depth })).map((entry) => entry.oid);
+  }
+
+  async function computeAheadBehind(dir: string, branch: string | null, remotes: GitRemoteEntry[]) {
+    const none = { ahead: 0, behind: 0, upstream: null as string | null };
+    if (!branch || remotes.length === 0) return none;
+    const upstream = `${remotes[0]!.name}/${branch}`;
+    try {
+      const local = await historyIds(dir, `refs/heads/${branch}`, 100);
+      const remote = await historyIds(dir, `refs/remotes/${upstream}`, 100);
+      const countBefore = (list: string[], other: Set<string>) => {
+        const index = list.findIndex((oid) => other.has(oid));
+        return index < 0 ? list.length : index;
+      };
+      return { ahead: countBefore(local, new Set(remote)), behind: countBefore(remote, new Set(local)), upstream };
+    } catch {
+      return none;
+    }
+  }
+
+  async function conflictState(dir: string): Promise<{ conflicted: string[]; mergeInProgress: boolean }> {
+    const index = await fs.promises.readFile(gitFile(dir, "index")).catch(() => null);
+    const conflicted = index instanceof Uint8Array ? unmergedPaths(index) : [];
+    const mergeInProgress = await fs.promises.exists(gitFile(dir, "MERGE_HEAD"));
+    return { conflicted, mergeInProgress };
+  }
+
+  async function status(dir: string): Promise<GitStatus> {
+    const detection = await detectGit(nativeFs, dir);
+    const lastFetchedAt = lastFetchByProject.get(dir) ?? null;
+    if (!detection.hasGit) {
+      return {
+        enabled: false,
+        projectPath: dir,
+        branch: null,
+        detachedHead: false,
+        changes: [],
+        ahead: 0,
+        behind: 0,
+        hasRemote: false,
+        remotes: [],
+        upstream: null,
+        lastFetchedAt,
+        mergeInProgress: false,
+      };
+    }
+    const { branch, detached } = await currentBranchInfo(dir);
+    const matrix = (await git.statusMatrix({ fs, dir })) as StatusMatrixRow[];
+    const { conflicted, mergeInProgress } = await conflictState(dir);
+    const inConflict = new Set(conflicted);
+    const changes: GitChangeEntry[] = [];
+    for (const row of matrix) {
+      if (inConflict.has(row[0])) continue;
+      changes.push(...mapStatusMatrixRow(row));
+    }
+    // A path in conflict is one entry, whatever its stages look like to the matrix.
+    for (const path of conflicted) changes.push({ path, status: "conflicted", staged: false });
+    const remotes = await listRemotesRaw(dir);
+    const { ahead, behind, upstream } = await computeAheadBehind(dir, branch, remotes);
+    return {
+      enabled: true,
+      projectPath: dir,
+      branch: detached ? "HEAD" : branch,
+      detachedHead: detached,
+      changes,
+      ahead,
+      behind,
+      hasRemote: remotes.length > 0,
+      remotes: remotes.map(({ name, url }) => ({ name, url: redactUserinfo(url) })),
+      upstream,
+      lastFetchedAt,
+      mergeInProgress,
+    };
+  }
+
+  async function init(dir: string): Promise<void> {
+    await git.init({ fs, dir, defaultBranch: "main" });
+    await git.setConfig({ fs, dir, path: "user.name", value: DEFAULT_GIT_IDENTITY.name });
+    await git.setConfig({ fs, dir, path: "user.email", value: DEFAULT_GIT_IDENTITY.email });
+  }
+
+  async function stagePath(dir: string, filepath: string): Promise<void> {
+    try {
+      await git.add({ fs, dir, filepath });
+    } catch {
+      // The file is gone: record its deletion.
+      await git.remove({ fs, dir, filepath });
+    }
+  }
+
+  async function stage(dir: string, paths: string[]): Promise<void> {
+    // Exactly the listed paths, a batch at a time; never the whole work tree.
+    for (let start = 0; start < paths.length; start += STAGE_BATCH_SIZE) {
+      const batch = paths.slice(start, start + STAGE_BATCH_SIZE);
+      const present = await Promise.all(batch.map((path) => fs.promises.exists(absolute(dir, path))));
+      const adds = batch.filter((_, index) => present[index]);
+      if (adds.length > 0) {
+        try {
+          await git.add({ fs, dir, filepath: adds });
+        } catch {
+          for (const path of adds) await stagePath(dir, path);
+        }
+      }
+      for (const path of batch.filter((_, index) => !present[index])) await git.remove({ fs, dir, filepath: path });
+    }
+  }
+
+  async function unstage(dir: string, paths: string[]): Promise<void> {
+    for (const filepath of paths) await git.resetIndex({ fs, dir, filepath });
+  }
+
+  async function commit(dir: string, message: string): Promise<string> {
+    const { conflicted, mergeInProgress } = await conflictState(dir);
+    if (conflicted.length > 0) throw new GitOperationError(UNRESOLVED_CONFLICTS);
+    const identity = await readCommitIdentity(dir);
+    let parent: string[] | undefined;
+    if (mergeInProgress) {
+      const head = await resolveHeadCommit(dir);
+      const merged = (await readText(gitFile(dir, "MERGE_HEAD")))?.trim();
+      if (head && merged) parent = [head, merged];
+    }
+    const oid = await git.commit({ fs, dir, message: message.trim(), author: identity, committer: identity, ...(parent ? { parent } : {}) });
+    if (mergeInProgress) {
+      for (const name of ["MERGE_HEAD", "MERGE_MSG", "MERGE_MODE"]) await fs.promises.unlink(gitFile(dir, name)).catch(() => undefined);
+    }
+    return oid;
+  }
+
+  async function discard(dir: string, paths: string[]): Promise<void> {
+    const rows = (await git.statusMatrix({ fs, dir, filepaths: paths })) as StatusMatrixRow[];
+    const untracked = rows.filter(([, head, workdir, stage]) => head === 0 && workdir === 2 && stage === 0).map(([path]) => path);
+    const restored = rows.filter(([path]) => !untracked.includes(path)).map(([path]) => path);
+    if (restored.length > 0) await git.checkout({ fs, dir, ref: "HEAD", filepaths: restored, force: true, noUpdateHead: true });
+    for (const path of untracked) await fs.promises.unlink(absolute(dir, path).replace(/\/{2,}/g, "/")).catch(() => undefined);
+  }
+
+  async function addRemote(dir: string, name: string, input: string): Promise<void> {
+    const url = stripRemoteUserinfo(normalizeRemoteUrl(input)).url;
+    if (url === "") throw new GitOperationError(REMOTE_URL_REQUIRED);
+    if (!/^https?:\/\//i.test(url)) throw new GitOperationError(HTTPS_REMOTE_REQUIRED);
+    const existing = (await listRemotesRaw(dir)).find((remote) => remote.name === name);
+    if (existing?.url === url) return;
+    await git.addRemote({ fs, dir, remote: name, url });
+  }
+
+  async function fetch(dir: string): Promise<void> {
+    const remote = await firstRemote(dir);
+    await git.fetch({ fs, dir, ...network(), remote: remote.name, url: normalizeRemoteUrl(remote.url), singleBranch: false, tags: false });
+    lastFetchByProject.set(dir, Date.now());
+  }
+
+  async function pull(dir: string): Promise<void> {
+    const remote = await firstRemote(dir);
+    const identity = await readCommitIdentity(dir);
+    const { branch } = await currentBranchInfo(dir);
+    await git.pull({
+      fs,
+      dir,
+      ...network(),
+      remote: remote.name,
+      url: normalizeRemoteUrl(remote.url),
+      ...(branch ? { ref: branch } : {}),
+      singleBranch: true,
+      fastForward: true,
+      fastForwardOnly: false,
+      author: identity,
+      committer: identity,
+    });
+    lastFetchByProject.set(dir, Date.now());
+  }
+
+  async function push(dir: string): Promise<void> {
+    const remote = await firstRemote(dir);
+    const { branch } = await currentBranchInfo(dir);
+    if (!branch) throw new GitOperationError(NO_CURRENT_BRANCH);
+    const result = await git.push({ fs, dir, ...network(), remote: remote.name, url: normalizeRemoteUrl(remote.url), ref: branch, remoteRef: branch, force: false });
+    if (result && !result.ok) throw new Error(`Push rejected: ${result.error ?? "the remote refused the update"}`);
+  }
+
+  async function createBranch(dir: string, input: string): Promise<void> {
+    const name = input.trim().replace(/^refs\/heads\//i, "");
+    if (name === "") throw new GitOperationError(BRANCH_NAME_REQUIRED);
+    if (name.includes("..") || name.startsWith("/") || name.endsWith("/")) throw new GitOperationError(INVALID_BRANCH_NAME);
+    const head = await resolveHeadCommit(dir);
+    const branches = await listLocalBranches(dir);
+    if (!head) {
+      await writeHeadRef(dir, name);
+      return;
+    }
+    if (branches.includes(name)) {
+      if ((await currentBranchInfo(dir)).branch === name) return;
+      await git.checkout({ fs, dir, ref: name });
+      return;
+    }
+    try {
+      await git.branch({ fs, dir, ref: name, checkout: true });
+    } catch {
+      await writeBranchRef(dir, name, head);
+      await git.checkout({ fs, dir, ref: name });
+    }
+    if (!(await listLocalBranches(dir)).includes(name)) {
+      await writeBranchRef(dir, name, head);
+      await writeHeadRef(dir, name);
+    }
+  }
+
+  async function checkout(dir: string, branch: string): Promise<void> {
+    if (!(await resolveHeadCommit(dir))) {
+      await writeHeadRef(dir, branch);
+      return;
+    }
+    if (!(await listLocalBranches(dir)).includes(branch)) throw new GitOperationError(`Branch "${branch}" does not exist. Create it first.`);
+    await git.checkout({ fs, dir, ref: branch });
+  }
+
+  async function log(dir: string, limit = 50): Promise<GitCommitEntry[]> {
+    try {
+      const branches = await listLocalBranches(dir);
+      const { branch: current } = await currentBranchInfo(dir);
+      const tips = new Map<string, string>();
+      const sets = new Map<string, Set<string>>();
+      const histories = new Map<string, Awaited<ReturnType<typeof git.log>>>();
+      for (const name of branches) {
+        const tip = await git.resolveRef({ fs, dir, ref: `refs/heads/${name}` }).catch(() => null);
+        if (!tip) continue;
+        tips.set(name, tip);
+        const history = await git.log({ fs, dir, ref: `refs/heads/${name}`, depth: limit }).catch(() => null);
+        if (history) {
+          histories.set(name, history);
+          sets.set(name, new Set(history.map((entry) => entry.oid)));
+        }
+      }
+      const start = current && tips.has(current) ? `refs/heads/${current}` : "HEAD";
+      const base = await git.log({ fs, dir, ref: start, depth: limit }).catch(() => null);
+      if (!base) return [];
+      const collected = [...base];
+      const seen = new Set(base.map((entry) => entry.oid));
+      for (const name of branches) {
+        for (const entry of histories.get(name) ?? []) {
+          if (seen.has(entry.oid)) continue;
+          seen.add(entry.oid);
+          collected.push(entry);
+        }
+      }
+      return collected
+        .map((entry, order) => ({ entry, order }))
+        .sort((a, b) => b.entry.commit.author.timestamp - a.entry.commit.author.timestamp || a.order - b.order)
+        .slice(0, limit)
+        .map(({ entry }) => ({
+          oid: entry.oid,
+          message: entry.commit.message,
+          author: entry.commit.author.name,
+          email: entry.commit.author.email,
+          timestamp: entry.commit.author.timestamp * 1000,
+          branches: branches.filter((name) => sets.get(name)?.has(entry.oid)),
+          tips: branches.filter((name) => tips.get(name) === entry.oid),
+        }));
+    } catch {
+      return [];
+    }
+  }
+
+  async function readCommitFileText(dir: string, oid: string | null, filepath: string): Promise<string | null> {
+    if (!oid) return null;
+    try {
+      return decodeUtf8((await git.readBlob({ fs, dir, oid, filepath })).blob);
+    } catch {
+      return null;
+    }
+  }
+
+  async function readWorkTreeText(dir: string, path: string): Promise<string | null> {
+    return readText(absolute(dir, path));
+  }
+
+  async function matrixRow(dir: string, path: string): Promise<StatusMatrixRow | null> {
+    const rows = (await git.statusMatrix({ fs, dir, filepaths: [path] })) as StatusMatrixRow[];
+    return rows.find(([rowPath]) => rowPath === path) ?? null;
+  }
+
+  async function readIndexSideText(dir: string, path: string): Promise<string | null> {
+    try {
+      const head = await resolveHeadCommit(dir);
+      const row = await matrixRow(dir, path);
+      if (!row) return head ? readCommitFileText(dir, head, path) : null;
+      const [, headCode, workdir, stage] = row;
+      if (headCode === 0 && stage === 2) return readWorkTreeText(dir, path);
+      if (headCode === 1 && workdir === 0 && stage === 0) return readCommitFileText(dir, head, path);
+      if (stage === 2 || stage === 3) {
+        const text = await readWorkTreeText(dir, path);
+        if (text !== null) return text;
+      }
+      return headCode === 1 ? readCommitFileText(dir, head, path) : readWorkTreeText(dir, path);
+    } catch {
+      return readWorkTreeText(dir, path);
+    }
+  }
+
+  async function getFileDiff(dir: string, path: string, options: { staged?: boolean; status?: string } = {}): Promise<FileDiff> {
+    const staged = Boolean(options.staged);
+    let status = options.status ?? "modified";
+    try {
+      const row = await matrixRow(dir, path);
+      const entries = row ? mapStatusMatrixRow(row) : [];
+      const entry = entries.find((candidate) => candidate.staged === staged) ?? entries[0];
+      if (entry) status = entry.status;
+    } catch {
+      // The given status stands.
+    }
+    const headText = await readCommitFileText(dir, await resolveHeadCommit(dir), path);
+    const indexText = await readIndexSideText(dir, path);
+    const workText = await readWorkTreeText(dir, path);
+    const first = (...texts: Array<string | null>) => texts.find((text) => text !== null) ?? "";
+    let oldText: string;
+    let newText: string;
+    if (staged && status === "deleted") [oldText, newText] = [first(headText, indexText), ""];
+    else if (staged) [oldText, newText] = [first(headText), first(indexText, workText)];
+    else if (status === "untracked" || status === "added") [oldText, newText] = ["", first(workText, indexText)];
+    else if (status === "deleted") [oldText, newText] = [first(indexText, headText), ""];
+    else [oldText, newText] = [first(indexText, headText), first(workText)];
+    return buildFileDiff({ path, absolutePath: absolute(dir, path), staged, status, oldText, newText });
+  }
+
+  async function resolveConflict(dir: string, path: string, side: "ours" | "theirs"): Promise<void> {
+    if (side === "ours") {
+      await git.checkout({ fs, dir, ref: "HEAD", filepaths: [path], force: true, noUpdateHead: true });
+    } else {
+      const theirs =
+        (await git.resolveRef({ fs, dir, ref: "MERGE_HEAD" }).catch(() => null)) ?? (await git.resolveRef({ fs, dir, ref: "REBASE_HEAD" }).catch(() => null));
+      if (!theirs) throw new GitOperationError(NO_MERGE_HEAD);
+      const { blob } = await git.readBlob({ fs, dir, oid: theirs, filepath: path });
+      await fs.promises.writeFile(absolute(dir, path), decodeUtf8(blob));
+    }
+    await git.add({ fs, dir, filepath: path });
+  }
+
+  return {
+    status,
+    init,
+    stage,
+    unstage,
+    commit,
+    discard,
+    listRemotes: async (dir: string) => (await listRemotesRaw(dir)).map(({ name, url }) => ({ name, url: redactUserinfo(url) })),
+    addRemote,
+    removeRemote: (dir: string, name: string) => git.deleteRemote({ fs, dir, remote: name }),
+    fetch,
+    pull,
+    push,
+    currentBranch: async (dir: string) => (await currentBranchInfo(dir)).branch,
+    listBranches: listLocalBranches,
+    createBranch,
+    checkout,
+    log,
+    getFileDiff,
+    resolveConflict,
+  };
+}
+
+type RawOperations = ReturnType<typeof createOperations>;
+export type GitOperations = RawOperations;
+
+/** A new operations object; each operation is one step of the page's git command chain, its failure worded for the user. */
+export function createGitOperations(): GitOperations {
+  const raw = createOperations();
+  const wrapped = {} as Record<string, unknown>;
+  for (const [name, operation] of Object.entries(raw)) {
+    wrapped[name] = (...args: unknown[]) => runGitOperation(() => (operation as (...a: unknown[]) => Promise<unknown>)(...args));
+  }
+  return wrapped as GitOperations;
+}
+
+let operations: GitOperations | null = null;
+
+/** The page's one operations object. */
+export function getGitOperations(): GitOperations {
+  operations ??= createGitOperations();
+  return operations;
+}

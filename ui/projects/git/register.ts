@@ -1,0 +1,9 @@
+// Git's part of the store. The shell imports this once, before the store is used.
+import { injectSlice } from "../../foundation/appStore";
+import { provideGitActions } from "../../foundation/store";
+import { openGitUiTab } from "./actions/openUiTab";
+import { refreshGitStatus } from "./actions/refreshStatus";
+import { gitReducer } from "./gitSlice";
+
+injectSlice("git", gitReducer);
+provideGitActions({ refreshStatus: () => refreshGitStatus(), openUiTab: () => openGitUiTab() });
