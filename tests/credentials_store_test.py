@@ -136,6 +136,13 @@ class CredentialStore(unittest.TestCase):
         self.assertEqual(listed.count("attribute.key = " + ENTRY), 1, listed)
         self.assertNotIn(TOKEN, listed)
 
+    def test_the_origin_saved_with_the_credentials_is_read_back_with_them(self):
+        reply, _ = self.call("set", {"username": "octocat", "password": TOKEN, "origin": "https://git.example:8443"})
+        self.assertEqual(reply, {"ok": True, "value": None})
+        self.assertEqual(self.call("get")[0], {"ok": True, "value": {"username": "octocat", "password": TOKEN, "origin": "https://git.example:8443"}})
+        self.assertEqual(self.call("set", {"username": "u", "password": "x", "origin": 7})[0],
+                         {"ok": False, "error": "invalid args `origin` for command `set`: invalid type: integer `7`, expected a string"})
+
     def test_the_secret_is_written_to_no_file_in_the_clear(self):
         self.call("set", {"username": "octocat", "password": TOKEN})
         self.assertIn(TOKEN, self.keyring.search())

@@ -19,6 +19,8 @@ export interface ServeHost {
   sqlite(sql: string, file?: string): Row[];
   /** Queues what the next native dialogs answer, as the user would choose. */
   queueDialogAnswers(answers: unknown[]): Promise<void>;
+  /** What the host wrote to standard error so far. */
+  errorOutput(): string;
   /** SIGTERM (SIGKILL after 5 s), then removes a home folder made for it. */
   stop(): Promise<void>;
   /** SIGKILL, as a crash would end it; the home folder stays. */

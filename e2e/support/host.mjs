@@ -65,6 +65,7 @@ export async function startServeHost({ home, binary = KORVANE_BINARY } = {}) {
       pageUrl: (query = "") => `${url}?token=${token}${query}`,
       sqlite: (sql, file = "korvane.db") => sqliteRows(join(configDir, file), sql),
       queueDialogAnswers: (answers) => queueDialogAnswers(url, token, answers),
+      errorOutput: () => stderr,
       stop,
       kill: () => killChild(child),
     };

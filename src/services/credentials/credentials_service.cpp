@@ -91,6 +91,8 @@ void get_credentials(Invocation invocation)
         json::OrderedJson answer;
         answer["username"] = credentials->username;
         answer["password"] = credentials->password;
+        if (!credentials->origin.empty())
+            answer["origin"] = credentials->origin;
         reply(Reply::resolve(json::to_compact_text(answer)));
     });
 }
@@ -107,7 +109,16 @@ void set_credentials(Invocation invocation)
         invocation.reply(Reply::reject(password.error()));
         return;
     }
-    GitCredentials credentials { username.release_value(), password.release_value() };
+    std::string origin;
+    if (invocation.arguments.contains("origin") && !invocation.arguments["origin"].is_null()) {
+        auto given = text_argument(invocation.arguments, "origin");
+        if (given.is_error()) {
+            invocation.reply(Reply::reject(given.error()));
+            return;
+        }
+        origin = given.release_value();
+    }
+    GitCredentials credentials { username.release_value(), password.release_value(), std::move(origin) };
     store_work().post([reply = std::move(invocation.reply), credentials = std::move(credentials)] {
         auto written = write_git_credentials(credentials);
         reply(written.is_error() ? Reply::reject(written.error()) : Reply::resolve("null"));

@@ -27,7 +27,10 @@ Result<std::optional<GitCredentials>> read_git_credentials()
     secret_password_free(secret);
     if (!stored.is_object() || !stored.contains("username") || !stored["username"].is_string() || !stored.contains("password") || !stored["password"].is_string())
         return Err { std::string("credential store: the entry ") + git_credentials_entry + " is not in the form this program saves" };
-    return std::optional<GitCredentials> { GitCredentials { stored["username"].get<std::string>(), stored["password"].get<std::string>() } };
+    std::string origin;
+    if (stored.contains("origin") && stored["origin"].is_string())
+        origin = stored["origin"].get<std::string>();
+    return std::optional<GitCredentials> { GitCredentials { stored["username"].get<std::string>(), stored["password"].get<std::string>(), std::move(origin) } };
 }
 
 Status<> write_git_credentials(GitCredentials const& credentials)
@@ -35,6 +38,8 @@ Status<> write_git_credentials(GitCredentials const& credentials)
     json::OrderedJson record;
     record["username"] = credentials.username;
     record["password"] = credentials.password;
+    if (!credentials.origin.empty())
+        record["origin"] = credentials.origin;
     auto secret = json::to_compact_text(record);
     g_autoptr(GError) error = nullptr;
     bool stored = secret_password_store_sync(git_credentials_schema(), SECRET_COLLECTION_DEFAULT, item_label, secret.c_str(), nullptr, &error, "key", git_credentials_entry, end_of_attributes);

@@ -16,6 +16,9 @@ inline constexpr char const* git_credentials_entry = "korvane.git.httpsAuth";
 struct GitCredentials {
     std::string username;
     std::string password;
+    // The scheme, host and port the credentials were saved for; they are
+    // offered to no other. Empty in an entry that names none.
+    std::string origin;
 };
 
 // Nothing when no entry is saved. Failures name the store's reason, never the secret.

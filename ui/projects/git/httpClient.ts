@@ -1,5 +1,6 @@
 import { Buffer } from "buffer";
 import { gitHttpRequest } from "../../foundation/host";
+import { failureMessage } from "../../foundation/store";
 
 // The git library's HTTP client: each exchange is one host `git_http_request`,
 // bodies whole and base64-encoded. Nothing is added, judged, retried or kept.
@@ -63,6 +64,9 @@ export const hostGitHttp = {
       headers: request.headers ?? {},
       body_base64: body === undefined ? null : toBase64(body),
       timeout_ms: GIT_HTTP_TIMEOUT_MS,
+    }).catch((reason: unknown) => {
+      // The host rejects with a text; the library annotates what it catches, which a string cannot hold.
+      throw reason instanceof Error ? reason : new Error(failureMessage(reason));
     });
     const bytes = answer.body_base64 ? new Uint8Array(Buffer.from(answer.body_base64, "base64")) : new Uint8Array(0);
     return {

@@ -65,7 +65,7 @@ describe("one exchange through git_http_request", () => {
 
   it("lets the host's rejection fail the exchange", async () => {
     const { git } = await loadWithHost(() => Promise.reject("Git HTTP request failed: couldn't connect"));
-    await expect(git.hostGitHttp.request({ url: "https://h.example/x" })).rejects.toBe("Git HTTP request failed: couldn't connect");
+    await expect(git.hostGitHttp.request({ url: "https://h.example/x" })).rejects.toThrow(/^Git HTTP request failed: couldn't connect$/);
   });
 });
 

@@ -1,0 +1,340 @@
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, unlinkSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { getGitOperations, setGitAuthCredentials, type GitChangeEntry } from "../ui/projects/git";
+import { startDataHost, type DataHost } from "./support/data-host";
+import { startGitServer, startRedirectServer, type GitServer } from "./support/git-server.mjs";
+
+/*
+ * The git operations run here over the real host (file system and
+ * git_http_request) against real repositories; the git command line is the
+ * oracle for what they wrote, and `git http-backend` on loopback is the remote.
+ */
+
+// No Secret Service in this file: saved credentials live in memory only.
+process.env.DBUS_SESSION_BUS_ADDRESS = "unix:path=/nonexistent/korvane-test-bus";
+
+const USER = { username: "octo", password: "tok-3f9a0c" };
+const AUTH_TEXT = "Authentication failed. Open Sync → set a GitHub Personal Access Token (PAT) as the password (username can be your GitHub username or `git`).";
+
+let host: DataHost;
+let root: string;
+let remotes: string;
+let gate: GitServer;
+let open: GitServer;
+let redirect: GitServer;
+const git = getGitOperations();
+
+const cli = (dir: string, ...args: string[]) =>
+  execFileSync("git", ["-C", dir, ...args], { encoding: "utf8", env: { ...process.env, GIT_AUTHOR_NAME: "Cli", GIT_AUTHOR_EMAIL: "cli@localhost", GIT_COMMITTER_NAME: "Cli", GIT_COMMITTER_EMAIL: "cli@localhost" } });
+
+function write(dir: string, files: Record<string, string>) {
+  for (const [path, text] of Object.entries(files)) {
+    mkdirSync(join(dir, path, ".."), { recursive: true });
+    writeFileSync(join(dir, path), text);
+  }
+}
+
+/** A fresh folder for one project. */
+function project(name: string): string {
+  const dir = join(root, name);
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+/** A bare repository that the remote servers serve at /NAME.git. */
+function bare(name: string): string {
+  const dir = join(remotes, `${name}.git`);
+  execFileSync("git", ["init", "-q", "--bare", "-b", "main", dir]);
+  return dir;
+}
+
+/** `git status --porcelain` as change entries: a staged entry for X, an unstaged one for Y. */
+function porcelainEntries(dir: string): GitChangeEntry[] {
+  const words: Record<string, GitChangeEntry["status"]> = { A: "added", M: "modified", D: "deleted" };
+  const entries: GitChangeEntry[] = [];
+  for (const line of cli(dir, "status", "--porcelain", "--untracked-files=all").split("\n").filter(Boolean)) {
+    const [x, y, path] = [line[0]!, line[1]!, line.slice(3)];
+    if (x === "?") entries.push({ path, status: "untracked", staged: false });
+    if (words[x]) entries.push({ path, status: words[x]!, staged: true });
+    if (words[y]) entries.push({ path, status: words[y]!, staged: false });
+  }
+  return entries;
+}
+
+const byPath = (entries: GitChangeEntry[]) => [...entries].sort((a, b) => a.path.localeCompare(b.path) || Number(b.staged) - Number(a.staged));
+
+/** A project with one commit made by our operations. */
+async function committedProject(name: string, files: Record<string, string> = { "a.txt": "alpha\n" }): Promise<string> {
+  const dir = project(name);
+  await git.init(dir);
+  write(dir, files);
+  await git.stage(dir, Object.keys(files));
+  await git.commit(dir, "First");
+  return dir;
+}
+
+beforeAll(async () => {
+  host = await startDataHost();
+  root = join(host.home, "projects");
+  remotes = join(host.home, "remotes");
+  mkdirSync(root, { recursive: true });
+  mkdirSync(remotes, { recursive: true });
+  gate = await startGitServer({ root: remotes, credentials: USER });
+  open = await startGitServer({ root: remotes });
+  redirect = await startRedirectServer(gate.origin);
+});
+
+afterAll(async () => {
+  await Promise.all([gate?.close(), open?.close(), redirect?.close()]);
+  await host?.stop();
+});
+
+describe("a repository made and changed by the operations, read by the command line", () => {
+  it("initialises with HEAD on main and the Korvane identity, with main listed before any commit", async () => {
+    const dir = project("fresh");
+    await git.init(dir);
+    expect(cli(dir, "symbolic-ref", "HEAD").trim()).toBe("refs/heads/main");
+    expect(cli(dir, "config", "user.name").trim()).toBe("Korvane");
+    expect(cli(dir, "config", "user.email").trim()).toBe("korvane@localhost");
+    const status = await git.status(dir);
+    expect(status).toMatchObject({ enabled: true, branch: "main", detachedHead: false, changes: [], hasRemote: false, mergeInProgress: false });
+    expect(await git.listBranches(dir)).toEqual(["main"]);
+    expect(await git.log(dir)).toEqual([]);
+    expect(await git.status(project("no-git"))).toMatchObject({ enabled: false, branch: null, changes: [] });
+  });
+
+  it("commits what was staged as the command line would, and fsck finds nothing wrong", async () => {
+    const dir = await committedProject("commit", { "a.txt": "alpha\n", "korvane/collections/r.json": "{}\n", ".gitignore": "*.secret\n", "env.secret": "k" });
+    expect(cli(dir, "log", "-1", "--format=%an|%ae|%cn|%s").trim()).toBe("Korvane|korvane@localhost|Korvane|First");
+    expect(cli(dir, "ls-files").split("\n").filter(Boolean)).toEqual([".gitignore", "a.txt", "korvane/collections/r.json"]);
+    expect(cli(dir, "fsck", "--strict")).toBe("");
+    const [entry] = await git.log(dir);
+    expect(entry).toMatchObject({ message: "First\n", author: "Korvane", email: "korvane@localhost", branches: ["main"], tips: ["main"] });
+    expect(entry!.oid).toBe(cli(dir, "rev-parse", "HEAD").trim());
+  });
+
+  it("reports the same changes as git status --porcelain", async () => {
+    const dir = await committedProject("status", { "keep.txt": "k\n", "edit.txt": "1\n", "staged.txt": "1\n", "both.txt": "1\n", "gone.txt": "g\n", "rm.txt": "r\n", ".gitignore": "*.secret\n" });
+    write(dir, { "edit.txt": "2\n", "staged.txt": "2\n", "both.txt": "2\n", "new.txt": "n\n", "dir/untracked.txt": "u\n", "x.secret": "s" });
+    unlinkSync(join(dir, "gone.txt"));
+    unlinkSync(join(dir, "rm.txt"));
+    write(dir, { "added.txt": "a\n" });
+    await git.stage(dir, ["staged.txt", "both.txt", "rm.txt", "added.txt"]);
+    write(dir, { "both.txt": "3\n" });
+    const { changes } = await git.status(dir);
+    expect(byPath(changes)).toEqual(byPath(porcelainEntries(dir)));
+    expect(changes.find((change) => change.path === "both.txt" && change.staged)).toBeDefined();
+  });
+
+  it("stages exactly the listed paths in batches, never the whole work tree", async () => {
+    const files = Object.fromEntries(Array.from({ length: 40 }, (_, i) => [`f${String(i).padStart(2, "0")}.txt`, `${i}\n`]));
+    const dir = await committedProject("batches", files);
+    for (const name of Object.keys(files)) write(dir, { [name]: "changed\n" });
+    write(dir, { "extra.txt": "new\n" });
+    const listed = Object.keys(files).slice(0, 33);
+    unlinkSync(join(dir, listed[0]!));
+    await git.stage(dir, listed);
+    expect(cli(dir, "diff", "--cached", "--name-only").split("\n").filter(Boolean)).toEqual(listed);
+    expect(cli(dir, "diff", "--cached", "--name-status", "--", listed[0]!).trim()).toBe(`D\t${listed[0]}`);
+    expect(cli(dir, "status", "--porcelain", "--", "extra.txt").trim()).toBe("?? extra.txt");
+  });
+
+  it("discards: committed files come back, untracked ones are deleted, the status is clean", async () => {
+    const dir = await committedProject("discard", { "a.txt": "alpha\n", "b.txt": "beta\n" });
+    write(dir, { "a.txt": "changed\n", "b.txt": "staged\n", "new.txt": "n\n" });
+    await git.stage(dir, ["b.txt"]);
+    await git.discard(dir, ["a.txt", "b.txt", "new.txt"]);
+    expect(readFileSync(join(dir, "a.txt"), "utf8")).toBe("alpha\n");
+    expect(readFileSync(join(dir, "b.txt"), "utf8")).toBe("beta\n");
+    expect(existsSync(join(dir, "new.txt"))).toBe(false);
+    expect(cli(dir, "status", "--porcelain")).toBe("");
+  });
+
+  it("diffs a modified file against HEAD and a staged new file against nothing", async () => {
+    const dir = await committedProject("diff", { "a.txt": "a\nb\nc\n" });
+    write(dir, { "a.txt": "a\nB\nc\n", "n.txt": "n\n" });
+    await git.stage(dir, ["n.txt"]);
+    const modified = await git.getFileDiff(dir, "a.txt", { staged: false });
+    expect(modified.hunks.map((hunk) => hunk.header)).toEqual(["@@ -1,4 +1,4 @@"]);
+    expect(modified.hunks[0]!.lines.filter((line) => line.kind !== "context").map((line) => `${line.kind} ${line.text}`)).toEqual(["del b", "add B"]);
+    const added = await git.getFileDiff(dir, "n.txt", { staged: true });
+    expect(added).toMatchObject({ status: "added", badge: "ADDED", oldText: "", newText: "n\n" });
+  });
+});
+
+describe("branches", () => {
+  it("renames the unborn branch before the first commit and makes real refs after it", async () => {
+    const dir = project("branches");
+    await git.init(dir);
+    await git.createBranch(dir, "refs/heads/feature/x");
+    expect(readFileSync(join(dir, ".git/HEAD"), "utf8")).toBe("ref: refs/heads/feature/x\n");
+    expect(existsSync(join(dir, ".git/refs/heads/feature"))).toBe(false);
+    expect(await git.listBranches(dir)).toEqual(["feature/x"]);
+    await git.checkout(dir, "main");
+    expect(cli(dir, "symbolic-ref", "HEAD").trim()).toBe("refs/heads/main");
+
+    write(dir, { "a.txt": "a\n" });
+    await git.stage(dir, ["a.txt"]);
+    await git.commit(dir, "First");
+    await git.createBranch(dir, "feature/y");
+    const head = cli(dir, "rev-parse", "HEAD").trim();
+    expect(readFileSync(join(dir, ".git/refs/heads/feature/y"), "utf8").trim()).toBe(head);
+    expect(cli(dir, "symbolic-ref", "--short", "HEAD").trim()).toBe("feature/y");
+    expect(cli(dir, "branch", "--format=%(refname:short)").split("\n").filter(Boolean)).toEqual(["feature/y", "main"]);
+  });
+
+  it.each([
+    ["  ", "Branch name is required"],
+    ["a..b", "Invalid branch name"],
+    ["/lead", "Invalid branch name"],
+    ["trail/", "Invalid branch name"],
+  ])("refuses the branch name %j: %s", async (name, text) => {
+    await expect(git.createBranch(project("bad-branch"), name)).rejects.toThrow(text);
+  });
+
+  it("refuses to check out a branch that does not exist once there are commits", async () => {
+    const dir = await committedProject("checkout");
+    await expect(git.checkout(dir, "nope")).rejects.toThrow('Branch "nope" does not exist. Create it first.');
+  });
+});
+
+describe("remotes", () => {
+  it.each([
+    ["the scp-like form is stored as HTTPS with .git", "git@host.example:team/app", "https://host.example/team/app.git"],
+    ["a bare host and path gains the scheme", "host.example/team/app", "https://host.example/team/app"],
+    ["userinfo is never stored", "https://me:s3cret@host.example/team/app.git", "https://host.example/team/app.git"],
+  ])("%s", async (_, input, stored) => {
+    const dir = await committedProject(`remote-${stored.length}-${input.length}`);
+    await git.addRemote(dir, "origin", input);
+    expect(cli(dir, "config", "remote.origin.url").trim()).toBe(stored);
+    expect(cli(dir, "config", "remote.origin.fetch").trim()).toBe("+refs/heads/*:refs/remotes/origin/*");
+    expect(await git.listRemotes(dir)).toEqual([{ name: "origin", url: stored }]);
+  });
+
+  it("refuses a blank or non-HTTP address, and shows a stored userinfo as ***", async () => {
+    const dir = await committedProject("remote-refusals");
+    await expect(git.addRemote(dir, "origin", "  ")).rejects.toThrow("Remote URL is required");
+    await expect(git.addRemote(dir, "origin", "file:///srv/repo.git")).rejects.toThrow(
+      "Use an HTTPS remote URL (e.g. https://github.com/owner/repo.git). SSH remotes are converted when possible.",
+    );
+    cli(dir, "remote", "add", "cli", "https://me:s3cret@host.example/a.git");
+    expect(await git.listRemotes(dir)).toEqual([{ name: "cli", url: "https://***@host.example/a.git" }]);
+    expect((await git.status(dir)).remotes).toEqual([{ name: "cli", url: "https://***@host.example/a.git" }]);
+    await git.removeRemote(dir, "cli");
+    expect(cli(dir, "remote")).toBe("");
+    for (const step of [git.fetch, git.pull, git.push]) await expect(step(dir)).rejects.toThrow("No remotes configured. Add a remote first.");
+  });
+});
+
+describe("fetch, pull and push over git http-backend", () => {
+  it("pushes and fetches with the credentials saved for the remote, and is refused without them", async () => {
+    const remote = bare("pushed");
+    const dir = await committedProject("push");
+    await git.addRemote(dir, "origin", `${gate.origin}/pushed.git`);
+    await setGitAuthCredentials(null);
+    await expect(git.push(dir)).rejects.toThrow(AUTH_TEXT);
+
+    await setGitAuthCredentials({ ...USER, origin: open.origin });
+    await expect(git.push(dir)).rejects.toThrow(AUTH_TEXT);
+    expect(gate.seen.filter((request) => request.authorization !== null)).toEqual([]);
+
+    await setGitAuthCredentials({ ...USER, origin: gate.origin });
+    await git.push(dir);
+    expect(cli(remote, "log", "--format=%s", "main").trim()).toBe("First");
+    expect(cli(remote, "rev-parse", "main")).toBe(cli(dir, "rev-parse", "HEAD"));
+
+    await git.fetch(dir);
+    const status = await git.status(dir);
+    expect(status).toMatchObject({ ahead: 0, behind: 0, upstream: "origin/main" });
+    expect(status.lastFetchedAt).toEqual(expect.any(Number));
+  });
+
+  it("gives up after refused credentials with the library's own cancellation text", async () => {
+    bare("refused");
+    const dir = await committedProject("refused");
+    await git.addRemote(dir, "origin", `${gate.origin}/refused.git`);
+    await setGitAuthCredentials({ username: "octo", password: "wrong", origin: gate.origin });
+    await expect(git.push(dir)).rejects.toThrow(/^The operation was canceled\.$/);
+  });
+
+  it("never carries the credentials through a redirect to another origin", async () => {
+    bare("redirected");
+    const dir = await committedProject("redirected");
+    await git.addRemote(dir, "origin", `${redirect.origin}/redirected.git`);
+    await setGitAuthCredentials({ ...USER, origin: redirect.origin });
+    const before = gate.seen.length;
+    await expect(git.push(dir)).rejects.toThrow("The operation was canceled.");
+    expect(redirect.seen.some((request) => request.authorization !== null)).toBe(true);
+    const atGate = gate.seen.slice(before);
+    expect(atGate.length).toBeGreaterThan(0);
+    expect(atGate.filter((request) => request.authorization !== null || request.cookie !== null)).toEqual([]);
+  });
+
+  it("pulls what the command line pushed, and a push behind the remote is rejected", async () => {
+    const remote = bare("shared");
+    await setGitAuthCredentials(null);
+    const dir = await committedProject("shared");
+    await git.addRemote(dir, "origin", `${open.origin}/shared.git`);
+    // The open server lets anyone push.
+    await git.push(dir);
+    const other = join(root, "shared-cli");
+    execFileSync("git", ["clone", "-q", remote, other]);
+    write(other, { "b.txt": "from the command line\n" });
+    cli(other, "add", "b.txt");
+    cli(other, "commit", "-q", "-m", "Second");
+    cli(other, "push", "-q", "origin", "main");
+
+    write(dir, { "c.txt": "local\n" });
+    await git.stage(dir, ["c.txt"]);
+    await git.commit(dir, "Local");
+    await expect(git.push(dir)).rejects.toThrow("Push rejected (non-fast-forward). Pull remote changes first.");
+
+    await git.pull(dir);
+    expect(readFileSync(join(dir, "b.txt"), "utf8")).toBe("from the command line\n");
+    expect(cli(dir, "log", "-1", "--format=%P").trim().split(" ")).toHaveLength(2);
+    await git.push(dir);
+    expect(cli(remote, "rev-parse", "main")).toBe(cli(dir, "rev-parse", "HEAD"));
+    expect(cli(dir, "fsck", "--strict")).toBe("");
+  });
+
+  it("names an unreachable remote a network error, once", async () => {
+    const dir = await committedProject("unreachable");
+    await git.addRemote(dir, "origin", "http://127.0.0.1:9/nothing.git");
+    await expect(git.fetch(dir)).rejects.toThrow(/^Network error talking to remote: Git HTTP request failed: (?!.*Network error)/);
+  });
+});
+
+describe("a conflict made with the command line", () => {
+  it("shows the path as conflicted, refuses to commit, and commits the merge once resolved", async () => {
+    const dir = await committedProject("conflict", { "a.txt": "base\n", "b.txt": "b\n" });
+    cli(dir, "checkout", "-q", "-b", "theirs");
+    write(dir, { "a.txt": "theirs\n" });
+    cli(dir, "commit", "-q", "-am", "Theirs");
+    cli(dir, "checkout", "-q", "main");
+    write(dir, { "a.txt": "ours\n" });
+    cli(dir, "commit", "-q", "-am", "Ours");
+    expect(() => cli(dir, "merge", "-q", "theirs")).toThrow();
+
+    const status = await git.status(dir);
+    expect(status.mergeInProgress).toBe(true);
+    expect(status.changes.filter((change) => change.path === "a.txt")).toEqual([{ path: "a.txt", status: "conflicted", staged: false }]);
+    await expect(git.commit(dir, "Merge")).rejects.toThrow("Merge conflict. Resolve conflicts and try again.");
+
+    await git.resolveConflict(dir, "a.txt", "theirs");
+    expect(readFileSync(join(dir, "a.txt"), "utf8")).toBe("theirs\n");
+    expect((await git.status(dir)).changes.filter((change) => change.status === "conflicted")).toEqual([]);
+    await git.commit(dir, "Merge theirs");
+    expect(cli(dir, "log", "-1", "--format=%P").trim().split(" ")).toEqual([cli(dir, "rev-parse", "HEAD~1").trim(), cli(dir, "rev-parse", "theirs").trim()]);
+    expect(existsSync(join(dir, ".git/MERGE_HEAD"))).toBe(false);
+    expect(cli(dir, "status", "--porcelain")).toBe("");
+    // The command line's own stopped merge leaves a tree that nothing names.
+    expect(cli(dir, "fsck", "--strict", "--no-dangling")).toBe("");
+  });
+
+  it("cannot take theirs outside a merge", async () => {
+    const dir = await committedProject("no-merge");
+    await expect(git.resolveConflict(dir, "a.txt", "theirs")).rejects.toThrow("No MERGE_HEAD — cannot take theirs outside an active merge.");
+  });
+});
