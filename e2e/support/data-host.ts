@@ -23,8 +23,9 @@ export interface HostCall {
 
 type Waiter = { text: string; resolve: () => void };
 
-export async function startDataHost(): Promise<DataHost> {
-  const host = await startServeHost();
+/** Starts the host (options as for `startServeHost`) and points the page's modules here at it. */
+export async function startDataHost(options?: Parameters<typeof startServeHost>[0]): Promise<DataHost> {
+  const host = await startServeHost(options);
   const waiters: Waiter[] = [];
   const recorders = new Set<HostCall[]>();
   const plainFetch = globalThis.fetch;
