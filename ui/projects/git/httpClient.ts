@@ -1,6 +1,6 @@
 import { Buffer } from "buffer";
 import { gitHttpRequest } from "../../foundation/host";
-import { failureMessage } from "../../foundation/store";
+import { failureText } from "./formatGitError";
 
 // The git library's HTTP client: each exchange is one host `git_http_request`,
 // bodies whole and base64-encoded. Nothing is added, judged, retried or kept.
@@ -66,7 +66,7 @@ export const hostGitHttp = {
       timeout_ms: GIT_HTTP_TIMEOUT_MS,
     }).catch((reason: unknown) => {
       // The host rejects with a text; the library annotates what it catches, which a string cannot hold.
-      throw reason instanceof Error ? reason : new Error(failureMessage(reason));
+      throw reason instanceof Error ? reason : new Error(failureText(reason));
     });
     const bytes = answer.body_base64 ? new Uint8Array(Buffer.from(answer.body_base64, "base64")) : new Uint8Array(0);
     return {

@@ -4,7 +4,7 @@ import { decodeUtf8 } from "../format";
 import { createGitLibraryFs, createHostGitNativeFs, type GitLibraryFs } from "../fs";
 import { detectGit } from "../workspace";
 import { createOnAuth, createOnAuthFailure } from "./credentials";
-import { GitOperationError, toGitOperationError } from "./formatGitError";
+import { failureText, GitOperationError, toGitOperationError } from "./formatGitError";
 import { hostGitHttp } from "./httpClient";
 import { normalizeRemoteUrl, redactUserinfo, stripRemoteUserinfo } from "./remoteUrl";
 import { mapStatusMatrixRow, mergeLocalBranches, parseSymbolicHeadBranch, type GitChangeEntry, type StatusMatrixRow } from "./statusRows";
@@ -67,9 +67,22 @@ const lastFetchByProject = new Map<string, number>();
 
 let libraryFs: GitLibraryFs | null = null;
 
+// The host rejects with texts; the library annotates the failures it catches,
+// which a text cannot hold, so each one reaches it as an error of that text.
+function withErrorFailures(fs: GitLibraryFs): GitLibraryFs {
+  const promises = {} as Record<string, unknown>;
+  for (const [name, operation] of Object.entries(fs.promises)) {
+    promises[name] = (...args: unknown[]) =>
+      (operation as (...a: unknown[]) => Promise<unknown>)(...args).catch((reason: unknown) => {
+        throw reason instanceof Error ? reason : new Error(failureText(reason));
+      });
+  }
+  return { promises: promises as unknown as GitLibraryFs["promises"] };
+}
+
 /** The page's one file system for the git library. */
 export function getGitLibraryFs(): GitLibraryFs {
-  libraryFs ??= createGitLibraryFs();
+  libraryFs ??= withErrorFailures(createGitLibraryFs());
   return libraryFs;
 }
 

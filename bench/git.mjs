@@ -1,0 +1,134 @@
+// Times the git operations against the real host, each beside the git command
+// line in the same run:
+//   status  a 5,000-file tree (50 folders) whose index is up to date, with the
+//           host's content reads of work-tree files counted (the goal is none);
+//   fetch   50 MB (and 10 MB) of incompressible files from `git http-backend`
+//           on loopback, beside `git fetch` of the same repository.
+// Run from the repository root after building the host:
+//   node bench/git.mjs [runs]        (KORVANE_BINARY picks another host)
+import { execFileSync } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { performance } from "node:perf_hooks";
+import { fileURLToPath } from "node:url";
+import { runnerImport } from "vite";
+import { startGitServer } from "../e2e/support/git-server.mjs";
+import { startServeHost } from "../e2e/support/host.mjs";
+import { pointPageAt } from "../e2e/support/node-page.mjs";
+import { median } from "./support.mjs";
+
+const RUNS = Number(process.argv[2] ?? 5);
+const FILES = 5000;
+const FOLDERS = 50;
+const FETCH_MB = 50;
+const STATUS_GOAL_MS = 1000;
+const FETCH_GOAL_MS = 10_000;
+
+// The session bus is not needed: no credentials are saved.
+process.env.DBUS_SESSION_BUS_ADDRESS = "unix:path=/nonexistent/korvane-bench-bus";
+const host = await startServeHost();
+pointPageAt(host);
+
+// Host calls by command, and reads of files outside .git.
+const counts = { calls: 0, workTreeReads: 0 };
+const plainFetch = globalThis.fetch;
+globalThis.fetch = async (input, init) => {
+  if (String(input).endsWith("/ipc/invoke") && typeof init?.body === "string") {
+    counts.calls++;
+    const { cmd, args } = JSON.parse(init.body);
+    if (cmd === "plugin:fs|read_file" && !String(args?.path).includes("/.git/")) counts.workTreeReads++;
+  }
+  return plainFetch(input, init);
+};
+
+const root = fileURLToPath(new URL("..", import.meta.url));
+const { module: git } = await runnerImport(`${root}ui/projects/git/index.ts`, { root, configFile: false, logLevel: "error" });
+const operations = git.getGitOperations();
+const cli = (dir, ...args) => execFileSync("git", ["-C", dir, ...args], { encoding: "utf8", maxBuffer: 1 << 26 });
+const time = async (work) => {
+  const start = performance.now();
+  await work();
+  return performance.now() - start;
+};
+const range = (values) => `${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)} ms (median ${median(values).toFixed(0)})`;
+
+try {
+  // Status of an unchanged tree.
+  const tree = join(host.home, "tree");
+  for (let f = 0; f < FOLDERS; f++) {
+    mkdirSync(join(tree, `folder-${f}`), { recursive: true });
+    for (let i = 0; i < FILES / FOLDERS; i++) writeFileSync(join(tree, `folder-${f}`, `request-${i}.json`), `{"id":"req_${f}_${i}","url":"https://api.example/${f}/${i}"}\n`);
+  }
+  cli(tree, "init", "-q", "-b", "main");
+  cli(tree, "add", ".");
+  cli(tree, "-c", "user.name=Bench", "-c", "user.email=bench@localhost", "commit", "-q", "-m", "tree");
+  // Past the index's own second, so no entry is racily clean.
+  cli(tree, "update-index", "--refresh");
+
+  const ours = [];
+  const theirs = [];
+  const reads = [];
+  const calls = [];
+  await operations.status(tree); // warm-up
+  for (let run = 0; run < RUNS; run++) {
+    counts.calls = counts.workTreeReads = 0;
+    let status;
+    ours.push(await time(async () => (status = await operations.status(tree))));
+    reads.push(counts.workTreeReads);
+    calls.push(counts.calls);
+    if (status.changes.length !== 0) throw new Error(`the unchanged tree shows ${status.changes.length} changes`);
+    theirs.push(await time(async () => cli(tree, "status", "--porcelain")));
+  }
+  console.log(`status, ${FILES} files, index up to date, ${RUNS} runs`);
+  console.log(`  korvane      ${range(ours)}; host calls ${Math.min(...calls)}–${Math.max(...calls)}; work-tree content reads ${Math.max(...reads)}`);
+  console.log(`  git status   ${range(theirs)}`);
+  console.log(`  ratio ${(median(ours) / median(theirs)).toFixed(1)}× git; goal < ${STATUS_GOAL_MS} ms with 0 content reads: ${median(ours) < STATUS_GOAL_MS && Math.max(...reads) === 0 ? "met" : "not met"}`);
+
+  // Fetches of 50 MB (the goal's size) and of 10 MB.
+  const remotes = join(host.home, "remotes");
+  mkdirSync(remotes, { recursive: true });
+  const server = await startGitServer({ root: remotes });
+  try {
+    for (const megabytes of [FETCH_MB, 10]) {
+      const source = join(host.home, `source-${megabytes}`);
+      mkdirSync(source, { recursive: true });
+      cli(source, "init", "-q", "-b", "main");
+      for (let i = 0; i < megabytes; i++) writeFileSync(join(source, `blob-${i}.bin`), randomBytes(1 << 20));
+      cli(source, "add", ".");
+      cli(source, "-c", "user.name=Bench", "-c", "user.email=bench@localhost", "commit", "-q", "-m", "payload");
+      execFileSync("git", ["clone", "-q", "--bare", source, join(remotes, `big-${megabytes}.git`)]);
+      const url = `${server.origin}/big-${megabytes}.git`;
+      const oursFetch = [];
+      const theirsFetch = [];
+      let failure = null;
+      const fetchRuns = Math.max(1, Math.min(RUNS, 3));
+      for (let run = 0; run < fetchRuns && !failure; run++) {
+        const dir = join(host.home, `fetch-${megabytes}-${run}`);
+        mkdirSync(dir);
+        await operations.init(dir);
+        await operations.addRemote(dir, "origin", url);
+        try {
+          oursFetch.push(await time(() => operations.fetch(dir)));
+          if (cli(dir, "rev-parse", "refs/remotes/origin/main") !== cli(source, "rev-parse", "HEAD")) throw new Error("the fetch brought another commit");
+        } catch (error) {
+          failure = error instanceof Error ? error.message : String(error);
+        }
+        const peer = join(host.home, `cli-fetch-${megabytes}-${run}`);
+        execFileSync("git", ["init", "-q", peer]);
+        theirsFetch.push(await time(async () => cli(peer, "fetch", "-q", url, "main")));
+        rmSync(dir, { recursive: true, force: true });
+        rmSync(peer, { recursive: true, force: true });
+      }
+      console.log(`fetch, ${megabytes} MB of incompressible files over git http-backend, ${fetchRuns} runs`);
+      console.log(failure ? `  korvane      failed: ${failure}` : `  korvane      ${range(oursFetch)}`);
+      console.log(`  git fetch    ${range(theirsFetch)}`);
+      if (!failure) console.log(`  ratio ${(median(oursFetch) / median(theirsFetch)).toFixed(1)}× git${megabytes === FETCH_MB ? `; goal < ${FETCH_GOAL_MS} ms: ${median(oursFetch) < FETCH_GOAL_MS ? "met" : "not met"}` : ""}`);
+    }
+  } finally {
+    await server.close();
+  }
+} finally {
+  globalThis.fetch = plainFetch;
+  await host.stop();
+}
