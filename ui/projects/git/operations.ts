@@ -67,22 +67,43 @@ const lastFetchByProject = new Map<string, number>();
 
 let libraryFs: GitLibraryFs | null = null;
 
+// The library asks for the index file's stat before each file it compares,
+// to see whether the index changed under it. Within one git command only
+// that command writes the index, so its stat is asked of the host once per
+// command and again after any write through this file system.
+const indexStats = new Map<string, Promise<unknown>>();
+const INDEX_FILE = /\/\.git\/index$/;
+const WRITES = new Set(["writeFile", "unlink", "rename", "rmdir", "mkdir"]);
+
 // The host rejects with texts; the library annotates the failures it catches,
 // which a text cannot hold, so each one reaches it as an error of that text.
-function withErrorFailures(fs: GitLibraryFs): GitLibraryFs {
+function forTheLibrary(fs: GitLibraryFs): GitLibraryFs {
   const promises = {} as Record<string, unknown>;
   for (const [name, operation] of Object.entries(fs.promises)) {
-    promises[name] = (...args: unknown[]) =>
+    const call = (...args: unknown[]) =>
       (operation as (...a: unknown[]) => Promise<unknown>)(...args).catch((reason: unknown) => {
         throw reason instanceof Error ? reason : new Error(failureText(reason));
       });
+    promises[name] = (...args: unknown[]) => {
+      if (WRITES.has(name)) indexStats.clear();
+      const path = String(args[0]);
+      if ((name !== "lstat" && name !== "stat") || !INDEX_FILE.test(path)) return call(...args);
+      const key = `${name} ${path}`;
+      let answer = indexStats.get(key);
+      if (!answer) {
+        answer = call(...args);
+        indexStats.set(key, answer);
+        answer.catch(() => indexStats.delete(key));
+      }
+      return answer;
+    };
   }
   return { promises: promises as unknown as GitLibraryFs["promises"] };
 }
 
 /** The page's one file system for the git library. */
 export function getGitLibraryFs(): GitLibraryFs {
-  libraryFs ??= withErrorFailures(createGitLibraryFs());
+  libraryFs ??= forTheLibrary(createGitLibraryFs());
   return libraryFs;
 }
 
@@ -90,7 +111,12 @@ export function getGitLibraryFs(): GitLibraryFs {
 let commandTail: Promise<unknown> = Promise.resolve();
 
 function runGitOperation<T>(operation: () => Promise<T>): Promise<T> {
-  const run = commandTail.then(operation, operation).catch((failure: unknown) => {
+  const step = () => {
+    // Another program may have written the index between two commands.
+    indexStats.clear();
+    return operation();
+  };
+  const run = commandTail.then(step, step).catch((failure: unknown) => {
     throw toGitOperationError(failure);
   });
   commandTail = run.catch(() => undefined);
