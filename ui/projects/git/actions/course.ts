@@ -38,6 +38,13 @@ export function userText(failure: unknown): string {
   return failure instanceof GitOperationError ? failure.message : formatGitError(failure);
 }
 
+/** Shows a failure as the error line and fails the action with the same text. */
+export function recordGitFailure(dispatch: AppDispatch, failure: unknown): never {
+  const text = userText(failure);
+  dispatch(setGitError(text));
+  throw new Error(text);
+}
+
 interface CourseApi {
   dispatch: AppDispatch;
   getState: () => RootState;
@@ -50,9 +57,7 @@ export async function guarded<T>({ dispatch, getState }: CourseApi, steps: (proj
   try {
     return await steps(projectPath);
   } catch (failure) {
-    const text = userText(failure);
-    dispatch(setGitError(text));
-    throw new Error(text);
+    recordGitFailure(dispatch, failure);
   } finally {
     dispatch(setGitBusy(false));
   }

@@ -1,7 +1,7 @@
-import { createAppAsyncThunk, setGitError } from "../../../foundation/store";
+import { createAppAsyncThunk } from "../../../foundation/store";
 import { setGitActiveDiff, setGitDiffLoading, setGitSelectedDiff, setGitView, type GitDiffSelection } from "../gitSlice";
 import { getGitOperations } from "../operations";
-import { userText } from "./course";
+import { recordGitFailure } from "./course";
 
 /** Computes the diff of one change; an answer that arrives after another file was picked is not shown. */
 export const selectGitFileDiff = createAppAsyncThunk("git/selectFileDiff", async (selection: GitDiffSelection, { dispatch, getState }) => {
@@ -21,9 +21,7 @@ export const selectGitFileDiff = createAppAsyncThunk("git/selectFileDiff", async
     if (current?.path === selection.path && current.staged === selection.staged) dispatch(setGitActiveDiff(diff));
     return diff;
   } catch (failure) {
-    const text = userText(failure);
-    dispatch(setGitError(text));
-    throw new Error(text);
+    recordGitFailure(dispatch, failure);
   } finally {
     dispatch(setGitDiffLoading(false));
   }

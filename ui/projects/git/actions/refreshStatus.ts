@@ -1,5 +1,5 @@
-import { createAppAsyncThunk, setGitError } from "../../../foundation/store";
-import { refreshGitState, userText } from "./course";
+import { createAppAsyncThunk } from "../../../foundation/store";
+import { recordGitFailure, refreshGitState } from "./course";
 
 /**
  * Reads the repository into the slice again. While a git action is busy it
@@ -12,9 +12,7 @@ export const refreshGitStatus = createAppAsyncThunk("git/refreshStatus", async (
   try {
     await refreshGitState(dispatch, projectPath);
   } catch (failure) {
-    const text = userText(failure);
-    dispatch(setGitError(text));
-    throw new Error(text);
+    recordGitFailure(dispatch, failure);
   }
   return getState().git.status;
 });
