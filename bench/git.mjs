@@ -5,7 +5,8 @@
 //   fetch   50 MB (and 10 MB) of incompressible files from `git http-backend`
 //           on loopback, beside `git fetch` of the same repository.
 // Run from the repository root after building the host:
-//   node bench/git.mjs [runs]        (KORVANE_BINARY picks another host)
+//   node bench/git.mjs [runs] [megabytes…]   (default 5 runs, fetches of 50 and 10 MB;
+//                                             KORVANE_BINARY picks another host)
 import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
@@ -22,6 +23,7 @@ const RUNS = Number(process.argv[2] ?? 5);
 const FILES = 5000;
 const FOLDERS = 50;
 const FETCH_MB = 50;
+const FETCH_SIZES = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [FETCH_MB, 10];
 const STATUS_GOAL_MS = 1000;
 const FETCH_GOAL_MS = 10_000;
 
@@ -85,12 +87,12 @@ try {
   console.log(`  git status   ${range(theirs)}`);
   console.log(`  ratio ${(median(ours) / median(theirs)).toFixed(1)}× git; goal < ${STATUS_GOAL_MS} ms with 0 content reads: ${median(ours) < STATUS_GOAL_MS && Math.max(...reads) === 0 ? "met" : "not met"}`);
 
-  // Fetches of 50 MB (the goal's size) and of 10 MB.
+  // Fetches, 50 MB being the goal's size.
   const remotes = join(host.home, "remotes");
   mkdirSync(remotes, { recursive: true });
   const server = await startGitServer({ root: remotes });
   try {
-    for (const megabytes of [FETCH_MB, 10]) {
+    for (const megabytes of FETCH_SIZES) {
       const source = join(host.home, `source-${megabytes}`);
       mkdirSync(source, { recursive: true });
       cli(source, "init", "-q", "-b", "main");
