@@ -1,0 +1,95 @@
+// The context path and servlet path of a Spring application, read from its
+// properties and YAML files with line rules and patterns, not a YAML reader.
+
+export interface ServletPathValues {
+  contextPath?: string;
+  servletPath?: string;
+}
+
+export function parseApplicationProperties(text: string): ServletPathValues {
+  const values: ServletPathValues = {};
+  for (const raw of text.split("\n")) {
+    const line = raw.trim();
+    if (line === "" || line.startsWith("#") || line.startsWith("!")) continue;
+    const equals = line.indexOf("=");
+    if (equals === -1) continue;
+    const key = line.slice(0, equals).trim();
+    const value = line.slice(equals + 1).trim();
+    if (key === "server.servlet.context-path") values.contextPath = value;
+    if (key === "spring.mvc.servlet.path") values.servletPath = value;
+  }
+  return values;
+}
+
+/**
+ * A key nested under sections: the top key anywhere in a line with only
+ * blanks after it up to the line feed, then lines that begin with a space or
+ * tab, among them each section key indented and alone on its line, in
+ * order, and at last the value key. Indentation depth is not compared.
+ */
+interface NestedKey {
+  top: string;
+  /** A line (without its line feed) that holds only the section key. */
+  sections: readonly RegExp[];
+  /** The indented value key and its value, matched where a line starts. */
+  value: RegExp;
+}
+
+// Written as the pattern
+// server:\s*\n(?:[ \t]+[^\n]*\n)*?[ \t]+servlet:\s*\n(?:[ \t]+[^\n]*\n)*?[ \t]+context-path:\s*["']?([^\s"'#]+)
+// and its spring/mvc/servlet/path sibling would give; see nestedValue.
+const CONTEXT_PATH_KEY: NestedKey = { top: "server:", sections: [/^[ \t]+servlet:\s*$/], value: /[ \t]+context-path:\s*["']?([^\s"'#]+)/y };
+const SERVLET_PATH_KEY: NestedKey = { top: "spring:", sections: [/^[ \t]+mvc:\s*$/, /^[ \t]+servlet:\s*$/], value: /[ \t]+path:\s*["']?([^\s"'#]+)/y };
+
+/**
+ * The value the nested pattern captures, found line by line. The pattern's
+ * lines of blanks after a key (`\s*\n`) and its lazy runs of indented lines
+ * can split a block many ways, and it backtracks through all of them when a
+ * key is missing; here each line is looked at once per level, from the last
+ * line up: `found[level][line]` is what the rest of the pattern captures when
+ * it starts at that line.
+ */
+function nestedValue(text: string, key: NestedKey): string | undefined {
+  const lines = text.split("\n");
+  const count = lines.length;
+  const starts: number[] = [];
+  for (let index = 0, offset = 0; index < count; offset += lines[index].length + 1, index++) starts.push(offset);
+  const endsWithFeed = (line: number) => line < count - 1;
+  const isIndented = (line: number) => lines[line].startsWith(" ") || lines[line].startsWith("\t");
+  const isFiller = (line: number) => isIndented(line) && endsWithFeed(line);
+  const isBlank = (line: number) => endsWithFeed(line) && lines[line].trim() === "" && /^\s*$/.test(lines[line]);
+  // afterBlanks[line]: the first line at or after it that is not a blank line with a feed.
+  const afterBlanks = new Int32Array(count + 1);
+  afterBlanks[count] = count;
+  for (let line = count - 1; line >= 0; line--) afterBlanks[line] = isBlank(line) ? afterBlanks[line + 1] : line;
+
+  const levels = key.sections.length;
+  const found: (string | undefined)[][] = Array.from({ length: levels + 1 }, () => new Array<string | undefined>(count + 1));
+  for (let line = count - 1; line >= 0; line--) {
+    key.value.lastIndex = starts[line];
+    const value = key.value.exec(text)?.[1];
+    found[levels][line] = value ?? (isFiller(line) ? found[levels][line + 1] : undefined);
+  }
+  for (let level = levels - 1; level >= 0; level--) {
+    for (let line = count - 1; line >= 0; line--) {
+      const rest = key.sections[level].test(lines[line]) && endsWithFeed(line) ? found[level + 1][afterBlanks[line + 1]] : undefined;
+      found[level][line] = rest ?? (isFiller(line) ? found[level][line + 1] : undefined);
+    }
+  }
+  for (let line = 0; line < count - 1; line++) {
+    const at = lines[line].lastIndexOf(key.top);
+    if (at === -1 || !/^\s*$/.test(lines[line].slice(at + key.top.length))) continue;
+    const value = found[0][afterBlanks[line + 1]];
+    if (value !== undefined) return value;
+  }
+  return undefined;
+}
+
+export function parseApplicationYaml(text: string): ServletPathValues {
+  const values: ServletPathValues = {};
+  const contextPath = nestedValue(text, CONTEXT_PATH_KEY) ?? /context-path:\s*["']?([^\s"'#]+)/.exec(text)?.[1];
+  const servletPath = nestedValue(text, SERVLET_PATH_KEY) ?? /spring\.mvc\.servlet\.path:\s*["']?([^\s"'#]+)/.exec(text)?.[1];
+  if (contextPath !== undefined) values.contextPath = contextPath;
+  if (servletPath !== undefined) values.servletPath = servletPath;
+  return values;
+}
