@@ -58,8 +58,8 @@ export function fallbackSpringRoutes(source: string, sourceFile: string): RawRou
     const window = text.slice(after, after + HANDLER_WINDOW);
     const handler = findMethodHeads(window)[0];
     if (!handler) continue;
-    // The class's own mapping, which a class declaration follows, only gives the base path.
-    if (base && mapping.index === base.index && /class\s+\w/.test(window.slice(0, handler.start))) continue;
+    // The type's own mapping, which its class or interface declaration follows, only gives the base path.
+    if (base && mapping.index === base.index && /(?:class|interface)\s+\w/.test(window.slice(0, handler.start))) continue;
     const argumentText = mapping[2] ?? "";
     for (const mappingPath of fallbackPaths(argumentText)) {
       const stripped = stripPathVariableRegex(joinSpringPath([basePath, mappingPath]));
