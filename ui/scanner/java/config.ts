@@ -33,13 +33,15 @@ interface NestedKey {
   sections: readonly RegExp[];
   /** The indented value key and its value, matched where a line starts. */
   value: RegExp;
+  /** The value key as written: a line without it cannot hold the value. */
+  valueKey: string;
 }
 
 // Written as the pattern
 // server:\s*\n(?:[ \t]+[^\n]*\n)*?[ \t]+servlet:\s*\n(?:[ \t]+[^\n]*\n)*?[ \t]+context-path:\s*["']?([^\s"'#]+)
 // and its spring/mvc/servlet/path sibling would give; see nestedValue.
-const CONTEXT_PATH_KEY: NestedKey = { top: "server:", sections: [/^[ \t]+servlet:\s*$/], value: /[ \t]+context-path:\s*["']?([^\s"'#]+)/y };
-const SERVLET_PATH_KEY: NestedKey = { top: "spring:", sections: [/^[ \t]+mvc:\s*$/, /^[ \t]+servlet:\s*$/], value: /[ \t]+path:\s*["']?([^\s"'#]+)/y };
+const CONTEXT_PATH_KEY: NestedKey = { top: "server:", sections: [/^[ \t]+servlet:\s*$/], value: /[ \t]+context-path:\s*["']?([^\s"'#]+)/y, valueKey: "context-path:" };
+const SERVLET_PATH_KEY: NestedKey = { top: "spring:", sections: [/^[ \t]+mvc:\s*$/, /^[ \t]+servlet:\s*$/], value: /[ \t]+path:\s*["']?([^\s"'#]+)/y, valueKey: "path:" };
 
 /**
  * The value the nested pattern captures, found line by line. The pattern's
@@ -57,7 +59,7 @@ function nestedValue(text: string, key: NestedKey): string | undefined {
   const endsWithFeed = (line: number) => line < count - 1;
   const isIndented = (line: number) => lines[line].startsWith(" ") || lines[line].startsWith("\t");
   const isFiller = (line: number) => isIndented(line) && endsWithFeed(line);
-  const isBlank = (line: number) => endsWithFeed(line) && lines[line].trim() === "" && /^\s*$/.test(lines[line]);
+  const isBlank = (line: number) => endsWithFeed(line) && /^\s*$/.test(lines[line]);
   // afterBlanks[line]: the first line at or after it that is not a blank line with a feed.
   const afterBlanks = new Int32Array(count + 1);
   afterBlanks[count] = count;
@@ -66,8 +68,11 @@ function nestedValue(text: string, key: NestedKey): string | undefined {
   const levels = key.sections.length;
   const found: (string | undefined)[][] = Array.from({ length: levels + 1 }, () => new Array<string | undefined>(count + 1));
   for (let line = count - 1; line >= 0; line--) {
-    key.value.lastIndex = starts[line];
-    const value = key.value.exec(text)?.[1];
+    let value: string | undefined;
+    if (lines[line].includes(key.valueKey)) {
+      key.value.lastIndex = starts[line];
+      value = key.value.exec(text)?.[1];
+    }
     found[levels][line] = value ?? (isFiller(line) ? found[levels][line + 1] : undefined);
   }
   for (let level = levels - 1; level >= 0; level--) {

@@ -4,10 +4,7 @@
 // blanks (a blanked comment is one) or try every later start again, which
 // turns a large file into minutes of matching.
 
-const isSpace = (char: string) => /\s/.test(char);
-const isWordChar = (char: string) => /\w/.test(char);
-/** The characters of a declared type and the blanks around it: [\w.<>,?[\]\s]. */
-const isTypeChar = (char: string) => /[\w.<>,?[\]\s]/.test(char);
+import { isJavaSpace as isSpace, isTypeChar, isWordChar } from "./chars";
 
 export interface MemberMatch {
   /** Where the access modifier starts. */
@@ -48,21 +45,23 @@ function modifierAt(text: string, index: number): Modifier | undefined {
 function findMembers(text: string, shape: MemberShape, from = 0, to = text.length): MemberMatch[] {
   // runEnd[i]: the end of the run of type characters that starts at i (computed right to left).
   const length = to;
-  const runEnd = new Int32Array(length + 1);
-  runEnd[length] = length;
-  for (let index = length - 1; index >= from; index--) runEnd[index] = isTypeChar(text[index]) ? runEnd[index + 1] : index;
+  // runEnd[i - from]: where the run of type characters from i ends.
+  const runs = new Int32Array(length - from + 1);
+  runs[length - from] = length;
+  for (let index = length - 1; index >= from; index--) runs[index - from] = isTypeChar(text.charCodeAt(index)) ? runs[index + 1 - from] : index;
+  const runEnd = (index: number) => runs[index - from];
 
   const tails = new Map<number, { nameStart: number; spaceStart: number } | null>();
   const tailOf = (end: number) => {
     if (tails.has(end)) return tails.get(end)!;
     let index = end;
-    while (index > from && isSpace(text[index - 1])) index--;
+    while (index > from && isSpace(text.charCodeAt(index - 1))) index--;
     const nameEnd = index;
-    while (index > from && isWordChar(text[index - 1])) index--;
+    while (index > from && isWordChar(text.charCodeAt(index - 1))) index--;
     const nameStart = index;
     let tail: { nameStart: number; spaceStart: number } | null = null;
-    if (nameStart < nameEnd && nameStart > from && isSpace(text[nameStart - 1])) {
-      while (index > from && isSpace(text[index - 1])) index--;
+    if (nameStart < nameEnd && nameStart > from && isSpace(text.charCodeAt(nameStart - 1))) {
+      while (index > from && isSpace(text.charCodeAt(index - 1))) index--;
       tail = { nameStart, spaceStart: index };
     }
     tails.set(end, tail);
@@ -72,14 +71,15 @@ function findMembers(text: string, shape: MemberShape, from = 0, to = text.lengt
   const found: MemberMatch[] = [];
   let position = from;
   while (position < length) {
-    const modifier = modifierAt(text, position);
+    // Every modifier starts with "p".
+    const modifier = text.charCodeAt(position) === 0x70 ? modifierAt(text, position) : undefined;
     if (modifier === undefined) {
       position++;
       continue;
     }
     const afterModifier = position + modifier.length;
-    const end = afterModifier < length ? runEnd[afterModifier] : length;
-    const tail = end < length && shape.terminators.includes(text[end]) && afterModifier < end && isSpace(text[afterModifier]) ? tailOf(end) : null;
+    const end = afterModifier < length ? runEnd(afterModifier) : length;
+    const tail = end < length && shape.terminators.includes(text[end]) && afterModifier < end && isSpace(text.charCodeAt(afterModifier)) ? tailOf(end) : null;
     const typeStart = tail ? firstTypeStart(text, afterModifier, tail.nameStart, shape.optional) : undefined;
     if (tail && typeStart !== undefined) {
       const typeEnd = Math.max(tail.spaceStart, typeStart + 1);
@@ -94,7 +94,7 @@ function findMembers(text: string, shape: MemberShape, from = 0, to = text.lengt
 
 function textWordEnd(text: string, start: number): number {
   let index = start;
-  while (index < text.length && isWordChar(text[index])) index++;
+  while (index < text.length && isWordChar(text.charCodeAt(index))) index++;
   return index;
 }
 
@@ -109,7 +109,7 @@ function firstTypeStart(text: string, afterModifier: number, nameStart: number, 
   const fits = (start: number) => start <= nameStart - 2;
   const spaceRun = (start: number) => {
     let index = start;
-    while (index < nameStart && isSpace(text[index])) index++;
+    while (index < nameStart && isSpace(text.charCodeAt(index))) index++;
     return index - start;
   };
   // Tries the optional keywords from `keyword` on at `start`, in order; answers the first start that fits.
@@ -208,11 +208,11 @@ export function findRecords(text: string): RecordMatch[] {
     const close = nextClose(open);
     if (close === -1) break;
     let index = close + 1;
-    while (index < text.length && isSpace(text[index])) index++;
+    while (index < text.length && isSpace(text.charCodeAt(index))) index++;
     let brace = -1;
     if (text[index] === "{") {
       brace = index;
-    } else if (text.startsWith("implements", index) && isSpace(text[index + "implements".length] ?? "")) {
+    } else if (text.startsWith("implements", index) && isSpace(text.charCodeAt(index + "implements".length))) {
       const next = nextBrace(index + "implements".length);
       if (next >= index + "implements".length + 2) brace = next;
     }

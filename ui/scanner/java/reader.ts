@@ -1,6 +1,7 @@
 // A light reader of Java source: no syntax tree, only comment blanking,
 // delimiter scanners, annotation runs and the declarations that patterns
 // find. It never rejects a file; a shape it does not know is simply not seen.
+import { isJavaSpace, isNameChar as isNameCode } from "./chars";
 import { findClassHeads, findMethodHeads } from "./declarations";
 
 export type AnnotationValue = string | boolean | string[];
@@ -32,41 +33,38 @@ export interface JavaControllerClass {
 
 export const MAPPING_ANNOTATIONS: ReadonlySet<string> = new Set(["GetMapping", "PostMapping", "PutMapping", "PatchMapping", "DeleteMapping", "RequestMapping"]);
 
-const isSpace = (char: string | undefined) => char !== undefined && /\s/.test(char);
-const isNameChar = (char: string | undefined) => char !== undefined && /[\w.]/.test(char);
+const isSpace = (char: string | undefined) => char !== undefined && isJavaSpace(char.charCodeAt(0));
+const isNameChar = (char: string | undefined) => char !== undefined && isNameCode(char.charCodeAt(0));
 
 /** The text with every comment turned into spaces (line feeds kept), so positions and lines stay those of the file. */
 export function blankJavaComments(text: string): string {
   const out: string[] = [];
+  // Blanks a block comment's inside: every character a space but line feeds.
+  const blankKeepingLines = (inside: string) => inside.replace(/[^\n]/g, " ");
+  let copied = 0;
   let index = 0;
-  const blank = (char: string) => (char === "\n" ? "\n" : " ");
   while (index < text.length) {
-    const char = text[index];
-    const next = text[index + 1];
-    if (char === "/" && next === "/") {
-      while (index < text.length && text[index] !== "\n") {
-        out.push(" ");
-        index++;
-      }
-    } else if (char === "/" && next === "*") {
-      out.push("  ");
-      index += 2;
-      while (index < text.length && !(text[index] === "*" && text[index + 1] === "/")) out.push(blank(text[index++]));
-      if (index < text.length) {
-        out.push("  ");
-        index += 2;
-      }
-    } else if (char === '"') {
+    const code = text.charCodeAt(index);
+    if (code === 0x2f && text.charCodeAt(index + 1) === 0x2f) {
+      const end = text.indexOf("\n", index);
+      const stop = end === -1 ? text.length : end;
+      out.push(text.slice(copied, index), " ".repeat(stop - index));
+      copied = index = stop;
+    } else if (code === 0x2f && text.charCodeAt(index + 1) === 0x2a) {
+      const end = text.indexOf("*/", index + 2);
+      const stop = end === -1 ? text.length : end + 2;
+      out.push(text.slice(copied, index), "  ", blankKeepingLines(text.slice(index + 2, end === -1 ? text.length : end)), end === -1 ? "" : "  ");
+      copied = index = stop;
+    } else if (code === 0x22) {
       // A string literal is copied as it stands, so comment markers inside it stay.
-      const start = index++;
-      while (index < text.length && text[index] !== '"') index += text[index] === "\\" ? 2 : 1;
+      index++;
+      while (index < text.length && text.charCodeAt(index) !== 0x22) index += text.charCodeAt(index) === 0x5c ? 2 : 1;
       index = Math.min(index + 1, text.length);
-      out.push(text.slice(start, index));
     } else {
-      out.push(char);
       index++;
     }
   }
+  out.push(text.slice(copied));
   return out.join("");
 }
 
