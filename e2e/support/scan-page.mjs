@@ -1,0 +1,69 @@
+// Serves the scan page (built here with Vite, its worker bundled beside it)
+// and answers its file requests for one project folder, on 127.0.0.1.
+import { lstatSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { build } from "vite";
+import { listenOnLoopback } from "./loopback.mjs";
+
+const here = fileURLToPath(new URL("./scan-page/", import.meta.url));
+const TYPES = { ".html": "text/html", ".js": "text/javascript" };
+
+export async function serveScanPage(projectRoot) {
+  const site = mkdtempSync(join(tmpdir(), "korvane-scan-page-"));
+  await build({
+    configFile: false,
+    root: here,
+    logLevel: "warn",
+    build: { outDir: site, emptyOutDir: true, modulePreload: { polyfill: false } },
+    worker: { format: "es" },
+  });
+  const answer = (response, body) => {
+    response.writeHead(200, { "content-type": "application/json" });
+    response.end(JSON.stringify(body));
+  };
+  const server = createServer((request, response) => {
+    const url = new URL(request.url ?? "/", "http://127.0.0.1");
+    if (url.pathname.startsWith("/fs/")) {
+      const path = resolve(url.searchParams.get("path") ?? "");
+      // Only the project is served.
+      if (path !== projectRoot && !path.startsWith(`${projectRoot}/`)) return answer(response, { ok: false, error: "outside the project" });
+      try {
+        switch (url.pathname) {
+          case "/fs/readFile":
+            return answer(response, { ok: true, value: readFileSync(path, "utf8") });
+          case "/fs/readDir":
+            return answer(response, { ok: true, value: readdirSync(path).sort().map((name) => ({ name, isDirectory: statSync(join(path, name)).isDirectory() })) });
+          case "/fs/exists":
+            try {
+              lstatSync(path);
+              return answer(response, { ok: true, value: true });
+            } catch {
+              return answer(response, { ok: true, value: false });
+            }
+        }
+      } catch (error) {
+        return answer(response, { ok: false, error: String(error) });
+      }
+    }
+    const file = join(site, url.pathname === "/" ? "index.html" : url.pathname);
+    if (!file.startsWith(site)) return response.writeHead(404).end();
+    try {
+      const body = readFileSync(file);
+      response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  const origin = await listenOnLoopback(server);
+  return {
+    origin,
+    async close() {
+      await new Promise((done) => server.close(done));
+      rmSync(site, { recursive: true, force: true });
+    },
+  };
+}
