@@ -135,7 +135,7 @@ const finders = {
   "parsePomDependencies": () => java.parsePomDependencies(largePom),
   "parseGradleDependencies": () => java.parseGradleDependencies(large),
 };
-const finderTimings = Object.entries(finders).map(([what, work]) => ({ what, ms: timeBest(work) }));
+const finderTimings = Object.entries(finders).map(([what, work]) => ({ what, ms: timeBest(work, 5) }));
 
 const oneFile = mkdtempSync(join(tmpdir(), "korvane-scan-java-1mb-"));
 let largeScan;

@@ -29,8 +29,8 @@ export function parseApplicationProperties(text: string): ServletPathValues {
  */
 interface NestedKey {
   top: string;
-  /** A line (without its line feed) that holds only the section key. */
-  sections: readonly RegExp[];
+  /** A line (without its line feed) that holds only the section key, and that key as written. */
+  sections: readonly { line: RegExp; key: string }[];
   /** The indented value key and its value, matched where a line starts. */
   value: RegExp;
   /** The value key as written: a line without it cannot hold the value. */
@@ -40,8 +40,16 @@ interface NestedKey {
 // Written as the pattern
 // server:\s*\n(?:[ \t]+[^\n]*\n)*?[ \t]+servlet:\s*\n(?:[ \t]+[^\n]*\n)*?[ \t]+context-path:\s*["']?([^\s"'#]+)
 // and its spring/mvc/servlet/path sibling would give; see nestedValue.
-const CONTEXT_PATH_KEY: NestedKey = { top: "server:", sections: [/^[ \t]+servlet:\s*$/], value: /[ \t]+context-path:\s*["']?([^\s"'#]+)/y, valueKey: "context-path:" };
-const SERVLET_PATH_KEY: NestedKey = { top: "spring:", sections: [/^[ \t]+mvc:\s*$/, /^[ \t]+servlet:\s*$/], value: /[ \t]+path:\s*["']?([^\s"'#]+)/y, valueKey: "path:" };
+const CONTEXT_PATH_KEY: NestedKey = { top: "server:", sections: [{ line: /^[ \t]+servlet:\s*$/, key: "servlet:" }], value: /[ \t]+context-path:\s*["']?([^\s"'#]+)/y, valueKey: "context-path:" };
+const SERVLET_PATH_KEY: NestedKey = {
+  top: "spring:",
+  sections: [
+    { line: /^[ \t]+mvc:\s*$/, key: "mvc:" },
+    { line: /^[ \t]+servlet:\s*$/, key: "servlet:" },
+  ],
+  value: /[ \t]+path:\s*["']?([^\s"'#]+)/y,
+  valueKey: "path:",
+};
 
 /**
  * The value the nested pattern captures, found line by line. The pattern's
@@ -66,7 +74,8 @@ function nestedValue(text: string, key: NestedKey): string | undefined {
   for (let line = count - 1; line >= 0; line--) afterBlanks[line] = isBlank(line) ? afterBlanks[line + 1] : line;
 
   const levels = key.sections.length;
-  const found: (string | undefined)[][] = Array.from({ length: levels + 1 }, () => new Array<string | undefined>(count + 1));
+  // Filled from the end, so each row is made whole first: a row with holes written backwards turns slow.
+  const found: (string | undefined)[][] = Array.from({ length: levels + 1 }, () => new Array<string | undefined>(count + 1).fill(undefined));
   for (let line = count - 1; line >= 0; line--) {
     let value: string | undefined;
     if (lines[line].includes(key.valueKey)) {
@@ -77,7 +86,9 @@ function nestedValue(text: string, key: NestedKey): string | undefined {
   }
   for (let level = levels - 1; level >= 0; level--) {
     for (let line = count - 1; line >= 0; line--) {
-      const rest = key.sections[level].test(lines[line]) && endsWithFeed(line) ? found[level + 1][afterBlanks[line + 1]] : undefined;
+      const section = key.sections[level];
+      const isSection = endsWithFeed(line) && lines[line].includes(section.key) && section.line.test(lines[line]);
+      const rest = isSection ? found[level + 1][afterBlanks[line + 1]] : undefined;
       found[level][line] = rest ?? (isFiller(line) ? found[level][line + 1] : undefined);
     }
   }

@@ -40,7 +40,7 @@ const isNameChar = (char: string | undefined) => char !== undefined && isNameCod
 export function blankJavaComments(text: string): string {
   const out: string[] = [];
   // Blanks a block comment's inside: every character a space but line feeds.
-  const blankKeepingLines = (inside: string) => inside.replace(/[^\n]/g, " ");
+  const blankKeepingLines = (inside: string) => inside.replace(/[^\n]+/g, (run) => " ".repeat(run.length));
   let copied = 0;
   let index = 0;
   while (index < text.length) {
