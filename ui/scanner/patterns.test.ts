@@ -54,6 +54,7 @@ const patterns: Pattern[] = [
 describe("scanner patterns", () => {
   it("finds the pattern tables", () => {
     expect(patterns.length).toBeGreaterThan(30);
+    expect(patterns.some((pattern) => pattern.where.startsWith("java/"))).toBe(true);
   });
 
   it("holds no pattern that backtracks catastrophically", async () => {
