@@ -22,7 +22,7 @@ const RUNS = Number(process.argv[2] ?? 3);
 const GOALS = { scanMs: 20_000, patternMs: 50 };
 const root = new URL("..", import.meta.url).pathname;
 
-const vite = await createServer({ root, logLevel: "warn", server: { middlewareMode: true, hmr: false }, appType: "custom", optimizeDeps: { noDiscovery: true } });
+const vite = await createServer({ root, logLevel: "warn", server: { middlewareMode: true, hmr: false, ws: false }, appType: "custom", optimizeDeps: { noDiscovery: true } });
 const { scanProject } = await vite.ssrLoadModule("/ui/scanner/scan/index.ts");
 const { diskScanFs } = await vite.ssrLoadModule("/ui/scanner/core/testing.ts");
 const java = await vite.ssrLoadModule("/ui/scanner/java/index.ts");

@@ -45,11 +45,20 @@ function modifierAt(text: string, index: number): Modifier | undefined {
 function findMembers(text: string, shape: MemberShape, from = 0, to = text.length): MemberMatch[] {
   // runEnd[i]: the end of the run of type characters that starts at i (computed right to left).
   const length = to;
-  // runEnd[i - from]: where the run of type characters from i ends.
-  const runs = new Int32Array(length - from + 1);
-  runs[length - from] = length;
-  for (let index = length - 1; index >= from; index--) runs[index - from] = isTypeChar(text.charCodeAt(index)) ? runs[index + 1 - from] : index;
-  const runEnd = (index: number) => runs[index - from];
+  // Where the run of type characters from a position ends. Runs are looked up
+  // at growing positions, and every position inside a run shares its end.
+  let runStart = -1;
+  let runStop = -1;
+  const runEnd = (index: number) => {
+    if (index >= runStart && index < runStop) return runStop;
+    let end = index;
+    while (end < length && isTypeChar(text.charCodeAt(end))) end++;
+    if (end > index) {
+      runStart = index;
+      runStop = end;
+    }
+    return end;
+  };
 
   const tails = new Map<number, { nameStart: number; spaceStart: number } | null>();
   const tailOf = (end: number) => {
