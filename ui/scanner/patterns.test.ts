@@ -54,12 +54,25 @@ const patterns: Pattern[] = [
 describe("scanner patterns", () => {
   it("finds the pattern tables", () => {
     expect(patterns.length).toBeGreaterThan(30);
+    expect(patterns.some((pattern) => pattern.where.startsWith("java/"))).toBe(true);
   });
 
-  it("holds no pattern that backtracks catastrophically", async () => {
+  // Each distinct pattern is checked once, with the file it first stands in;
+  // one test per file keeps each test's share of a slow machine bounded.
+  const byFile = new Map<string, Pattern[]>();
+  const checked = new Set<string>();
+  for (const pattern of patterns) {
+    const key = `${pattern.flags.replace("g", "")}/${pattern.source}`;
+    if (checked.has(key)) continue;
+    checked.add(key);
+    const file = pattern.where.includes(":") ? pattern.where.slice(0, pattern.where.lastIndexOf(":")) : "next method patterns";
+    byFile.set(file, [...(byFile.get(file) ?? []), pattern]);
+  }
+
+  it.each([...byFile])("holds no pattern in %s that backtracks catastrophically", async (_, filePatterns) => {
     const { check } = await import("recheck");
     const unsafe: string[] = [];
-    for (const pattern of patterns) {
+    for (const pattern of filePatterns) {
       // No time limits and a fixed seed: on a loaded machine a timed-out check would read as "unknown".
       const diagnostics = await check(pattern.source, pattern.flags.replace("g", ""), {
         timeout: null, attackTimeout: null, incubationTimeout: null, recallTimeout: null, seedingTimeout: null, randomSeed: 1,

@@ -1,5 +1,6 @@
 import { dedupeEndpoints, languageRegistry, readPackageJson } from "../core";
 import type { LanguageRegistry, ScanContext, ScanFs, ScanOptions, ScanProgress, ScanResult, ScanWarning, ScannedEndpoint } from "../core";
+import { javaContextDetails, javaLanguage } from "../java";
 import { nodeLanguage } from "../node";
 
 let registered = false;
@@ -8,6 +9,7 @@ let registered = false;
 export function registerDefaultLanguages(registry: LanguageRegistry = languageRegistry): void {
   if (registered) return;
   registered = true;
+  registry.registerLanguage(javaLanguage);
   registry.registerLanguage(nodeLanguage);
 }
 
@@ -47,6 +49,11 @@ export async function scanProject(fs: ScanFs, options: ScanOptions, registry: La
     return result({ language: "unknown", framework: "unknown", frameworks: [], endpoints: [] });
   }
 
+  if (language.id === "java") {
+    const details = await javaContextDetails(fs, projectPath);
+    context.javaProject = { ...details.javaProject };
+    for (const message of details.warnings) warnings.push({ message, severity: "warning" });
+  }
   report({ stage: "detecting-framework", message: `Detected ${language.name}. Finding frameworks...`, percent: 15 });
   let frameworks = await registry.detectFrameworks(language, context);
   const wanted = options.frameworks ?? [];

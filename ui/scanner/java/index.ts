@@ -1,0 +1,11 @@
+export { javaLanguage, springBootScanner, scanJavaProject, javaRoutesToEndpoints, mergeJavaProjectInfo, javaContextDetails } from "./spring";
+export type { JavaContextInfo } from "./spring";
+export * from "./project";
+export { parseApplicationProperties, parseApplicationYaml } from "./config";
+export type { ServletPathValues } from "./config";
+export * from "./reader";
+export * from "./models";
+export * from "./routes";
+export { fallbackSpringRoutes, fallbackPaths } from "./fallback";
+export { findMethodHeads, findFieldDeclarations, findClassHeads, findRecords } from "./declarations";
+export type { MemberMatch, ClassMatch, RecordMatch } from "./declarations";

@@ -1,0 +1,315 @@
+// Spring's mapping rules: the routes of a controller class's handler methods,
+// their paths, parameters, bodies, security and expected statuses.
+import type { EndpointAuth, EndpointMiddleware, EndpointParameter, EndpointRequestBody, RawRoute } from "../core";
+import type { JavaModelIndex } from "./models";
+import { PAGING_QUERY_PARAMETERS, bodyFromType, findJavaModel, modelQueryParameters, withoutTypeArguments } from "./models";
+import type { JavaAnnotation, JavaHandlerMethod, JavaParameter } from "./reader";
+import { MAPPING_ANNOTATIONS, readControllerClasses } from "./reader";
+
+export const INJECTED_PARAMETER_TYPES: ReadonlySet<string> = new Set([
+  "HttpServletRequest", "HttpServletResponse", "ServletRequest", "ServletResponse", "Principal", "Authentication", "BindingResult", "Errors",
+  "Locale", "UriComponentsBuilder", "Model", "ModelMap", "RedirectAttributes", "HttpSession", "WebRequest", "NativeWebRequest",
+]);
+
+export const SIMPLE_PARAMETER_TYPES: ReadonlySet<string> = new Set([
+  "String", "string", "int", "Integer", "long", "Long", "short", "Short", "byte", "Byte", "char", "Character", "boolean", "Boolean",
+  "float", "Float", "double", "Double", "BigDecimal", "BigInteger", "UUID", "LocalDate", "LocalDateTime", "Instant", "Date", "Object",
+]);
+
+export const SECURITY_ANNOTATIONS: ReadonlySet<string> = new Set(["PreAuthorize", "Secured", "RolesAllowed", "AuthenticationPrincipal", "WithMockUser"]);
+
+export const MAPPING_METHODS: ReadonlyMap<string, string> = new Map([
+  ["GetMapping", "GET"], ["PostMapping", "POST"], ["PutMapping", "PUT"], ["PatchMapping", "PATCH"], ["DeleteMapping", "DELETE"],
+]);
+
+export const STATUS_CODES: ReadonlyMap<string, number> = new Map([
+  ["OK", 200], ["CREATED", 201], ["ACCEPTED", 202], ["NO_CONTENT", 204], ["BAD_REQUEST", 400], ["UNAUTHORIZED", 401], ["FORBIDDEN", 403], ["NOT_FOUND", 404],
+]);
+
+// ---- paths
+
+function trimSlashes(text: string): string {
+  let start = 0;
+  let end = text.length;
+  while (start < end && text[start] === "/") start++;
+  while (end > start && text[end - 1] === "/") end--;
+  return text.slice(start, end);
+}
+
+export function normalizeSpringPath(path: string): string {
+  const trimmed = path.trim();
+  if (trimmed === "") return "/";
+  const collapsed = (trimmed.startsWith("/") ? trimmed : `/${trimmed}`).replace(/\/{2,}/g, "/");
+  return collapsed.length > 1 && collapsed.endsWith("/") ? collapsed.slice(0, -1) : collapsed;
+}
+
+export function joinSpringPath(parts: readonly unknown[]): string {
+  const kept = parts.filter((part): part is string => typeof part === "string" && part.trim() !== "").map((part) => part.trim());
+  if (kept.length === 0) return "/";
+  let path = "";
+  for (const part of kept) {
+    const bare = trimSlashes(part);
+    if (bare === "") {
+      if (path === "") path = "/";
+    } else {
+      path = path === "" || path === "/" ? `/${bare}` : `${path}/${bare}`;
+    }
+  }
+  return normalizeSpringPath(path);
+}
+
+export function applyServletPaths(path: string, contextPath?: string, servletPath?: string): string {
+  return joinSpringPath([contextPath, servletPath, path]);
+}
+
+interface Placeholder {
+  start: number;
+  end: number;
+  name: string;
+  hasPattern: boolean;
+}
+
+/**
+ * The placeholders `\{([^}:]+)(?::[^}]+)?\}` matches: a "{", a name up to the
+ * first "}" or ":", and an optional ":" with a pattern cut at the first "}".
+ * Read by hand, so a path with many "{" and no "}" is not searched again from each.
+ */
+function placeholders(path: string): Placeholder[] {
+  const found: Placeholder[] = [];
+  let nextClose = -2;
+  for (let start = path.indexOf("{"); start !== -1; start = path.indexOf("{", start + 1)) {
+    if (nextClose < start) nextClose = path.indexOf("}", start + 1);
+    if (nextClose === -1) break;
+    const inner = path.slice(start + 1, nextClose);
+    const colon = inner.indexOf(":");
+    const name = colon === -1 ? inner : inner.slice(0, colon);
+    if (name === "" || colon === inner.length - 1) continue;
+    found.push({ start, end: nextClose + 1, name, hasPattern: colon !== -1 });
+    start = nextClose;
+  }
+  return found;
+}
+
+export function stripPathVariableRegex(path: string): { path: string; warnings: string[] } {
+  const warnings: string[] = [];
+  let stripped = "";
+  let last = 0;
+  for (const placeholder of placeholders(path)) {
+    stripped += `${path.slice(last, placeholder.start)}{${placeholder.name}}`;
+    last = placeholder.end;
+    if (placeholder.hasPattern) warnings.push(`Stripped path variable regex for '{${placeholder.name}}'`);
+  }
+  return { path: normalizeSpringPath(stripped + path.slice(last)), warnings };
+}
+
+const idExample = (name: string) => (name === "id" || name.endsWith("Id") ? "1" : name);
+
+export function pathParametersFromPath(path: string): EndpointParameter[] {
+  const names = [...new Set(placeholders(path).map((placeholder) => placeholder.name))];
+  return names.map((name) => ({ name, type: "string", required: true, in: "path", example: idExample(name) }));
+}
+
+export function mergePathParameters(fromPath: EndpointParameter[], annotated: EndpointParameter[]): EndpointParameter[] {
+  const merged = [...fromPath];
+  for (const parameter of annotated) {
+    const at = merged.findIndex((entry) => entry.name === parameter.name);
+    if (at === -1) merged.push(parameter);
+    else merged[at] = parameter;
+  }
+  return merged;
+}
+
+// ---- mapping annotations
+
+export function mappingPaths(annotation: JavaAnnotation): string[] {
+  for (const key of ["path", "value", "name"]) {
+    const value = annotation.args[key];
+    if (typeof value === "string" && value !== "") return [value];
+    if (Array.isArray(value) && value.length > 0) return value;
+  }
+  return [""];
+}
+
+const methodNames = (parts: readonly string[]) =>
+  parts.map((part) => part.replaceAll("RequestMethod.", "").trim().toUpperCase()).filter((part) => part !== "");
+
+export function mappingMethods(annotation: JavaAnnotation): string[] {
+  const fixed = MAPPING_METHODS.get(annotation.name);
+  if (fixed) return [fixed];
+  const method = annotation.args.method;
+  if (typeof method === "string" && method !== "") return methodNames(method.split(/[,|]/));
+  if (Array.isArray(method) && method.length > 0) return methodNames(method);
+  return ["GET"];
+}
+
+// ---- parameters
+
+export interface HandlerInputs {
+  pathParameters: EndpointParameter[];
+  queryParameters: EndpointParameter[];
+  headers: EndpointParameter[];
+  requestBody?: EndpointRequestBody;
+  warnings: string[];
+}
+
+const WRITING_METHODS = new Set(["POST", "PUT", "PATCH", "DELETE"]);
+
+export const isWritingHandler = (methods: readonly string[]) => methods.some((method) => WRITING_METHODS.has(method.toUpperCase()));
+
+function parameterSimpleType(type: string): string {
+  const bare = withoutTypeArguments(type);
+  return bare.slice(bare.lastIndexOf(".") + 1);
+}
+
+const nonEmptyText = (value: unknown): value is string => typeof value === "string" && value !== "";
+
+function annotatedName(annotation: JavaAnnotation, parameter: JavaParameter): string {
+  const { value, name } = annotation.args;
+  return nonEmptyText(value) ? value : nonEmptyText(name) ? name : parameter.name;
+}
+
+const multipartBody = (name: string): EndpointRequestBody => ({ contentType: "multipart/form-data", schema: { [name]: "" } });
+
+export function classifyHandlerParameters(params: readonly JavaParameter[], index: JavaModelIndex, methods: readonly string[]): HandlerInputs {
+  const inputs: HandlerInputs = { pathParameters: [], queryParameters: [], headers: [], warnings: [] };
+  const writing = isWritingHandler(methods);
+  for (const parameter of params) {
+    const simple = parameterSimpleType(parameter.type);
+    if (INJECTED_PARAMETER_TYPES.has(simple)) continue;
+    const annotation = (name: string) => parameter.annotations.find((entry) => entry.name === name);
+    const required = (found: JavaAnnotation) => found.args.required !== false;
+    const pathVariable = annotation("PathVariable");
+    const requestParam = annotation("RequestParam");
+    const requestHeader = annotation("RequestHeader");
+    const isUpload = simple === "MultipartFile" || simple === "Part";
+    if (simple === "Pageable" || simple === "PageRequest") {
+      inputs.queryParameters.push(...PAGING_QUERY_PARAMETERS.map((entry) => ({ ...entry })));
+    } else if (pathVariable) {
+      const name = annotatedName(pathVariable, parameter);
+      inputs.pathParameters.push({ name, type: simple, required: required(pathVariable), in: "path", example: idExample(name) });
+    } else if (requestParam && isUpload) {
+      inputs.requestBody = multipartBody(parameter.name);
+    } else if (requestParam) {
+      const defaultValue = requestParam.args.defaultValue;
+      const example = typeof defaultValue === "string" ? defaultValue : simple === "boolean" || simple === "Boolean" ? false : "";
+      inputs.queryParameters.push({ name: annotatedName(requestParam, parameter), type: simple, required: required(requestParam), in: "query", example });
+    } else if (requestHeader) {
+      inputs.headers.push({ name: annotatedName(requestHeader, parameter), type: simple, required: required(requestHeader), in: "header", example: "" });
+    } else if (annotation("RequestBody")) {
+      inputs.requestBody = bodyFromType(parameter.type, index, "json", inputs.warnings);
+    } else if (annotation("ModelAttribute")) {
+      if (writing) {
+        inputs.requestBody = bodyFromType(parameter.type, index, "form", inputs.warnings);
+      } else {
+        const model = findJavaModel(index, parameter.type);
+        if (model) inputs.queryParameters.push(...modelQueryParameters(model));
+        else inputs.warnings.push(`ModelAttribute type '${parameter.type}' not found for query field expansion`);
+      }
+    } else if (annotation("RequestPart") || isUpload) {
+      inputs.requestBody = multipartBody(parameter.name);
+    } else if (parameter.annotations.length === 0 && !inputs.requestBody && writing && !SIMPLE_PARAMETER_TYPES.has(simple)) {
+      inputs.requestBody = bodyFromType(parameter.type, index, "form", inputs.warnings);
+    }
+  }
+  return inputs;
+}
+
+// ---- security, names, statuses
+
+export function securityFromAnnotations(classAnnotations: readonly JavaAnnotation[], methodAnnotations: readonly JavaAnnotation[]): {
+  authentication?: EndpointAuth;
+  middleware: EndpointMiddleware[];
+} {
+  const found = [...classAnnotations, ...methodAnnotations].filter((annotation) => SECURITY_ANNOTATIONS.has(annotation.name));
+  if (found.length === 0) return { middleware: [] };
+  return {
+    authentication: { type: "bearer", scheme: "Bearer", middleware: found.map((annotation) => annotation.name), required: true },
+    middleware: found.map((annotation) => ({ name: annotation.name, type: "auth", source: annotation.raw })),
+  };
+}
+
+export function humanizeHandlerName(name: string): string {
+  const spaced = name.replace(/[A-Z]/g, (capital) => ` ${capital}`);
+  return (spaced.charAt(0).toUpperCase() + spaced.slice(1)).trim();
+}
+
+function withoutSuffix(text: string, suffix: string): string {
+  return text.toLowerCase().endsWith(suffix.toLowerCase()) ? text.slice(0, text.length - suffix.length) : text;
+}
+
+export function controllerFolder(className: string): string[] {
+  let base = withoutSuffix(className, "RestController");
+  if (base === className) base = withoutSuffix(className, "Controller");
+  base = withoutSuffix(base, "Resource");
+  if (base === "" || base === className) return [className === "" ? "General" : className];
+  return [base];
+}
+
+export function responseStatusOf(method: JavaHandlerMethod): number | undefined {
+  const annotation = method.annotations.find((entry) => entry.name === "ResponseStatus");
+  if (!annotation) return undefined;
+  const written = annotation.args.value ?? annotation.args.code;
+  if (typeof written !== "string") return undefined;
+  const name = written.replaceAll("HttpStatus.", "").toUpperCase();
+  const known = STATUS_CODES.get(name);
+  if (known !== undefined) return known;
+  const number = Number(name);
+  return name.trim() !== "" && Number.isFinite(number) ? number : undefined;
+}
+
+export function defaultStatusCode(method: string, handler: string): number {
+  if (method === "POST" || handler.toLowerCase().startsWith("create")) return 201;
+  return method === "DELETE" ? 204 : 200;
+}
+
+// ---- routes of a file
+
+export interface ServletPaths {
+  contextPath?: string;
+  servletPath?: string;
+}
+
+export function routesFromControllerFile(source: string, sourceFile: string, index: JavaModelIndex, paths: ServletPaths = {}): RawRoute[] {
+  const routes: RawRoute[] = [];
+  for (const controller of readControllerClasses(source)) {
+    const classMapping = controller.annotations.find((annotation) => annotation.name === "RequestMapping");
+    const classPath = classMapping ? mappingPaths(classMapping)[0] : "";
+    const folder = controllerFolder(controller.name);
+    for (const method of controller.methods) {
+      const mappings = method.annotations.filter((annotation) => MAPPING_ANNOTATIONS.has(annotation.name));
+      const security = securityFromAnnotations(controller.annotations, method.annotations);
+      const inputs = classifyHandlerParameters(method.params, index, mappings.flatMap(mappingMethods));
+      const status = responseStatusOf(method);
+      for (const mapping of mappings) {
+        for (const mappingPath of mappingPaths(mapping)) {
+          const stripped = stripPathVariableRegex(joinSpringPath([classPath, mappingPath]));
+          const path = applyServletPaths(stripped.path, paths.contextPath, paths.servletPath);
+          const pathParameters = mergePathParameters(pathParametersFromPath(path), inputs.pathParameters);
+          for (const httpMethod of mappingMethods(mapping)) {
+            routes.push({
+              method: httpMethod,
+              path,
+              handler: method.name,
+              summary: humanizeHandlerName(method.name),
+              description: `Spring Boot ${controller.name}.${method.name}`,
+              tags: [],
+              folder,
+              sourceFile,
+              controller: controller.name,
+              lineNumber: method.lineNumber,
+              pathParameters,
+              queryParameters: inputs.queryParameters,
+              headers: inputs.headers,
+              requestBody: inputs.requestBody,
+              authentication: security.authentication,
+              middleware: security.middleware,
+              responses: [{ statusCode: status ?? defaultStatusCode(httpMethod, method.name) }],
+              warnings: [...stripped.warnings, ...inputs.warnings],
+            });
+          }
+        }
+      }
+    }
+  }
+  return routes;
+}

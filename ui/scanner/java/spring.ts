@@ -1,0 +1,137 @@
+// The Spring Boot scanner and the Java language that holds it.
+import { rawRoutesToEndpoints } from "../core";
+import type { FrameworkScanner, RawRoute, ScanContext, ScanFs, ScanLanguage, ScanOptions, ScanProgress, ScannedEndpoint } from "../core";
+import { fallbackSpringRoutes } from "./fallback";
+import { buildModelIndex } from "./models";
+import type { JavaProjectInfo } from "./project";
+import { collectJavaFiles, detectJavaLanguage, detectJavaProject, hasSpringDependency } from "./project";
+import { applyServletPaths, routesFromControllerFile } from "./routes";
+
+const SPRING_MARKERS = ["@SpringBootApplication", "@RestController", "org.springframework"];
+const SAMPLED_FILES = 40;
+const PROGRESS_EVERY = 25;
+const ROUTE_WARNINGS = 5;
+
+const failureText = (error: unknown) => (error instanceof Error && error.message !== "" ? error.message : String(error));
+
+/** A scan context's Java details, as `scanProject` puts them there. */
+export type JavaContextInfo = Omit<JavaProjectInfo, "warnings">;
+
+const contextInfo = (context: ScanContext) => context.javaProject as Partial<JavaContextInfo> | undefined;
+
+/** A fresh detection with the context's values laid over it. */
+export function mergeJavaProjectInfo(fresh: JavaProjectInfo, given: Partial<JavaContextInfo>): JavaProjectInfo {
+  return {
+    ...fresh,
+    dependencies: { ...fresh.dependencies, ...given.dependencies },
+    contextPath: given.contextPath ?? fresh.contextPath,
+    servletPath: given.servletPath ?? fresh.servletPath,
+    springBootVersion: given.springBootVersion ?? fresh.springBootVersion,
+    sourceRoots: given.sourceRoots && given.sourceRoots.length > 0 ? given.sourceRoots : fresh.sourceRoots,
+    entryClasses: given.entryClasses && given.entryClasses.length > 0 ? given.entryClasses : fresh.entryClasses,
+  };
+}
+
+async function usesSpring(context: ScanContext): Promise<boolean> {
+  const dependencies = contextInfo(context)?.dependencies ?? (await detectJavaProject(context.fs, context.projectPath)).dependencies;
+  if (hasSpringDependency(dependencies)) return true;
+  const sampled = (await collectJavaFiles(context.fs, context.projectPath, { maxFiles: 80 })).slice(0, SAMPLED_FILES);
+  for (const file of sampled) {
+    const text = await context.fs.readFile(file.absolutePath).catch(() => undefined);
+    if (text !== undefined && SPRING_MARKERS.some((marker) => text.includes(marker))) return true;
+  }
+  return false;
+}
+
+interface ReadSource {
+  text: string;
+  sourceFile: string;
+}
+
+/** Every route of the project's controllers: all files are read before any route is built, so every model is known. */
+export async function scanJavaProject(
+  projectPath: string,
+  fs: ScanFs,
+  options: Partial<ScanOptions>,
+  info: JavaProjectInfo,
+  onProgress?: (progress: ScanProgress) => void,
+): Promise<RawRoute[]> {
+  const files = await collectJavaFiles(fs, projectPath, { maxFiles: options.maxFiles, includePatterns: options.includePatterns, excludePatterns: options.excludePatterns });
+  const total = files.length;
+  onProgress?.({ stage: "discovering-files", message: `Discovered ${total} Java files...`, percent: 25, totalFiles: total });
+  const warnings = [...info.warnings];
+  const sources: ReadSource[] = [];
+  for (const [position, file] of files.entries()) {
+    try {
+      sources.push({ text: await fs.readFile(file.absolutePath), sourceFile: file.relativePath.replaceAll("\\", "/") });
+    } catch (error) {
+      warnings.push(`Failed to read ${file.relativePath}: ${failureText(error)}`);
+    }
+    if (position % PROGRESS_EVERY === 0) {
+      onProgress?.({
+        stage: "parsing",
+        message: `Reading Java sources (${position + 1}/${total})...`,
+        percent: Math.round(25 + (position / total) * 20),
+        filesProcessed: position + 1,
+        totalFiles: total,
+      });
+    }
+  }
+  const index = buildModelIndex(sources);
+  const routes: RawRoute[] = [];
+  for (const source of sources) {
+    try {
+      let found = routesFromControllerFile(source.text, source.sourceFile, index, info);
+      if (found.length === 0 && (source.text.includes("@RestController") || source.text.includes("@GetMapping"))) {
+        found = fallbackSpringRoutes(source.text, source.sourceFile).map((route) => ({ ...route, path: applyServletPaths(route.path, info.contextPath, info.servletPath) }));
+      }
+      routes.push(...found);
+    } catch (error) {
+      warnings.push(`Spring Boot scan failed for ${source.sourceFile}: ${failureText(error)}`);
+    }
+  }
+  if (warnings.length > 0 && routes.length > 0) routes[0] = { ...routes[0], warnings: [...routes[0].warnings, ...warnings.slice(0, ROUTE_WARNINGS)] };
+  const seen = new Set<string>();
+  return routes.filter((route) => {
+    const key = `${route.method}:${route.path}`;
+    if (seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
+}
+
+/** As `rawRoutesToEndpoints`, keeping each route's headers and controller. */
+export function javaRoutesToEndpoints(routes: readonly RawRoute[], framework: string): ScannedEndpoint[] {
+  return rawRoutesToEndpoints([...routes], framework).map((endpoint, position) => ({
+    ...endpoint,
+    headers: routes[position].headers ?? [],
+    controller: routes[position].controller,
+  }));
+}
+
+export const springBootScanner: FrameworkScanner = {
+  id: "spring-boot",
+  name: "Spring Boot",
+  languageId: "java",
+  detect: usesSpring,
+  async scan(context) {
+    const fresh = await detectJavaProject(context.fs, context.projectPath);
+    const given = contextInfo(context);
+    const info = given ? mergeJavaProjectInfo(fresh, given) : fresh;
+    const routes = await scanJavaProject(context.projectPath, context.fs, context.options ?? {}, info, context.onProgress);
+    return javaRoutesToEndpoints(routes, "spring-boot");
+  },
+};
+
+export const javaLanguage: ScanLanguage = {
+  id: "java",
+  name: "Java",
+  detect: (context) => detectJavaLanguage(context.fs, context.projectPath),
+  getFrameworkPlugins: () => [springBootScanner],
+};
+
+/** The Java details `scanProject` puts into the context, and the warnings it reports. */
+export async function javaContextDetails(fs: ScanFs, projectPath: string): Promise<{ javaProject: JavaContextInfo; warnings: string[] }> {
+  const { warnings, ...javaProject } = await detectJavaProject(fs, projectPath);
+  return { javaProject, warnings };
+}
