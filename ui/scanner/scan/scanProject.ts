@@ -1,6 +1,7 @@
 import { dedupeEndpoints, languageRegistry, readPackageJson } from "../core";
 import type { LanguageRegistry, ScanContext, ScanFs, ScanOptions, ScanProgress, ScanResult, ScanWarning, ScannedEndpoint } from "../core";
 import { nodeLanguage } from "../node";
+import { detectPythonProject, pythonLanguage } from "../python";
 
 let registered = false;
 
@@ -8,6 +9,7 @@ let registered = false;
 export function registerDefaultLanguages(registry: LanguageRegistry = languageRegistry): void {
   if (registered) return;
   registered = true;
+  registry.registerLanguage(pythonLanguage);
   registry.registerLanguage(nodeLanguage);
 }
 
@@ -45,6 +47,12 @@ export async function scanProject(fs: ScanFs, options: ScanOptions, registry: La
   if (!language) {
     warnings.push({ message: NO_LANGUAGE_MESSAGE, severity: "error" });
     return result({ language: "unknown", framework: "unknown", frameworks: [], endpoints: [] });
+  }
+
+  if (language.id === "python") {
+    const { projectRoot: _root, warnings: detectionWarnings, ...details } = await detectPythonProject(fs, projectPath);
+    context.pythonProject = details as unknown as Record<string, unknown>;
+    for (const message of detectionWarnings) warnings.push({ message, severity: "warning" });
   }
 
   report({ stage: "detecting-framework", message: `Detected ${language.name}. Finding frameworks...`, percent: 15 });
