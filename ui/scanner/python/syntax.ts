@@ -123,8 +123,16 @@ class Converter {
   private block(node: TsNode | null): PyNode[] {
     if (!node) return [];
     const statements: PyNode[] = [];
+    let column = node.type === "module" ? 0 : -1;
+    let lastRow = -1;
     for (const child of node.namedChildren) {
       if (!child || child.type === "comment") continue;
+      // Every statement that begins a line of a block starts at the block's column; the parser lets a stray indent through.
+      if (child.startPosition.row > lastRow) {
+        if (column === -1) column = child.startPosition.column;
+        else if (child.startPosition.column !== column) throw new PythonSyntaxError("unexpected indent");
+      }
+      lastRow = child.endPosition.row;
       statements.push(...this.statement(child));
     }
     return statements;
@@ -395,7 +403,8 @@ class Converter {
       .filter((child) => child.type === "case_clause")
       .map((clause) => ({
         _type: "match_case",
-        pattern: this.node("Unknown", clause, { children: this.named(clause).filter((part) => part.type === "case_pattern").map((part) => this.expression(part)) }),
+        // Patterns bind names rather than read them; the scanners look at none of them.
+        pattern: this.node("Unknown", clause, { children: [] }),
         guard: this.optional(clause.childForFieldName("guard")?.namedChildren[0] ?? null),
         body: this.block(clause.childForFieldName("consequence")),
       }));
