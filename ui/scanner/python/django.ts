@@ -38,6 +38,9 @@ function methodsOfViewText(view: string): string[] {
   return view.includes("ViewSet") ? ALL_METHODS : ["GET"];
 }
 
+/** A path as Django's resolver matches it: the route texts of the including patterns and its own, written one after another. */
+const djangoPath = (...routes: string[]) => `/${routes.map(djangoPathToTemplate).join("")}`.replace(/\/+/g, "/");
+
 const basesText = (node: PyNode) => (node.bases as PyNode[]).map((base) => dottedName(base) ?? "").join(" ");
 const isUrlModule = (file: ProjectFile) => file.entry.relativePath.endsWith("urls.py");
 
@@ -109,7 +112,7 @@ function mapUrls(scope: ModuleScope): UrlMap {
     if (seen.has(file)) return "";
     seen.add(file);
     const include = includes.find((candidate) => candidate.target === file);
-    const prefix = include ? joinPythonRoutePath(prefixOf(include.from, seen), djangoPathToTemplate(include.route)) : "";
+    const prefix = include ? prefixOf(include.from, seen) + include.route : "";
     modulePrefix.set(file, prefix);
     return prefix;
   };
@@ -119,12 +122,12 @@ function mapUrls(scope: ModuleScope): UrlMap {
     if (registered.has(registration.viewset)) continue;
     // A router's patterns stand where `include(router.urls)` puts them, or at the module's own prefix.
     const mount = routerIncludes.find((candidate) => candidate.file === registration.file && candidate.router === registration.router);
-    const base = joinPythonRoutePath(modulePrefix.get(registration.file) ?? "", mount ? djangoPathToTemplate(mount.route) : "");
-    registered.set(registration.viewset, joinPythonRoutePath(base, djangoPathToTemplate(registration.prefix)));
+    // The router's own patterns read "prefix/" and "prefix/{pk}/"; the trailing "/" is left to the route.
+    registered.set(registration.viewset, joinPythonRoutePath(djangoPath(modulePrefix.get(registration.file) ?? "", mount?.route ?? "", registration.prefix)));
   }
   const viewPaths = new Map<string, string[]>();
   for (const entry of asViews) {
-    const path = joinPythonRoutePath(modulePrefix.get(entry.file) ?? "", djangoPathToTemplate(entry.route));
+    const path = djangoPath(modulePrefix.get(entry.file) ?? "", entry.route);
     viewPaths.set(entry.view, [...(viewPaths.get(entry.view) ?? []), path]);
   }
   return { modulePrefix, registered, viewPaths };
@@ -147,7 +150,7 @@ function urlPatternRoutes({ file, prefix, authentication, views }: FileContext):
     const view = args[1];
     // An include() entry serves nothing at its own path: its patterns stand under it.
     if (view?._type === "Call" && (callName(view) ?? "").endsWith("include")) return;
-    const path = joinPythonRoutePath(prefix, djangoPathToTemplate(stringLiteral(args[0]) ?? ""));
+    const path = djangoPath(prefix, stringLiteral(args[0]) ?? "");
     const viewClass = asViewClass(view);
     const known = viewClass === undefined ? undefined : views.get(viewClass);
     if (known?.kind === "apiview") {
@@ -174,7 +177,7 @@ function urlTextRoutes(source: string, sourceFile: string, prefix: string, parse
     const named = /(\w+)\.as_view\s*\(/.exec(view)?.[1];
     if (parsed && named !== undefined && views.get(named)?.kind === "apiview") continue;
     // Placeholders and anchors are written as Django serves them.
-    const path = joinPythonRoutePath(prefix, djangoPathToTemplate(match[1]));
+    const path = djangoPath(prefix, match[1]);
     const handler = view.replace(/\.$/, "");
     for (const method of methodsOfViewText(view)) routes.push(pythonRoute({ method, path, handler, sourceFile }));
   }
