@@ -46,9 +46,11 @@ async function readText(fs: ScanFs, path: string): Promise<string> {
 
 export function parseRequirement(text: string): { name: string; version: string } | undefined {
   const cut = text.split("#")[0].trim();
-  const match = /^([a-zA-Z0-9][a-zA-Z0-9._-]*)\s*([<>=!~]+.*)?$/.exec(cut);
-  if (!match) return undefined;
-  return { name: match[1].toLowerCase().replace(/[-_]/g, ""), version: match[2]?.trim() || "*" };
+  const name = /^[a-zA-Z0-9][a-zA-Z0-9._-]*/.exec(cut)?.[0];
+  if (name === undefined) return undefined;
+  const version = cut.slice(name.length).trim();
+  if (version !== "" && (!"<>=!~".includes(version[0]) || version.includes("\n"))) return undefined;
+  return { name: name.toLowerCase().replace(/[-_]/g, ""), version: version || "*" };
 }
 
 const section = (text: string, header: RegExp) => header.exec(text)?.[1];
@@ -92,7 +94,9 @@ export async function readPythonDependencies(fs: ScanFs, projectRoot: string, wa
   }
 
   const setup = await readText(fs, await at("setup.py"));
-  const installRequires = section(setup, /install_requires\s*=\s*\[([\s\S]*?)\]/);
+  const opening = /install_requires\s*=\s*\[/.exec(setup);
+  const listEnd = opening ? setup.indexOf("]", opening.index + opening[0].length) : -1;
+  const installRequires = opening && listEnd !== -1 ? setup.slice(opening.index + opening[0].length, listEnd) : undefined;
   if (installRequires !== undefined) quotedStrings(installRequires).forEach(take);
 
   if (Object.keys(dependencies).length === 0) warnings.push(NO_DEPENDENCIES_WARNING);

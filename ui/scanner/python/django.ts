@@ -174,7 +174,8 @@ function urlTextRoutes(source: string, sourceFile: string, prefix: string, parse
     const view = match[2].trim();
     if (/^include\s*\(/.test(view)) continue;
     // A class the project defines is served with its own methods, which the syntax tree gave.
-    const named = /(\w+)\.as_view\s*\(/.exec(view)?.[1];
+    const asView = view.indexOf(".as_view");
+    const named = asView === -1 ? undefined : view.slice(0, asView).split(/\W/).at(-1);
     if (parsed && named !== undefined && views.get(named)?.kind === "apiview") continue;
     // Placeholders and anchors are written as Django serves them.
     const path = djangoPath(prefix, match[1]);

@@ -29,7 +29,7 @@ export function docstringDescription(docstring: string | undefined): string | un
   if (docstring === undefined || docstring === "") return undefined;
   const text = docstring.trim();
   if (/^(?:Args|Parameters):/m.test(text)) return googleDescription(text);
-  if (/^Parameters\s*$/m.test(text) || /^\s*-+\s*$/m.test(text)) return googleDescription(text.replace(/Parameters\s*-+/g, "Args:"));
+  if (/^Parameters\s*$/m.test(text) || text.split("\n").some((line) => /^-+$/.test(line.trim()))) return googleDescription(text.replace(/Parameters\s*-+/g, "Args:"));
   if (/:param\s/.test(text) || text.includes(":return:")) {
     return text
       .split("\n")

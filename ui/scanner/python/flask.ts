@@ -3,6 +3,7 @@ import type { FrameworkScanner, RawRoute, ScanFs } from "../core";
 import { detectPythonProject, hasPythonDependency } from "./detect";
 import { extractPythonPathParameters, inferPythonAuthentication } from "./infer";
 import { PrefixResolver } from "./modules";
+import { readRouteArguments } from "./placeholders";
 import { pythonRoute, readPythonProject } from "./project";
 import { callName, callReceiver, dedupeRoutes, dottedName, flaskPathToTemplate, joinPythonRoutePath, keywordArgument, literalValue, nodeLine, stringLiteral, walkPythonAst } from "./pyast";
 import type { PyNode } from "./pyast";
@@ -19,11 +20,13 @@ function methodsOf(call: PyNode): string[] {
 export function flaskRegexRoutes(source: string, filePath: string): RawRoute[] {
   const routes: RawRoute[] = [];
   const authentication = inferPythonAuthentication(source);
-  for (const match of source.matchAll(/@(\w+)\.route\s*\(\s*["']([^"']+)["'](?:\s*,\s*methods\s*=\s*\[([^\]]+)\])?\s*\)/g)) {
-    const rule = flaskPathToTemplate(match[2]);
-    const listed = match[3] === undefined ? [] : [...match[3].matchAll(/["'](\w+)["']/g)].map((method) => method[1]);
+  for (const decorator of source.matchAll(/@\w+\.route/g)) {
+    const match = readRouteArguments(source, decorator.index + decorator[0].length);
+    if (!match) continue;
+    const rule = flaskPathToTemplate(match.rule);
+    const listed = match.methods === undefined ? [] : [...match.methods.matchAll(/["'](\w+)["']/g)].map((method) => method[1]);
     const methods = listed.length > 0 ? listed : ["GET"];
-    const handler = /def\s+(\w+)\s*\(/.exec(source.slice(match.index))?.[1];
+    const handler = /def\s+(\w+)\s*\(/.exec(source.slice(decorator.index))?.[1];
     const path = rule.startsWith("/") ? rule : `/${rule}`;
     for (const method of methods) {
       routes.push(pythonRoute({ method: method.toUpperCase(), path, handler, sourceFile: filePath, authentication, warnings: [REGEX_FALLBACK_WARNING] }));

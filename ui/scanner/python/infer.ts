@@ -1,4 +1,5 @@
 import type { EndpointAuth, EndpointParameter, EndpointRequestBody } from "../core";
+import { anglePlaceholders, bracePlaceholders } from "./placeholders";
 import { dottedName, isNodeKind, literalValue, walkPythonAst } from "./pyast";
 import type { ParsedPythonFile, PyLiteral, PyNode } from "./pyast";
 
@@ -181,8 +182,8 @@ const exampleText = (value: PyLiteral) => (typeof value === "string" ? value : J
 
 export function extractPythonPathParameters(path: string): EndpointParameter[] {
   const found: Array<{ name: string; converter?: string }> = [];
-  for (const match of path.matchAll(/\{([^}:]+)(?::([^}]+))?\}/g)) found.push({ name: match[1], converter: match[2] });
-  for (const match of path.matchAll(/<(?:([^:>]+):)?([^>]+)>/g)) found.push({ name: match[2], converter: match[1] });
+  for (const { name, converter } of bracePlaceholders(path)) found.push({ name, converter });
+  for (const { name, converter } of anglePlaceholders(path)) found.push({ name, converter });
   const seen = new Set<string>();
   const parameters: EndpointParameter[] = [];
   for (const { name, converter } of found) {

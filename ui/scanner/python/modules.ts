@@ -19,6 +19,8 @@ export interface Symbol {
 
 type Binding = { module: string } | { module: string; name: string };
 
+const bindingCache = new WeakMap<ParsedPythonFile, Map<string, Map<string, Binding>>>();
+
 /** The dotted module name of a project-relative path: app/routers/users.py gives app.routers.users. */
 export function moduleNameOf(relativePath: string): string {
   const parts = relativePath.replace(/\.py$/, "").split("/").filter((part) => part !== "" && part !== ".");
@@ -57,18 +59,36 @@ export class ModuleScope {
   private readonly moduleNames: string[];
   private readonly bindings: Map<string, Binding>[];
 
+  private readonly moduleIndex = new Map<string, number>();
+  private readonly found = new Map<string, number | undefined>();
+
   constructor(readonly files: ProjectFile[]) {
     this.moduleNames = files.map((file) => moduleNameOf(file.entry.relativePath));
-    this.bindings = files.map((file, index) => importBindings(file.parsed, this.moduleNames[index], /(^|\/)__init__\.py$/.test(file.entry.relativePath)));
+    this.moduleNames.forEach((name, index) => {
+      if (!this.moduleIndex.has(name)) this.moduleIndex.set(name, index);
+    });
+    this.bindings = files.map((file, index) => {
+      const isPackage = /(^|\/)__init__\.py$/.test(file.entry.relativePath);
+      // The bindings depend on the tree and the module's name alone, so a cached tree keeps them.
+      const key = `${this.moduleNames[index]}:${isPackage}`;
+      let byName = bindingCache.get(file.parsed);
+      if (!byName) bindingCache.set(file.parsed, (byName = new Map()));
+      let bindings = byName.get(key);
+      if (!bindings) byName.set(key, (bindings = importBindings(file.parsed, this.moduleNames[index], isPackage)));
+      return bindings;
+    });
   }
 
   /** The file of a module; a project whose import root is a subfolder (src/app) matches by the end of the name. */
   fileOfModule(module: string): number | undefined {
     if (module === "") return undefined;
-    const exact = this.moduleNames.indexOf(module);
-    if (exact !== -1) return exact;
+    const exact = this.moduleIndex.get(module);
+    if (exact !== undefined) return exact;
+    if (this.found.has(module)) return this.found.get(module);
     const index = this.moduleNames.findIndex((name) => name.endsWith(`.${module}`));
-    return index === -1 ? undefined : index;
+    const file = index === -1 ? undefined : index;
+    this.found.set(module, file);
+    return file;
   }
 
   private declares(file: number, variable: string): boolean {
@@ -130,6 +150,10 @@ interface ResolvedMount {
  */
 export class PrefixResolver {
   private readonly mounts: ResolvedMount[] = [];
+  // The first mount of each object, and each object's resolved prefix.
+  private readonly mountOf = new Map<string, ResolvedMount>();
+  private readonly resolved = new Map<string, string>();
+  private readonly firstDeclaring = new Map<string, number>();
   private readonly allDeclarations: AppDeclaration[];
   private readonly allMounts: MountRecord[];
 
@@ -140,19 +164,25 @@ export class PrefixResolver {
     this.allDeclarations = scope.files.flatMap((file) => file.declarations);
     this.allMounts = scope.files.flatMap((file) => file.mounts);
     scope.files.forEach((file, index) => {
+      for (const declaration of file.declarations) if (!this.firstDeclaring.has(declaration.variable)) this.firstDeclaring.set(declaration.variable, index);
+    });
+    scope.files.forEach((file, index) => {
       for (const mount of file.mounts) {
         if (mount.parentVar === "__urlpatterns__" || mount.childExpression === undefined) continue;
         const child = scope.resolve(index, mount.childExpression) ?? this.byName(mount.childVar);
         if (!child) continue;
-        this.mounts.push({ parent: scope.resolve(index, mount.parentVar) ?? this.byName(mount.parentVar), parentVar: mount.parentVar, child, mount });
+        const resolved = { parent: scope.resolve(index, mount.parentVar) ?? this.byName(mount.parentVar), parentVar: mount.parentVar, child, mount };
+        this.mounts.push(resolved);
+        const key = `${child.file}:${child.variable}`;
+        if (!this.mountOf.has(key)) this.mountOf.set(key, resolved);
       }
     });
   }
 
   private byName(variable: string): Symbol | undefined {
     if (variable === "") return undefined;
-    const file = this.scope.files.findIndex((candidate) => candidate.declarations.some((declaration) => declaration.variable === variable));
-    return file === -1 ? undefined : { file, variable };
+    const file = this.firstDeclaring.get(variable);
+    return file === undefined ? undefined : { file, variable };
   }
 
   /** The prefix of the object a receiver of a file names. */
@@ -170,12 +200,18 @@ export class PrefixResolver {
     const key = `${symbol.file}:${symbol.variable}`;
     if (visited.has(key)) return "";
     visited.add(key);
+    const known = this.resolved.get(key);
+    if (known !== undefined) return known;
     const own = this.scope.declarationOf(symbol)?.prefix ?? "";
-    const mount = this.mounts.find((candidate) => candidate.child.file === symbol.file && candidate.child.variable === symbol.variable);
-    if (!mount) return own;
-    const parent = mount.parent ? this.resolveSymbol(mount.parent, visited) : "";
-    if (this.rules.mountPrefixReplacesOwn && mount.mount.hasPrefix) return joinPythonRoutePath(parent, mount.mount.prefix);
-    return joinPythonRoutePath(parent, mount.mount.prefix, own);
+    const mount = this.mountOf.get(key);
+    let prefix = own;
+    if (mount) {
+      const parent = mount.parent ? this.resolveSymbol(mount.parent, visited) : "";
+      prefix = this.rules.mountPrefixReplacesOwn && mount.mount.hasPrefix ? joinPythonRoutePath(parent, mount.mount.prefix) : joinPythonRoutePath(parent, mount.mount.prefix, own);
+    }
+    // Only a walk that met no cycle is kept: a cut cycle depends on where the walk began.
+    if (visited.size === 1 || !mount) this.resolved.set(key, prefix);
+    return prefix;
   }
 }
 

@@ -1,6 +1,7 @@
 import { Language, Parser } from "web-tree-sitter";
 import runtimeUrl from "web-tree-sitter/tree-sitter.wasm?url";
 import grammarUrl from "tree-sitter-python/tree-sitter-python.wasm?url";
+import { anglePlaceholders, namedGroups, replacePlaceholders } from "./placeholders";
 import { toPythonAst } from "./syntax";
 import type { PyNode } from "./syntax";
 import { PY_FIELDS } from "./syntax";
@@ -223,16 +224,13 @@ export function joinPythonRoutePath(...parts: (string | null | undefined)[]): st
   return `/${joined}`;
 }
 
-const ANGLE_PLACEHOLDER = /<(?:[^:>]+:)?([^>]+)>/g;
+const angleToBraces = (path: string) => replacePlaceholders(path, anglePlaceholders(path), ({ name }) => `{${name}}`);
 
-export const flaskPathToTemplate = (path: string): string => path.replace(ANGLE_PLACEHOLDER, "{$1}").replace(/\/+/g, "/");
-
-// A named group of a re_path pattern, (?P<year>[0-9]{4}), one level of inner groups allowed.
-const NAMED_GROUP = /\(\?P<(\w+)>(?:[^()\\]|\\.|\((?:[^()\\]|\\.)*\))*\)/g;
+export const flaskPathToTemplate = (path: string): string => angleToBraces(path).replace(/\/+/g, "/");
 
 /** A Django route as a path template; a re_path's named groups become placeholders, as Django matches them. */
 export const djangoPathToTemplate = (path: string): string =>
-  path.replace(NAMED_GROUP, "{$1}").replace(ANGLE_PLACEHOLDER, "{$1}").replace(/[\^$]/g, "").replace(/\/+/g, "/");
+  angleToBraces(replacePlaceholders(path, namedGroups(path), ({ name }) => `{${name}}`)).replace(/[\^$]/g, "").replace(/\/+/g, "/");
 
 const HTTP_METHOD_NAMES = new Set(["get", "query", "post", "put", "patch", "delete", "options", "head", "trace", "connect"]);
 export const isHttpMethodName = (name: string): boolean => HTTP_METHOD_NAMES.has(name.toLowerCase());
@@ -254,7 +252,23 @@ export interface MountRecord {
   hasPrefix?: boolean;
 }
 
+// Both tables depend on the tree alone, so a tree from the parse cache keeps them too.
+const declarationCache = new WeakMap<ParsedPythonFile, AppDeclaration[]>();
+const mountCache = new WeakMap<ParsedPythonFile, MountRecord[]>();
+
 export function findAppDeclarations(file: ParsedPythonFile): AppDeclaration[] {
+  let known = declarationCache.get(file);
+  if (!known) declarationCache.set(file, (known = collectAppDeclarations(file)));
+  return known;
+}
+
+export function findMountCalls(file: ParsedPythonFile): MountRecord[] {
+  let known = mountCache.get(file);
+  if (!known) mountCache.set(file, (known = collectMountCalls(file)));
+  return known;
+}
+
+function collectAppDeclarations(file: ParsedPythonFile): AppDeclaration[] {
   const declarations: AppDeclaration[] = [];
   walkPythonAst(file.ast, (node) => {
     if (node._type !== "Assign" || !isNodeKind(node.value as PyNode, "Call")) return;
@@ -270,7 +284,7 @@ export function findAppDeclarations(file: ParsedPythonFile): AppDeclaration[] {
   return declarations;
 }
 
-export function findMountCalls(file: ParsedPythonFile): MountRecord[] {
+function collectMountCalls(file: ParsedPythonFile): MountRecord[] {
   const mounts: MountRecord[] = [];
   walkPythonAst(file.ast, (node) => {
     const name = callName(node);

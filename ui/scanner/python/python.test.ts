@@ -9,6 +9,7 @@ import {
   INCLUDE_WARNING, REGEX_FALLBACK_WARNING, isHttpMethodName,
 } from "./index";
 import type { PyNode } from "./index";
+import { anglePlaceholders, bracePlaceholders, readRouteArguments } from "./placeholders";
 import { useGrammarFromDisk } from "./testing";
 
 beforeAll(async () => {
@@ -300,5 +301,25 @@ describe("the Django scanner", () => {
       "views.py": "class TagViewSet(viewsets.ReadOnlyModelViewSet):\n    serializer_class = TagSerializer\n",
     });
     expect(routes(found)).toEqual(["GET /api/tags", "GET /api/tags/{pk}"]);
+  });
+});
+
+describe("the hand-written scans", () => {
+  // Each gives what the pattern it replaces gives on short texts, where that pattern's backtracking costs nothing.
+  const inputs = ["/a/<int:id>/<name>", "<>", "<a:>", "<<a>", "<:b>", "x<a:b:c>y", "{id}", "{a:}", "{:b}", "{{x}}", "{a:b}{c}", "{a", "<a", "/u/{id}/<uuid:id>"];
+
+  it.each(inputs)("finds the placeholders of %j as the patterns do", (text) => {
+    const angles = [...text.matchAll(/<(?:([^:>]+):)?([^>]+)>/g)].map((match) => [match.index, match[2], match[1]]);
+    const braces = [...text.matchAll(/\{([^}:]+)(?::([^}]+))?\}/g)].map((match) => [match.index, match[1], match[2]]);
+    expect(anglePlaceholders(text).map((found) => [found.start, found.name, found.converter])).toEqual(angles);
+    expect(bracePlaceholders(text).map((found) => [found.start, found.name, found.converter])).toEqual(braces);
+  });
+
+  it.each([
+    "@app.route('/a')", "@app.route( '/a' , methods = ['POST', \"PUT\"] )", "@app.route('/a', methods=[])", "@app.route('/a', endpoint='x')", "@app.route('')", "@app.route('/a', methods=['GET']",
+  ])("reads the route arguments of %j as the pattern does", (text) => {
+    const match = /@(\w+)\.route\s*\(\s*["']([^"']+)["'](?:\s*,\s*methods\s*=\s*\[([^\]]+)\])?\s*\)/.exec(text);
+    const found = readRouteArguments(text, text.indexOf(".route") + ".route".length);
+    expect(found ? [found.rule, found.methods] : null).toEqual(match && [match[2], match[3]]);
   });
 });

@@ -686,7 +686,10 @@ class Converter {
     const pieces: Piece[] = [];
     let formatted = false;
     for (const part of parts) {
-      const prefix = (part.firstChild?.text ?? "").replace(/["']+$/, "").toLowerCase();
+      const start = part.firstChild?.text ?? "";
+      let letters = start.length;
+      while (letters > 0 && (start[letters - 1] === '"' || start[letters - 1] === "'")) letters--;
+      const prefix = start.slice(0, letters).toLowerCase();
       const raw = prefix.includes("r");
       if (prefix.includes("f")) formatted = true;
       for (const child of part.children) {
