@@ -1,7 +1,79 @@
 // Python sources as the syntax tree of Python's own `ast` module, built from
 // tree-sitter-python's concrete tree. Only the shape is read: nothing of a
 // scanned file is ever evaluated.
-import type { Node as TsNode, Parser } from "web-tree-sitter";
+import type { Parser, Point, Tree } from "web-tree-sitter";
+
+/**
+ * One node of the concrete tree, copied out of the parser's memory in a
+ * single cursor walk: reading each node's parts through the parser's own
+ * node objects costs a call into WebAssembly per part.
+ */
+class TsNode {
+  readonly children: TsNode[] = [];
+  readonly namedChildren: TsNode[] = [];
+  private readonly fields: Array<[string, TsNode]> = [];
+
+  constructor(
+    private readonly source: string,
+    readonly type: string,
+    readonly isNamed: boolean,
+    readonly startIndex: number,
+    readonly endIndex: number,
+    readonly startPosition: Point,
+    readonly endPosition: Point,
+    readonly id: number,
+  ) {}
+
+  get text(): string {
+    return this.source.slice(this.startIndex, this.endIndex);
+  }
+
+  get firstChild(): TsNode | null {
+    return this.children[0] ?? null;
+  }
+
+  add(child: TsNode, field: string | null): void {
+    this.children.push(child);
+    if (child.isNamed) this.namedChildren.push(child);
+    if (field !== null) this.fields.push([field, child]);
+  }
+
+  childForFieldName(name: string): TsNode | null {
+    for (const [field, child] of this.fields) if (field === name) return child;
+    return null;
+  }
+
+  childrenForFieldName(name: string): TsNode[] {
+    return this.fields.filter(([field]) => field === name).map(([, child]) => child);
+  }
+}
+
+function copyTree(tree: Tree, source: string): TsNode {
+  const cursor = tree.walk();
+  let id = 0;
+  const make = () =>
+    new TsNode(source, cursor.nodeType, cursor.nodeIsNamed, cursor.startIndex, cursor.endIndex, cursor.startPosition, cursor.endPosition, id++);
+  const root = make();
+  const stack: TsNode[] = [root];
+  try {
+    if (!cursor.gotoFirstChild()) return root;
+    for (;;) {
+      const node = make();
+      stack.at(-1)!.add(node, cursor.currentFieldName);
+      if (cursor.gotoFirstChild()) {
+        stack.push(node);
+        continue;
+      }
+      while (!cursor.gotoNextSibling()) {
+        if (!cursor.gotoParent()) return root;
+        stack.pop();
+        if (stack.length === 0) return root;
+      }
+    }
+  } finally {
+    cursor.delete();
+  }
+}
 
 /** A node of the tree: its `ast` class name in `_type`, its fields under their `ast` names. */
 export interface PyNode {
@@ -786,7 +858,7 @@ export function toPythonAst(parser: Parser, source: string): PyNode | undefined 
   if (!tree) return undefined;
   try {
     if (tree.rootNode.hasError) return undefined;
-    return new Converter(source).module(tree.rootNode);
+    return new Converter(source).module(copyTree(tree, source));
   } catch (error) {
     if (error instanceof PythonSyntaxError) return undefined;
     throw error;
