@@ -5,14 +5,13 @@
 // and parses the same files with bare @babel/parser.
 // Run from the repository root (no host build needed):
 //   node bench/scan.mjs [runs]
-import { mkdtempSync, readFileSync, readdirSync, lstatSync, rmSync, statSync } from "node:fs";
-import { createServer } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
-import { listenOnLoopback } from "../e2e/support/loopback.mjs";
+import { serveScanSite } from "../e2e/support/scan-site.mjs";
 import { generateProject } from "./scan/generate.mjs";
 import { median } from "./support.mjs";
 
@@ -33,56 +32,7 @@ await build({
   worker: { format: "es" },
 });
 
-function listFiles(folder) {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    return lstatSync(path).isDirectory() ? listFiles(path) : [path];
-  });
-}
-
-const TYPES = { ".html": "text/html", ".js": "text/javascript" };
-const answer = (response, body) => {
-  response.writeHead(200, { "content-type": "application/json" });
-  response.end(JSON.stringify(body));
-};
-const server = createServer((request, response) => {
-  const url = new URL(request.url, "http://127.0.0.1");
-  if (url.pathname.startsWith("/fs/")) {
-    const path = url.searchParams.get("path") ?? "";
-    // Only the generated project is served.
-    if (!path.startsWith(project)) return answer(response, { ok: false, error: "outside the project" });
-    try {
-      switch (url.pathname) {
-        case "/fs/readFile":
-          return answer(response, { ok: true, value: readFileSync(path, "utf8") });
-        case "/fs/readDir":
-          return answer(response, { ok: true, value: readdirSync(path).sort().map((name) => ({ name, isDirectory: statSync(join(path, name)).isDirectory() })) });
-        case "/fs/exists":
-          try {
-            lstatSync(path);
-            return answer(response, { ok: true, value: true });
-          } catch {
-            return answer(response, { ok: true, value: false });
-          }
-        case "/fs/list":
-          return answer(response, { ok: true, value: listFiles(join(path, "src")) });
-      }
-    } catch (error) {
-      return answer(response, { ok: false, error: String(error) });
-    }
-  }
-  const file = join(site, url.pathname === "/" ? "index.html" : url.pathname);
-  if (!file.startsWith(site)) return response.writeHead(404).end();
-  try {
-    const body = readFileSync(file);
-    response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
-    response.end(body);
-  } catch {
-    response.writeHead(404).end();
-  }
-});
-const address = await listenOnLoopback(server);
-const origin = typeof address === "string" ? address : `http://127.0.0.1:${server.address().port}/`;
+const { origin, close } = await serveScanSite({ project, site });
 
 const browser = await launchChromium();
 const runs = [];
@@ -97,7 +47,7 @@ try {
   }
 } finally {
   await browser.close();
-  server.close();
+  await close();
   rmSync(scratch, { recursive: true, force: true });
 }
 

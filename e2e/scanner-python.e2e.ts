@@ -1,13 +1,12 @@
-import { lstatSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
-import { createServer, type Server } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Browser, Page } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium, VIEWPORT } from "./support/browser.mjs";
-import { listenOnLoopback } from "./support/loopback.mjs";
+import { serveScanSite, type ScanSite } from "./support/scan-site.mjs";
 
 // A Python project scanned in chromium through the scanner's own worker,
 // which loads tree-sitter and the Python grammar as WebAssembly assets of the
@@ -20,17 +19,10 @@ const project = join(here, "../ui/scanner/python/fixtures/fastapi_app");
 const scratch = mkdtempSync(join(tmpdir(), "korvane-scan-python-"));
 const site = join(scratch, "site");
 const POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
-const TYPES: Record<string, string> = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
 
-let server: Server;
-let origin = "";
+let scanSite: ScanSite | undefined;
 let browser: Browser;
 let page: Page;
-
-const reply = (response: import("node:http").ServerResponse, body: unknown) => {
-  response.writeHead(200, { "content-type": "application/json" });
-  response.end(JSON.stringify(body));
-};
 
 beforeAll(async () => {
   await build({
@@ -40,50 +32,16 @@ beforeAll(async () => {
     build: { outDir: site, emptyOutDir: true, modulePreload: { polyfill: false } },
     worker: { format: "es" },
   });
-  server = createServer((request, response) => {
-    const url = new URL(request.url ?? "/", "http://127.0.0.1");
-    if (url.pathname.startsWith("/fs/")) {
-      const path = url.searchParams.get("path") ?? "";
-      // Only the fixture project is served.
-      if (!path.startsWith(project)) return reply(response, { ok: false, error: "outside the project" });
-      try {
-        if (url.pathname === "/fs/readFile") return reply(response, { ok: true, value: readFileSync(path, "utf8") });
-        if (url.pathname === "/fs/readDir") {
-          const entries = readdirSync(path, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : 1));
-          return reply(response, { ok: true, value: entries.map((entry) => ({ name: entry.name, isDirectory: entry.isDirectory() })) });
-        }
-        if (url.pathname === "/fs/exists") {
-          try {
-            lstatSync(path);
-            return reply(response, { ok: true, value: true });
-          } catch {
-            return reply(response, { ok: true, value: false });
-          }
-        }
-      } catch (error) {
-        return reply(response, { ok: false, error: String(error) });
-      }
-    }
-    const file = join(site, url.pathname === "/" ? "index.html" : url.pathname);
-    if (!file.startsWith(site)) return response.writeHead(404).end();
-    try {
-      const body = readFileSync(file);
-      response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream", "content-security-policy": POLICY });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  origin = await listenOnLoopback(server);
+  scanSite = await serveScanSite({ project, site, headers: { "content-security-policy": POLICY } });
   browser = await launchChromium();
   page = await (await browser.newContext({ viewport: VIEWPORT })).newPage();
-  await page.goto(origin);
+  await page.goto(scanSite.origin);
   await page.waitForFunction(() => typeof (window as unknown as { runScan?: unknown }).runScan === "function");
 }, 120_000);
 
 afterAll(async () => {
   await browser?.close();
-  server?.close();
+  await scanSite?.close();
   rmSync(scratch, { recursive: true, force: true });
 });
 

@@ -2,25 +2,7 @@
 // a frame loop records the gaps between painted frames, then a baseline that
 // only fetches and parses the same files with bare @babel/parser in a worker.
 import { ScanClient } from "../../ui/scanner/run";
-import type { ScanDirEntry, ScanFs } from "../../ui/scanner/core";
-import { relativePath } from "../../ui/scanner/core";
-
-async function ask<T>(op: string, path: string): Promise<T> {
-  const response = await fetch(`/fs/${op}?path=${encodeURIComponent(path)}`);
-  const answer = (await response.json()) as { ok: boolean; value: T; error?: string };
-  if (!answer.ok) throw new Error(answer.error);
-  return answer.value;
-}
-
-// The page answers the worker's reads over loopback HTTP, as the test transport carries host calls.
-const httpFs = (): ScanFs => ({
-  readFile: (path) => ask<string>("readFile", path),
-  readDir: (path) => ask<ScanDirEntry[]>("readDir", path),
-  exists: (path) => ask<boolean>("exists", path),
-  join: (...parts) => parts.join("/").replace(/\/{2,}/g, "/"),
-  basename: (path) => path.slice(path.lastIndexOf("/") + 1),
-  relative: relativePath,
-});
+import { ask, httpScanFs } from "../../e2e/support/httpScanFs";
 
 function watchFrames() {
   const gaps: number[] = [];
@@ -46,7 +28,7 @@ const summary = (gaps: number[]) => {
 async function run(projectPath: string) {
   const stop = watchFrames();
   const started = performance.now();
-  const outcome = await new ScanClient(undefined, httpFs).scan({ projectPath });
+  const outcome = await new ScanClient(undefined, httpScanFs).scan({ projectPath });
   const scanMs = performance.now() - started;
   const scanFrames = summary(stop());
   if (outcome.stale) throw new Error("the scan was replaced");

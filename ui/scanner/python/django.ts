@@ -1,10 +1,8 @@
-import { rawRoutesToEndpoints } from "../core";
-import type { EndpointAuth, FrameworkScanner, RawRoute, ScanFs } from "../core";
-import { detectPythonProject, hasPythonDependency } from "./detect";
+import type { EndpointAuth, RawRoute, ScanFs } from "../core";
 import { collectModelClasses, extractPythonPathParameters, findModel, inferPythonAuthentication, modelRequestBody } from "./infer";
 import type { ModelTable } from "./infer";
 import type { ModuleScope, ProjectFile } from "./modules";
-import { pythonRoute, readPythonProject } from "./project";
+import { pythonFrameworkScanner, pythonRoute, readPythonProject } from "./project";
 import { callName, dedupeRoutes, djangoPathToTemplate, dottedName, joinPythonRoutePath, stringLiteral, walkPythonAst } from "./pyast";
 import type { PyNode } from "./pyast";
 
@@ -339,15 +337,4 @@ export async function scanDjangoProject(fs: ScanFs, projectPath: string): Promis
   return dedupeRoutes(routes);
 }
 
-export const djangoScanner: FrameworkScanner = {
-  id: "django",
-  name: "Django REST Framework",
-  languageId: "python",
-  async detect(context) {
-    const project = await detectPythonProject(context.fs, context.projectPath);
-    return hasPythonDependency(project.dependencies, "django") || hasPythonDependency(project.dependencies, "djangorestframework");
-  },
-  async scan(context) {
-    return rawRoutesToEndpoints(await scanDjangoProject(context.fs, context.projectPath), "django");
-  },
-};
+export const djangoScanner = pythonFrameworkScanner("django", "Django REST Framework", ["django", "djangorestframework"], scanDjangoProject);

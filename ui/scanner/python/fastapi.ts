@@ -1,10 +1,8 @@
-import { rawRoutesToEndpoints } from "../core";
-import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs } from "../core";
-import { detectPythonProject, hasPythonDependency } from "./detect";
+import type { EndpointAuth, EndpointParameter, RawRoute, ScanFs } from "../core";
 import { collectModelClasses, extractPythonPathParameters, findModel, inferPythonAuthentication, modelRequestBody, pythonExampleText, sampleValue } from "./infer";
 import type { ModelTable } from "./infer";
 import { PrefixResolver } from "./modules";
-import { escapeRegExp, pythonRoute, readPythonProject } from "./project";
+import { escapeRegExp, pythonFrameworkScanner, pythonRoute, readPythonProject } from "./project";
 import { dedupeRoutes, dottedName, isHttpMethodName, joinPythonRoutePath, keywordArgument, literalValue, nodeLine, stringLiteral, walkPythonAst } from "./pyast";
 import type { PyNode } from "./pyast";
 
@@ -178,15 +176,4 @@ export async function scanFastapiProject(fs: ScanFs, projectPath: string): Promi
   return dedupeRoutes(routes);
 }
 
-export const fastapiScanner: FrameworkScanner = {
-  id: "fastapi",
-  name: "FastAPI",
-  languageId: "python",
-  async detect(context) {
-    const project = await detectPythonProject(context.fs, context.projectPath);
-    return hasPythonDependency(project.dependencies, "fastapi");
-  },
-  async scan(context) {
-    return rawRoutesToEndpoints(await scanFastapiProject(context.fs, context.projectPath), "fastapi");
-  },
-};
+export const fastapiScanner = pythonFrameworkScanner("fastapi", "FastAPI", ["fastapi"], scanFastapiProject);

@@ -1,10 +1,8 @@
-import { rawRoutesToEndpoints } from "../core";
-import type { FrameworkScanner, RawRoute, ScanFs } from "../core";
-import { detectPythonProject, hasPythonDependency } from "./detect";
+import type { RawRoute, ScanFs } from "../core";
 import { extractPythonPathParameters, inferPythonAuthentication } from "./infer";
 import { PrefixResolver } from "./modules";
 import { readRouteArguments } from "./placeholders";
-import { pythonRoute, readPythonProject } from "./project";
+import { pythonFrameworkScanner, pythonRoute, readPythonProject } from "./project";
 import { callName, callReceiver, dedupeRoutes, dottedName, flaskPathToTemplate, joinPythonRoutePath, keywordArgument, literalValue, nodeLine, stringLiteral, walkPythonAst } from "./pyast";
 import type { PyNode } from "./pyast";
 
@@ -80,15 +78,4 @@ export async function scanFlaskProject(fs: ScanFs, projectPath: string): Promise
   return dedupeRoutes(routes);
 }
 
-export const flaskScanner: FrameworkScanner = {
-  id: "flask",
-  name: "Flask",
-  languageId: "python",
-  async detect(context) {
-    const project = await detectPythonProject(context.fs, context.projectPath);
-    return hasPythonDependency(project.dependencies, "flask");
-  },
-  async scan(context) {
-    return rawRoutesToEndpoints(await scanFlaskProject(context.fs, context.projectPath), "flask");
-  },
-};
+export const flaskScanner = pythonFrameworkScanner("flask", "Flask", ["flask"], scanFlaskProject);

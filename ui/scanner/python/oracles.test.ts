@@ -43,6 +43,8 @@ const cases: Array<{ kind: string; app: string; missing: Record<string, string>;
 ];
 
 describe("scans of apps the frameworks list themselves", () => {
+  const coverage: Array<{ served: number; found: number }> = [];
+
   it.each(cases)("finds the routes $kind serves for $app", async ({ kind, app, missing, extra }) => {
     const expected = frameworkRoutes(kind, app);
     const scanned = await scannedRoutes(app);
@@ -50,7 +52,14 @@ describe("scans of apps the frameworks list themselves", () => {
     const notServed = scanned.filter((route) => !expected.includes(route));
     expect(notFound).toEqual(Object.keys(missing).sort());
     expect(notServed).toEqual(Object.keys(extra).sort());
-    const matched = expected.length - notFound.length;
-    expect(matched / expected.length).toBeGreaterThanOrEqual(0.95 * (1 - Object.keys(missing).length / expected.length));
+    coverage.push({ served: expected.length, found: expected.length - notFound.length });
+    // Starting Django and its REST framework takes a while on a loaded machine.
+  }, 120_000);
+
+  it("finds at least 95 % of the routes the frameworks serve, over all apps", () => {
+    expect(coverage).toHaveLength(cases.length);
+    const served = coverage.reduce((sum, app) => sum + app.served, 0);
+    const found = coverage.reduce((sum, app) => sum + app.found, 0);
+    expect(found / served).toBeGreaterThanOrEqual(0.95);
   });
 });

@@ -1,5 +1,6 @@
-import type { EndpointAuth, EndpointParameter, RawRoute, ScanFs } from "../core";
-import { collectPythonFiles } from "./detect";
+import { rawRoutesToEndpoints } from "../core";
+import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs } from "../core";
+import { collectPythonFiles, detectPythonProject, hasPythonDependency } from "./detect";
 import { extractPythonPathParameters } from "./infer";
 import { ModuleScope } from "./modules";
 import type { ProjectFile } from "./modules";
@@ -74,4 +75,25 @@ export function pythonRoute(fields: RouteFields): RawRoute {
   if (fields.requestBody !== undefined) route.requestBody = fields.requestBody;
   if (fields.authentication !== undefined) route.authentication = fields.authentication;
   return route;
+}
+
+/** A Python framework scanner: detected by any of its dependencies, its routes made endpoints of its framework id. */
+export function pythonFrameworkScanner(
+  id: string,
+  name: string,
+  dependencies: string[],
+  scanRoutes: (fs: ScanFs, projectPath: string) => Promise<RawRoute[]>,
+): FrameworkScanner {
+  return {
+    id,
+    name,
+    languageId: "python",
+    async detect(context) {
+      const project = await detectPythonProject(context.fs, context.projectPath);
+      return dependencies.some((dependency) => hasPythonDependency(project.dependencies, dependency));
+    },
+    async scan(context) {
+      return rawRoutesToEndpoints(await scanRoutes(context.fs, context.projectPath), id);
+    },
+  };
 }

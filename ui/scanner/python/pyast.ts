@@ -1,4 +1,5 @@
 import { Language, Parser } from "web-tree-sitter";
+import { dedupeEndpoints } from "../core";
 import runtimeUrl from "web-tree-sitter/tree-sitter.wasm?url";
 import grammarUrl from "tree-sitter-python/tree-sitter-python.wasm?url";
 import { anglePlaceholders, namedGroups, replacePlaceholders } from "./placeholders";
@@ -322,12 +323,4 @@ export function resolveMountPrefix(variable: string, declarations: AppDeclaratio
   return joinPythonRoutePath(resolveMountPrefix(mount.parentVar, declarations, mounts, visited), mount.prefix, own);
 }
 
-export function dedupeRoutes<T extends { method: string; path: string }>(routes: T[]): T[] {
-  const seen = new Set<string>();
-  return routes.filter((route) => {
-    const key = `${route.method}:${route.path}`;
-    if (seen.has(key)) return false;
-    seen.add(key);
-    return true;
-  });
-}
+export const dedupeRoutes = dedupeEndpoints;
