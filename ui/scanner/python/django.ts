@@ -1,4 +1,4 @@
-import type { EndpointAuth, RawRoute, ScanFs } from "../core";
+import type { EndpointAuth, RawRoute, ScanFs, SourceFileEntry } from "../core";
 import { collectModelClasses, extractPythonPathParameters, findModel, inferPythonAuthentication, modelRequestBody } from "./infer";
 import type { ModelTable } from "./infer";
 import type { ModuleScope, ProjectFile } from "./modules";
@@ -312,14 +312,16 @@ function collectViewClasses(scope: ModuleScope): Map<string, ViewClass> {
 }
 
 export async function scanDjangoProject(fs: ScanFs, projectPath: string): Promise<RawRoute[]> {
-  const scope = await readPythonProject(fs, projectPath, { unreadable: "skip" });
+  // Only the files of the work list are read: URL modules, views and the first 100 of the collection.
+  const inWorkList = (entry: SourceFileEntry, rank: number) => entry.relativePath.endsWith("urls.py") || entry.relativePath.includes("views") || rank < 100;
+  const scope = await readPythonProject(fs, projectPath, { unreadable: "skip", select: inWorkList });
   const urls = mapUrls(scope);
   const views = collectViewClasses(scope);
   const indexed = scope.files.map((file, index) => ({ file, index }));
   const work = [
     ...indexed.filter(({ file }) => isUrlModule(file)),
     ...indexed.filter(({ file }) => file.entry.relativePath.includes("views")),
-    ...indexed.slice(0, 100),
+    ...indexed.filter(({ file }) => file.rank < 100),
   ];
   const models: ModelTable = new Map();
   const routes: RawRoute[] = [];

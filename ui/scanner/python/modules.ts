@@ -6,6 +6,8 @@ import type { AppDeclaration, MountRecord, ParsedPythonFile, PyNode } from "./py
 
 export interface ProjectFile {
   entry: SourceFileEntry;
+  /** Its place in the project's file collection, highest priority first. */
+  rank: number;
   parsed: ParsedPythonFile;
   declarations: AppDeclaration[];
   mounts: MountRecord[];

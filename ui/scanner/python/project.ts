@@ -1,5 +1,5 @@
 import { rawRoutesToEndpoints } from "../core";
-import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs } from "../core";
+import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs, SourceFileEntry } from "../core";
 import { collectPythonFiles, detectPythonProject, hasPythonDependency } from "./detect";
 import { extractPythonPathParameters } from "./infer";
 import { ModuleScope } from "./modules";
@@ -12,14 +12,16 @@ export const escapeRegExp = (text: string): string => text.replace(/[.*+?^${}()|
 export interface ReadOptions {
   /** Whether a file that cannot be read fails the whole scan rather than being skipped. */
   unreadable: "fail" | "skip";
+  /** The files to read, by entry and place in the collection; all when absent. */
+  select?: (entry: SourceFileEntry, rank: number) => boolean;
 }
 
 /** The project's Python files in priority order, read and parsed, with their declarations and mounts. */
 export async function readPythonProject(fs: ScanFs, projectPath: string, options: ReadOptions): Promise<ModuleScope> {
   await loadPythonParser();
-  const entries = await collectPythonFiles(fs, projectPath);
+  const entries = (await collectPythonFiles(fs, projectPath)).map((entry, rank) => ({ entry, rank })).filter(({ entry, rank }) => options.select?.(entry, rank) ?? true);
   const texts = await Promise.all(
-    entries.map((entry) =>
+    entries.map(({ entry }) =>
       fs.readFile(entry.absolutePath).catch((error: unknown) => {
         if (options.unreadable === "fail") throw error;
         return undefined;
@@ -27,11 +29,11 @@ export async function readPythonProject(fs: ScanFs, projectPath: string, options
     ),
   );
   const files: ProjectFile[] = [];
-  entries.forEach((entry, index) => {
+  entries.forEach(({ entry, rank }, index) => {
     const text = texts[index];
     if (text === undefined) return;
     const parsed = parsePythonFile(text, entry.absolutePath);
-    files.push({ entry, parsed, declarations: findAppDeclarations(parsed), mounts: findMountCalls(parsed) });
+    files.push({ entry, rank, parsed, declarations: findAppDeclarations(parsed), mounts: findMountCalls(parsed) });
   });
   return new ModuleScope(files);
 }

@@ -294,6 +294,14 @@ describe("the Django scanner", () => {
     expect([found[6].handler, found[6].folder]).toEqual(["Health.get", ["Health"]]);
   });
 
+  it("reads only the first 100 files of a project without URL modules or views", async () => {
+    const files: Record<string, string> = { "requirements.txt": "django\n" };
+    for (let index = 0; index < 300; index++) files[`pkg/m${String(index).padStart(3, "0")}.py`] = "x = 1\n";
+    const fs = memoryScanFs(files);
+    await scanDjangoProject(fs, PROJECT_ROOT);
+    expect(fs.reads.filter((path) => path.endsWith(".py"))).toHaveLength(100);
+  });
+
   it("serves a registered ViewSet under its router prefix with the actions it has", async () => {
     const found = await scan({
       "urls.py": "router = DefaultRouter()\nrouter.register('tags', views.TagViewSet)\nurlpatterns = [path('api/', include(router.urls))]\n",
