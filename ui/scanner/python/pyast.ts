@@ -57,11 +57,10 @@ export function loadPythonParser(): Promise<Parser> {
 
 // The parse cache. A hit needs the same path and exactly the same text: the
 // 31-multiplier hash of the key alone can give two different texts one key.
-// It is bounded by the total length of the texts it holds, least recently
+// It is bounded by the total length of the texts it holds (in UTF-16 code
+// units; a tree takes about 23 bytes per unit of its text), least recently
 // used first out, so a long session cannot grow it without end.
-export const PARSE_CACHE_LIMIT = 48 * 1024 * 1024;
-const cache = new Map<string, ParsedPythonFile>();
-let cachedLength = 0;
+export const PARSE_CACHE_LIMIT = 16 * 1024 * 1024;
 
 function sourceHash(source: string): number {
   let hash = 0;
@@ -73,26 +72,60 @@ export function parseCacheKey(source: string, filePath: string): string {
   return `${filePath}:${source.length}:${sourceHash(source)}`;
 }
 
-export function parseCacheSize(): { entries: number; length: number } {
-  return { entries: cache.size, length: cachedLength };
+/** Parsed files by path and text, least recently used dropped first once their texts pass `limit` code units. */
+export class ParseCache {
+  private readonly entries = new Map<string, ParsedPythonFile>();
+  private length = 0;
+
+  constructor(private readonly limit: number) {}
+
+  get(source: string, filePath: string): ParsedPythonFile | undefined {
+    const key = parseCacheKey(source, filePath);
+    const cached = this.entries.get(key);
+    if (!cached || cached.source !== source) return undefined;
+    this.entries.delete(key);
+    this.entries.set(key, cached);
+    return cached;
+  }
+
+  set(parsed: ParsedPythonFile): void {
+    if (parsed.source.length > this.limit) return;
+    const key = parseCacheKey(parsed.source, parsed.filePath);
+    const old = this.entries.get(key);
+    if (old) {
+      this.entries.delete(key);
+      this.length -= old.source.length;
+    }
+    this.entries.set(key, parsed);
+    this.length += parsed.source.length;
+    for (const [oldest, entry] of this.entries) {
+      if (this.length <= this.limit) break;
+      this.entries.delete(oldest);
+      this.length -= entry.source.length;
+    }
+  }
+
+  size(): { entries: number; length: number } {
+    return { entries: this.entries.size, length: this.length };
+  }
+
+  clear(): void {
+    this.entries.clear();
+    this.length = 0;
+  }
 }
 
-export function clearPythonParseCache(): void {
-  cache.clear();
-  cachedLength = 0;
-}
+const cache = new ParseCache(PARSE_CACHE_LIMIT);
+
+export const parseCacheSize = () => cache.size();
+export const clearPythonParseCache = () => cache.clear();
 
 const emptyModule = (): PyNode => ({ _type: "Module", body: [] });
 
 /** Parses a file; a file Python would reject, or a parser that is not loaded, gives an empty module. */
-export function parsePythonFile(source: string, filePath: string): ParsedPythonFile {
-  const key = parseCacheKey(source, filePath);
-  const cached = cache.get(key);
-  if (cached && cached.source === source) {
-    cache.delete(key);
-    cache.set(key, cached);
-    return cached;
-  }
+export function parsePythonFile(source: string, filePath: string, parses: ParseCache = cache): ParsedPythonFile {
+  const cached = parses.get(source, filePath);
+  if (cached) return cached;
   let ast: PyNode | undefined;
   try {
     ast = parser ? toPythonAst(parser, source) : undefined;
@@ -101,19 +134,7 @@ export function parsePythonFile(source: string, filePath: string): ParsedPythonF
   }
   if (!ast) return { ast: emptyModule(), source, filePath };
   const parsed = { ast, source, filePath };
-  if (cached) {
-    cache.delete(key);
-    cachedLength -= cached.source.length;
-  }
-  if (source.length <= PARSE_CACHE_LIMIT) {
-    cache.set(key, parsed);
-    cachedLength += source.length;
-    for (const [oldKey, old] of cache) {
-      if (cachedLength <= PARSE_CACHE_LIMIT) break;
-      cache.delete(oldKey);
-      cachedLength -= old.source.length;
-    }
-  }
+  parses.set(parsed);
   return parsed;
 }
 

@@ -6,7 +6,7 @@ import {
   extractPythonPathParameters, flaskPathToTemplate, functionSourceText, inferPythonAuthentication, joinPythonRoutePath, literalValue,
   loadPythonParser, modelRequestBody, parseCacheKey, parseCacheSize, parsePythonFile, readPythonDependencies, resolveMountPrefix,
   findAppDeclarations, findMountCalls, sampleValue, scanDjangoProject, scanFastapiProject, scanFlaskProject, SAMPLE_EMAIL, SAMPLE_UUID,
-  INCLUDE_WARNING, REGEX_FALLBACK_WARNING, isHttpMethodName,
+  INCLUDE_WARNING, REGEX_FALLBACK_WARNING, isHttpMethodName, ParseCache,
 } from "./index";
 import type { PyNode } from "./index";
 import { anglePlaceholders, bracePlaceholders, readRouteArguments } from "./placeholders";
@@ -115,6 +115,22 @@ describe("the syntax-tree toolkit", () => {
     // A failed parse is not kept, so the fixed file parses afresh.
     expect(parsePythonFile("def (:\n", "/c.py").ast.body).toEqual([]);
     expect(parseCacheSize().entries).toBeLessThanOrEqual(3);
+  });
+
+  it("drops the least recently used trees once their texts pass the bound", () => {
+    const parses = new ParseCache(20);
+    const a = parsePythonFile("a = 1\n", "/a.py", parses);
+    parsePythonFile("b = 1\n", "/b.py", parses);
+    parsePythonFile("c = 1\n", "/c.py", parses);
+    // Reading a again makes b the oldest; a fourth text of 6 units passes 20 and drops it.
+    expect(parsePythonFile("a = 1\n", "/a.py", parses)).toBe(a);
+    parsePythonFile("d = 1\n", "/d.py", parses);
+    expect(parses.size()).toEqual({ entries: 3, length: 18 });
+    expect(parses.get("b = 1\n", "/b.py")).toBeUndefined();
+    expect(parses.get("a = 1\n", "/a.py")).toBe(a);
+    // A text longer than the bound is parsed and never kept.
+    parsePythonFile(`x = ${"1".repeat(30)}\n`, "/big.py", parses);
+    expect(parses.size().entries).toBe(3);
   });
 });
 
