@@ -5,15 +5,13 @@
 // and parses the same files with bare @babel/parser.
 // Run from the repository root (no host build needed):
 //   node bench/scan.mjs [runs]
-import { mkdtempSync, readdirSync, lstatSync, rmSync } from "node:fs";
-import { createServer } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
-import { listenOnLoopback } from "../e2e/support/loopback.mjs";
-import { answerProjectFileRequest, serveBuiltPage } from "../e2e/support/scan-page.mjs";
+import { serveScanSite } from "../e2e/support/scan-site.mjs";
 import { generateProject } from "./scan/generate.mjs";
 import { median } from "./support.mjs";
 
@@ -34,24 +32,7 @@ await build({
   worker: { format: "es" },
 });
 
-function listFiles(folder) {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    return lstatSync(path).isDirectory() ? listFiles(path) : [path];
-  });
-}
-
-const server = createServer((request, response) => {
-  const url = new URL(request.url, "http://127.0.0.1");
-  if (answerProjectFileRequest(project, url, response)) return;
-  if (url.pathname === "/fs/list") {
-    response.writeHead(200, { "content-type": "application/json" });
-    return response.end(JSON.stringify({ ok: true, value: listFiles(join(project, "src")) }));
-  }
-  serveBuiltPage(site, url, response);
-});
-const address = await listenOnLoopback(server);
-const origin = typeof address === "string" ? address : `http://127.0.0.1:${server.address().port}/`;
+const { origin, close } = await serveScanSite({ project, site });
 
 const browser = await launchChromium();
 const runs = [];
@@ -66,7 +47,7 @@ try {
   }
 } finally {
   await browser.close();
-  server.close();
+  await close();
   rmSync(scratch, { recursive: true, force: true });
 }
 

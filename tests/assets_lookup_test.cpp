@@ -26,6 +26,8 @@ constexpr std::string_view page = "<!doctype html><html><body>page</body></html>
 using namespace std::string_view_literals;
 constexpr std::string_view png = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"sv;
 constexpr std::string_view webp = "RIFF\x10\0\0\0WEBPVP8L"sv;
+// The header of a WebAssembly module, as the scan worker's parser modules begin.
+constexpr std::string_view wasm = "\0asm\1\0\0\0\1\5\1\x60\0\0"sv;
 
 // A small table of the shapes the real front end has, stored as the build stores them.
 class Lookup : public ::testing::Test {
@@ -44,6 +46,7 @@ protected:
         add("/guide/index.html", "<html>guide</html>");
         add("/data.json", "{\"a\":1}");
         add("/script-worker/scriptWorker-AbC.js", "onmessage = null;");
+        add("/assets/tree-sitter-python-AbC.wasm", wasm);
         add("/broken.js", "");
         config::AssetTableDescription description;
         for (auto const& [key, stored] : m_stored)
@@ -84,6 +87,8 @@ TEST_F(Lookup, answers_each_request_path_with_the_entry_and_type_the_rule_gives)
         { "/splash-sun.svg", png, "image/svg+xml" },
         { "/my%20file.txt", "spaced", "text/plain" },
         { "/data.json", "{\"a\":1}", "application/json" },
+        // WebAssembly compiles from a stream only when typed so.
+        { "/assets/tree-sitter-python-AbC.wasm", wasm, "application/wasm" },
         // ".html" and "/index.html" are tried after the plain key.
         { "/docs", "<html>docs</html>", "text/html" },
         { "/guide", "<html>guide</html>", "text/html" },

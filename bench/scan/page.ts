@@ -2,7 +2,7 @@
 // a frame loop records the gaps between painted frames, then a baseline that
 // only fetches and parses the same files with bare @babel/parser in a worker.
 import { ScanClient } from "../../ui/scanner/run";
-import { ask, httpFs } from "../../e2e/support/scan-page/httpFs";
+import { ask, httpScanFs } from "../../e2e/support/httpScanFs";
 
 function watchFrames() {
   const gaps: number[] = [];
@@ -28,7 +28,7 @@ const summary = (gaps: number[]) => {
 async function run(projectPath: string) {
   const stop = watchFrames();
   const started = performance.now();
-  const outcome = await new ScanClient(undefined, httpFs).scan({ projectPath });
+  const outcome = await new ScanClient(undefined, httpScanFs).scan({ projectPath });
   const scanMs = performance.now() - started;
   const scanFrames = summary(stop());
   if (outcome.stale) throw new Error("the scan was replaced");

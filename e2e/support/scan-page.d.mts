@@ -1,4 +1,3 @@
-import type { IncomingMessage, ServerResponse } from "node:http";
 import type { ScanProgress, ScanResult } from "../../ui/scanner/core";
 
 export interface ScanPage {
@@ -10,9 +9,3 @@ export interface ScanPage {
 export function serveScanPage(projectRoot: string): Promise<ScanPage>;
 
 export type ScanRun = { result: ScanResult; progress: ScanProgress[] };
-
-/** Answers a page's `/fs/readFile`, `/fs/readDir` or `/fs/exists` request below `projectRoot`; false when `url` is no such request. */
-export function answerProjectFileRequest(projectRoot: string, url: URL, response: ServerResponse<IncomingMessage>): boolean;
-
-/** Serves a built page's files from `site`. */
-export function serveBuiltPage(site: string, url: URL, response: ServerResponse<IncomingMessage>): void;

@@ -2,11 +2,11 @@
 // worker, its file access answered over loopback HTTP by the test's server.
 import type { ScanProgress } from "../../../ui/scanner/core";
 import { ScanClient } from "../../../ui/scanner/run";
-import { httpFs } from "./httpFs";
+import { httpScanFs } from "../httpScanFs";
 
 async function runScan(projectPath: string) {
   const progress: ScanProgress[] = [];
-  const outcome = await new ScanClient(undefined, httpFs).scan({ projectPath, onProgress: (event) => progress.push(event) });
+  const outcome = await new ScanClient(undefined, httpScanFs).scan({ projectPath, onProgress: (event) => progress.push(event) });
   if (outcome.stale) throw new Error("the scan was replaced");
   return { result: outcome.result, progress };
 }

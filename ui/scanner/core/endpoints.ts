@@ -4,8 +4,8 @@ export function makeEndpointId(method: string, path: string, sourceFile: string)
   return `${method}:${path}:${sourceFile}`;
 }
 
-/** Keeps the first endpoint of each method and path, compared exactly, in place. */
-export function dedupeEndpoints(endpoints: ScannedEndpoint[]): ScannedEndpoint[] {
+/** Keeps the first endpoint (or route) of each method and path, compared exactly, in place. */
+export function dedupeEndpoints<T extends Pick<ScannedEndpoint, "method" | "path">>(endpoints: T[]): T[] {
   const seen = new Set<string>();
   return endpoints.filter((endpoint) => {
     const key = `${endpoint.method}:${endpoint.path}`;

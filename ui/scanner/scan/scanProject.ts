@@ -2,6 +2,7 @@ import { dedupeEndpoints, languageRegistry, readPackageJson } from "../core";
 import type { LanguageRegistry, ScanContext, ScanFs, ScanOptions, ScanProgress, ScanResult, ScanWarning, ScannedEndpoint } from "../core";
 import { javaContextDetails, javaLanguage } from "../java";
 import { nodeLanguage } from "../node";
+import { detectPythonProject, pythonLanguage } from "../python";
 
 let registered = false;
 
@@ -9,6 +10,7 @@ let registered = false;
 export function registerDefaultLanguages(registry: LanguageRegistry = languageRegistry): void {
   if (registered) return;
   registered = true;
+  registry.registerLanguage(pythonLanguage);
   registry.registerLanguage(javaLanguage);
   registry.registerLanguage(nodeLanguage);
 }
@@ -54,6 +56,12 @@ export async function scanProject(fs: ScanFs, options: ScanOptions, registry: La
     context.javaProject = { ...details.javaProject };
     for (const message of details.warnings) warnings.push({ message, severity: "warning" });
   }
+  if (language.id === "python") {
+    const { projectRoot: _root, warnings: detectionWarnings, ...details } = await detectPythonProject(fs, projectPath);
+    context.pythonProject = details as unknown as Record<string, unknown>;
+    for (const message of detectionWarnings) warnings.push({ message, severity: "warning" });
+  }
+
   report({ stage: "detecting-framework", message: `Detected ${language.name}. Finding frameworks...`, percent: 15 });
   let frameworks = await registry.detectFrameworks(language, context);
   const wanted = options.frameworks ?? [];

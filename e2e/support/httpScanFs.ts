@@ -1,8 +1,7 @@
-// The file access of a scan in a test page: every listing and file is asked
-// of the test's loopback server, standing in for the host, whose test
-// transport is HTTP too.
-import type { ScanDirEntry, ScanFs } from "../../../ui/scanner/core";
-import { relativePath } from "../../../ui/scanner/core";
+// The file access of a scan page: every read asked of the loopback server
+// (scan-site.mjs), as the page asks the host over its test transport.
+import type { ScanDirEntry, ScanFs } from "../../ui/scanner/core";
+import { relativePath } from "../../ui/scanner/core";
 
 export async function ask<T>(op: string, path: string): Promise<T> {
   const response = await fetch(`/fs/${op}?path=${encodeURIComponent(path)}`);
@@ -11,7 +10,7 @@ export async function ask<T>(op: string, path: string): Promise<T> {
   return answer.value;
 }
 
-export const httpFs = (): ScanFs => ({
+export const httpScanFs = (): ScanFs => ({
   readFile: (path) => ask<string>("readFile", path),
   readDir: (path) => ask<ScanDirEntry[]>("readDir", path),
   exists: (path) => ask<boolean>("exists", path),

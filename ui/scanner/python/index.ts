@@ -1,0 +1,11 @@
+export * from "./pyast";
+export { unescapePython, PY_FIELDS } from "./syntax";
+export * from "./detect";
+export * from "./infer";
+export { moduleNameOf, ModuleScope, PrefixResolver } from "./modules";
+export type { ProjectFile, PrefixRules } from "./modules";
+export { escapeRegExp } from "./project";
+export { scanFastapiProject, fastapiScanner, functionSourceText, docstringDescription } from "./fastapi";
+export { scanFlaskProject, flaskScanner, flaskRegexRoutes, REGEX_FALLBACK_WARNING } from "./flask";
+export { scanDjangoProject, djangoScanner, djangoFolder, INCLUDE_WARNING } from "./django";
+export { pythonLanguage, pythonFrameworkScanners } from "./language";

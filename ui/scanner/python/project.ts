@@ -1,0 +1,101 @@
+import { rawRoutesToEndpoints } from "../core";
+import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs, SourceFileEntry } from "../core";
+import { collectPythonFiles, detectPythonProject, hasPythonDependency } from "./detect";
+import { extractPythonPathParameters } from "./infer";
+import { ModuleScope } from "./modules";
+import type { ProjectFile } from "./modules";
+import { findAppDeclarations, findMountCalls, loadPythonParser, parsePythonFile } from "./pyast";
+
+/** The regular-expression form of a text taken literally. */
+export const escapeRegExp = (text: string): string => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+export interface ReadOptions {
+  /** Whether a file that cannot be read fails the whole scan rather than being skipped. */
+  unreadable: "fail" | "skip";
+  /** The files to read, by entry and place in the collection; all when absent. */
+  select?: (entry: SourceFileEntry, rank: number) => boolean;
+}
+
+/** The project's Python files in priority order, read and parsed, with their declarations and mounts. */
+export async function readPythonProject(fs: ScanFs, projectPath: string, options: ReadOptions): Promise<ModuleScope> {
+  await loadPythonParser();
+  const entries = (await collectPythonFiles(fs, projectPath)).map((entry, rank) => ({ entry, rank })).filter(({ entry, rank }) => options.select?.(entry, rank) ?? true);
+  const texts = await Promise.all(
+    entries.map(({ entry }) =>
+      fs.readFile(entry.absolutePath).catch((error: unknown) => {
+        if (options.unreadable === "fail") throw error;
+        return undefined;
+      }),
+    ),
+  );
+  const files: ProjectFile[] = [];
+  entries.forEach(({ entry, rank }, index) => {
+    const text = texts[index];
+    if (text === undefined) return;
+    const parsed = parsePythonFile(text, entry.absolutePath);
+    files.push({ entry, rank, parsed, declarations: findAppDeclarations(parsed), mounts: findMountCalls(parsed) });
+  });
+  return new ModuleScope(files);
+}
+
+export interface RouteFields {
+  method: string;
+  path: string;
+  sourceFile: string;
+  handler?: string;
+  summary?: string;
+  description?: string;
+  tags?: string[];
+  folder?: string[];
+  lineNumber?: number;
+  pathParameters?: EndpointParameter[];
+  queryParameters?: EndpointParameter[];
+  requestBody?: RawRoute["requestBody"];
+  authentication?: EndpointAuth;
+  statusCode?: number;
+  warnings?: string[];
+}
+
+/** A raw route with the empty defaults every Python scanner starts from. */
+export function pythonRoute(fields: RouteFields): RawRoute {
+  const route: RawRoute = {
+    method: fields.method,
+    path: fields.path,
+    tags: fields.tags ?? [],
+    folder: fields.folder ?? [],
+    queryParameters: fields.queryParameters ?? [],
+    pathParameters: fields.pathParameters ?? extractPythonPathParameters(fields.path),
+    responses: [{ statusCode: fields.statusCode ?? 200 }],
+    middleware: [],
+    sourceFile: fields.sourceFile,
+    warnings: fields.warnings ?? [],
+  };
+  if (fields.handler !== undefined) route.handler = fields.handler;
+  if (fields.summary !== undefined) route.summary = fields.summary;
+  if (fields.description !== undefined) route.description = fields.description;
+  if (fields.lineNumber !== undefined) route.lineNumber = fields.lineNumber;
+  if (fields.requestBody !== undefined) route.requestBody = fields.requestBody;
+  if (fields.authentication !== undefined) route.authentication = fields.authentication;
+  return route;
+}
+
+/** A Python framework scanner: detected by any of its dependencies, its routes made endpoints of its framework id. */
+export function pythonFrameworkScanner(
+  id: string,
+  name: string,
+  dependencies: string[],
+  scanRoutes: (fs: ScanFs, projectPath: string) => Promise<RawRoute[]>,
+): FrameworkScanner {
+  return {
+    id,
+    name,
+    languageId: "python",
+    async detect(context) {
+      const project = await detectPythonProject(context.fs, context.projectPath);
+      return dependencies.some((dependency) => hasPythonDependency(project.dependencies, dependency));
+    },
+    async scan(context) {
+      return rawRoutesToEndpoints(await scanRoutes(context.fs, context.projectPath), id);
+    },
+  };
+}

@@ -1,0 +1,349 @@
+import { beforeAll, describe, expect, it } from "vitest";
+import { memoryScanFs, PROJECT_ROOT } from "../core/testing";
+import { scanProject } from "../scan";
+import {
+  clearPythonParseCache, collectModelClasses, collectPythonFiles, detectPythonProject, djangoPathToTemplate, docstringDescription, dottedName,
+  extractPythonPathParameters, flaskPathToTemplate, functionSourceText, inferPythonAuthentication, joinPythonRoutePath, literalValue,
+  loadPythonParser, modelRequestBody, parseCacheKey, parseCacheSize, parsePythonFile, readPythonDependencies, resolveMountPrefix,
+  findAppDeclarations, findMountCalls, sampleValue, scanDjangoProject, scanFastapiProject, scanFlaskProject, SAMPLE_EMAIL, SAMPLE_UUID,
+  INCLUDE_WARNING, REGEX_FALLBACK_WARNING, isHttpMethodName, ParseCache,
+} from "./index";
+import type { PyNode } from "./index";
+import { anglePlaceholders, bracePlaceholders, readRouteArguments } from "./placeholders";
+import { useGrammarFromDisk } from "./testing";
+
+beforeAll(async () => {
+  useGrammarFromDisk();
+  await loadPythonParser();
+});
+
+const expression = (source: string) => ((parsePythonFile(`x = ${source}\n`, "/e.py").ast.body as PyNode[])[0].value as PyNode);
+const routes = (list: Array<{ method: string; path: string }>) => list.map((route) => `${route.method} ${route.path}`);
+
+describe("project detection", () => {
+  it("reads dependencies from each file, a later file's version winning", async () => {
+    const fs = memoryScanFs({
+      "requirements.txt": "FastAPI>=0.110  # web\n-r base.txt\nuvicorn[standard]\nflask==2.0\n",
+      "pyproject.toml": "[tool.poetry.dependencies]\npython = '^3.11'\nflask = '^3.0'\nfastapi = {version = '^0.100'}\n",
+      "Pipfile": "[packages]\nflask = \"==3.1\"\nrequests = \"*\"\n",
+    });
+    expect(await readPythonDependencies(fs, PROJECT_ROOT)).toEqual({ fastapi: ">=0.110", flask: "==3.1", requests: "*" });
+  });
+
+  it.each([
+    [{ "pyproject.toml": "requires-python = '>=3.10'\n" }, { _pythonVersion: ">=3.10" }, ">=3.10", undefined, []],
+    [{ "manage.py": "" }, {}, undefined, undefined, ["No Python dependencies file found (requirements.txt, pyproject.toml, Pipfile)."]],
+    [{ "requirements.txt": "djangorestframework\n" }, { djangorestframework: "*" }, undefined, "django", []],
+  ])("detects %j", async (files, dependencies, pythonVersion, framework, warnings) => {
+    const info = await detectPythonProject(memoryScanFs(files as Record<string, string>), PROJECT_ROOT);
+    expect(info).toMatchObject({ dependencies, pythonVersion, framework, warnings });
+  });
+
+  it("takes the base URL from the settings module over .env, and only unindented settings", async () => {
+    const fs = memoryScanFs({ "requirements.txt": "flask\n", ".env": "API_PREFIX='/v2'\n", "settings.py": "API_PREFIX = '/v1'\n    BASE_URL = '/x'\nPORT = 8000\nDEBUG = True\n" });
+    const info = await detectPythonProject(fs, PROJECT_ROOT);
+    expect(info.baseUrl).toBe("/v1");
+    expect(info.environment).toMatchObject({ API_PREFIX: "/v1", PORT: "8000", DEBUG: "True" });
+    expect(info.environment.BASE_URL).toBeUndefined();
+    expect((await detectPythonProject(memoryScanFs({ "requirements.txt": "flask\n" }), PROJECT_ROOT)).baseUrl).toBe("/api");
+  });
+
+  it("collects .py files by priority, skipping dot-names and ignored folders", async () => {
+    const fs = memoryScanFs({
+      "main.py": "", "users/urls.py": "", "app/api/routes/users.py": "", "api/Views.py": "", ".local_settings.py": "", "migrations/0001.py": "", "venv/x.py": "", "lib/x.txt": "",
+    });
+    const files = await collectPythonFiles(fs, PROJECT_ROOT);
+    expect(files.map((file) => [file.relativePath, file.priority])).toEqual([["main.py", 50], ["users/urls.py", 40], ["app/api/routes/users.py", 30], ["api/Views.py", 10]]);
+  });
+
+  it("scans a folder with requirements.txt and package.json as Python", async () => {
+    const fs = memoryScanFs({ "requirements.txt": "fastapi\n", "package.json": "{}", "main.py": "from fastapi import FastAPI\napp = FastAPI()\n@app.get('/health')\ndef health():\n    return 1\n" });
+    const result = await scanProject(fs, { projectPath: PROJECT_ROOT });
+    expect([result.language, result.frameworks, routes(result.endpoints)]).toEqual(["python", ["fastapi"], ["GET /health"]]);
+  });
+});
+
+describe("the syntax-tree toolkit", () => {
+  it("evaluates literals", () => {
+    expect(literalValue(expression("-5"))).toBe(-5);
+    expect(literalValue(expression("['GET', method]"))).toEqual(["GET", null]);
+    expect(literalValue(expression("{'a': 1, **extra}"))).toEqual({ a: 1 });
+    expect(literalValue(expression("f'/users/{user_id}/posts'"))).toBe("/users//posts");
+    expect(literalValue(expression("'a\\tb' 'c'"))).toBe("a\tbc");
+  });
+
+  it("names dotted expressions", () => {
+    expect(dottedName(expression("pkg.mod.APIRouter"))).toBe("pkg.mod.APIRouter");
+    expect(dottedName(expression("factory().router"))).toBe("router");
+    expect(dottedName(expression("a[0]"))).toBeUndefined();
+  });
+
+  it.each([
+    [["", ""], "/"], [["/api", ""], "/api"], [["api", "users"], "/api/users"], [["/api", "/"], "/api"], [["/users/", "{id}"], "/users/{id}"], [["items/"], "/items/"],
+  ])("joins %j as %s", (parts, joined) => {
+    expect(joinPythonRoutePath(...parts)).toBe(joined);
+  });
+
+  it("rewrites placeholders", () => {
+    expect(flaskPathToTemplate("/files/<path:name>//x")).toBe("/files/{name}/x");
+    expect(djangoPathToTemplate("^users/<int:pk>/$")).toBe("users/{pk}/");
+    expect(djangoPathToTemplate("^archive/(?P<year>[0-9]{4})/(?P<slug>[-\\w]+)/$")).toBe("archive/{year}/{slug}/");
+    expect([isHttpMethodName("GET"), isHttpMethodName("query"), isHttpMethodName("route"), isHttpMethodName("websocket")]).toEqual([true, true, false, false]);
+  });
+
+  it("resolves mount prefixes by name and ends cycles", () => {
+    const file = parsePythonFile(
+      "api = APIRouter(prefix='/api')\nusers = APIRouter(prefix='/users')\napi.include_router(users, prefix='/v1')\napp.include_router(api)\na.include_router(b)\nb.include_router(a)\n",
+      "/m.py",
+    );
+    const declarations = findAppDeclarations(file);
+    const mounts = findMountCalls(file);
+    expect(["users", "api", "app", "unknown", "a"].map((name) => resolveMountPrefix(name, declarations, mounts))).toEqual(["/api/v1/users", "/api", "", "", "/"]);
+  });
+
+  it("caches a parse by path and exact text, bounded by the text it holds", () => {
+    clearPythonParseCache();
+    const first = parsePythonFile("x = 1\n", "/c.py");
+    expect(parsePythonFile("x = 1\n", "/c.py")).toBe(first);
+    expect(parsePythonFile("x = 2\n", "/c.py")).not.toBe(first);
+    // Two texts of one length and one 31-multiplier hash ("Aa" and "BB") share a key: the cache still tells them apart.
+    expect(parseCacheKey("Aa = 1\n", "/h.py")).toBe(parseCacheKey("BB = 1\n", "/h.py"));
+    const aa = parsePythonFile("Aa = 1\n", "/h.py");
+    const bb = parsePythonFile("BB = 1\n", "/h.py");
+    expect(((bb.ast.body as PyNode[])[0].targets as PyNode[])[0].id).toBe("BB");
+    expect(parsePythonFile("Aa = 1\n", "/h.py").ast).toEqual(aa.ast);
+    // A failed parse is not kept, so the fixed file parses afresh.
+    expect(parsePythonFile("def (:\n", "/c.py").ast.body).toEqual([]);
+    expect(parseCacheSize().entries).toBeLessThanOrEqual(3);
+  });
+
+  it("drops the least recently used trees once their texts pass the bound", () => {
+    const parses = new ParseCache(20);
+    const a = parsePythonFile("a = 1\n", "/a.py", parses);
+    parsePythonFile("b = 1\n", "/b.py", parses);
+    parsePythonFile("c = 1\n", "/c.py", parses);
+    // Reading a again makes b the oldest; a fourth text of 6 units passes 20 and drops it.
+    expect(parsePythonFile("a = 1\n", "/a.py", parses)).toBe(a);
+    parsePythonFile("d = 1\n", "/d.py", parses);
+    expect(parses.size()).toEqual({ entries: 3, length: 18 });
+    expect(parses.get("b = 1\n", "/b.py")).toBeUndefined();
+    expect(parses.get("a = 1\n", "/a.py")).toBe(a);
+    // A text longer than the bound is parsed and never kept.
+    parsePythonFile(`x = ${"1".repeat(30)}\n`, "/big.py", parses);
+    expect(parses.size().entries).toBe(3);
+  });
+});
+
+describe("inference", () => {
+  const models = () => collectModelClasses([
+    parsePythonFile(
+      "class Item(BaseModel):\n    name: str\n    price: float = Field(..., gt=0)\n    tags: List[str] = []\n    owner_email: EmailStr\n    _internal: str\n" +
+        "class ItemCreate(ItemBase):\n    x: int\nclass S(serializers.Serializer):\n    a = serializers.CharField()\n" +
+        "class Q(BaseModel):\n    quantity: int = Field(1, ge=5)\n    code: str = Field(min_length=3)\n    kind: str = Field(example='book')\n    ref: Optional[UUID]\n    nums: list[int]\n",
+      "/models.py",
+    ),
+  ]);
+
+  it("collects model fields and samples a body", () => {
+    const table = models();
+    expect([...table.keys()]).toEqual(["Item", "Q"]);
+    const body = modelRequestBody(table.get("Item")!);
+    expect(body.schema).toEqual({ name: "", price: 0, tags: "", owner_email: SAMPLE_EMAIL });
+    expect(body.example).toBe(JSON.stringify(body.schema, null, 2));
+    expect(modelRequestBody(table.get("Q")!).schema).toEqual({ quantity: 5, code: "aaa", kind: "book", ref: SAMPLE_UUID, nums: "" });
+    expect(sampleValue("List[any]")).toEqual([]);
+  });
+
+  it("lists path parameters once, typed by their converter", () => {
+    expect(extractPythonPathParameters("/")).toEqual([]);
+    expect(extractPythonPathParameters("/files/{file_path:path}/<int:item_id>/{file_path}").map((p) => [p.name, p.type, p.example])).toEqual([["file_path", "str", ""], ["item_id", "int", "0"]]);
+  });
+
+  it.each([
+    ["x = Depends(get_db)", undefined],
+    ["u = Depends(get_current_user), d = Depends(get_db)", { type: "bearer", scheme: "Bearer", middleware: ["get_current_user", "get_db"], required: true }],
+    ["permission_classes = [AllowAny]", { type: "custom", required: false }],
+    ["permission_classes = (IsAuthenticated,)", { type: "bearer", scheme: "Token", required: true }],
+    ["request.headers.get('Authorization')", { type: "bearer", required: true }],
+    ["@login_required", { type: "session", required: true }],
+  ])("guesses the authentication of %s", (text, expected) => {
+    expect(inferPythonAuthentication(text)).toEqual(expected);
+  });
+
+  it("reads docstrings and function texts", () => {
+    expect(docstringDescription("List items.\n\nReturns all items.")).toBe("List items.");
+    expect(docstringDescription("Args:\n    x: a value")).toBe("");
+    expect(docstringDescription("Read it.\n:param x: the id\n:return: it")).toBe("Read it.");
+    // A name is taken literally, never as a pattern.
+    expect(functionSourceText("def a_b(x):\n    pass\ndef axb(y):\n    pass\n", "a.b")).toBe("");
+    expect(functionSourceText("def get(x):\n    return 1\nclass A:\n    pass\n", "get")).toBe("def get(x):\n    return 1");
+  });
+});
+
+describe("the FastAPI scanner", () => {
+  const scan = (files: Record<string, string>) => scanFastapiProject(memoryScanFs({ "requirements.txt": "fastapi\n", ...files }), PROJECT_ROOT);
+
+  it("takes routes, statuses, parameters, bodies and authentication from decorated handlers", async () => {
+    const found = await scan({
+      "main.py": `from fastapi import FastAPI
+app = FastAPI()
+class Item(BaseModel):
+    name: str
+@app.get('/health')
+def health():
+    """List items.
+
+    Returns all items."""
+@app.post('/items')
+def create(item: Item, db: Session = Depends(get_db)):
+    pass
+@app.post('/accepted', status_code=202, summary='Accept', tags=['jobs'])
+def accept():
+    pass
+@app.post('/upload')
+async def upload(file: UploadFile = File(...)):
+    pass
+@app.get('/read')
+def read(q: str = Query(None), limit: int = 10):
+    pass
+@app.get('/me')
+def me(user: User = Depends(get_current_user)):
+    pass
+@app.get('/items/{item_id}')
+def get(item_id: int):
+    pass
+@app.route('/old')
+@app.websocket('/ws')
+def ignored():
+    pass
+`,
+    });
+    expect(routes(found)).toEqual(["GET /health", "POST /items", "POST /accepted", "POST /upload", "GET /read", "GET /me", "GET /items/{item_id}"]);
+    const [health, create, accept, upload, read, me, get] = found;
+    expect([health.summary, health.description, health.responses]).toEqual(["List items.", "List items.", [{ statusCode: 200 }]]);
+    expect([create.responses, create.requestBody?.schema, create.queryParameters]).toEqual([[{ statusCode: 201 }], { name: "" }, []]);
+    expect([accept.responses, accept.summary, accept.tags, accept.folder]).toEqual([[{ statusCode: 202 }], "Accept", ["jobs"], ["jobs"]]);
+    expect(upload.requestBody).toEqual({ contentType: "multipart/form-data", schema: { file: "" } });
+    expect(read.queryParameters).toEqual([{ name: "q", type: "str", required: false, in: "query", example: "" }]);
+    expect([me.authentication, me.requestBody]).toEqual([{ type: "bearer", scheme: "Bearer", middleware: ["get_current_user"], required: true }, undefined]);
+    expect([get.pathParameters.map((p) => [p.name, p.type]), get.queryParameters, get.lineNumber]).toEqual([[["item_id", "str"]], [], 26]);
+  });
+
+  it("keeps each module's router prefix apart when every module names its router `router`", async () => {
+    const found = await scan({
+      "main.py": "from fastapi import FastAPI\nfrom app.routers import users, items\napp = FastAPI()\napp.include_router(users.router, prefix='/api')\napp.include_router(items.router)\n",
+      "app/routers/users.py": "router = APIRouter(prefix='/users')\n@router.get('/{user_id}')\ndef one(user_id):\n    pass\n@router.get('/')\ndef all():\n    pass\n",
+      "app/routers/items.py": "router = APIRouter(prefix='/items')\n@router.get('/')\ndef items():\n    pass\n",
+    });
+    expect(routes(found).sort()).toEqual(["GET /api/users", "GET /api/users/{user_id}", "GET /items"]);
+  });
+
+  it("keeps the route met first for one method and path", async () => {
+    const found = await scan({ "main.py": "app = FastAPI()\n@app.get('/x')\ndef first():\n    pass\n@other.get('/x')\ndef second():\n    pass\n" });
+    expect(found.map((route) => route.handler)).toEqual(["first"]);
+  });
+});
+
+describe("the Flask scanner", () => {
+  const scan = (files: Record<string, string>) => scanFlaskProject(memoryScanFs({ "requirements.txt": "flask\n", ...files }), PROJECT_ROOT);
+
+  it("takes decorated routes with their methods and blueprint prefixes", async () => {
+    const found = await scan({
+      "app.py": "app = Flask(__name__)\n@app.route('/users/<int:user_id>', methods=['GET', 'DELETE'])\ndef user(user_id):\n    pass\n",
+      "bp.py": "bp = Blueprint('users', __name__, url_prefix='/users')\n@bp.route('/')\ndef index():\n    pass\nbp.add_url_rule('/ping', 'ping', ping)\n",
+    });
+    expect(routes(found)).toEqual(["GET /users/{user_id}", "DELETE /users/{user_id}", "GET /users", "GET /users/ping"]);
+    expect(found[0].pathParameters.map((p) => [p.name, p.type])).toEqual([["user_id", "str"]]);
+  });
+
+  it("replaces the blueprint's prefix with the one given at registration, from any file", async () => {
+    const found = await scan({
+      "app.py": "from bp import bp\napp = Flask(__name__)\napp.register_blueprint(bp, url_prefix='/api')\n",
+      "bp.py": "bp = Blueprint('users', __name__, url_prefix='/users')\n@bp.route('/list')\ndef index():\n    pass\n",
+    });
+    expect(routes(found)).toEqual(["GET /api/list"]);
+  });
+
+  it("falls back to a text search for a file without routes", async () => {
+    const found = await scan({
+      "broken.py": "@api.route('/items', methods=['POST'])\ndef create(:\n",
+      "comment.py": "x = 1\n# @app.route('/old')\n",
+      "kw.py": "@app.route('/x', endpoint='x'\ndef x(:\n",
+    });
+    expect(found.map((route) => [route.method, route.path, route.handler, route.warnings])).toEqual([
+      ["POST", "/items", "create", [REGEX_FALLBACK_WARNING]],
+      ["GET", "/old", undefined, [REGEX_FALLBACK_WARNING]],
+    ]);
+  });
+});
+
+describe("the Django scanner", () => {
+  const scan = (files: Record<string, string>) => scanDjangoProject(memoryScanFs({ "requirements.txt": "django\n", ...files }), PROJECT_ROOT);
+
+  it("takes URL patterns from the tree and the text, written as Django serves them", async () => {
+    const found = await scan({
+      "urls.py": "urlpatterns = [\n  path('users/<int:pk>/', views.user_detail),\n  path('orders/', views.OrderView.as_view()),\n  re_path(r'^items/$', views.items),\n  path('', views.index),\n]\n",
+    });
+    expect(routes(found)).toEqual(["GET /users/{pk}/", "GET /orders/", "GET /items/", "GET /", "POST /orders/", "PUT /orders/", "PATCH /orders/", "DELETE /orders/"]);
+    expect([found[0].handler, found[0].folder, found[0].pathParameters[0].type]).toEqual(["views.user_detail", ["Users"], "str"]);
+  });
+
+  it("applies include() prefixes to the included module and keeps a placeholder for a module that does not parse", async () => {
+    const found = await scan({
+      "project/urls.py": "urlpatterns = [path('api/', include('api.urls'))]\n",
+      "api/urls.py": "urlpatterns = [path('ping/', views.ping)]\n",
+      "broken/urls.py": "urlpatterns = [path('docs/', include('docs.urls')\n",
+    });
+    expect(found.map((route) => [route.method, route.path, route.handler, route.warnings])).toEqual([
+      ["GET", "/api/ping/", "views.ping", []],
+      ["GET", "/docs/", "include", [INCLUDE_WARNING]],
+    ]);
+  });
+
+  it("expands ViewSets and APIViews", async () => {
+    const found = await scan({
+      "serializers.py": "class ArticleSerializer(serializers.ModelSerializer):\n    title = serializers.CharField(max_length=10)\n",
+      "views.py": "class ArticleViewSet(viewsets.ModelViewSet):\n    serializer_class = ArticleSerializer\nclass Health(APIView):\n    def get(self, request):\n        pass\n",
+    });
+    expect(routes(found)).toEqual(["GET /article", "POST /article", "GET /article/{id}", "PUT /article/{id}", "PATCH /article/{id}", "DELETE /article/{id}", "GET /health"]);
+    expect([found[1].requestBody, found[1].tags, found[1].folder, found[1].responses]).toEqual([undefined, ["ArticleViewSet"], ["Article"], [{ statusCode: 201 }]]);
+    expect([found[6].handler, found[6].folder]).toEqual(["Health.get", ["Health"]]);
+  });
+
+  it("reads only the first 100 files of a project without URL modules or views", async () => {
+    const files: Record<string, string> = { "requirements.txt": "django\n" };
+    for (let index = 0; index < 300; index++) files[`pkg/m${String(index).padStart(3, "0")}.py`] = "x = 1\n";
+    const fs = memoryScanFs(files);
+    await scanDjangoProject(fs, PROJECT_ROOT);
+    expect(fs.reads.filter((path) => path.endsWith(".py"))).toHaveLength(100);
+  });
+
+  it("serves a registered ViewSet under its router prefix with the actions it has", async () => {
+    const found = await scan({
+      "urls.py": "router = DefaultRouter()\nrouter.register('tags', views.TagViewSet)\nurlpatterns = [path('api/', include(router.urls))]\n",
+      "serializers.py": "class TagSerializer(serializers.Serializer):\n    name = serializers.CharField(max_length=10)\n",
+      "views.py": "class TagViewSet(viewsets.ReadOnlyModelViewSet):\n    serializer_class = TagSerializer\n",
+    });
+    expect(routes(found)).toEqual(["GET /api/tags", "GET /api/tags/{pk}"]);
+  });
+});
+
+describe("the hand-written scans", () => {
+  // Each gives what the pattern it replaces gives on short texts, where that pattern's backtracking costs nothing.
+  const inputs = ["/a/<int:id>/<name>", "<>", "<a:>", "<<a>", "<:b>", "x<a:b:c>y", "{id}", "{a:}", "{:b}", "{{x}}", "{a:b}{c}", "{a", "<a", "/u/{id}/<uuid:id>"];
+
+  it.each(inputs)("finds the placeholders of %j as the patterns do", (text) => {
+    const angles = [...text.matchAll(/<(?:([^:>]+):)?([^>]+)>/g)].map((match) => [match.index, match[2], match[1]]);
+    const braces = [...text.matchAll(/\{([^}:]+)(?::([^}]+))?\}/g)].map((match) => [match.index, match[1], match[2]]);
+    expect(anglePlaceholders(text).map((found) => [found.start, found.name, found.converter])).toEqual(angles);
+    expect(bracePlaceholders(text).map((found) => [found.start, found.name, found.converter])).toEqual(braces);
+  });
+
+  it.each([
+    "@app.route('/a')", "@app.route( '/a' , methods = ['POST', \"PUT\"] )", "@app.route('/a', methods=[])", "@app.route('/a', endpoint='x')", "@app.route('')", "@app.route('/a', methods=['GET']",
+  ])("reads the route arguments of %j as the pattern does", (text) => {
+    const match = /@(\w+)\.route\s*\(\s*["']([^"']+)["'](?:\s*,\s*methods\s*=\s*\[([^\]]+)\])?\s*\)/.exec(text);
+    const found = readRouteArguments(text, text.indexOf(".route") + ".route".length);
+    expect(found ? [found.rule, found.methods] : null).toEqual(match && [match[2], match[3]]);
+  });
+});
