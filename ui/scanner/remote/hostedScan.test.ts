@@ -145,7 +145,7 @@ describe("a hosted scan", () => {
     expect(await failure(scan(service).run)).toMatchObject({ name: "GitHubScanError", code, status, message });
   });
 
-  it.each([
+  it.each<{ name: string; answers: StandIn["answers"]; files: Record<string, string>; code: string; message: string }>([
     { name: "a tree that fails", answers: { "/repos/o/r/git/trees/main?recursive=1": { status: 502 } }, files: express, code: "GitHubApiError", message: "Fetch repository tree failed (HTTP 502)." },
     { name: "a tree with nothing to scan", answers: {}, files: { "README.md": "", ".env": "KEY=1" }, code: "UnsupportedProject", message: "No scannable source files found in this repository." },
     {
