@@ -39,25 +39,34 @@ export const runScan = createAppAsyncThunk("scanner/runScan", async (args: RunSc
     if (isActiveScan(controller)) dispatch(setScanProgress(progress));
   };
   const github = args.source === "github";
+  // Cancelling answers at once; a download already on its way ends unseen.
+  const stopped = new Promise<never>((_, reject) => signal.addEventListener("abort", () => reject(new ScanStopped()), { once: true }));
+  stopped.catch(() => {});
+  const untilStopped = (work: Promise<ScanResult>) => {
+    work.catch(() => {});
+    return Promise.race([work, stopped]);
+  };
   try {
     if (github) {
       const url = args.githubUrl.trim();
       if (url === "") return rejectWithValue(ENTER_REPOSITORY_URL);
       const ref = args.githubRef.trim();
       const token = args.githubToken.trim();
-      const result = await scanGitHubRepository({
-        url,
-        ...(ref !== "" ? { ref } : {}),
-        ...(token !== "" ? { token } : {}),
-        baseUrl: args.baseUrl,
-        signal,
-        onProgress,
-        scan: (fs, options) => inWorker(fs, options, signal),
-      });
+      const result = await untilStopped(
+        scanGitHubRepository({
+          url,
+          ...(ref !== "" ? { ref } : {}),
+          ...(token !== "" ? { token } : {}),
+          baseUrl: args.baseUrl,
+          signal,
+          onProgress,
+          scan: (fs, options) => inWorker(fs, options, signal),
+        }),
+      );
       return { stale: false, result } as RunScanOutcome;
     }
     if (!args.projectPath) return rejectWithValue(SELECT_FOLDER_FIRST);
-    const result = await inWorker(createLocalScanFs(), { projectPath: args.projectPath, baseUrl: args.baseUrl, onProgress }, signal);
+    const result = await untilStopped(inWorker(createLocalScanFs(), { projectPath: args.projectPath, baseUrl: args.baseUrl, onProgress }, signal));
     return { stale: false, result } as RunScanOutcome;
   } catch (error) {
     if (signal.reason === SUPERSEDED) return { stale: true } as RunScanOutcome;
