@@ -360,3 +360,15 @@ describe("the file selection", () => {
     await expect(mapWithConcurrency([1, 2], 0, async (item) => (item === 2 ? Promise.reject(new Error("two")) : item))).rejects.toThrow("two");
   });
 });
+
+describe("the service's addresses", () => {
+  it("are the compiled-in ones in the desktop window, whatever the page's query says", async () => {
+    installFakeBridge({ invoke: async () => null });
+    vi.resetModules();
+    const { githubServiceAddresses } = await import("./serviceAddresses");
+    expect(githubServiceAddresses("?scanApiBase=http://127.0.0.1:9/api&scanRawBase=http://127.0.0.1:9/raw")).toEqual({
+      api: "https://api.github.com",
+      raw: "https://raw.githubusercontent.com",
+    });
+  });
+});
