@@ -24,7 +24,7 @@ export const RULES = {
     projects: { may: ["foundation", "projects", "assets"], packages: "subfolders" },
     // The collection runner sends through the requests area's pipeline, so it stands above it.
     "scripting/runner": { may: ["foundation", "scripting", "requests", "scripting/runner", "assets"], packages: "whole" },
-    shell: { may: ["foundation", "requests", "projects", "scripting/runner", "shell", "assets"], packages: "whole" },
+    shell: { may: ["foundation", "requests", "projects", "scripting/runner", "scanner", "shell", "assets"], packages: "whole" },
     scanner: { may: ["foundation", "scanner"], packages: "subfolders" },
     assets: { may: ["assets"], packages: "files" },
   },
@@ -36,6 +36,7 @@ export const RULES = {
     "projects/git/register.ts": "git's registration of its slice and repository actions, imported once by the shell",
     "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
     "scripting/runner/register.ts": "the runner's registration of its slice, imported once by the shell",
+    "scanner/register.ts": "the route scan's registration of its slice, imported once by the shell",
   },
   testEntries: {
     "foundation/kit/testing.tsx": "renders views in a test",

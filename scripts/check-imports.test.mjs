@@ -31,6 +31,9 @@ const tree = {
   "projects/git/index.ts": "",
   "projects/git/register.ts": "",
   "projects/git/gitSlice.ts": "",
+  "scanner/register.ts": "",
+  "scanner/dialog/index.ts": "",
+  "scanner/dialog/scannerSlice.ts": "",
   "shell/App.tsx": "",
   "shell/tabs/TabStrip.tsx": "",
   "assets/index.css": "",
@@ -62,6 +65,8 @@ const valid = [
   { name: "the shell opens the runner through its index", file: "shell/layout/MainLayout.tsx", text: 'import { RunnerView } from "../../scripting/runner";' },
   { name: "the shell imports the runner's registration", file: "shell/Root.tsx", text: 'import "../scripting/runner/register";' },
   { name: "the shell imports git's registration", file: "shell/Root.tsx", text: 'import "../projects/git/register";' },
+  { name: "the shell places the scan dialog through its index", file: "shell/activity/ActivityBar.tsx", text: 'import { ScanProjectDialog } from "../../scanner/dialog";' },
+  { name: "the shell imports the route scan's registration", file: "shell/Root.tsx", text: 'import "../scanner/register";' },
   { name: "a comment about /ipc/ is no use of it", file: "shell/App.tsx", text: "// the test host answers on /ipc/invoke\nexport {};" },
 ];
 
@@ -132,6 +137,24 @@ const invalid = [
     file: "scripting/sandbox/sandbox.ts",
     text: 'import { runCollection } from "../runner/engine";',
     message: 'imports "../runner/engine" from ui/scripting/runner; ui/scripting may import ui/scripting',
+  },
+  {
+    name: "the route scan imports the requests area",
+    file: "scanner/remote/githubClient.ts",
+    text: 'import { sendRequest } from "../../requests/send";',
+    message: 'ui/scanner/remote/githubClient.ts: imports "../../requests/send" from ui/requests; ui/scanner may import ui/foundation, ui/scanner',
+  },
+  {
+    name: "the foundation opens the scan dialog itself",
+    file: "foundation/tree/CollectionsSidebar.tsx",
+    text: 'import { openScanner } from "../../scanner/dialog";',
+    message: 'imports "../../scanner/dialog" from ui/scanner; ui/foundation may import ui/foundation, ui/assets',
+  },
+  {
+    name: "a deep import into the scan dialog",
+    file: "shell/activity/ActivityBar.tsx",
+    text: 'import { scannerReducer } from "../../scanner/dialog/scannerSlice";',
+    message: 'imports "../../scanner/dialog/scannerSlice", inside ui/scanner/dialog',
   },
   {
     name: "a deep import into the runner",

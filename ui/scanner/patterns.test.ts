@@ -31,7 +31,7 @@ interface Pattern {
 function literalPatterns(): Pattern[] {
   const found: Pattern[] = [];
   for (const file of sourceFiles(root)) {
-    const ast = parse(readFileSync(file, "utf8"), { sourceType: "module", plugins: ["typescript"] });
+    const ast = parse(readFileSync(file, "utf8"), { sourceType: "module", plugins: file.endsWith(".tsx") ? ["typescript", "jsx"] : ["typescript"] });
     const visit = (node: unknown): void => {
       if (Array.isArray(node)) return node.forEach(visit);
       if (typeof node !== "object" || node === null) return;

@@ -10,14 +10,11 @@
 //   projectFolders       opening a project folder and writing folders and
 //                        requests into it (each fails), until collections can
 //                        be stored as project folders
-//   treeActions          the tree's route-scan and git actions (no-ops), until
-//                        those views exist; its runner, import and export entries
-//                        are no-ops only where a test renders the tree alone
+//   treeActions          the tree's git actions (no-ops), until those views
+//                        exist; its runner, import and export entries are
+//                        no-ops only where a test renders the tree alone
 //   StandInView          the git tab, until that view exists
 //   TerminalStandIn      the tools panel's terminal, until it can run sessions
-//
-// The root state also keeps a `scanner` key, held empty until source code can
-// be scanned for routes.
 export { clearDiskChangedTab, filesystemSyncReducer, type AutoSaveState, type FilesystemSyncState } from "./filesystemSyncSlice";
 export { initializeCollectionGit, refreshFilesystemCollections } from "./gitThunks";
 export {

@@ -1,16 +1,14 @@
 /**
  * The tree's actions for views that do not exist yet, each a named no-op: the
- * route scan (until routes can be scanned from source code), and the git and
- * project-folder actions (until collections can be stored as project folders
- * kept in git). The layout replaces the folder settings, runner, import and
- * export actions. Typed by the tree, which takes it as its default.
+ * git and project-folder actions (until collections can be stored as project
+ * folders kept in git). The layout replaces the folder settings, runner,
+ * import and export actions. Typed by the tree, which takes it as its default.
  */
 export const standInTreeActions = {
   openCollectionSettings: function collectionSettingsStandIn() {},
   openRunner: function runnerStandIn() {},
   openExportDialog: function exportDialogStandIn() {},
   openImportDialog: function importDialogStandIn() {},
-  openScanner: function scannerStandIn() {},
   openGitProject: function gitProjectStandIn() {},
   openGitUi: function gitUiStandIn() {},
   closeGitProject: function closeGitProjectStandIn() {},

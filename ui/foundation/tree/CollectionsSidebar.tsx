@@ -126,7 +126,7 @@ const SidebarHeader = memo(function SidebarHeader({
             <DropdownMenuItem onSelect={() => setCreateOpen(true)}>Create collection</DropdownMenuItem>
             <DropdownMenuItem onSelect={() => void importCollection()}>Import collection</DropdownMenuItem>
             <DropdownMenuItem onSelect={() => actions.openImportDialog(null)}>Import from file…</DropdownMenuItem>
-            <DropdownMenuItem onSelect={actions.openScanner}>Scan backend project</DropdownMenuItem>
+            {actions.openScanner && <DropdownMenuItem onSelect={actions.openScanner}>Scan backend project</DropdownMenuItem>}
             <DropdownMenuSeparator />
             <DropdownMenuItem onSelect={actions.openGitProject}>Open Git project…</DropdownMenuItem>
             <DropdownMenuItem onSelect={actions.openGitUi}>Git UI</DropdownMenuItem>

@@ -13,7 +13,8 @@ export interface CollectionTreeActions {
   openExportDialog(collectionId: string): void;
   /** Null: the dialog opens empty. */
   openImportDialog(pending: PendingImport | null): void;
-  openScanner(): void;
+  /** The route scan's dialog; the header menu offers the scan only when it is given. */
+  openScanner?(): void;
   openGitProject(): void;
   openGitUi(): void;
   closeGitProject(): void;

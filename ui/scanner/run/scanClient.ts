@@ -25,8 +25,9 @@ function answer(fs: ScanFs, op: FsOperation, path: string): Promise<unknown> {
 
 /**
  * Runs each scan in a worker of its own and answers the worker's file
- * requests through the host. Runs are numbered: starting a scan ends the one
- * before it, whose outcome is then marked stale.
+ * requests through the host (or the file access given). Runs are numbered:
+ * starting a scan ends the one before it, whose outcome is then marked
+ * stale; so does aborting the signal given.
  */
 export class ScanClient {
   private latestRun = 0;
@@ -41,18 +42,19 @@ export class ScanClient {
     return run === this.latestRun;
   }
 
-  scan(options: ScanOptions): Promise<ScanOutcome> {
+  scan(options: ScanOptions, fs: ScanFs = this.createFs(), signal?: AbortSignal): Promise<ScanOutcome> {
     this.stopCurrent?.();
     const run = ++this.latestRun;
     const { onProgress, ...workerOptions } = options;
+    if (signal?.aborted) return Promise.resolve({ run, stale: true });
     const worker = this.createWorker();
-    const fs = this.createFs();
 
     return new Promise<ScanOutcome>((resolve, reject) => {
       let settled = false;
       const end = () => {
         settled = true;
         worker.terminate();
+        signal?.removeEventListener("abort", stop);
         if (this.stopCurrent === stop) this.stopCurrent = null;
       };
       const stop = () => {
@@ -61,6 +63,7 @@ export class ScanClient {
         resolve({ run, stale: true });
       };
       this.stopCurrent = stop;
+      signal?.addEventListener("abort", stop, { once: true });
       const post = (message: PageToWorker) => {
         if (!settled) worker.postMessage(message);
       };

@@ -15,6 +15,7 @@ import { CollectionTree, type CollectionTreeActions } from "../../foundation/tre
 import { useExchangeDialogs } from "../../projects/exchange";
 import { openCollectionSettings } from "../../requests/folderSettings";
 import { openRunner } from "../../scripting/runner";
+import { ScanProjectDialog, openScanner } from "../../scanner/dialog";
 
 // The collections view is the one shown at start; the others load when first chosen.
 const HistoryPanel = lazy(() => import("../../foundation/history").then((module) => ({ default: module.HistoryPanel })));
@@ -127,6 +128,7 @@ function WiredCollectionTree() {
       ...exchange.actions,
       openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure),
       openRunner: (target) => void dispatch(openRunner(target)).then(warnOnFailure),
+      openScanner: () => dispatch(openScanner()),
     }),
     [dispatch, exchange.actions],
   );
@@ -134,6 +136,7 @@ function WiredCollectionTree() {
     <>
       <CollectionTree actions={actions} />
       {exchange.dialogs}
+      <ScanProjectDialog />
     </>
   );
 }

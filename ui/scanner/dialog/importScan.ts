@@ -1,0 +1,18 @@
+import type { ImportedGraph } from "../../foundation/db";
+import { createAppAsyncThunk } from "../../foundation/store";
+import type { ScanResult } from "../core";
+import { importScanResult } from "../import";
+
+export interface ImportScanArgs {
+  result: ScanResult;
+  collectionName: string;
+  baseUrl: string;
+  selectedEndpointIds: string[];
+}
+
+/** Stores the chosen endpoints as a new collection of the active workspace, whatever the tree shows. */
+export const importScan = createAppAsyncThunk(
+  "scanner/import",
+  async ({ result, collectionName, baseUrl, selectedEndpointIds }: ImportScanArgs, { getState }): Promise<ImportedGraph> =>
+    importScanResult(result, { collectionName, baseUrl, selectedEndpointIds, workspaceId: getState().workspaces.activeWorkspaceId }),
+);
