@@ -4,7 +4,9 @@
 // `korvane --serve`. Prints one JSON line once the page is booted and its URL
 // field has the focus: {"ready":true,"box":{x,y,width,height},"viewport":{…}}
 // (the field in CSS pixels of the viewport). Then answers lines on stdin:
-// "value" prints {"value": the URL field's text}, "quit" closes everything.
+// "value" prints {"value": the URL field's text}, "metrics" prints
+// {"metrics": {TaskDuration, ScriptDuration, LayoutDuration, RecalcStyleDuration}}
+// (the renderer main thread's busy seconds so far, from CDP), "quit" closes everything.
 //   node bench/desktop-input-peer.mjs [--headless]
 // With --headless it only prints the field's box (the desktop window has the
 // same size and layout) and quits.
@@ -38,8 +40,15 @@ try {
   const box = await field.boundingBox();
   console.log(JSON.stringify({ ready: true, box, viewport: VIEWPORT }));
   if (!headless) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Performance.enable");
+    const busy = ["TaskDuration", "ScriptDuration", "LayoutDuration", "RecalcStyleDuration"];
     for await (const line of createInterface({ input: process.stdin })) {
       if (line === "value") console.log(JSON.stringify({ value: await field.inputValue() }));
+      else if (line === "metrics") {
+        const { metrics } = await cdp.send("Performance.getMetrics");
+        console.log(JSON.stringify({ metrics: Object.fromEntries(metrics.filter((metric) => busy.includes(metric.name)).map((metric) => [metric.name, metric.value])) }));
+      }
       else if (line === "quit") break;
     }
   }

@@ -15,7 +15,10 @@ sends the request, and the server notes when it arrives. Per round it prints:
   here and in the next figure);
 - Enter -> server after typing, beside Ctrl+Enter with nothing typed;
 - CPU per key of each process (utime + stime from /proc, typing and settle),
-  the app's processes summed ("all"), and the X server beside them.
+  the app's processes summed ("all"), and the X server beside them;
+- for chromium, the page's own main-thread work per key (CDP: all tasks, and
+  of them script, style and layout), the part of the renderer's CPU that is
+  the page's code rather than the browser's.
 
 Goals: key -> frame < 16 ms median, no backlog at 20 keys/s (settle and
 Enter -> server no worse than idle), < 16 ms of CPU per key over all
@@ -261,15 +264,17 @@ def type_text(env, text, rate):
 
 # --- one target -----------------------------------------------------------
 
-def measure_round(env, frames, arrivals, port, rate, tag, cpu_now):
+def measure_round(env, frames, arrivals, port, rate, tag, cpu_now, page_now=None):
     xdotool(env, "key", "ctrl+a", "BackSpace")
     frames.wait_quiet()
     text = f"http://127.0.0.1:{port}/typed-{tag}-{rate}-" + "abcdefghijklmnopqrstuvwxyz"[:12]
     path = text.split(str(port), 1)[1]
     before = cpu_now()
+    page_before = page_now() if page_now else None
     sent = type_text(env, text, rate)
     settled = frames.wait_quiet()
     after = cpu_now()
+    page_after = page_now() if page_now else None
     enter_at = time.monotonic()
     xdotool(env, "key", "ctrl+Return")
     arrived = arrivals.wait_for(path, enter_at)
@@ -295,6 +300,7 @@ def measure_round(env, frames, arrivals, port, rate, tag, cpu_now):
         "enter": (arrived - enter_at) * 1000 if arrived else None,
         "enter_idle": (idle_arrived - idle_at) * 1000 if idle_arrived else None,
         "cpu": {kind: (after.get(kind, 0.0) - before.get(kind, 0.0)) * 1000 / keys for kind in after},
+        "page": {name: (page_after[name] - page_before.get(name, 0.0)) * 1000 / keys for name in page_after} if page_now else None,
         "keys": keys,
         "rate": rate,
     }
@@ -349,7 +355,13 @@ def run_chromium(env, frames, arrivals, port, rounds, xvfb_pid):
             xdotool(env, "windowfocus", "--sync", windows[-1])
         frames.wait_quiet(quiet=1.0)
         cpu_now = lambda: cpu_by_role(peer.pid, chromium_role, {"X server": xvfb_pid})  # noqa: E731
-        return [measure_round(env, frames, arrivals, port, rate, f"chromium{n}", cpu_now)
+
+        def page_now():
+            peer.stdin.write("metrics\n")
+            peer.stdin.flush()
+            return json.loads(peer.stdout.readline())["metrics"]
+
+        return [measure_round(env, frames, arrivals, port, rate, f"chromium{n}", cpu_now, page_now)
                 for n in range(rounds) for rate in RATES]
     finally:
         try:
@@ -388,6 +400,9 @@ def summarise(title, results):
         for kind in kinds:
             print(f"    CPU/key {kind:<14} {spread([r['cpu'].get(kind, 0.0) for r in rows])}")
         print(f"    CPU/key all (app)      {spread([app_total(r['cpu']) for r in rows])}")
+        if rows[0].get("page"):
+            for name, label in (("TaskDuration", "all tasks"), ("ScriptDuration", "script"), ("RecalcStyleDuration", "style"), ("LayoutDuration", "layout")):
+                print(f"    page main thread/key, {label:<9} {spread([r['page'].get(name) for r in rows])}")
     return by_rate
 
 

@@ -1,7 +1,8 @@
 // Per-send overhead of the send pipeline: 1,000 sequential `request/send` of a
-// saved request (folder headers and auth inherited, cookie jar, history row,
-// network log; no scripts) against a loopback server, beside the same 1,000
-// `execute_request` calls made directly through the test transport; then the
+// saved request (folder headers and auth inherited, cookie jar, history row
+// written in a batch, network log; no scripts) against a loopback server,
+// beside the same 1,000 `execute_request` calls made directly through the
+// test transport; then the
 // shipped page in chromium sending the same request by its Send button, with
 // the Timing view's http stage beside the host's `timing.total_ms`.
 // Run from the repository root after building the host:
@@ -90,7 +91,7 @@ try {
       const action = await store.dispatch(page.sendRequest("bench"));
       if (action.meta.requestStatus !== "fulfilled") throw new Error(`send failed: ${action.error?.message}`);
     });
-  // The one host call a send makes besides execute_request: its history row.
+  // The call a history row would be on its own; a send's row now goes with others in one call.
   const db = await page.db.getDb();
   const historyInserts = (count) =>
     timed(count, (i) =>
@@ -121,8 +122,9 @@ try {
   console.log(`  request/send pipeline:     ${ms(wall.pipeline)} / ${ms(cpu.pipeline)}   ratio ${(wall.pipeline / wall.direct).toFixed(2)}`);
   console.log(`  history INSERT alone:      ${ms(wall.insert)} / ${ms(cpu.insert)}`);
   console.log(`pipeline overhead per send: ${ms(overhead)} wall, of it ${ms(pageOverhead)} the page's own work`);
-  // The history row is one more host call per send; what is left is the pipeline's code and the store's updates.
-  console.log(`  of the page's work, besides the history row's host call: ${ms(pageOverhead - cpu.insert)}`);
+  // The history rows go to the host in batches (one INSERT for the rows of about 50 ms of sends), so the
+  // bare INSERT above is what the row would cost as a call of its own, not what a send now pays for it.
+  console.log(`  a history row as a call of its own would add ${ms(cpu.insert)} of page CPU per send`);
   console.log(`goal (< ${GOAL_MS} ms of the page's own work per send): ${pageOverhead < GOAL_MS ? "met" : "NOT met"}`);
 
   // The shipped page in chromium: its own host, so the Node rounds' history rows stay out of it.

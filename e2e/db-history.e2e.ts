@@ -60,4 +60,18 @@ describe("history", () => {
     await clearHistory();
     expect(host.sqlite("SELECT COUNT(*) AS n FROM history")).toEqual([{ n: 0 }]);
   });
+
+  it("writes rows asked for together in the order asked, each in its workspace, and a listing asked at once sees them", async () => {
+    const asked = [
+      insertHistory(entry("http://127.0.0.1/batch-1"), "ws-c"),
+      insertHistory(entry("http://127.0.0.1/batch-2"), "ws-d"),
+      insertHistory(entry("http://127.0.0.1/batch-3"), "ws-c"),
+    ];
+    // Not awaited first: the rows are still queued when the listing is asked for.
+    const listed = await listHistory("ws-c");
+    expect(listed.map((row) => row.url).sort()).toEqual(["http://127.0.0.1/batch-1", "http://127.0.0.1/batch-3"]);
+    const stored = await Promise.all(asked);
+    expect(host.sqlite("SELECT * FROM history ORDER BY rowid")).toEqual(stored);
+    await clearHistory();
+  });
 });

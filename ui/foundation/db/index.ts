@@ -35,7 +35,7 @@ export {
   saveRequestRow,
   type RequestOrder,
 } from "./requests";
-export { clearHistory, insertHistory, listHistory, type NewHistoryEntry } from "./history";
+export { clearHistory, flushHistory, insertHistory, listHistory, type NewHistoryEntry } from "./history";
 export {
   IMPORTED_ENVIRONMENT_NAME,
   buildFolderGraph,

@@ -19,15 +19,13 @@ export const fetchHistory = createAppAsyncThunk("history/fetch", async (_: void,
 );
 
 /*
- * The row is written in a later task: the send that adds it has shown its answer by then, so the
- * extra host call does not hold up the page's handling of that answer. The workspace is the one
- * active when the row was asked for.
+ * The row is written with the next batch of history rows (see insertHistory), after the send that adds
+ * it has shown its answer, and joins the list once it is stored. The workspace is the one active when
+ * the row was asked for.
  */
-export const addHistory = createAppAsyncThunk("history/add", async (entry: NewHistoryEntry, { getState }) => {
-  const workspaceId = getState().workspaces.activeWorkspaceId;
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  return insertHistory(entry, workspaceId);
-});
+export const addHistory = createAppAsyncThunk("history/add", async (entry: NewHistoryEntry, { getState }) =>
+  insertHistory(entry, getState().workspaces.activeWorkspaceId),
+);
 
 export const clearHistoryEntries = createAppAsyncThunk("history/clear", async (_: void, { getState }) => {
   await clearHistory(getState().workspaces.activeWorkspaceId);

@@ -1,12 +1,19 @@
 import type { RequestDraft } from "../../foundation/model";
 import { updateDraft, updateTab, type AppDispatch } from "../../foundation/store";
 
-/** The editor's one write path: the draft changes and the tab is marked unsaved (and retitled on a new name). */
+/**
+ * The editor's one write path: the draft changes and the tab is marked unsaved (and retitled on a new name).
+ * A tab already marked is not marked again: each dispatch runs every reducer and every subscribed selector,
+ * and a key typed into a field would pay for two.
+ */
 export function applyDraftChanges(dispatch: AppDispatch, tabId: string, changes: Partial<RequestDraft>): void {
-  dispatch(updateDraft({ tabId, changes }));
-  dispatch(updateTab({ id: tabId, changes: { unsaved: true } }));
-  if (typeof changes.name === "string" && changes.name !== "") {
-    dispatch(updateTab({ id: tabId, changes: { title: changes.name } }));
-  }
+  dispatch((inner, getState) => {
+    inner(updateDraft({ tabId, changes }));
+    const tab = getState().tabs.tabs.find((candidate) => candidate.id === tabId);
+    if (tab?.unsaved !== true) inner(updateTab({ id: tabId, changes: { unsaved: true } }));
+    if (typeof changes.name === "string" && changes.name !== "" && tab?.title !== changes.name) {
+      inner(updateTab({ id: tabId, changes: { title: changes.name } }));
+    }
+  });
   // The project-folder autosave hooks in here once project folders can be bound.
 }

@@ -17,7 +17,18 @@ import { buildDisplayUrl, minifyJson, prettyJson, splitUrl, syncParamsFromUrl } 
 // Null means "nothing to write", so the tab is not marked unsaved.
 
 export function urlChanges(draft: RequestDraft, url: string): Partial<RequestDraft> {
-  return { url, params: syncParamsFromUrl(url, draft.params) };
+  const params = syncParamsFromUrl(url, draft.params);
+  // Rows equal to the ones held stay the same list, so the views of the rows are not drawn again per key.
+  return sameRows(params, draft.params) ? { url } : { url, params };
+}
+
+function sameRows(next: readonly KeyValueEntry[], held: readonly KeyValueEntry[]): boolean {
+  return next.length === held.length && next.every((row, index) => row === held[index] || sameFields(row, held[index]));
+}
+
+function sameFields(a: KeyValueEntry, b: KeyValueEntry): boolean {
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((key) => Object.is(a[key as keyof KeyValueEntry], b[key as keyof KeyValueEntry]));
 }
 
 export function paramsChanges(draft: RequestDraft, params: KeyValueEntry[]): Partial<RequestDraft> {

@@ -97,6 +97,40 @@ describe("URL and parameter rows", () => {
     expect(paramsChanges({ ...createRequestDraft(), url }, params).url).toBe(expected);
   });
 
+  it("keeps the rows as they are and changes the store once for a key typed into a URL whose query did not change", () => {
+    const editor = mountEditor({ url: "https://api.test/items?a=1", params: [row("a", "1"), row("", "")] });
+    typeInto(field("URL"), "https://api.test/items?a=1#");
+    expect(editor.unsaved()).toBe(true);
+    const rows = editor.draft().params;
+    let changes = 0;
+    const stop = editor.store.subscribe(() => (changes += 1));
+    typeInto(field("URL"), "https://api.test/items?a=1#t");
+    stop();
+    expect(editor.draft().url).toBe("https://api.test/items?a=1#t");
+    expect(editor.draft().params).toBe(rows);
+    expect(changes).toBe(1);
+  });
+
+  it("writes to the tab it shows after being handed another tab", () => {
+    const store = createAppStore();
+    act(() => {
+      for (const id of ["tab-a", "tab-b"]) {
+        store.dispatch(addTab({ id, title: id }));
+        store.dispatch(initDraft({ tabId: id, request: createRequestDraft(id) }));
+      }
+    });
+    const view = (tabId: string) => (
+      <Provider store={store as unknown as AppStore}>
+        <RequestEditor tabId={tabId} />
+      </Provider>
+    );
+    const { rerender } = render(view("tab-a"));
+    rerender(view("tab-b"));
+    typeInto(field("URL"), "https://b.test/");
+    expect(store.getState().request.drafts["tab-b"].url).toBe("https://b.test/");
+    expect(store.getState().request.drafts["tab-a"].url).toBe("");
+  });
+
   it("drops a disabled keyed row on the next URL keystroke but keeps blank rows at the end", () => {
     const draft = { ...createRequestDraft(), url: "https://h.test/p?a=1", params: [row("a", "1"), row("off", "2", false), row("", "")] };
     const { params } = urlChanges(draft, "https://h.test/p?a=1&");

@@ -1,5 +1,5 @@
 import { AlertCircle, Check, Clock, X } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { EmptyState, SplashScreen } from "../../foundation/brand";
 import { formatBytes, formatDuration } from "../../foundation/history";
 import { cn, Tabs, TabsList, TabsTrigger } from "../../foundation/kit";
@@ -18,10 +18,10 @@ export type ResponseViewName = "pretty" | "graphql" | "raw" | "headers" | "timel
 const isQueryRejected = (method: string | undefined, status: number) => (method ?? "").toUpperCase() === "QUERY" && (status === 405 || status === 501);
 
 /** The capability the badge shows: the stored one, or for a refused QUERY one made from this answer. */
-function badgeCapability(draft: RequestDraft, response: StoredResponse): QueryCapability | null {
+function badgeCapability(method: string, response: StoredResponse): QueryCapability | null {
   const stored = response.query_support as QueryCapability | null | undefined;
   if (stored) return stored;
-  if (!isQueryRejected(draft.method, response.status)) return null;
+  if (!isQueryRejected(method, response.status)) return null;
   return { host: "", status: "rejected", allowedMethods: [], acceptQueryMediaTypes: [], updatedAt: Date.now(), lastStatusCode: response.status };
 }
 
@@ -79,7 +79,8 @@ function HeadersView({ headers }: { headers: Record<string, string> }) {
 interface ShownResponseProps {
   tabId: string;
   response: StoredResponse;
-  draft: RequestDraft | undefined;
+  /** The draft's method and body type: the only parts of the request this view shows. */
+  draft: Pick<RequestDraft, "method" | "bodyType"> | undefined;
   scripts: TabScriptState | undefined;
   selected: ResponseViewName;
   onSelect: (view: ResponseViewName) => void;
@@ -123,7 +124,7 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
             </span>
           </>
         ) : null}
-        {draft ? <QuerySupportBadge method={draft.method} response={response} capability={badgeCapability(draft, response)} onRetryAs={retryAs} /> : null}
+        {draft ? <QuerySupportBadge method={draft.method} response={response} capability={badgeCapability(draft.method, response)} onRetryAs={retryAs} /> : null}
         <ScriptStatus scripts={scripts} />
       </div>
       {response.error || scriptError ? (
@@ -189,7 +190,10 @@ function SendingView() {
 export function ResponsePanel({ tabId }: { tabId: string }) {
   const loading = useAppSelector((state) => state.response.loading[tabId] ?? false);
   const response = useAppSelector((state) => state.response.responses[tabId]);
-  const draft = useAppSelector((state) => state.request.drafts[tabId]);
+  // The method and body type alone, so a key typed into the editor does not draw the response again.
+  const method = useAppSelector((state) => state.request.drafts[tabId]?.method);
+  const bodyType = useAppSelector((state) => state.request.drafts[tabId]?.bodyType);
+  const draft = useMemo(() => (method === undefined || bodyType === undefined ? undefined : { method, bodyType }), [method, bodyType]);
   const scripts = useAppSelector((state) => state.scriptExecution.byTab[tabId]);
   const [selected, setSelected] = useState<ResponseViewName>("pretty");
   const [lastSeenTests, setLastSeenTests] = useState(0);

@@ -1,7 +1,7 @@
-import { act } from "react";
+import { act, Profiler } from "react";
 import { Provider } from "react-redux";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { addTab, setDraft, setLoading, setResponse, setScriptPipelineResult, setScriptRunning, type PipelineResult, type StoredResponse } from "../../foundation/store";
+import { addTab, setDraft, setLoading, updateDraft, setResponse, setScriptPipelineResult, setScriptRunning, type PipelineResult, type StoredResponse } from "../../foundation/store";
 import { createAppStore, type AppStore } from "../../foundation/appStore";
 import { STATUS_COLOR_CLASSES } from "../../foundation/format";
 import { click, pressAndRelease, render } from "../../foundation/kit/testing";
@@ -430,6 +430,26 @@ describe("what the panel shows", () => {
     act(() => store.dispatch(setScriptPipelineResult({ tabId: TAB, result: { timeline: [] } })));
     act(() => store.dispatch(setScriptPipelineResult({ tabId: TAB, result: three })));
     expect(shownView(container).getAttribute("data-response-view")).toBe("tests");
+  });
+
+  it("is not drawn again for a key typed into the URL, and is for a new method", () => {
+    store.dispatch(setDraft({ tabId: TAB, request: { ...createRequestDraft("R"), method: "QUERY" } }));
+    store.dispatch(setResponse({ tabId: TAB, response: response({ status: 405, status_text: "Method Not Allowed" }) }));
+    const commits: string[] = [];
+    const { container } = render(
+      <Provider store={store}>
+        <Profiler id="response" onRender={(_, phase) => commits.push(phase)}>
+          <ResponsePanel tabId={TAB} />
+        </Profiler>
+      </Provider>,
+    );
+    commits.length = 0;
+    act(() => store.dispatch(updateDraft({ tabId: TAB, changes: { url: "http://127.0.0.1/a" } })));
+    expect(commits).toEqual([]);
+    expect(container.textContent).toContain("This server may not support HTTP QUERY.");
+    act(() => store.dispatch(updateDraft({ tabId: TAB, changes: { method: "GET" } })));
+    expect(commits).toEqual(["update"]);
+    expect(container.textContent).not.toContain("This server may not support HTTP QUERY.");
   });
 
   it("finds the first failed script stage in running order", () => {

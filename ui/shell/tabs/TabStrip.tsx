@@ -1,6 +1,7 @@
 import { ScrollArea as ScrollAreaPrimitive } from "radix-ui";
 import { Plus } from "lucide-react";
 import { useEffect, useRef, type SyntheticEvent } from "react";
+import { shallowEqual } from "react-redux";
 import { ScrollAreaScrollbar } from "../../foundation/kit";
 import { closeRunner } from "../../scripting/runner";
 import { pinTab, setActiveTab, useAppDispatch, useAppSelector, type TabRecord } from "../../foundation/store";
@@ -30,7 +31,8 @@ export function TabStrip() {
   const dispatch = useAppDispatch();
   const tabs = useAppSelector((state) => state.tabs.tabs);
   const activeTabId = useAppSelector((state) => state.tabs.activeTabId);
-  const drafts = useAppSelector((state) => state.request.drafts);
+  // The badges need each draft's method only; a key typed into a draft leaves this list equal.
+  const methods = useAppSelector((state) => state.tabs.tabs.map((tab) => state.request.drafts[tab.id]?.method), shallowEqual);
   const runnerTabId = useAppSelector((state) => state.runner.tabId);
   const settingsTabId = useAppSelector((state) => settingsDraftOf(state)?.tabId ?? null);
   const viewport = useRef<HTMLDivElement>(null);
@@ -64,11 +66,11 @@ export function TabStrip() {
       <ScrollAreaPrimitive.Root type="hover" className="relative min-w-0 flex-1 overflow-hidden">
         <ScrollAreaPrimitive.Viewport ref={viewport} className="size-full">
           <div className="flex h-8 w-max items-stretch">
-            {tabs.map((tab) => (
+            {tabs.map((tab, index) => (
               <TabItem
                 key={tab.id}
                 tab={tab}
-                badge={tabBadgeLabel(tab, drafts[tab.id]?.method)}
+                badge={tabBadgeLabel(tab, methods[index])}
                 active={tab.id === activeTabId}
                 onSelect={() => dispatch(setActiveTab(tab.id))}
                 onClose={close(tab)}
