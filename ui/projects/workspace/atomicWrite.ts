@@ -2,11 +2,18 @@ import { GitNativeError, normalizePosix, serializeJson } from "../format";
 import { isMissingFailure, type GitNativeFs } from "../fs";
 
 /**
+ * Folders below a root already found to be plain folders (no link) during
+ * one write of many files, so each is looked at once per write, not once per
+ * file.
+ */
+export type CheckedFolders = Set<string>;
+
+/**
  * Refuses a write whose folder is reached through a symbolic link below the
  * root: a link in a project from someone else could lead the write anywhere.
  * Gives whether the whole folder exists already.
  */
-async function checkFolderInsideRoot(fs: GitNativeFs, root: string, folder: string): Promise<boolean> {
+async function checkFolderInsideRoot(fs: GitNativeFs, root: string, folder: string, checked: CheckedFolders): Promise<boolean> {
   const base = normalizePosix(root).replace(/\/$/, "");
   const target = normalizePosix(folder).replace(/\/$/, "");
   if (target === base) return true;
@@ -15,6 +22,7 @@ async function checkFolderInsideRoot(fs: GitNativeFs, root: string, folder: stri
   let current = base;
   for (const segment of target.slice(base.length + 1).split("/")) {
     current = `${current}/${segment}`;
+    if (checked.has(current)) continue;
     let kind;
     try {
       kind = await fs.lstat(current);
@@ -23,13 +31,17 @@ async function checkFolderInsideRoot(fs: GitNativeFs, root: string, folder: stri
       throw failure;
     }
     if (kind.isSymlink) throw new GitNativeError("PATH_ESCAPE", `Path escapes collection root: ${relative}`, { path: relative });
+    checked.add(current);
   }
   return true;
 }
 
 /** Makes a folder of the workspace folder `root` (with its missing ancestors), never through a link. */
-export async function ensureFolder(fs: GitNativeFs, root: string, folder: string): Promise<void> {
-  if (!(await checkFolderInsideRoot(fs, root, folder))) await fs.mkdir(folder, { recursive: true });
+export async function ensureFolder(fs: GitNativeFs, root: string, folder: string, checked: CheckedFolders = new Set()): Promise<void> {
+  if (await checkFolderInsideRoot(fs, root, folder, checked)) return;
+  await fs.mkdir(folder, { recursive: true });
+  // Made just now by this write, through no link.
+  await checkFolderInsideRoot(fs, root, folder, checked);
 }
 
 /**
@@ -42,6 +54,18 @@ export async function atomicWriteFile(fs: GitNativeFs, path: string, text: strin
   const folder = fs.dirname(path);
   if (folder !== "") await ensureFolder(fs, root, folder);
   await fs.writeFile(path, text);
+}
+
+/**
+ * Writes many files of the workspace folder `root`, each replaced whole as
+ * `atomicWriteFile` replaces one. Every folder is checked (and made) before
+ * the first file is written; the host then writes a few hundred files per
+ * call side by side.
+ */
+export async function atomicWriteFiles(fs: GitNativeFs, root: string, files: Array<{ path: string; text: string }>, checked: CheckedFolders = new Set()): Promise<void> {
+  const folders = new Set(files.map((file) => fs.dirname(file.path)).filter((folder) => folder !== ""));
+  for (const folder of folders) await ensureFolder(fs, root, folder, checked);
+  await fs.writeFiles(files);
 }
 
 export function atomicWriteJson(fs: GitNativeFs, path: string, value: unknown, root: string): Promise<void> {
