@@ -24,9 +24,9 @@ namespace korvane::services::fs {
 namespace {
 
 constexpr size_t copy_buffer_size = 1 << 20;
-// Threads a batch of files is written or read on. Syncs issued side by side
-// share the file system's journal commits, so a batch pays about one commit
-// per round instead of one per file.
+// Threads a batch of files is written on. Syncs issued side by side share
+// the file system's journal commits, so a batch pays about one commit per
+// round instead of one per file.
 constexpr size_t batch_width = 16;
 
 Err<std::string> errno_error(int error = errno)
@@ -377,11 +377,14 @@ std::vector<Status<>> write_files_atomically(std::vector<BatchedWrite> const& fi
 
 std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths)
 {
-    std::vector<Result<std::string>> results(resolved_paths.size(), std::string());
-    tasks::run_side_by_side(resolved_paths.size(), batch_width, [&](size_t index) {
-        auto at = locate(resolved_paths[index]);
-        results[index] = at.is_error() ? Result<std::string>(Err { at.release_error() }) : read_regular_file(at.value());
-    });
+    // One after another on this thread: a read from the page cache costs less
+    // than waking another thread for it, all the more on a busy machine.
+    std::vector<Result<std::string>> results;
+    results.reserve(resolved_paths.size());
+    for (auto const& path : resolved_paths) {
+        auto at = locate(path);
+        results.push_back(at.is_error() ? Result<std::string>(Err { at.release_error() }) : read_regular_file(at.value()));
+    }
     return results;
 }
 

@@ -51,7 +51,7 @@ Status<> copy_file_atomically(Location const& from, Location const& to);
 // refused ("EINVAL: Not a regular file"), folders with EISDIR.
 Result<int, Error> open_regular_file_for_reading(Location const& at);
 Result<std::string> read_regular_file(Location const& at);
-// read_regular_file of each checked, resolved path, side by side; one result per path, in order.
+// read_regular_file of each checked, resolved path; one result per path, in order.
 std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths);
 
 // The page's open options, as open(2) reads them.

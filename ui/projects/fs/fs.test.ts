@@ -97,6 +97,12 @@ describe("batches of the project's file system", () => {
     expect(batches.flat()).toEqual(files.map((file) => file.path));
   });
 
+  it("writes a path named twice once, with its last text, as one write after another would leave it", async () => {
+    const { fs, calls } = await loadWithHost((_cmd, args) => (args.files as unknown[]).map(() => null));
+    await fs.createHostGitNativeFs().writeFiles([{ path: "/w/a", text: "1" }, { path: "/w/b", text: "2" }, { path: "/w/a", text: "3" }]);
+    expect(calls.map((call) => call.args.files)).toEqual([[{ path: "/w/b", data: "2" }, { path: "/w/a", data: "3" }]]);
+  });
+
   it("fails with the first file the host did not write", async () => {
     const { fs } = await loadWithHost(() => [null, "ENOSPC: No space left on device", "EACCES: Permission denied"]);
     const files = ["/w/a", "/w/b", "/w/c"].map((path) => ({ path, text: "" }));

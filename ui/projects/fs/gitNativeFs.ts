@@ -90,13 +90,33 @@ async function readTexts(paths: string[]): Promise<string[]> {
   return texts;
 }
 
+// Calls of one write in flight at once: the host syncs the files of the next
+// call while the page waits for the answer of the one before.
+const WRITES_IN_FLIGHT = 2;
+
 async function writeTexts(files: Array<{ path: string; text: string }>): Promise<void> {
+  // A path named twice gets its last text, as one write after another would
+  // leave it; two calls in flight never hold the same file.
+  const last = new Map(files.map((file) => [file.path, file]));
+  const unique = files.filter((file) => last.get(file.path) === file);
   // A JavaScript string's length counts UTF-16 units, near enough to bytes for a bound.
-  for (const batch of batches(files, (file) => file.text.length)) {
-    const failures = await fsClient.writeTextFiles(batch.map((file) => ({ path: file.path, data: file.text })));
-    const failure = failures.find((answer) => answer !== null);
-    if (failure !== undefined) throw failure;
-  }
+  const pending = batches(unique, (file) => file.text.length).map((batch, index) => ({ batch, index }));
+  const answers: Array<Array<string | null>> = [];
+  let failed = false;
+  const lane = async () => {
+    for (let next = pending.shift(); next && !failed; next = pending.shift()) {
+      try {
+        answers[next.index] = await fsClient.writeTextFiles(next.batch.map((file) => ({ path: file.path, data: file.text })));
+      } catch (failure) {
+        failed = true;
+        throw failure;
+      }
+      if (answers[next.index]!.some((answer) => answer !== null)) failed = true;
+    }
+  };
+  await Promise.all(Array.from({ length: WRITES_IN_FLIGHT }, lane));
+  const failure = answers.flat().find((answer) => answer !== null);
+  if (failure !== undefined) throw failure;
 }
 
 export function createHostGitNativeFs(): GitNativeFs {

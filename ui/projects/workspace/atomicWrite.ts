@@ -9,39 +9,49 @@ import { isMissingFailure, type GitNativeFs } from "../fs";
 export type CheckedFolders = Set<string>;
 
 /**
- * Refuses a write whose folder is reached through a symbolic link below the
- * root: a link in a project from someone else could lead the write anywhere.
- * Gives whether the whole folder exists already.
+ * Makes a folder of the workspace folder `root` (with its missing ancestors),
+ * never through a link: a write whose folder is reached through a symbolic
+ * link below the root is refused, as a link in a project from someone else
+ * could lead the write anywhere. Missing folders are made one level at a time
+ * inside a folder already checked (the host makes each in the folder it holds
+ * open, through no link), so what is made needs no second look.
  */
-async function checkFolderInsideRoot(fs: GitNativeFs, root: string, folder: string, checked: CheckedFolders): Promise<boolean> {
+export async function ensureFolder(fs: GitNativeFs, root: string, folder: string, checked: CheckedFolders = new Set()): Promise<void> {
   const base = normalizePosix(root).replace(/\/$/, "");
   const target = normalizePosix(folder).replace(/\/$/, "");
-  if (target === base) return true;
+  if (target === base) return;
   const relative = fs.relative(base, target);
-  if (!target.startsWith(`${base}/`)) throw new GitNativeError("PATH_ESCAPE", `Path escapes collection root: ${relative}`, { path: relative });
+  const escapes = () => new GitNativeError("PATH_ESCAPE", `Path escapes collection root: ${relative}`, { path: relative });
+  if (!target.startsWith(`${base}/`)) throw escapes();
   let current = base;
+  let missing = false;
   for (const segment of target.slice(base.length + 1).split("/")) {
     current = `${current}/${segment}`;
     if (checked.has(current)) continue;
-    let kind;
-    try {
-      kind = await fs.lstat(current);
-    } catch (failure) {
-      if (isMissingFailure(failure)) return false;
-      throw failure;
+    if (!missing) {
+      let kind;
+      try {
+        kind = await fs.lstat(current);
+      } catch (failure) {
+        if (!isMissingFailure(failure)) throw failure;
+      }
+      if (kind?.isSymlink) throw escapes();
+      if (kind) {
+        checked.add(current);
+        continue;
+      }
+      missing = true;
     }
-    if (kind.isSymlink) throw new GitNativeError("PATH_ESCAPE", `Path escapes collection root: ${relative}`, { path: relative });
+    try {
+      await fs.mkdir(current);
+    } catch (failure) {
+      if (!String(failure).startsWith("EEXIST:")) throw failure;
+      // Made by someone else meanwhile: looked at like any folder found.
+      if ((await fs.lstat(current)).isSymlink) throw escapes();
+      missing = false;
+    }
     checked.add(current);
   }
-  return true;
-}
-
-/** Makes a folder of the workspace folder `root` (with its missing ancestors), never through a link. */
-export async function ensureFolder(fs: GitNativeFs, root: string, folder: string, checked: CheckedFolders = new Set()): Promise<void> {
-  if (await checkFolderInsideRoot(fs, root, folder, checked)) return;
-  await fs.mkdir(folder, { recursive: true });
-  // Made just now by this write, through no link.
-  await checkFolderInsideRoot(fs, root, folder, checked);
 }
 
 /**
