@@ -203,9 +203,12 @@ Answer write_file(Arguments const& arguments)
 Answer write_text_file(Arguments const& arguments)
 {
     auto path = TRY(arguments.path("path", FinalLink::Follow));
-    auto text = TRY(arguments.text("data"));
+    // Written from the call's own copy: an exported collection is megabytes.
+    auto const* data = TRY(arguments.field("data"));
+    if (!data->is_string())
+        return arguments.invalid("data", json::invalid_type(*data, "a string"));
     auto options = TRY(read_write_options(arguments));
-    TRY(write_file_atomically(TRY(locate(path.resolved)), text, options));
+    TRY(write_file_atomically(TRY(locate(path.resolved)), data->get_ref<std::string const&>(), options));
     return null_answer;
 }
 
