@@ -1,8 +1,9 @@
 // Times the project reader and writer against the real host: a workspace of
 // 5,000 requests in 100 folders written with serializeWorkspaceDir and read
 // with parseWorkspaceDir, through `korvane --serve`, beside the same files
-// written (temporary file, fsync, rename, as the host does) and read (list,
-// read, JSON.parse) by Node's own fs in the same run.
+// written (temporary file, fsync, rename, as the host does; one after another
+// and 16 in flight) and read (list, read, JSON.parse) by Node's own fs in the
+// same run.
 // Run from the repository root after building the host:
 //   node bench/project.mjs [runs]        (KORVANE_BINARY picks another host)
 import { rmSync } from "node:fs";
@@ -66,18 +67,33 @@ function filesOf(graph) {
   return files;
 }
 
-// Node's own calls, awaited one after another as the page's are.
+async function nodeWriteOne(rootPath, relative, text) {
+  const path = join(rootPath, relative);
+  await mkdir(join(path, ".."), { recursive: true });
+  const temporary = join(path, "..", `.${relative.split("/").at(-1)}.tmp-node00`);
+  const file = await open(temporary, "w");
+  await file.writeFile(text);
+  await file.sync();
+  await file.close();
+  await rename(temporary, path);
+}
+
+// Node's own calls, awaited one after another.
 async function nodeWrite(rootPath, files) {
-  for (const [relative, text] of files) {
-    const path = join(rootPath, relative);
-    await mkdir(join(path, ".."), { recursive: true });
-    const temporary = join(path, "..", `.${relative.split("/").at(-1)}.tmp-node00`);
-    const file = await open(temporary, "w");
-    await file.writeFile(text);
-    await file.sync();
-    await file.close();
-    await rename(temporary, path);
-  }
+  for (const [relative, text] of files) await nodeWriteOne(rootPath, relative, text);
+}
+
+// The same with `width` files in flight at once (libuv's four threads sync
+// them), the way the host writes a batch side by side.
+async function nodeWriteSideBySide(rootPath, files, width = 16) {
+  let next = 0;
+  const lane = async () => {
+    while (next < files.length) {
+      const [relative, text] = files[next++];
+      await nodeWriteOne(rootPath, relative, text);
+    }
+  };
+  await Promise.all(Array.from({ length: width }, lane));
 }
 
 async function nodeRead(rootPath) {
@@ -102,7 +118,7 @@ const host = await startServeHost();
 try {
   pointPageAt(host);
   const fs = projects.createHostGitNativeFs();
-  const times = { write: [], read: [], nodeWrite: [], nodeRead: [] };
+  const times = { write: [], read: [], nodeWrite: [], nodeSideWrite: [], nodeRead: [] };
   for (let run = 0; run <= RUNS; run++) {
     const hostRoot = join(host.home, `host-${run}`, "korvane");
     const nodeRoot = join(host.home, `node-${run}`, "korvane");
@@ -123,20 +139,25 @@ try {
     start = performance.now();
     if ((await nodeRead(nodeRoot)) !== REQUESTS) throw new Error("node read a different count");
     const nodeReadMs = performance.now() - start;
-    rmSync(join(host.home, `host-${run}`), { recursive: true, force: true });
-    rmSync(join(host.home, `node-${run}`), { recursive: true, force: true });
+    const sideRoot = join(host.home, `node-side-${run}`, "korvane");
+    start = performance.now();
+    await nodeWriteSideBySide(sideRoot, files);
+    const nodeSideWrote = performance.now() - start;
+    for (const folder of [`host-${run}`, `node-${run}`, `node-side-${run}`]) rmSync(join(host.home, folder), { recursive: true, force: true });
     // The first run warms the module runner and the host's caches.
     if (run === 0) continue;
     times.write.push(wrote);
     times.read.push(readMs);
     times.nodeWrite.push(nodeWrote);
+    times.nodeSideWrite.push(nodeSideWrote);
     times.nodeRead.push(nodeReadMs);
   }
   console.log(`project of ${REQUESTS} requests in ${FOLDERS} folders, ${RUNS} runs`);
   console.log(`  write through the host: ${range(times.write)}   goal < ${WRITE_GOAL_MS} ms`);
-  console.log(`  write by Node's fs:     ${range(times.nodeWrite)}   ratio ${(median(times.write) / median(times.nodeWrite)).toFixed(1)}x`);
+  console.log(`  write by Node's fs:     ${range(times.nodeWrite)}   ratio ${(median(times.write) / median(times.nodeWrite)).toFixed(2)}x   (one file after another)`);
+  console.log(`  write by Node's fs:     ${range(times.nodeSideWrite)}   ratio ${(median(times.write) / median(times.nodeSideWrite)).toFixed(2)}x   (16 files in flight)`);
   console.log(`  read through the host:  ${range(times.read)}   goal < ${READ_GOAL_MS} ms`);
-  console.log(`  read by Node's fs:      ${range(times.nodeRead)}   ratio ${(median(times.read) / median(times.nodeRead)).toFixed(1)}x`);
+  console.log(`  read by Node's fs:      ${range(times.nodeRead)}   ratio ${(median(times.read) / median(times.nodeRead)).toFixed(2)}x`);
 } finally {
   await host.stop();
 }

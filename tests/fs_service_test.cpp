@@ -10,6 +10,7 @@ using json::Json;
 using Commands = FsServiceTest;
 using Scope = FsServiceTest;
 using Handles = FsServiceTest;
+using Batches = FsServiceTest;
 
 mode_t current_umask()
 {
@@ -100,6 +101,99 @@ TEST_F(Commands, failures_name_the_errno_so_a_missing_file_is_told_apart)
         EXPECT_EQ(error(row.command, row.arguments), row.expected) << row.command << " " << row.arguments.dump();
     EXPECT_FALSE(std::filesystem::exists(m_work / "copy"));
     EXPECT_FALSE(std::filesystem::exists(m_work / "x"));
+}
+
+TEST_F(Batches, a_batch_replaces_each_file_whole_and_answers_for_each_in_order)
+{
+    // Many files in several folders, so the writes really run side by side.
+    std::filesystem::create_directories(m_work / "one");
+    std::filesystem::create_directories(m_work / "two");
+    write_whole_file(m_work / "one/kept-mode.txt", "old");
+    ::chmod(in_work("one/kept-mode.txt").c_str(), 0600);
+    std::filesystem::create_directories(m_work / "two/a-folder");
+    Json files = Json::array();
+    std::vector<std::string> expected;
+    for (int index = 0; index < 60; ++index) {
+        auto path = in_work(std::string(index % 2 ? "one" : "two") + "/file-" + std::to_string(index) + ".json");
+        files.push_back({ { "path", path }, { "data", "{\"index\": " + std::to_string(index) + ", \"text\": \"ünïcode\"}\n" } });
+    }
+    files.push_back({ { "path", in_work("one/kept-mode.txt") }, { "data", "new" } });
+    files.push_back({ { "path", in_work("missing/file.txt") }, { "data", "x" } });
+    files.push_back({ { "path", in_work("two/a-folder") }, { "data", "x" } });
+
+    auto answer = ok("write_text_files", { { "files", files } });
+    ASSERT_EQ(answer.size(), files.size());
+    for (size_t index = 0; index < 61; ++index) {
+        EXPECT_TRUE(answer[index].is_null()) << index << ": " << answer[index].dump();
+        EXPECT_EQ(read_whole_file(files[index]["path"].get<std::string>()), files[index]["data"].get<std::string>()) << index;
+    }
+    // A failed entry fails alone, with its errno, and leaves nothing behind.
+    EXPECT_EQ(answer[61], "ENOENT: No such file or directory");
+    EXPECT_EQ(answer[62], "EISDIR: Is a directory");
+    struct stat info {};
+    ASSERT_EQ(::stat(in_work("one/kept-mode.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(in_work("one/file-1.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~current_umask());
+    for (auto const* folder : { "one", "two" }) {
+        for (auto const& entry : std::filesystem::directory_iterator(m_work / folder))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+
+    // Reading back: texts in the order asked, and each failure in its place.
+    write_whole_file(m_work / "two/latin1.txt", "caf\xe9");
+    write_whole_file(m_work / "two/empty.txt", "");
+    write_whole_file(m_work / "two/big.txt", std::string(3 << 20, 'b'));
+    Json paths = Json::array({ in_work("one/file-1.json"), in_work("missing.txt"), in_work("two/latin1.txt"), in_work("two/a-folder"), in_work("two/empty.txt"), in_work("two/big.txt"), in_work("two/file-0.json") });
+    auto read = ok("read_text_files", { { "paths", paths } });
+    ASSERT_EQ(read.size(), paths.size());
+    EXPECT_EQ(read[0], Json({ { "text", files[1]["data"] } }));
+    EXPECT_EQ(read[1], Json({ { "error", "ENOENT: No such file or directory" } }));
+    EXPECT_EQ(read[2], Json({ { "error", "EILSEQ: The file is not valid UTF-8 text (invalid byte at offset 3)" } }));
+    EXPECT_EQ(read[3], Json({ { "error", "EISDIR: Is a directory" } }));
+    EXPECT_EQ(read[4], Json({ { "text", "" } }));
+    EXPECT_EQ(read[5]["text"].get<std::string>().size(), size_t(3 << 20));
+    EXPECT_EQ(read[6], Json({ { "text", files[0]["data"] } }));
+}
+
+TEST_F(Batches, one_refused_or_malformed_entry_refuses_the_whole_call_before_anything_is_touched)
+{
+    std::filesystem::create_directory_symlink(m_outside, m_work / "outside-link");
+    write_whole_file(m_work / "present.txt", "old");
+    write_whole_file(m_outside / "secret.txt", "secret");
+    auto good = Json { { "path", in_work("present.txt") }, { "data", "new" } };
+    auto write_of = [&](Json entry) { return Json { { "files", Json::array({ good, std::move(entry) }) } }; };
+    auto read_of = [&](Json entry) { return Json { { "paths", Json::array({ in_work("present.txt"), std::move(entry) }) } }; };
+    Json too_many = Json::array();
+    for (int index = 0; index < 513; ++index)
+        too_many.push_back({ { "path", in_work("n" + std::to_string(index)) }, { "data", "" } });
+
+    struct Case {
+        char const* command;
+        Json arguments;
+        std::string expected;
+    };
+    Case const cases[] = {
+        { "write_text_files", write_of({ { "path", in_outside("new.txt") }, { "data", "x" } }), "forbidden path: " + in_outside("new.txt") },
+        { "write_text_files", write_of({ { "path", in_work("outside-link/new.txt") }, { "data", "x" } }), "forbidden path: " + in_work("outside-link/new.txt") },
+        { "write_text_files", write_of({ { "path", "relative.txt" }, { "data", "x" } }), "invalid path: not an absolute path: relative.txt" },
+        { "write_text_files", write_of({ { "path", in_work("a") + std::string(1, '\0') + "/../x" }, { "data", "x" } }), "invalid path: it contains a NUL byte" },
+        // Two writes of one file side by side would leave either text.
+        { "write_text_files", write_of({ { "path", in_work("./present.txt") }, { "data", "other" } }), "invalid args `files` for command `write_text_files`: names " + in_work("./present.txt") + " more than once" },
+        { "write_text_files", write_of({ { "path", in_work("x") } }), "invalid args `files` for command `write_text_files`: invalid type: map, expected struct {path, data} of two strings" },
+        { "write_text_files", write_of({ { "path", in_work("x") }, { "data", Json::array({ 1 }) } }), "invalid args `files` for command `write_text_files`: invalid type: map, expected struct {path, data} of two strings" },
+        { "write_text_files", { { "files", "nope" } }, "invalid args `files` for command `write_text_files`: invalid type: string \"nope\", expected a sequence" },
+        { "write_text_files", Json::object(), "invalid args `files` for command `write_text_files`: command write_text_files missing required key files" },
+        { "write_text_files", { { "files", too_many } }, "invalid args `files` for command `write_text_files`: at most 512 entries in one call, found 513" },
+        { "read_text_files", read_of(in_outside("secret.txt")), "forbidden path: " + in_outside("secret.txt") },
+        { "read_text_files", read_of(in_work("outside-link/secret.txt")), "forbidden path: " + in_work("outside-link/secret.txt") },
+        { "read_text_files", read_of(7), "invalid args `paths` for command `read_text_files`: invalid type: integer `7`, expected a string" },
+    };
+    for (auto const& row : cases)
+        EXPECT_EQ(error(row.command, row.arguments), row.expected) << row.command << " " << row.arguments.dump().substr(0, 300);
+    EXPECT_EQ(read_whole_file(m_work / "present.txt"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_outside), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_work), {}), 2);
 }
 
 TEST_F(Commands, a_path_with_a_nul_byte_is_refused_by_every_command)

@@ -1,6 +1,7 @@
 #include "services/fs/file_io.h"
 
 #include "services/fs/temporary_files.h"
+#include "support/tasks/task_pool.h"
 #include "support/text/utf8.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -21,6 +24,10 @@ namespace korvane::services::fs {
 namespace {
 
 constexpr size_t copy_buffer_size = 1 << 20;
+// Threads a batch of files is written on. Syncs issued side by side share
+// the file system's journal commits, so a batch pays about one commit per
+// round instead of one per file.
+constexpr size_t batch_width = 16;
 
 Err<std::string> errno_error(int error = errno)
 {
@@ -134,8 +141,14 @@ enum class ExistingFile {
     Keep,
 };
 
+enum class FolderSync {
+    Now,
+    // The caller syncs the folder once its other files are in place too.
+    Later,
+};
+
 // Fills a temporary file beside the target and moves it into place.
-Status<> replace_atomically(Location const& target, std::uint32_t mode, ExistingFile existing, std::function<Status<>(int)> const& fill)
+Status<> replace_atomically(Location const& target, std::uint32_t mode, ExistingFile existing, std::function<Status<>(int)> const& fill, FolderSync folder_sync = FolderSync::Now)
 {
     auto temporary = TRY(create_temporary_file(target));
     int const folder = target.folder.get();
@@ -162,7 +175,8 @@ Status<> replace_atomically(Location const& target, std::uint32_t mode, Existing
         return fail(errno_text(errno));
     }
     forget_temporary_file(temporary);
-    sync_folder(target);
+    if (folder_sync == FolderSync::Now)
+        sync_folder(target);
     return Empty {};
 }
 
@@ -300,6 +314,23 @@ Status<Error> remove_below(int folder, char const* name)
     return Empty {};
 }
 
+Status<> replace_file(Location const& target, std::string_view bytes, WriteOptions const& options, FolderSync folder_sync)
+{
+    auto existing = TRY(existing_file_mode(target));
+    if (existing && options.create_new)
+        return errno_error(EEXIST);
+    if (!existing && !options.create && !options.create_new)
+        return errno_error(ENOENT);
+    auto mode = existing.value_or(options.mode.value_or(0666 & ~process_umask()));
+    return replace_atomically(target, mode, options.create_new ? ExistingFile::Keep : ExistingFile::Replace, [&](int fd) { return write_all(fd, bytes); }, folder_sync);
+}
+
+std::string folder_of(std::string const& path)
+{
+    auto slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
 }
 
 std::string errno_text(int error)
@@ -315,13 +346,46 @@ Status<> write_file_atomically(Location const& target, std::string_view bytes, W
 {
     if (options.append)
         return append_to_file(target, bytes, options);
-    auto existing = TRY(existing_file_mode(target));
-    if (existing && options.create_new)
-        return errno_error(EEXIST);
-    if (!existing && !options.create && !options.create_new)
-        return errno_error(ENOENT);
-    auto mode = existing.value_or(options.mode.value_or(0666 & ~process_umask()));
-    return replace_atomically(target, mode, options.create_new ? ExistingFile::Keep : ExistingFile::Replace, [&](int fd) { return write_all(fd, bytes); });
+    return replace_file(target, bytes, options, FolderSync::Now);
+}
+
+std::vector<Status<>> write_files_atomically(std::vector<BatchedWrite> const& files)
+{
+    std::vector<Status<>> results(files.size(), Empty {});
+    // One held folder per folder written into, for its sync.
+    std::mutex mutex;
+    std::map<std::string, Location> folders;
+    tasks::run_side_by_side(files.size(), batch_width, [&](size_t index) {
+        auto target = locate(files[index].resolved_path);
+        if (target.is_error()) {
+            results[index] = Err { target.release_error() };
+            return;
+        }
+        results[index] = replace_file(target.value(), files[index].bytes, {}, FolderSync::Later);
+        if (results[index].is_ok()) {
+            std::lock_guard lock(mutex);
+            folders.try_emplace(folder_of(target.value().path), target.release_value());
+        }
+    });
+    // One sync of each folder makes every rename into it durable.
+    std::vector<Location const*> to_sync;
+    for (auto const& [path, location] : folders)
+        to_sync.push_back(&location);
+    tasks::run_side_by_side(to_sync.size(), batch_width, [&](size_t index) { sync_folder(*to_sync[index]); });
+    return results;
+}
+
+std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths)
+{
+    // One after another on this thread: a read from the page cache costs less
+    // than waking another thread for it, all the more on a busy machine.
+    std::vector<Result<std::string>> results;
+    results.reserve(resolved_paths.size());
+    for (auto const& path : resolved_paths) {
+        auto at = locate(path);
+        results.push_back(at.is_error() ? Result<std::string>(Err { at.release_error() }) : read_regular_file(at.value()));
+    }
+    return results;
 }
 
 Status<> copy_file_atomically(Location const& from, Location const& to)
@@ -365,20 +429,26 @@ Result<std::string> read_regular_file(Location const& at)
         return as_text(opened.release_error());
     Descriptor fd(opened.release_value());
     struct stat info {};
-    std::string bytes;
-    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    std::vector<char> buffer(copy_buffer_size);
+    // Read straight into the text. The size is only a hint (the file may
+    // change meanwhile); the byte past it lets the read that finds the end
+    // come without growing the text.
+    size_t expected = ::fstat(fd.get(), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    std::string bytes(expected + 1, '\0');
+    size_t filled = 0;
     while (true) {
-        auto count = ::read(fd.get(), buffer.data(), buffer.size());
+        if (filled == bytes.size())
+            bytes.resize(std::max(bytes.size() * 2, copy_buffer_size));
+        auto count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             return errno_error();
         }
-        if (count == 0)
+        if (count == 0) {
+            bytes.resize(filled);
             return bytes;
-        bytes.append(buffer.data(), static_cast<size_t>(count));
+        }
+        filled += static_cast<size_t>(count);
     }
 }
 

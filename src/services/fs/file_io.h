@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // File operations on checked entries, each an *at call on the folder the
 // check held open (location.h). Failures read "<errno name>: <description>".
@@ -31,6 +32,18 @@ struct WriteOptions {
 // renamed over the target, then the folder synced.
 Status<> write_file_atomically(Location const& target, std::string_view bytes, WriteOptions const& options = {});
 
+// One file of a batch: a checked, resolved path and what it is to hold.
+struct BatchedWrite {
+    std::string resolved_path;
+    std::string_view bytes;
+};
+
+// Replaces each file as write_file_atomically does with default options,
+// the files side by side; each folder is synced once, after every file of
+// the batch in it has been renamed into place, before this returns. One
+// result per file, in order.
+std::vector<Status<>> write_files_atomically(std::vector<BatchedWrite> const& files);
+
 // The same replacement with the content (and permission bits) of another file.
 Status<> copy_file_atomically(Location const& from, Location const& to);
 
@@ -38,6 +51,8 @@ Status<> copy_file_atomically(Location const& from, Location const& to);
 // refused ("EINVAL: Not a regular file"), folders with EISDIR.
 Result<int, Error> open_regular_file_for_reading(Location const& at);
 Result<std::string> read_regular_file(Location const& at);
+// read_regular_file of each checked, resolved path; one result per path, in order.
+std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths);
 
 // The page's open options, as open(2) reads them.
 struct OpenOptions {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +26,9 @@ constexpr std::string_view command_prefix = "plugin:fs|";
 // One `read` answers at most this much, however much was asked for.
 constexpr std::uint64_t largest_read = 64ull << 20;
 constexpr size_t line_chunk_size = 64 * 1024;
+// Entries of one batch call; a batch holds each folder it writes into open
+// until that folder's sync.
+constexpr size_t largest_batch = 512;
 
 // JSON numbers written by a page may arrive as signed integers.
 bool is_non_negative_integer(json::Json const& value)
@@ -199,10 +203,78 @@ Answer write_file(Arguments const& arguments)
 Answer write_text_file(Arguments const& arguments)
 {
     auto path = TRY(arguments.path("path", FinalLink::Follow));
-    auto text = TRY(arguments.text("data"));
+    // Written from the call's own copy: an exported collection is megabytes.
+    auto const* data = TRY(arguments.field("data"));
+    if (!data->is_string())
+        return arguments.invalid("data", json::invalid_type(*data, "a string"));
     auto options = TRY(read_write_options(arguments));
-    TRY(write_file_atomically(TRY(locate(path.resolved)), text, options));
+    TRY(write_file_atomically(TRY(locate(path.resolved)), data->get_ref<std::string const&>(), options));
     return null_answer;
+}
+
+// Each path of a batch call is checked before any file is touched, so one
+// refused path refuses the whole call.
+Result<std::vector<json::Json const*>> batch_items(Arguments const& arguments, std::string_view key)
+{
+    auto const* items = TRY(arguments.field(key));
+    if (!items->is_array())
+        return arguments.invalid(key, json::invalid_type(*items, "a sequence"));
+    if (items->size() > largest_batch)
+        return arguments.invalid(key, "at most " + std::to_string(largest_batch) + " entries in one call, found " + std::to_string(items->size()));
+    std::vector<json::Json const*> result;
+    for (auto const& item : *items)
+        result.push_back(&item);
+    return result;
+}
+
+json::Json const* string_member(json::Json const& item, char const* key)
+{
+    auto found = item.is_object() ? item.find(key) : item.end();
+    return item.is_object() && found != item.end() && found->is_string() ? &*found : nullptr;
+}
+
+Answer write_text_files(Arguments const& arguments)
+{
+    std::vector<BatchedWrite> batch;
+    std::set<std::string> named;
+    for (auto const* file : TRY(batch_items(arguments, "files"))) {
+        auto const* path = string_member(*file, "path");
+        auto const* data = string_member(*file, "data");
+        if (!path || !data)
+            return arguments.invalid("files", json::invalid_type(*file, "struct {path, data} of two strings"));
+        auto checked = TRY(check_path(path->get_ref<std::string const&>(), FinalLink::Follow));
+        // Two writes of one file side by side would leave either text.
+        if (!named.insert(checked.resolved).second)
+            return arguments.invalid("files", "names " + checked.given + " more than once");
+        batch.push_back({ std::move(checked.resolved), data->get_ref<std::string const&>() });
+    }
+    auto answer = json::Json::array();
+    for (auto& result : write_files_atomically(batch))
+        answer.push_back(result.is_ok() ? json::Json() : json::Json(result.release_error()));
+    return json::to_compact_text(answer);
+}
+
+Answer read_text_files(Arguments const& arguments)
+{
+    std::vector<std::string> resolved;
+    for (auto const* path : TRY(batch_items(arguments, "paths"))) {
+        if (!path->is_string())
+            return arguments.invalid("paths", json::invalid_type(*path, "a string"));
+        resolved.push_back(TRY(check_path(path->get_ref<std::string const&>(), FinalLink::Follow)).resolved);
+    }
+    auto answer = json::Json::array();
+    for (auto& content : read_regular_files(resolved)) {
+        if (content.is_ok()) {
+            if (auto utf8 = check_utf8(content.value()); utf8.is_error()) {
+                answer.push_back({ { "error", utf8.release_error() } });
+                continue;
+            }
+            answer.push_back({ { "text", content.release_value() } });
+        } else {
+            answer.push_back({ { "error", content.release_error() } });
+        }
+    }
+    return json::to_compact_text(answer);
 }
 
 Answer read_dir(Arguments const& arguments)
@@ -492,6 +564,7 @@ constexpr Entry commands[] = {
     { "read_text_file", read_text_file },
     { "read_text_file_lines", read_text_file_lines },
     { "read_text_file_lines_next", read_text_file_lines_next },
+    { "read_text_files", read_text_files },
     { "readlink", readlink },
     { "remove", remove },
     { "rename", rename },
@@ -504,6 +577,7 @@ constexpr Entry commands[] = {
     { "write", write },
     { "write_file", write_file },
     { "write_text_file", write_text_file },
+    { "write_text_files", write_text_files },
 };
 
 void run(Command command, Invocation const& invocation)

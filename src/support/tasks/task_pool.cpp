@@ -1,5 +1,7 @@
 #include "support/tasks/task_pool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -117,5 +119,19 @@ void spawn(std::function<void()> task) { pool().submit(std::move(task)); }
 void spawn_blocking(std::function<void()> task) { pool().submit(std::move(task)); }
 
 void wait_idle() { pool().wait_idle(); }
+
+void run_side_by_side(size_t count, size_t width, std::function<void(size_t)> const& work)
+{
+    std::atomic<size_t> next { 0 };
+    auto drain = [&] {
+        for (auto index = next++; index < count; index = next++)
+            work(index);
+    };
+    std::vector<std::jthread> helpers;
+    auto threads = std::min(count, width);
+    for (size_t started = 1; started < threads; ++started)
+        helpers.emplace_back(drain);
+    drain();
+}
 
 }

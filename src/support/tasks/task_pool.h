@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace korvane::tasks {
@@ -15,5 +16,10 @@ void spawn_blocking(std::function<void()> task);
 
 // Waits until every task spawned so far has finished. For tests and shutdown.
 void wait_idle();
+
+// Calls work(0) … work(count - 1) on up to `width` threads of its own and
+// returns when every call has returned. For blocking calls that the kernel
+// serves better side by side (syncs it can group into one journal commit).
+void run_side_by_side(size_t count, size_t width, std::function<void(size_t)> const& work);
 
 }

@@ -75,3 +75,23 @@ export const mkdir = (path: string, options: { recursive?: boolean } = {}) => in
 export const remove = (path: string, options: { recursive?: boolean } = {}) => invoke<null>("plugin:fs|remove", { path, options }).then(() => undefined);
 
 export const rename = (oldPath: string, newPath: string) => invoke<null>("plugin:fs|rename", { oldPath, newPath }).then(() => undefined);
+
+/** The most paths or files one batch call takes. */
+export const LARGEST_BATCH = 512;
+
+/** One answer of `readTextFiles`: the file's text, or the service's error text ("ENOENT: …") for that file alone. */
+export type TextFileRead = { text: string } | { error: string };
+
+/**
+ * Reads up to `LARGEST_BATCH` text files in one call, each as `readTextFile`
+ * does. Every path is checked first: one refused path refuses the whole call.
+ */
+export const readTextFiles = (paths: string[]) => invoke<TextFileRead[]>("plugin:fs|read_text_files", { paths });
+
+/**
+ * Writes up to `LARGEST_BATCH` files in one call, each replaced whole and
+ * durably as `writeTextFile` replaces one. Every path is checked first: one
+ * refused path refuses the whole call and nothing is written. Answers, for
+ * each file in order, null when it was written or the error text.
+ */
+export const writeTextFiles = (files: Array<{ path: string; data: string }>) => invoke<Array<string | null>>("plugin:fs|write_text_files", { files });

@@ -85,6 +85,46 @@ describe("the operation queue", () => {
   });
 });
 
+describe("batches of the project's file system", () => {
+  const written = (calls: Calls) => calls.filter((call) => call.cmd === "plugin:fs|write_text_files").map((call) => (call.args.files as Array<{ path: string }>).map((file) => file.path));
+
+  it("splits many files into calls of at most 512 files and about 8 MiB, keeping their order", async () => {
+    const { fs, calls } = await loadWithHost((_cmd, args) => (args.files as unknown[]).map(() => null));
+    const files = Array.from({ length: 1100 }, (_, index) => ({ path: `/w/${index}.zelk`, text: index === 600 ? "x".repeat(9 << 20) : "{}" }));
+    await fs.createHostGitNativeFs().writeFiles(files);
+    const batches = written(calls);
+    expect(batches.map((batch) => batch.length)).toEqual([512, 88, 1, 499]);
+    expect(batches.flat()).toEqual(files.map((file) => file.path));
+  });
+
+  it("writes a path named twice once, with its last text, as one write after another would leave it", async () => {
+    const { fs, calls } = await loadWithHost((_cmd, args) => (args.files as unknown[]).map(() => null));
+    await fs.createHostGitNativeFs().writeFiles([{ path: "/w/a", text: "1" }, { path: "/w/b", text: "2" }, { path: "/w/a", text: "3" }]);
+    expect(calls.map((call) => call.args.files)).toEqual([[{ path: "/w/b", data: "2" }, { path: "/w/a", data: "3" }]]);
+  });
+
+  it("fails with the first file the host did not write", async () => {
+    const { fs } = await loadWithHost(() => [null, "ENOSPC: No space left on device", "EACCES: Permission denied"]);
+    const files = ["/w/a", "/w/b", "/w/c"].map((path) => ({ path, text: "" }));
+    await expect(fs.createHostGitNativeFs().writeFiles(files)).rejects.toBe("ENOSPC: No space left on device");
+  });
+
+  it("reads texts in order, without a byte-order mark, and reads bytes of a file that is not UTF-8", async () => {
+    const { fs, calls } = await loadWithHost((cmd) => {
+      if (cmd === "plugin:fs|read_file") return [0x63, 0x61, 0x66, 0xe9];
+      return [{ text: "\ufeff{\"a\":1}" }, { error: "EILSEQ: The file is not valid UTF-8 text (invalid byte at offset 3)" }, { text: "" }];
+    });
+    await expect(fs.createHostGitNativeFs().readFiles(["/w/a", "/w/b", "/w/c"])).resolves.toEqual(['{"a":1}', "caf\ufffd", ""]);
+    expect(calls.map((call) => call.cmd)).toEqual(["plugin:fs|read_text_files", "plugin:fs|read_file"]);
+    expect(calls[1]!.args).toEqual({ path: "/w/b" });
+  });
+
+  it("fails a read with the first file's own failure", async () => {
+    const { fs } = await loadWithHost(() => [{ text: "" }, { error: "ENOENT: No such file or directory" }]);
+    await expect(fs.createHostGitNativeFs().readFiles(["/w/a", "/w/b"])).rejects.toBe("ENOENT: No such file or directory");
+  });
+});
+
 describe("failures of the git library's file system", () => {
   it.each([
     ["ENOENT: No such file or directory", "ENOENT", "ENOENT: /r/x"],

@@ -22,6 +22,14 @@ export interface GitNativeFs {
   readFile(path: string): Promise<string>;
   /** Replaces the file whole (the host writes a temporary file and renames it over the target). */
   writeFile(path: string, text: string): Promise<void>;
+  /** The texts of many files, in order; fails with the first file that cannot be read. */
+  readFiles(paths: string[]): Promise<string[]>;
+  /**
+   * Replaces many files, each whole and durably as `writeFile` does, a few
+   * hundred per host call. Fails with the first file that was not written;
+   * the others of its call may have been.
+   */
+  writeFiles(files: Array<{ path: string; text: string }>): Promise<void>;
   readDir(path: string): Promise<NativeDirEntry[]>;
   exists(path: string): Promise<boolean>;
   lstat(path: string): Promise<NativeEntryKind>;
@@ -48,10 +56,75 @@ async function readText(path: string): Promise<string> {
   }
 }
 
+// A host call carries at most this many files or about this much text, so
+// one call never holds a whole large project in memory at once.
+const BATCH_TEXT_BYTES = 8 << 20;
+
+function batches<T>(items: T[], size: (item: T) => number): T[][] {
+  const result: T[][] = [];
+  let current: T[] = [];
+  let bytes = 0;
+  for (const item of items) {
+    if (current.length > 0 && (current.length === fsClient.LARGEST_BATCH || bytes + size(item) > BATCH_TEXT_BYTES)) {
+      result.push(current);
+      current = [];
+      bytes = 0;
+    }
+    current.push(item);
+    bytes += size(item);
+  }
+  if (current.length > 0) result.push(current);
+  return result;
+}
+
+async function readTexts(paths: string[]): Promise<string[]> {
+  const texts: string[] = [];
+  for (const batch of batches(paths, () => 0)) {
+    const answers = await fsClient.readTextFiles(batch);
+    for (const [index, answer] of answers.entries()) {
+      if ("text" in answer) texts.push(answer.text.startsWith("\ufeff") ? answer.text.slice(1) : answer.text);
+      else if (NOT_UTF8.test(answer.error)) texts.push(decodeUtf8(await fsClient.readFile(batch[index]!)));
+      else throw answer.error;
+    }
+  }
+  return texts;
+}
+
+// Calls of one write in flight at once: the host syncs the files of the next
+// call while the page waits for the answer of the one before.
+const WRITES_IN_FLIGHT = 2;
+
+async function writeTexts(files: Array<{ path: string; text: string }>): Promise<void> {
+  // A path named twice gets its last text, as one write after another would
+  // leave it; two calls in flight never hold the same file.
+  const last = new Map(files.map((file) => [file.path, file]));
+  const unique = files.filter((file) => last.get(file.path) === file);
+  // A JavaScript string's length counts UTF-16 units, near enough to bytes for a bound.
+  const pending = batches(unique, (file) => file.text.length).map((batch, index) => ({ batch, index }));
+  const answers: Array<Array<string | null>> = [];
+  let failed = false;
+  const lane = async () => {
+    for (let next = pending.shift(); next && !failed; next = pending.shift()) {
+      try {
+        answers[next.index] = await fsClient.writeTextFiles(next.batch.map((file) => ({ path: file.path, data: file.text })));
+      } catch (failure) {
+        failed = true;
+        throw failure;
+      }
+      if (answers[next.index]!.some((answer) => answer !== null)) failed = true;
+    }
+  };
+  await Promise.all(Array.from({ length: WRITES_IN_FLIGHT }, lane));
+  const failure = answers.flat().find((answer) => answer !== null);
+  if (failure !== undefined) throw failure;
+}
+
 export function createHostGitNativeFs(): GitNativeFs {
   return {
     readFile: (path) => enqueue(() => readText(path)),
     writeFile: (path, text) => enqueue(() => fsClient.writeTextFile(path, text)),
+    readFiles: (paths) => enqueue(() => readTexts(paths)),
+    writeFiles: (files) => enqueue(() => writeTexts(files)),
     readDir: (path) =>
       enqueue(async () => (await fsClient.readDir(path)).map((entry) => ({ name: entry.name, isDirectory: entry.isDirectory === true, isSymlink: entry.isSymlink === true }))),
     exists: (path) => enqueue(() => fsClient.exists(path)),

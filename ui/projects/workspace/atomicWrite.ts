@@ -2,34 +2,56 @@ import { GitNativeError, normalizePosix, serializeJson } from "../format";
 import { isMissingFailure, type GitNativeFs } from "../fs";
 
 /**
- * Refuses a write whose folder is reached through a symbolic link below the
- * root: a link in a project from someone else could lead the write anywhere.
- * Gives whether the whole folder exists already.
+ * Folders below a root already found to be plain folders (no link) during
+ * one write of many files, so each is looked at once per write, not once per
+ * file.
  */
-async function checkFolderInsideRoot(fs: GitNativeFs, root: string, folder: string): Promise<boolean> {
+export type CheckedFolders = Set<string>;
+
+/**
+ * Makes a folder of the workspace folder `root` (with its missing ancestors),
+ * never through a link: a write whose folder is reached through a symbolic
+ * link below the root is refused, as a link in a project from someone else
+ * could lead the write anywhere. Missing folders are made one level at a time
+ * inside a folder already checked (the host makes each in the folder it holds
+ * open, through no link), so what is made needs no second look.
+ */
+export async function ensureFolder(fs: GitNativeFs, root: string, folder: string, checked: CheckedFolders = new Set()): Promise<void> {
   const base = normalizePosix(root).replace(/\/$/, "");
   const target = normalizePosix(folder).replace(/\/$/, "");
-  if (target === base) return true;
+  if (target === base) return;
   const relative = fs.relative(base, target);
-  if (!target.startsWith(`${base}/`)) throw new GitNativeError("PATH_ESCAPE", `Path escapes collection root: ${relative}`, { path: relative });
+  const escapes = () => new GitNativeError("PATH_ESCAPE", `Path escapes collection root: ${relative}`, { path: relative });
+  if (!target.startsWith(`${base}/`)) throw escapes();
   let current = base;
+  let missing = false;
   for (const segment of target.slice(base.length + 1).split("/")) {
     current = `${current}/${segment}`;
-    let kind;
-    try {
-      kind = await fs.lstat(current);
-    } catch (failure) {
-      if (isMissingFailure(failure)) return false;
-      throw failure;
+    if (checked.has(current)) continue;
+    if (!missing) {
+      let kind;
+      try {
+        kind = await fs.lstat(current);
+      } catch (failure) {
+        if (!isMissingFailure(failure)) throw failure;
+      }
+      if (kind?.isSymlink) throw escapes();
+      if (kind) {
+        checked.add(current);
+        continue;
+      }
+      missing = true;
     }
-    if (kind.isSymlink) throw new GitNativeError("PATH_ESCAPE", `Path escapes collection root: ${relative}`, { path: relative });
+    try {
+      await fs.mkdir(current);
+    } catch (failure) {
+      if (!String(failure).startsWith("EEXIST:")) throw failure;
+      // Made by someone else meanwhile: looked at like any folder found.
+      if ((await fs.lstat(current)).isSymlink) throw escapes();
+      missing = false;
+    }
+    checked.add(current);
   }
-  return true;
-}
-
-/** Makes a folder of the workspace folder `root` (with its missing ancestors), never through a link. */
-export async function ensureFolder(fs: GitNativeFs, root: string, folder: string): Promise<void> {
-  if (!(await checkFolderInsideRoot(fs, root, folder))) await fs.mkdir(folder, { recursive: true });
 }
 
 /**
@@ -42,6 +64,18 @@ export async function atomicWriteFile(fs: GitNativeFs, path: string, text: strin
   const folder = fs.dirname(path);
   if (folder !== "") await ensureFolder(fs, root, folder);
   await fs.writeFile(path, text);
+}
+
+/**
+ * Writes many files of the workspace folder `root`, each replaced whole as
+ * `atomicWriteFile` replaces one. Every folder is checked (and made) before
+ * the first file is written; the host then writes a few hundred files per
+ * call side by side.
+ */
+export async function atomicWriteFiles(fs: GitNativeFs, root: string, files: Array<{ path: string; text: string }>, checked: CheckedFolders = new Set()): Promise<void> {
+  const folders = new Set(files.map((file) => fs.dirname(file.path)).filter((folder) => folder !== ""));
+  for (const folder of folders) await ensureFolder(fs, root, folder, checked);
+  await fs.writeFiles(files);
 }
 
 export function atomicWriteJson(fs: GitNativeFs, path: string, value: unknown, root: string): Promise<void> {

@@ -1,5 +1,5 @@
 export type { EnvironmentNode, FolderNode, RequestNode, WorkspaceGraph, WorkspaceSource } from "./graph";
-export { atomicWriteFile, atomicWriteJson, ensureFolder, removeStaleTemporaryFiles } from "./atomicWrite";
+export { atomicWriteFile, atomicWriteFiles, atomicWriteJson, ensureFolder, removeStaleTemporaryFiles, type CheckedFolders } from "./atomicWrite";
 export { parseWorkspaceDir } from "./reader";
 export { requestFileDocument, serializeWorkspaceDir, type SerializeOptions } from "./writer";
 export { requestDraftToZelk, zelkRequestToDraft, type DraftToZelkOptions } from "./drafts";

@@ -48,22 +48,26 @@ class Reader {
 
   async folder(relative: string, fallbackName: string): Promise<FolderNode> {
     const entries = await this.fs.readDir(this.path(relative));
-    let meta: ZelkFolderMeta = {};
-    if (entries.some((entry) => entry.name === FOLDER_META_FILE && isPlainFile(entry))) {
-      const metaPath = `${relative}/${FOLDER_META_FILE}`;
-      const value = await this.document(metaPath);
-      meta = validateDocument(zelkFolderMetaSchema, value === null ? {} : value, metaPath);
-    }
-    const folders: FolderNode[] = [];
-    const requests: RequestNode[] = [];
+    const hasMeta = entries.some((entry) => entry.name === FOLDER_META_FILE && isPlainFile(entry));
+    const requestNames: string[] = [];
+    const folderNames: string[] = [];
     for (const entry of entries) {
       if (entry.name.startsWith(".") || entry.isSymlink) continue;
-      if (entry.isDirectory) {
-        folders.push(await this.folder(`${relative}/${entry.name}`, entry.name));
-      } else if (entry.name !== FOLDER_META_FILE && entry.name.toLowerCase().endsWith(REQUEST_EXT)) {
-        requests.push(await this.request(relative, entry.name));
-      }
+      if (entry.isDirectory) folderNames.push(entry.name);
+      else if (entry.name !== FOLDER_META_FILE && entry.name.toLowerCase().endsWith(REQUEST_EXT)) requestNames.push(entry.name);
     }
+    // The folder's files in one read: the settings file first, then the requests.
+    const metaPath = `${relative}/${FOLDER_META_FILE}`;
+    const relativePaths = [...(hasMeta ? [metaPath] : []), ...requestNames.map((name) => `${relative}/${name}`)];
+    const texts = await this.fs.readFiles(relativePaths.map((path) => this.path(path)));
+    let meta: ZelkFolderMeta = {};
+    if (hasMeta) {
+      const value = parseJson(texts.shift()!, this.path(metaPath));
+      meta = validateDocument(zelkFolderMetaSchema, value === null ? {} : value, metaPath);
+    }
+    const requests = requestNames.map((name, index) => this.request(relative, name, parseJson(texts[index]!, this.path(`${relative}/${name}`))));
+    const folders: FolderNode[] = [];
+    for (const name of folderNames) folders.push(await this.folder(`${relative}/${name}`, name));
     return {
       id: meta.id ? meta.id : createUid("fld"),
       name: meta.name ?? fallbackName,
@@ -75,9 +79,8 @@ class Reader {
     };
   }
 
-  async request(folder: string, fileName: string): Promise<RequestNode> {
+  request(folder: string, fileName: string, value: unknown): RequestNode {
     const relativePath = `${folder}/${fileName}`;
-    const value = await this.document(relativePath);
     const defaults = { id: createUid("req"), name: fileName.slice(0, -REQUEST_EXT.length), method: "GET" };
     const request = validateDocument(zelkRequestSchema, isPlainObject(value) ? overlay(defaults, value) : defaults, relativePath);
     return { id: request.id, name: request.name, relativePath, request };

@@ -7,6 +7,7 @@ import {
   WORKSPACE_FILE,
   overlay,
   resolveUnderRoot,
+  serializeJson,
   setMember,
   stripSecretVariables,
   type JsonObject,
@@ -15,7 +16,7 @@ import {
   type ZelkRequest,
 } from "../format";
 import type { GitNativeFs } from "../fs";
-import { atomicWriteFile, atomicWriteJson, ensureFolder } from "./atomicWrite";
+import { atomicWriteFiles, ensureFolder, type CheckedFolders } from "./atomicWrite";
 import type { EnvironmentNode, FolderNode, WorkspaceGraph } from "./graph";
 
 export interface SerializeOptions {
@@ -75,7 +76,12 @@ const secretRecord = (variable: ZelkKv): JsonObject => {
   return record;
 };
 
+// Plans every file of a graph first, then writes them in batches: the host
+// writes many files side by side and each folder is checked once.
 class Writer {
+  readonly files: Array<{ path: string; text: string }> = [];
+  readonly checked: CheckedFolders = new Set();
+
   constructor(
     private readonly fs: GitNativeFs,
     private readonly root: string,
@@ -85,25 +91,29 @@ class Writer {
     return resolveUnderRoot(this.root, relative, this.fs.join);
   }
 
-  write(relative: string, value: unknown): Promise<void> {
-    return atomicWriteJson(this.fs, this.path(relative), value, this.root);
+  write(relative: string, value: unknown): void {
+    this.files.push({ path: this.path(relative), text: serializeJson(value) });
   }
 
   async folder(folder: FolderNode): Promise<void> {
-    await ensureFolder(this.fs, this.root, this.path(folder.relativePath));
-    if (isMetaDue(folder)) await this.write(`${folder.relativePath}/${FOLDER_META_FILE}`, folder.meta);
+    await ensureFolder(this.fs, this.root, this.path(folder.relativePath), this.checked);
+    if (isMetaDue(folder)) this.write(`${folder.relativePath}/${FOLDER_META_FILE}`, folder.meta);
     for (const child of folder.folders) await this.folder(child);
-    for (const node of folder.requests) await this.write(node.relativePath, requestFileDocument(node.request));
+    for (const node of folder.requests) this.write(node.relativePath, requestFileDocument(node.request));
   }
 
-  async environment(node: EnvironmentNode): Promise<void> {
+  environment(node: EnvironmentNode): void {
     const { publicVars, secretVars } = stripSecretVariables(node.environment.variables);
     const keys = new Set(secretVars.map((variable) => variable.key));
     const secrets = [...secretVars, ...node.secretVariables.filter((variable) => !keys.has(variable.key))];
-    await this.write(node.relativePath, { id: node.id, name: node.name, seq: node.environment.seq, variables: publicVars });
+    this.write(node.relativePath, { id: node.id, name: node.name, seq: node.environment.seq, variables: publicVars });
     if (secrets.length === 0) return;
     const secretsPath = node.secretsRelativePath ?? `${node.relativePath.replace(/\.json$/i, "")}${SECRETS_SUFFIX}`;
-    await this.write(secretsPath, { name: node.name, variables: secrets.map(secretRecord) });
+    this.write(secretsPath, { name: node.name, variables: secrets.map(secretRecord) });
+  }
+
+  flush(): Promise<void> {
+    return atomicWriteFiles(this.fs, this.root, this.files, this.checked);
   }
 }
 
@@ -113,13 +123,14 @@ export async function serializeWorkspaceDir(fs: GitNativeFs, graph: WorkspaceGra
   const writer = new Writer(fs, root);
   await fs.mkdir(writer.path(""), { recursive: true });
   if (options.ensureScaffoldDirs !== false) {
-    for (const name of SCAFFOLD_DIRS) await ensureFolder(fs, root, writer.path(name));
+    for (const name of SCAFFOLD_DIRS) await ensureFolder(fs, root, writer.path(name), writer.checked);
   }
-  await writer.write(WORKSPACE_FILE, overlay(graph.workspace, { updatedAt: new Date().toISOString() }));
+  writer.write(WORKSPACE_FILE, overlay(graph.workspace, { updatedAt: new Date().toISOString() }));
   await writer.folder(graph.collectionsRoot);
-  for (const node of graph.environments) await writer.environment(node);
+  for (const node of graph.environments) writer.environment(node);
   if (options.writeGitignore !== false) {
     const gitignore = writer.path(".gitignore");
-    if (!(await fs.exists(gitignore))) await atomicWriteFile(fs, gitignore, DEFAULT_KORVANE_GITIGNORE, root);
+    if (!(await fs.exists(gitignore))) writer.files.push({ path: gitignore, text: DEFAULT_KORVANE_GITIGNORE });
   }
+  await writer.flush();
 }
