@@ -62,6 +62,15 @@ function inQueueOrder(queue: readonly RunnerQueueItem[], selected: Iterable<stri
   return idsOf(queue).filter((id) => chosen.has(id));
 }
 
+function upsertResult(state: RunnerState, item: RunnerResultItem) {
+  // Searched from the end: the item completing is almost always among the last started.
+  let index = state.results.length - 1;
+  while (index >= 0 && state.results[index].id !== item.id) index -= 1;
+  if (index >= 0) state.results[index] = item;
+  else state.results.push(item);
+  if (state.activeResultId === null || item.status === "failed" || item.status === "running") state.activeResultId = item.id;
+}
+
 const runnerSlice = createSlice({
   name: "runner",
   initialState: runnerInitialState,
@@ -133,13 +142,11 @@ const runnerSlice = createSlice({
       delete state.error;
     },
     runnerItemUpsert(state, action: PayloadAction<RunnerResultItem>) {
-      const item = action.payload;
-      // Searched from the end: the item completing is almost always among the last started.
-      let index = state.results.length - 1;
-      while (index >= 0 && state.results[index].id !== item.id) index -= 1;
-      if (index >= 0) state.results[index] = item;
-      else state.results.push(item);
-      if (state.activeResultId === null || item.status === "failed" || item.status === "running") state.activeResultId = item.id;
+      upsertResult(state, action.payload);
+    },
+    /** Several notices of a run at once, in the order they came: the same state as one action each. */
+    runnerItemsUpsert(state, action: PayloadAction<RunnerResultItem[]>) {
+      for (const item of action.payload) upsertResult(state, item);
     },
     runnerPreviewsDropped(state, action: PayloadAction<string[]>) {
       const dropped = new Set(action.payload);
@@ -192,6 +199,7 @@ export const {
   resetRunnerConfig,
   runnerRunStarted,
   runnerItemUpsert,
+  runnerItemsUpsert,
   runnerPreviewsDropped,
   runnerRunFinished,
   setRunnerFilter,
