@@ -1,4 +1,4 @@
-import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
+import { createSlice, original, type Draft, type PayloadAction } from "@reduxjs/toolkit";
 import { defaultRunnerConfig, type RunnerConfig, type RunnerQueueItem, type RunnerResultItem } from "./runnerTypes";
 
 export type RunnerPhase = "idle" | "configuring" | "running" | "completed" | "cancelled";
@@ -62,13 +62,23 @@ function inQueueOrder(queue: readonly RunnerQueueItem[], selected: Iterable<stri
   return idsOf(queue).filter((id) => chosen.has(id));
 }
 
-function upsertResult(state: RunnerState, item: RunnerResultItem) {
-  // Searched from the end: the item completing is almost always among the last started.
-  let index = state.results.length - 1;
-  while (index >= 0 && state.results[index].id !== item.id) index -= 1;
-  if (index >= 0) state.results[index] = item;
-  else state.results.push(item);
-  if (state.activeResultId === null || item.status === "failed" || item.status === "running") state.activeResultId = item.id;
+/**
+ * Puts each notice's result in place of the one with its id, or after the
+ * others when it is new. The ids are looked up in the plain list the action
+ * started from: reading them through the draft would make a proxy of every
+ * result passed over, the whole list for each new one.
+ */
+function upsertResults(state: Draft<RunnerState>, items: readonly RunnerResultItem[]) {
+  const base = original(state)?.results ?? [];
+  const added = new Map<string, number>();
+  for (const item of items) {
+    let index = added.get(item.id) ?? -1;
+    // Searched from the end: the item completing is almost always among the last started.
+    if (index < 0) for (index = base.length - 1; index >= 0 && base[index].id !== item.id; ) index -= 1;
+    if (index >= 0) state.results[index] = item;
+    else added.set(item.id, state.results.push(item) - 1);
+    if (state.activeResultId === null || item.status === "failed" || item.status === "running") state.activeResultId = item.id;
+  }
 }
 
 const runnerSlice = createSlice({
@@ -142,11 +152,11 @@ const runnerSlice = createSlice({
       delete state.error;
     },
     runnerItemUpsert(state, action: PayloadAction<RunnerResultItem>) {
-      upsertResult(state, action.payload);
+      upsertResults(state, [action.payload]);
     },
     /** Several notices of a run at once, in the order they came: the same state as one action each. */
     runnerItemsUpsert(state, action: PayloadAction<RunnerResultItem[]>) {
-      for (const item of action.payload) upsertResult(state, item);
+      upsertResults(state, action.payload);
     },
     runnerPreviewsDropped(state, action: PayloadAction<string[]>) {
       const dropped = new Set(action.payload);
