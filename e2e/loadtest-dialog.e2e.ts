@@ -135,4 +135,44 @@ describe("the load-test dialog", () => {
     expect(questions).toHaveLength(2);
     await page.close();
   });
+
+  // A stress run's VUs follow its ramp: the status line shows the elapsed seconds and the VUs of that moment together.
+  it.each([
+    { curve: "Linear", vusAt: (sec: number) => Math.round(1 + (8 * sec) / 6) },
+    { curve: "Exponential", vusAt: (sec: number) => Math.round(1 + (8 * (Math.exp(sec / 2) - 1)) / (Math.exp(3) - 1)) },
+  ])("ramps from 1 to 9 VUs over 6 seconds along the $curve curve", async ({ curve, vusAt }) => {
+    server.reset();
+    const { page, dialog } = await openDialog(`${server.origin}/wait?ms=100`);
+    await preset(dialog, "Stress Test").click();
+    await dialog.getByRole("combobox", { name: "Ramp curve" }).click();
+    await page.getByRole("option", { name: curve, exact: true }).click();
+    await expect.poll(() => dialog.getByRole("combobox", { name: "Ramp curve" }).innerText()).toBe(curve);
+    await field(dialog, "Start VUs").fill("1");
+    await field(dialog, "End VUs").fill("9");
+    await field(dialog, "Duration (seconds)").fill("6");
+    await field(dialog, "Error threshold %").fill("100");
+    await dialog.getByRole("button", { name: "Run Test" }).click();
+    await dialog.getByTestId("run-chip").filter({ hasText: "Running" }).waitFor();
+
+    const status = dialog.getByTestId("run-status");
+    const seen: Array<{ shown: number; vus: number }> = [];
+    const observe = async () => {
+      const parts = await status.evaluate((node) => [...node.children].map((child) => child.textContent ?? ""));
+      const shown = /^(\d+)s \/ 6s$/.exec(parts[1] ?? "");
+      const vus = /^(\d+) VUs$/.exec(parts[2] ?? "");
+      if (shown && vus && parts[0] === "Running") seen.push({ shown: Number(shown[1]), vus: Number(vus[1]) });
+      return parts[0];
+    };
+    await expect.poll(observe, { timeout: 60_000 }).toBe("Completed");
+    // The shown seconds are rounded, so the moment lies within half a second of them.
+    for (const { shown, vus } of seen) {
+      expect(vus, `${vus} VUs shown at ${shown}s`).toBeGreaterThanOrEqual(vusAt(Math.max(0, shown - 0.5)));
+      expect(vus, `${vus} VUs shown at ${shown}s`).toBeLessThanOrEqual(vusAt(Math.min(6, shown + 0.5)));
+    }
+    expect(seen.length).toBeGreaterThan(0);
+    // Each VU has one request out at a time.
+    expect(server.counts.maxInFlight).toBeLessThanOrEqual(9);
+    expect(server.counts.maxInFlight).toBeGreaterThan(1);
+    await page.close();
+  }, 120_000);
 });

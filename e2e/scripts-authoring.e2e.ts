@@ -19,6 +19,7 @@ const TOKEN = `abcd${"0123456789".repeat(3)}wxyz`;
 const REQUESTS: Array<{ id: string; scripts: { preRequest?: string; postResponse?: string; tests?: string } }> = [
   { id: "marks", scripts: { preRequest: "  \n\t\n", postResponse: "console.log('old');" } },
   { id: "typing", scripts: {} },
+  { id: "references", scripts: {} },
   {
     id: "talkative",
     scripts: {
@@ -46,7 +47,8 @@ beforeAll(async () => {
   page = await browser.context.newPage();
   await bootPage(page, host);
   host.sqlite(
-    "INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('api', 'default-workspace', NULL, 'API', 1000, 1, 1);" +
+    "INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at, variables_json) VALUES " +
+      `('api', 'default-workspace', NULL, 'API', 1000, 1, 1, '[{"id":"v-host","key":"apiHost","value":"h.test","enabled":true}]');` +
       "INSERT INTO environments (id, workspace_id, collection_id, name, variables_json, sort_order, created_at, updated_at) VALUES " +
       `('env-api', 'default-workspace', 'api', 'Local', '[]', 0, 0, 0);` +
       "UPDATE settings SET value_json = json_set(value_json, '$.activeCollectionEnvironmentIds', json('{\"api\":\"env-api\"}'));",
@@ -158,6 +160,50 @@ describe("the script editor", () => {
     expect(JSON.parse(String(stored[0].scripts_json)).preRequest).toContain("zv.nosuch();");
     // The language service's worker is large and starts on first use.
   }, 180_000);
+
+  it("completes {{ references from the folder's variables and the dynamic ones inside a script", async () => {
+    await openScripts("references");
+    await scriptTab("Pre Request").click();
+    const code = editor().locator("[data-code-editor=javascript]");
+    const suggestions = code.locator(".suggest-widget .monaco-list-row:visible");
+    await code.click();
+    // The editor closes quotes and brackets as they are typed; each reference starts a statement of its own.
+    for (const [typed, name, completed] of [
+      ['zv.variables.set("url", "{{api', "apiHost", '"{{apiHost}}")'],
+      ['zv.variables.set("id", "{{$uu', "$uuid", '"{{$uuid}}")'],
+    ]) {
+      await page.keyboard.type(typed);
+      await suggestions.filter({ hasText: name }).first().waitFor();
+      await page.keyboard.press("Enter");
+      await expect.poll(scriptText).toContain(completed);
+      await page.keyboard.press("End");
+      await page.keyboard.press("Enter");
+    }
+    expect(await scriptText()).not.toContain("}}}}");
+  }, 120_000);
+
+  it("sizes the editor to its container's height, 280 pixels at least", async () => {
+    await openScripts("references");
+    const box = editor().locator("[data-script-editor]");
+    const code = box.locator("[data-code-editor=javascript]");
+    const heights = async () => {
+      const [outer, inner] = await Promise.all([box.evaluate((node) => node.getBoundingClientRect().height), code.evaluate((node) => node.getBoundingClientRect().height)]);
+      return { box: Math.floor(outer), editor: inner };
+    };
+    const viewport = page.viewportSize()!;
+    try {
+      for (const height of [viewport.height + 300, 500]) {
+        await page.setViewportSize({ width: viewport.width, height });
+        await expect.poll(async () => { const seen = await heights(); return seen.editor === seen.box; }).toBe(true);
+        expect((await heights()).editor).toBeGreaterThanOrEqual(280);
+      }
+      const tall = await heights();
+      await page.setViewportSize({ width: viewport.width, height: viewport.height + 300 });
+      await expect.poll(async () => (await heights()).editor).toBeGreaterThan(tall.editor);
+    } finally {
+      await page.setViewportSize(viewport);
+    }
+  });
 });
 
 describe("the script console and the Tests view", () => {

@@ -1,7 +1,7 @@
 import { CodeEditor as SharedCodeEditor, type CodeEditorProps as SharedCodeEditorProps } from "../../foundation/codeEditor";
 import type { EditorSetup } from "./useEditorVariableSupport";
 
-export interface CodeEditorProps extends Pick<SharedCodeEditorProps, "value" | "onChange" | "language" | "theme" | "readOnly" | "onSave" | "formatOnPaste" | "label" | "path"> {
+export interface CodeEditorProps extends Pick<SharedCodeEditorProps, "value" | "onChange" | "language" | "theme" | "readOnly" | "onSave" | "formatOnPaste" | "label" | "path" | "style"> {
   /** Run once when the editor has been created. */
   setup?: EditorSetup;
   /** Options over the request editor's. */

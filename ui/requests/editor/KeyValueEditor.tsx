@@ -13,25 +13,32 @@ export interface KeyValueEditorProps {
 
 /** Rows of key and value with an enable box each; every edit hands on the whole list. */
 export function KeyValueEditor({ items, onChange, keyPlaceholder = "Key", valuePlaceholder = "Value", collectionId }: KeyValueEditorProps) {
-  const replace = (index: number, changes: Partial<KeyValueEntry>) =>
-    onChange(items.map((row, at) => (at === index ? { ...row, ...changes } : row)));
+  // Rows are found by id, so an edit lands on its row even if the list changed order meanwhile.
+  const replace = (id: string, changes: Partial<KeyValueEntry>) => onChange(items.map((row) => (row.id === id ? { ...row, ...changes } : row)));
   return (
     <div className="space-y-1.5" data-key-value-editor>
-      {items.length === 0 && <p className="py-2 text-xs text-muted-foreground">No items yet.</p>}
+      {items.length === 0 ? (
+        <p className="py-2 text-xs text-muted-foreground">No items yet.</p>
+      ) : (
+        // The check box and remove button columns keep their widths so the headings sit over the fields.
+        <div className="flex items-center gap-1.5 text-xs font-medium text-muted-foreground" data-key-value-heading>
+          <span className="w-4 shrink-0" aria-hidden />
+          <span className="min-w-0 flex-1 px-1">Key</span>
+          <span className="min-w-0 flex-1 px-1">Value</span>
+          <span className="w-7 shrink-0" aria-hidden />
+        </div>
+      )}
       {items.map((row, index) => (
         <div key={row.id} className="flex items-center gap-1.5" data-row={index}>
-          <Checkbox
-            checked={row.enabled}
-            aria-label="Enable row"
-            onCheckedChange={(checked) => replace(index, { enabled: checked === true })}
-          />
+          <Checkbox checked={row.enabled} aria-label="Enable row" onCheckedChange={(checked) => replace(row.id, { enabled: checked === true })} />
           <FieldInput
             size="small"
             value={row.key}
             placeholder={keyPlaceholder}
             aria-label={keyPlaceholder}
             collectionId={collectionId}
-            onChange={(key) => replace(index, { key })}
+            className="flex-1"
+            onChange={(key) => replace(row.id, { key })}
           />
           <FieldInput
             size="small"
@@ -39,7 +46,8 @@ export function KeyValueEditor({ items, onChange, keyPlaceholder = "Key", valueP
             placeholder={valuePlaceholder}
             aria-label={valuePlaceholder}
             collectionId={collectionId}
-            onChange={(value) => replace(index, { value })}
+            className="flex-1"
+            onChange={(value) => replace(row.id, { value })}
           />
           <Button
             variant="ghost"
@@ -47,7 +55,7 @@ export function KeyValueEditor({ items, onChange, keyPlaceholder = "Key", valueP
             className="size-7 shrink-0"
             aria-label="Remove row"
             title="Remove row"
-            onClick={() => onChange(items.filter((_, at) => at !== index))}
+            onClick={() => onChange(items.filter((entry) => entry.id !== row.id))}
           >
             <Trash2 className="size-3.5" aria-hidden />
           </Button>

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import { cn } from "../../foundation/kit";
 import type { ScriptSet } from "../../foundation/model";
 import { SCRIPT_TABS, SCRIPT_TEMPLATES, configureScriptLanguage, opensApiSuggestions, templateTarget, templatesForTab } from "../../scripting";
@@ -46,24 +46,45 @@ const suggestApiMembers: EditorSetup = (editor) => {
 /** A code editor for one script, checked against the script API; Ctrl/Cmd+S inside it runs the save handler. */
 export function ScriptEditor({ value, onChange, editorTheme, readOnly, onSave, collectionId, label, modelPath = "korvane-script.js" }: ScriptEditorProps) {
   const { enhanceOnMount } = useEditorVariableSupport(collectionId);
+  const box = useRef<HTMLDivElement>(null);
+  const height = useContainerHeight(box, 320);
   return (
-    <CodeEditor
-      value={value}
-      onChange={onChange}
-      language="javascript"
-      theme={editorTheme}
-      readOnly={readOnly}
-      onSave={onSave}
-      label={label}
-      path={modelPath}
-      options={SCRIPT_EDITOR_OPTIONS}
-      setup={enhanceOnMount(["javascript", "typescript"], (editor, monaco) => {
-        configureScriptLanguage(monaco);
-        suggestApiMembers(editor, monaco);
-        requestAnimationFrame(() => editor.layout());
-      })}
-    />
+    <div ref={box} className="h-full min-h-[280px] w-full" data-script-editor>
+      <CodeEditor
+        value={value}
+        onChange={onChange}
+        language="javascript"
+        theme={editorTheme}
+        readOnly={readOnly}
+        onSave={onSave}
+        label={label}
+        path={modelPath}
+        options={SCRIPT_EDITOR_OPTIONS}
+        setup={enhanceOnMount(["javascript", "typescript"], (editor, monaco) => {
+          configureScriptLanguage(monaco);
+          suggestApiMembers(editor, monaco);
+          requestAnimationFrame(() => editor.layout());
+        })}
+        style={{ height }}
+      />
+    </div>
   );
+}
+
+/** The box's height in whole pixels as it changes; `initial` until it has been laid out with a height. */
+function useContainerHeight(box: RefObject<HTMLDivElement | null>, initial: number): number {
+  const [height, setHeight] = useState(initial);
+  useEffect(() => {
+    const element = box.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(([entry]) => {
+      const next = Math.floor(entry.contentRect.height);
+      if (next > 0) setHeight(next);
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [box]);
+  return height;
 }
 
 export interface ScriptsEditorProps {

@@ -9,6 +9,7 @@ import "../register";
 import { AuthEditor } from "./AuthEditor";
 import { bodyTypeChanges, paramsChanges, urlChanges, withChosenFiles, withFieldType, withoutFile } from "./draftEdits";
 import { FormDataEditor } from "./FormDataEditor";
+import { KeyValueEditor } from "./KeyValueEditor";
 import { MaskedVariableInput } from "./MaskedVariableInput";
 import { RequestEditor } from "./RequestEditor";
 
@@ -143,6 +144,43 @@ describe("URL and parameter rows", () => {
     const { params } = urlChanges(draft, "https://h.test/s?q=a+b");
     expect(params![0].value).toBe("a b");
     expect(paramsChanges({ ...draft, url: "https://h.test/s?q=a+b" }, params!).url).toBe("https://h.test/s?q=a%20b");
+  });
+});
+
+describe("key-value rows", () => {
+  /** The editor keeps no rows of its own: this owner stands in for the request editor's draft. */
+  function mountRows(items: KeyValueEntry[], keyPlaceholder?: string) {
+    const lists: KeyValueEntry[][] = [];
+    const view = render(inStore(<KeyValueEditor items={items} keyPlaceholder={keyPlaceholder} onChange={(next) => lists.push(next)} />));
+    const show = (next: KeyValueEntry[]) => view.rerender(inStore(<KeyValueEditor items={next} keyPlaceholder={keyPlaceholder} onChange={(list) => lists.push(list)} />));
+    return { view, lists, show, heading: () => view.container.querySelector("[data-key-value-heading]")?.textContent ?? null };
+  }
+
+  it("shows the empty text without a heading, heads its columns Key and Value once a row exists, and brings the text back after the last removal", () => {
+    const rows = mountRows([], "Header");
+    expect(rows.view.container.textContent).toContain("No items yet.");
+    expect(rows.heading()).toBeNull();
+    click(getByRole("button", "Add"));
+    expect(rows.lists[0]).toEqual([{ id: expect.any(String), key: "", value: "", enabled: true }]);
+
+    rows.show(rows.lists[0]);
+    expect(rows.heading()).toBe("KeyValue");
+    expect(rows.view.container.textContent).not.toContain("No items yet.");
+    click(getByRole("button", "Remove row"));
+    rows.show(rows.lists[1]);
+    expect(rows.lists[1]).toEqual([]);
+    expect(rows.view.container.textContent).toContain("No items yet.");
+  });
+
+  it("changes and removes the row with that id and hands on the whole list", () => {
+    const items = [row("a", "1"), row("b", "2"), row("c", "3", false)];
+    const rows = mountRows(items);
+    typeInto(field("Value", 1), "two");
+    expect(rows.lists.at(-1)).toEqual([items[0], { ...items[1], value: "two" }, items[2]]);
+    click(document.querySelectorAll('[aria-label="Enable row"]')[2]);
+    expect(rows.lists.at(-1)).toEqual([items[0], items[1], { ...items[2], enabled: true }]);
+    click(document.querySelectorAll('[aria-label="Remove row"]')[0]);
+    expect(rows.lists.at(-1)).toEqual([items[1], items[2]]);
   });
 });
 

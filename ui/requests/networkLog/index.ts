@@ -3,6 +3,7 @@ export { createNetworkLogEntry, splitDomainPath, type NetworkLogEntry, type Netw
 export {
   NETWORK_LOG_LIMIT,
   appendNetworkLog,
+  appendNetworkLogEntries,
   clearNetworkLog,
   networkLogInitialState,
   networkLogReducer,

@@ -7,6 +7,7 @@ import {
   NETWORK_LOG_LIMIT,
   NetworkLogPanel,
   appendNetworkLog,
+  appendNetworkLogEntries,
   clearNetworkLog,
   createNetworkLogEntry,
   formatLogDuration,
@@ -28,6 +29,22 @@ describe("the network log slice", () => {
     expect(entries[0].path).toBe("/501");
     expect(entries[499].path).toBe("/2");
     expect(Object.isFrozen(entries) && Object.isFrozen(entries[0]) && Object.isFrozen(entries[499])).toBe(true);
+  });
+
+  it.each([
+    { name: "one batch over the limit", batches: [[...Array(NETWORK_LOG_LIMIT + 1).keys()]] },
+    { name: "batches that push older entries out", batches: [[0, 1, 2], [...Array(NETWORK_LOG_LIMIT - 2).keys()].map((i) => i + 3), [NETWORK_LOG_LIMIT]] },
+  ])("keeps the same log for $name as for the entries one by one", ({ batches }) => {
+    const entries = batches.map((batch) => batch.map((i) => createNetworkLogEntry({ url: `https://h.test/${i}` })));
+    const batched = makeStore();
+    const single = makeStore();
+    for (const batch of entries) {
+      batched.dispatch(appendNetworkLogEntries(batch));
+      for (const entry of batch) single.dispatch(appendNetworkLog(entry));
+    }
+    expect(batched.getState().networkLog.entries).toEqual(single.getState().networkLog.entries);
+    expect(batched.getState().networkLog.entries[0].path).toBe(`/${NETWORK_LOG_LIMIT}`);
+    expect(Object.isFrozen(batched.getState().networkLog.entries[0])).toBe(true);
   });
 
   it("clears the entries and the selection", () => {

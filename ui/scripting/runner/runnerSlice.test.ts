@@ -5,6 +5,7 @@ import {
   reorderSelectedQueue,
   runnerInitialState,
   runnerItemUpsert,
+  runnerItemsUpsert,
   runnerReducer,
   toggleRequestSelected,
   type RunnerState,
@@ -79,5 +80,19 @@ describe("results of a run", () => {
       expect(state.activeResultId).toBe(active);
     }
     expect(state.results.map((entry) => `${entry.id}:${entry.status}`)).toEqual(["1:passed", "2:passed", "3:failed", "4:passed"]);
+  });
+
+  it.each([
+    { name: "a sequential run's notices", notices: [result("1", "running"), result("1", "passed"), result("2", "running"), result("2", "failed"), result("3", "running")] },
+    // In parallel a result can fail after a later one started: the failed one is shown.
+    { name: "overlapping notices of a parallel run", notices: [result("1", "running"), result("2", "running"), result("1", "failed"), result("2", "passed")] },
+  ])("reaches the same state from $name in batches as from one notice at a time", ({ notices }) => {
+    let single = session(["a"]);
+    for (const notice of notices) single = runnerReducer(single, runnerItemUpsert(notice));
+    for (const cut of [1, 2, notices.length]) {
+      let batched = session(["a"]);
+      for (let at = 0; at < notices.length; at += cut) batched = runnerReducer(batched, runnerItemsUpsert(notices.slice(at, at + cut)));
+      expect(batched).toEqual(single);
+    }
   });
 });

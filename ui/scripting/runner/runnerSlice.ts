@@ -1,4 +1,4 @@
-import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
+import { createSlice, original, type Draft, type PayloadAction } from "@reduxjs/toolkit";
 import { defaultRunnerConfig, type RunnerConfig, type RunnerQueueItem, type RunnerResultItem } from "./runnerTypes";
 
 export type RunnerPhase = "idle" | "configuring" | "running" | "completed" | "cancelled";
@@ -60,6 +60,25 @@ function clearRun(state: RunnerState) {
 function inQueueOrder(queue: readonly RunnerQueueItem[], selected: Iterable<string>): string[] {
   const chosen = new Set(selected);
   return idsOf(queue).filter((id) => chosen.has(id));
+}
+
+/**
+ * Puts each notice's result in place of the one with its id, or after the
+ * others when it is new. The ids are looked up in the plain list the action
+ * started from: reading them through the draft would make a proxy of every
+ * result passed over, the whole list for each new one.
+ */
+function upsertResults(state: Draft<RunnerState>, items: readonly RunnerResultItem[]) {
+  const base = original(state)?.results ?? [];
+  const added = new Map<string, number>();
+  for (const item of items) {
+    let index = added.get(item.id) ?? -1;
+    // Searched from the end: the item completing is almost always among the last started.
+    if (index < 0) for (index = base.length - 1; index >= 0 && base[index].id !== item.id; ) index -= 1;
+    if (index >= 0) state.results[index] = item;
+    else added.set(item.id, state.results.push(item) - 1);
+    if (state.activeResultId === null || item.status === "failed" || item.status === "running") state.activeResultId = item.id;
+  }
 }
 
 const runnerSlice = createSlice({
@@ -133,13 +152,11 @@ const runnerSlice = createSlice({
       delete state.error;
     },
     runnerItemUpsert(state, action: PayloadAction<RunnerResultItem>) {
-      const item = action.payload;
-      // Searched from the end: the item completing is almost always among the last started.
-      let index = state.results.length - 1;
-      while (index >= 0 && state.results[index].id !== item.id) index -= 1;
-      if (index >= 0) state.results[index] = item;
-      else state.results.push(item);
-      if (state.activeResultId === null || item.status === "failed" || item.status === "running") state.activeResultId = item.id;
+      upsertResults(state, [action.payload]);
+    },
+    /** Several notices of a run at once, in the order they came: the same state as one action each. */
+    runnerItemsUpsert(state, action: PayloadAction<RunnerResultItem[]>) {
+      upsertResults(state, action.payload);
     },
     runnerPreviewsDropped(state, action: PayloadAction<string[]>) {
       const dropped = new Set(action.payload);
@@ -192,6 +209,7 @@ export const {
   resetRunnerConfig,
   runnerRunStarted,
   runnerItemUpsert,
+  runnerItemsUpsert,
   runnerPreviewsDropped,
   runnerRunFinished,
   setRunnerFilter,

@@ -2,18 +2,22 @@ import { requestRowToDraft } from "../../foundation/db";
 import { newId, type RequestRecord } from "../../foundation/model";
 import { createAppAsyncThunk, failureMessage, type RootState } from "../../foundation/store";
 import { ingestSetCookies, type CookieRecord } from "../../requests/cookies";
-import { appendNetworkLog, createNetworkLogEntry } from "../../requests/networkLog";
+import { appendNetworkLogEntries, createNetworkLogEntry } from "../../requests/networkLog";
 import { persistScriptCookieChanges } from "../../requests/send";
 import { selectActiveVariables } from "../../requests/variables";
+import { RUN_SPARE_WORKERS, getScriptSandbox } from "../sandbox";
 import { beginRun, endRun } from "./activeRun";
 import { iterationRows } from "./dataFiles";
 import { runCollection } from "./engine";
 import { filterQueueByTags } from "./queue";
-import { runnerItemUpsert, runnerPreviewsDropped, runnerRunFinished, runnerRunStarted } from "./runnerSlice";
+import { createRunNoticeQueue } from "./runNotices";
+import { runnerItemsUpsert, runnerPreviewsDropped, runnerRunFinished, runnerRunStarted } from "./runnerSlice";
 import type { RunnerResultItem, RunnerRunOutcome } from "./runnerTypes";
 
 export const NO_RUNNER_SESSION = "No runner session";
 export const COLLECTION_RUN_FAILED = "Collection run failed";
+// Script workers started ahead for a parallel run: one per request in flight, within reason.
+const PARALLEL_SPARE_LIMIT = 8;
 
 const jarOf = (state: RootState): CookieRecord[] => (Array.isArray(state.cookies.cookies) ? state.cookies.cookies : []);
 
@@ -47,10 +51,20 @@ export const startRun = createAppAsyncThunk("runner/start", async (_: void, { di
     controller.abort();
     return false;
   };
+  const notices = createRunNoticeQueue(({ items, logEntries }) => {
+    if (!isOwn()) return;
+    dispatch(runnerItemsUpsert(items));
+    dispatch(appendNetworkLogEntries(logEntries));
+  });
   const upsert = (item: RunnerResultItem) => {
-    if (isOwn()) dispatch(runnerItemUpsert(item));
+    if (isOwn()) notices.item(item);
+    else notices.discard();
   };
 
+  // Spares start only once a script runs; a run without scripts starts no worker.
+  const releaseSpares = getScriptSandbox().reserveSpares(
+    config.parallel ? Math.min(PARALLEL_SPARE_LIMIT, Math.max(RUN_SPARE_WORKERS, config.concurrency)) : RUN_SPARE_WORKERS,
+  );
   try {
     const outcome = await runCollection({
       config,
@@ -64,17 +78,15 @@ export const startRun = createAppAsyncThunk("runner/start", async (_: void, { di
         onItemStart: upsert,
         onItemComplete(item) {
           upsert(item);
-          dispatch(
-            appendNetworkLog(
-              createNetworkLogEntry({
-                method: item.method,
-                url: item.requestUrl ?? "",
-                statusCode: item.httpStatus ?? null,
-                durationMs: item.durationMs ?? null,
-                sizeBytes: item.responsePreview?.size_bytes ?? null,
-                error: item.errorMessage,
-              }),
-            ),
+          notices.logEntry(
+            createNetworkLogEntry({
+              method: item.method,
+              url: item.requestUrl ?? "",
+              statusCode: item.httpStatus ?? null,
+              durationMs: item.durationMs ?? null,
+              sizeBytes: item.responsePreview?.size_bytes ?? null,
+              error: item.errorMessage,
+            }),
           );
         },
         async onCookieIngest(setCookies) {
@@ -87,17 +99,22 @@ export const startRun = createAppAsyncThunk("runner/start", async (_: void, { di
           return row ? requestRowToDraft(row) : null;
         },
         onPreviewsDropped(resultIds) {
+          // The waiting notices may hold the results whose previews go.
+          notices.flush();
           if (isOwn()) dispatch(runnerPreviewsDropped(resultIds));
         },
       },
     });
+    notices.flush();
     if (isOwn()) dispatch(runnerRunFinished({ finishedAt: Date.now(), cancelled: outcome.cancelled }));
     return outcome;
   } catch (error) {
     const message = failureMessage(error) || COLLECTION_RUN_FAILED;
+    notices.flush();
     if (isOwn()) dispatch(runnerRunFinished({ finishedAt: Date.now(), cancelled: controller.signal.aborted, error: message }));
     return rejectWithValue(message) as never;
   } finally {
+    releaseSpares();
     endRun(controller);
   }
 });

@@ -6,6 +6,7 @@ export {
   SEND_REQUEST_LIMIT,
   SEND_REQUEST_PARALLEL,
   SEND_REQUEST_UNAVAILABLE,
+  RUN_SPARE_WORKERS,
   ScriptSandbox,
   getScriptSandbox,
   sendRequestLimitMessage,

@@ -12,6 +12,13 @@ export const sendRequestLimitMessage = `sendRequest limit reached: at most ${SEN
 const PAGE_TIMER_MARGIN_MS = 250;
 // Workers started ahead, each ready for one execution.
 const SPARE_WORKERS = 1;
+/**
+ * Spares kept while a run sends one scripted request after another. A worker
+ * spends most of its start loading its code and locking its realm down, on a
+ * thread of its own, so several starting side by side keep up with a run
+ * where one alone makes every send wait for it.
+ */
+export const RUN_SPARE_WORKERS = Math.min(4, Math.max(2, Math.floor((globalThis.navigator?.hardwareConcurrency ?? 4) / 2)));
 
 // A started worker and the moment it has loaded and locked its realm down.
 interface StartedWorker {
@@ -29,6 +36,10 @@ export type WorkerFactory = () => Worker;
 
 const defaultFactory: WorkerFactory = () => new Worker(new URL("../worker/scriptWorker.ts", import.meta.url), { type: "module", name: "script" });
 
+// A run checks the same few scripts for every request; their findings are kept.
+const CHECKS_KEPT = 64;
+type CheckFinding = ReturnType<typeof import("../check").validateScript>;
+
 const blankResult = (): ScriptExecutionResult => ({ success: true, durationMs: 0, logs: [], tests: [], variableChanges: [], aborted: false });
 
 /**
@@ -40,11 +51,40 @@ const blankResult = (): ScriptExecutionResult => ({ success: true, durationMs: 0
  */
 export class ScriptSandbox {
   private readonly spares: StartedWorker[] = [];
+  private readonly reservations = new Set<{ count: number }>();
+  private readonly checks = new Map<string, CheckFinding>();
 
   constructor(
     private readonly createWorker: WorkerFactory = defaultFactory,
     private readonly spareCount = SPARE_WORKERS,
   ) {}
+
+  /** How many spares to keep: the standing number, or more while a reservation holds. */
+  private spareTarget(): number {
+    let target = this.spareCount;
+    for (const { count } of this.reservations) target = Math.max(target, count);
+    return target;
+  }
+
+  /**
+   * Keeps `count` spares from the next execution on, until the returned
+   * release is called; then spares above the standing number are ended. No
+   * worker starts for the reservation itself: a run of blank scripts starts none.
+   */
+  reserveSpares(count: number): () => void {
+    const reservation = { count };
+    this.reservations.add(reservation);
+    return () => {
+      if (!this.reservations.delete(reservation)) return;
+      const target = this.spareTarget();
+      for (const surplus of this.spares.splice(target)) surplus.worker.terminate();
+    };
+  }
+
+  /** The spares started and not yet taken. */
+  get spareWorkers(): number {
+    return this.spares.length;
+  }
 
   private start(): StartedWorker {
     const worker = this.createWorker();
@@ -70,15 +110,25 @@ export class ScriptSandbox {
 
   private take(): StartedWorker {
     const started = this.spares.shift() ?? this.start();
-    while (this.spares.length < this.spareCount) this.spares.push(this.start());
+    const target = this.spareTarget();
+    while (this.spares.length < target) this.spares.push(this.start());
     return started;
+  }
+
+  private async check(script: string): Promise<CheckFinding> {
+    const kept = this.checks.get(script);
+    if (kept) return kept;
+    const { validateScript } = await import("../check");
+    const finding = validateScript(script);
+    if (this.checks.size >= CHECKS_KEPT) this.checks.delete(this.checks.keys().next().value!);
+    this.checks.set(script, finding);
+    return finding;
   }
 
   async execute(script: string, context: ScriptContext, options: ExecuteOptions = {}): Promise<ScriptExecutionResult> {
     if (script.trim() === "") return blankResult();
     const started = performance.now();
-    const { validateScript } = await import("../check");
-    const check = validateScript(script);
+    const check = await this.check(script);
     if (!check.valid) {
       return { success: false, durationMs: performance.now() - started, logs: [], tests: [], variableChanges: [], aborted: false, error: check.error };
     }
