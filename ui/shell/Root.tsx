@@ -1,8 +1,9 @@
 import { Provider } from "react-redux";
-// Before the store is used: the requests area's slices and workspace loads, the runner's slice and the exchange formats.
+// Before the store is used: the requests area's slices and workspace loads, the runner's slice, the exchange formats and the project layer.
 import "../requests/register";
 import "../scripting/runner/register";
 import "../projects/exchange/register";
+import "../projects/sync/register";
 import { appStore } from "../foundation/appStore";
 import { App } from "./App";
 

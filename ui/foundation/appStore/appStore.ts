@@ -1,6 +1,7 @@
 import { combineSlices, configureStore, type Reducer } from "@reduxjs/toolkit";
 import { collectionsReducer } from "../collections";
-import { filesystemSyncReducer, gitReducer } from "../standins";
+import { filesystemSyncReducer } from "../projectSync";
+import { gitReducer } from "../standins";
 import {
   historyReducer,
   requestReducer,

@@ -31,6 +31,7 @@ export interface GitState {
   remotes: GitRemote[];
   busy: boolean;
   lastError: string | null;
+  lastSuccess: string | null;
 }
 
 export function initialGitState(): GitState {
@@ -44,6 +45,7 @@ export function initialGitState(): GitState {
     remotes: [],
     busy: false,
     lastError: null,
+    lastSuccess: null,
   };
 }
 
@@ -64,11 +66,16 @@ const gitSlice = createSlice({
     },
     setGitError(state, action: PayloadAction<string | null>) {
       state.lastError = action.payload;
+      if (action.payload) state.lastSuccess = null;
+    },
+    setGitSuccess(state, action: PayloadAction<string | null>) {
+      state.lastSuccess = action.payload;
+      if (action.payload) state.lastError = null;
     },
   },
 });
 
-export const { setGitProjectBound, clearGitProject, setGitBusy, setGitError } = gitSlice.actions;
+export const { setGitProjectBound, clearGitProject, setGitBusy, setGitError, setGitSuccess } = gitSlice.actions;
 
 // Asked for by the collection settings view; nothing handles them until
 // project folders can be kept in git.

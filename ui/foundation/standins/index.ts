@@ -2,23 +2,18 @@
 // each named after what it stands in for and replaced by that part. Nothing
 // else in the page stands in for a missing part.
 //
-//   filesystemSyncSlice  auto-save and watch state of a project folder, until
-//                        collections can be stored as project folders
 //   gitSlice, gitThunks  the git client's state, its reads and the actions the
 //                        collection settings view asks for (handled by
 //                        nobody), until project folders can be kept in git
-//   projectFolders       opening a project folder and writing folders and
-//                        requests into it (each fails), until collections can
-//                        be stored as project folders
-//   treeActions          the tree's route-scan and git actions (no-ops), until
-//                        those views exist; its runner, import and export entries
-//                        are no-ops only where a test renders the tree alone
+//   treeActions          the tree's route-scan and git-panel actions (no-ops),
+//                        until those views exist; its runner, import and export
+//                        entries are no-ops only where a test renders the tree
+//                        alone
 //   StandInView          the git tab, until that view exists
 //   TerminalStandIn      the tools panel's terminal, until it can run sessions
 //
 // The root state also keeps a `scanner` key, held empty until source code can
 // be scanned for routes.
-export { clearDiskChangedTab, filesystemSyncReducer, type AutoSaveState, type FilesystemSyncState } from "./filesystemSyncSlice";
 export {
   clearGitProject,
   getGitBinding,
@@ -29,20 +24,12 @@ export {
   setGitBusy,
   setGitError,
   setGitProjectBound,
+  setGitSuccess,
   type GitRemote,
   type GitState,
   type GitStatus,
 } from "./gitSlice";
-export { refreshFilesystemCollections, refreshGitStatus } from "./gitThunks";
-export {
-  PROJECT_FOLDERS_UNAVAILABLE,
-  createFolderOnDisk,
-  markSelfWrite,
-  openProjectFolder,
-  saveRequestOnDisk,
-  type CreateFolderOnDiskArgs,
-  type SaveRequestOnDiskArgs,
-} from "./projectFolders";
+export { refreshGitStatus } from "./gitThunks";
 export { standInTreeActions } from "./treeActions";
 export { StandInView } from "./StandInView";
 export { TerminalStandIn } from "./TerminalStandIn";

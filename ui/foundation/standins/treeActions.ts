@@ -1,9 +1,9 @@
 /**
  * The tree's actions for views that do not exist yet, each a named no-op: the
- * route scan (until routes can be scanned from source code), and the git and
- * project-folder actions (until collections can be stored as project folders
- * kept in git). The layout replaces the folder settings, runner, import and
- * export actions. Typed by the tree, which takes it as its default.
+ * route scan (until routes can be scanned from source code) and the git panel
+ * (until project folders can be kept in git). The layout replaces the folder
+ * settings, runner, import and export actions. Typed by the tree, which takes
+ * it as its default.
  */
 export const standInTreeActions = {
   openCollectionSettings: function collectionSettingsStandIn() {},
@@ -11,8 +11,5 @@ export const standInTreeActions = {
   openExportDialog: function exportDialogStandIn() {},
   openImportDialog: function importDialogStandIn() {},
   openScanner: function scannerStandIn() {},
-  openGitProject: function gitProjectStandIn() {},
   openGitUi: function gitUiStandIn() {},
-  closeGitProject: function closeGitProjectStandIn() {},
-  refreshFromDisk: function refreshFromDiskStandIn() {},
 };

@@ -1,7 +1,8 @@
 import type { ThunkDispatch, UnknownAction } from "@reduxjs/toolkit";
 import type { CollectionsState } from "../collections";
 import type { AppSettings } from "../model";
-import type { FilesystemSyncState, GitState } from "../standins";
+import type { FilesystemSyncState } from "../projectSync";
+import type { GitState } from "../standins";
 import type { WorkspacesState } from "../workspaces";
 import type { HistoryState } from "./historySlice";
 import type { RequestState } from "./requestSlice";

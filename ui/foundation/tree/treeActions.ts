@@ -14,8 +14,5 @@ export interface CollectionTreeActions {
   /** Null: the dialog opens empty. */
   openImportDialog(pending: PendingImport | null): void;
   openScanner(): void;
-  openGitProject(): void;
   openGitUi(): void;
-  closeGitProject(): void;
-  refreshFromDisk(): void;
 }

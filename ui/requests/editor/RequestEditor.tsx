@@ -1,7 +1,7 @@
 import { lazy, Suspense, useEffect, useState, type KeyboardEvent } from "react";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type RequestDraft } from "../../foundation/model";
-import { clearDiskChangedTab } from "../../foundation/standins";
+import { clearDiskChangedTab, refreshFromDisk } from "../../foundation/projectSync";
 import { setApiTestingOpen, updateTab, useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
 import { saveActiveTab } from "../../foundation/collections";
 import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
@@ -35,7 +35,7 @@ function preloadSendPipeline() {
 export function RequestEditor({ tabId }: { tabId: string }) {
   const draft = useAppSelector((state) => state.request.drafts[tabId]);
   const loading = useAppSelector((state) => state.response.loading[tabId] === true);
-  const diskChanged = useAppSelector((state) => state.filesystemSync?.diskChangedTabIds.includes(tabId) ?? false);
+  const diskChanged = useAppSelector((state) => state.filesystemSync.diskChangedTabIds.includes(tabId));
   const dispatch = useAppDispatch();
   const editorTheme = useEditorTheme();
   const [section, setSection] = useState<EditorSection>("Params");
@@ -74,8 +74,10 @@ export function RequestEditor({ tabId }: { tabId: string }) {
     dispatch(patchApiTestingConfig(snapshot));
     dispatch(setApiTestingOpen(true));
   };
+  // The tab counts as clean, so the reload takes its file (or closes it when the file is gone).
   const reloadFromDisk = () => {
     dispatch(updateTab({ id: tabId, changes: { unsaved: false } }));
+    void dispatch(refreshFromDisk()).then(warnOnFailure);
     dispatch(clearDiskChangedTab(tabId));
   };
   const onKeyDown = (event: KeyboardEvent) => {

@@ -1,4 +1,5 @@
 import type { RequestDraft } from "../../foundation/model";
+import { autoSaveTabIfFilesystem } from "../../foundation/projectSync";
 import { updateDraft, updateTab, type AppDispatch } from "../../foundation/store";
 
 /** The editor's one write path: the draft changes and the tab is marked unsaved (and retitled on a new name). */
@@ -8,5 +9,5 @@ export function applyDraftChanges(dispatch: AppDispatch, tabId: string, changes:
   if (typeof changes.name === "string" && changes.name !== "") {
     dispatch(updateTab({ id: tabId, changes: { title: changes.name } }));
   }
-  // The project-folder autosave hooks in here once project folders can be bound.
+  dispatch(autoSaveTabIfFilesystem(tabId));
 }
