@@ -83,7 +83,8 @@ describe("a project folder through the tree", () => {
     await host.queueDialogAnswers([project]);
     await menu("Open Git project…");
     await sidebar().getByText("Git project · korvane/").waitFor();
-    expect(await sidebar().getByText("Shop API", { exact: true }).count()).toBe(1);
+    // The sidebar's title and the collection's row in the tree.
+    expect(await sidebar().getByText("Shop API", { exact: true }).count()).toBe(2);
     expect(readdirSync(root).sort()).toEqual([".gitignore", "collections", "environments", "history", "mocks", "scripts", "tests", "variables", "workspace.json"]);
     expect(readJson("workspace.json").name).toBe("Shop API");
     expect(existsSync(join(root, "collections/Getting Started/Hello.zelk"))).toBe(true);
