@@ -3,10 +3,12 @@
 // found by its path, compared with the text last read, the draft merged over
 // it, written atomically), and the reload after one foreign edit (the host's
 // file watch reports it, the watcher's 400 ms quiet period and the store's
-// 50 ms delay pass, the workspace is read again and turned into rows). Beside
+// 50 ms delay pass, the files it reported are read again and the rows built
+// anew; a change other than request files would read the whole folder). Beside
 // each, in the same run, the same work by Node's own fs: read, parse, write
 // a temporary file, fsync, rename; and fs.watch with the same delays, then a
-// read of every request file.
+// read of the reported file. A whole read of the project (the reload after a
+// change other than request files) is timed beside Node's, for scale.
 // Run from the repository root after building the host:
 //   node bench/project-sync.mjs [runs]      (KORVANE_BINARY picks another host)
 import { watch } from "node:fs";
@@ -161,7 +163,7 @@ try {
   const { rows } = await projects.readProject(fs, workspace, join(host.home, "bench-project"));
   if (rows.requests.length !== REQUESTS) throw new Error(`read ${rows.requests.length} requests`);
 
-  const times = { save: [], nodeSave: [], reload: [], nodeReload: [] };
+  const times = { save: [], nodeSave: [], reload: [], nodeReload: [], wholeRead: [], nodeWholeRead: [] };
   const target = rows.requests[2500];
   const draft = model.createRequestDraft(target.name);
   for (let run = 0; run <= RUNS; run++) {
@@ -185,40 +187,66 @@ try {
 
     // The reload after one foreign edit, through the host's watch and the project watcher.
     const foreign = join(workspace, "collections", "Folder 7", "Request 7-7.zelk");
+    // The paths the watcher reported go to the reload, as the store hands them on.
+    const reported = new Set();
     const reloaded = await timeReload(
       async (onChange) => {
-        const watcher = await projects.startKorvaneWatcher({ workspaceRootPath: workspace, debounceMs: 0, onChange, onError: (message) => console.error(message) });
+        const watcher = await projects.startKorvaneWatcher({
+          workspaceRootPath: workspace,
+          debounceMs: 0,
+          onChange: (paths) => {
+            for (const path of paths) reported.add(path);
+            onChange();
+          },
+          onError: (message) => console.error(message),
+        });
         return () => void watcher.stop();
       },
       () => writeFileSync(foreign, `${JSON.stringify({ ...request(7, 7), url: `{{baseUrl}}/foreign/${run}` }, null, 4)}\n`),
       async () => {
-        const again = await projects.readProject(fs, workspace, join(host.home, "bench-project"));
+        const again = await projects.readProject(fs, workspace, join(host.home, "bench-project"), [...reported]);
         if (again.rows.requests.length !== REQUESTS) throw new Error("the reload lost requests");
+        if (!again.rows.requests.some((row) => row.url === `{{baseUrl}}/foreign/${run}`)) throw new Error("the reload missed the edit");
       },
     );
     const nodeForeign = join(nodeWorkspace, "collections", "Folder 7", "Request 7-7.zelk");
+    const nodeReported = new Set();
     const nodeReloaded = await timeReload(
       async (onChange) => {
-        const watcher = watch(join(nodeWorkspace, "collections"), { recursive: true }, onChange);
+        const watcher = watch(join(nodeWorkspace, "collections"), { recursive: true }, (_, name) => {
+          nodeReported.add(join(nodeWorkspace, "collections", name));
+          onChange();
+        });
         return () => watcher.close();
       },
       () => writeFileSync(nodeForeign, `${JSON.stringify({ ...request(7, 7), url: `{{baseUrl}}/foreign/${run}` }, null, 4)}\n`),
       async () => {
-        if ((await nodeReadAll(nodeWorkspace)) !== REQUESTS) throw new Error("node read a different count");
+        for (const path of nodeReported) JSON.parse(await readFile(path, "utf8"));
       },
     );
+    // A whole read, for scale: what a reload costs when more than request files changed.
+    start = performance.now();
+    if ((await nodeReadAll(nodeWorkspace)) !== REQUESTS) throw new Error("node read a different count");
+    const nodeWholeRead = performance.now() - start;
+    start = performance.now();
+    await projects.readProject(fs, workspace, join(host.home, "bench-project"));
+    const wholeRead = performance.now() - start;
     // The first run warms the module runner and the host's caches.
     if (run === 0) continue;
     times.save.push(saved);
     times.nodeSave.push(nodeSaved);
     times.reload.push(reloaded);
     times.nodeReload.push(nodeReloaded);
+    times.wholeRead.push(wholeRead);
+    times.nodeWholeRead.push(nodeWholeRead);
   }
   console.log(`project of ${REQUESTS} requests in ${FOLDERS} folders, ${RUNS} runs`);
   console.log(`  one autosave through the host:   ${range(times.save)}   goal < ${AUTOSAVE_GOAL_MS} ms`);
   console.log(`  the same write by Node's fs:     ${range(times.nodeSave)}   ratio ${(median(times.save) / median(times.nodeSave)).toFixed(1)}x`);
   console.log(`  reload after one foreign edit:   ${range(times.reload)}   goal < ${RELOAD_GOAL_MS} ms`);
   console.log(`  the same by Node's watch + read: ${range(times.nodeReload)}   ratio ${(median(times.reload) / median(times.nodeReload)).toFixed(1)}x`);
+  console.log(`  a whole read of the project:     ${range(times.wholeRead)}   (a reload after other changes)`);
+  console.log(`  a whole read by Node's fs:       ${range(times.nodeWholeRead)}   ratio ${(median(times.wholeRead) / median(times.nodeWholeRead)).toFixed(1)}x`);
 } finally {
   await host.stop();
 }

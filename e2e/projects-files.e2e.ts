@@ -401,4 +401,32 @@ describe("opening a project and saving into it", () => {
     expect(anew.kind === "written" && anew.row.source_path).toBe(`${gettingStarted}/Hello.zelk`);
     expect(JSON.parse(readFileSync(file, "utf8")).url).toBe("http://127.0.0.1:9/mine");
   });
+
+  it("after another program changes request files, reading only those gives the rows a whole read gives", async () => {
+    const { root } = await opened();
+    const folder = join(root, gettingStarted);
+    writeFileSync(join(folder, "Zed.zelk"), JSON.stringify({ id: "req_00000000000000c1", name: "Zed", method: "GET", url: "http://127.0.0.1:9/zed", seq: 9 }));
+    await readProject(fs, root, project);
+    const changed = [join(folder, "Hello.zelk"), join(folder, "Added.zelk"), join(folder, "Zed.zelk"), join(folder, ".Hello.zelk.swp")];
+    writeFileSync(changed[0]!, JSON.stringify({ ...JSON.parse(readFileSync(changed[0]!, "utf8")), url: "http://127.0.0.1:9/changed", seq: 5 }));
+    writeFileSync(changed[1]!, JSON.stringify({ id: "req_00000000000000c2", name: "Added", method: "POST", url: "http://127.0.0.1:9/added", seq: 1 }));
+    rmSync(changed[2]!);
+    const comparable = (rows: Awaited<ReturnType<typeof readProject>>["rows"]) => ({
+      folders: rows.folders.map(({ id, parent_id, name, source_path }) => ({ id, parent_id, name, source_path })),
+      requests: rows.requests.map(({ id, collection_id, name, url, sort_order, source_path }) => ({ id, collection_id, name, url, sort_order, source_path })),
+    });
+    const partial = comparable((await readProject(fs, root, project, changed)).rows);
+    expect(partial.requests.map((request) => [request.name, request.url])).toEqual([["Added", "http://127.0.0.1:9/added"], ["Hello", "http://127.0.0.1:9/changed"]]);
+    expect(partial).toEqual(comparable((await readProject(fs, root, project)).rows));
+  });
+
+  it("a change that is not a request file of a known folder reads the whole folder again", async () => {
+    const { root } = await opened();
+    await readProject(fs, root, project);
+    mkdirSync(join(root, "collections/New"));
+    writeFileSync(join(root, "collections/New/In.zelk"), JSON.stringify({ id: "req_00000000000000d1", name: "In", method: "GET" }));
+    const { rows } = await readProject(fs, root, project, [join(root, "collections/New/In.zelk")]);
+    expect(rows.folders.map((folder) => folder.name)).toContain("New");
+    expect(rows.requests.map((request) => request.name).sort()).toEqual(["Hello", "In"]);
+  });
 });

@@ -74,7 +74,8 @@ export interface ProjectWatcher {
 export interface ProjectLayer {
   /** Null when the picker was cancelled. */
   openProject(options: OpenProjectOptions): Promise<OpenedProject | null>;
-  readProject(workspaceRootPath: string, projectPath: string | null): Promise<ReadProject>;
+  /** With the paths a watch reported, only what they name may be read again. */
+  readProject(workspaceRootPath: string, projectPath: string | null, changedPaths?: readonly string[]): Promise<ReadProject>;
   createFolderOnDisk(args: CreateFolderOnDiskArgs): Promise<FolderRecord>;
   saveRequestOnDisk(args: SaveRequestOnDiskArgs): Promise<RequestRecord>;
   autoSaveRequest(args: AutoSaveRequestArgs): Promise<AutoSaveOutcome>;

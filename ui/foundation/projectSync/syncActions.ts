@@ -36,22 +36,29 @@ let reloadTimer: ReturnType<typeof setTimeout> | null = null;
 let scheduler: AutoSaveScheduler | null = null;
 let gitStatusTimer: ReturnType<typeof setTimeout> | null = null;
 
-/** Reloads the project and its tabs 50 ms after the last call. */
-export function scheduleDiskRefresh(dispatch: AppDispatch): void {
+// The paths the watcher reported since the last reload it started.
+let changedPaths = new Set<string>();
+
+/** Reloads the project and its tabs 50 ms after the last call; `paths` are what the watcher saw change. */
+export function scheduleDiskRefresh(dispatch: AppDispatch, paths: readonly string[] = []): void {
+  for (const path of paths) changedPaths.add(path);
   if (reloadTimer) clearTimeout(reloadTimer);
   reloadTimer = setTimeout(() => {
     reloadTimer = null;
-    void dispatch(refreshFromDisk()).then(warnOnFailure);
+    const changed = [...changedPaths];
+    changedPaths = new Set();
+    void dispatch(refreshFromDisk(changed.length > 0 ? changed : undefined)).then(warnOnFailure);
   }, DISK_REFRESH_DELAY_MS);
 }
 
-export const refreshFromDisk = createAppAsyncThunk("filesystem/refreshFromDisk", async (_: void, { dispatch, getState }): Promise<ProjectTreeRows | null> => {
+/** Without paths (the "Reload from disk" button) the whole folder is read again. */
+export const refreshFromDisk = createAppAsyncThunk("filesystem/refreshFromDisk", async (paths: readonly string[] | undefined, { dispatch, getState }): Promise<ProjectTreeRows | null> => {
   const before = getState();
   const root = projectWorkspaceRoot(before);
   if (!root) return null;
   const epoch = currentProjectEpoch();
   const previousRequestIds = before.collections.requests.map((request) => request.id);
-  const { rows, workspaceName } = await projectLayer().readProject(root, before.git.projectPath);
+  const { rows, workspaceName } = await projectLayer().readProject(root, before.git.projectPath, paths);
   // The project was closed or replaced while its folder was read.
   if (epoch !== currentProjectEpoch() || projectWorkspaceRoot(getState()) !== root) return null;
 
@@ -85,7 +92,7 @@ export const startWatcher = createAppAsyncThunk("filesystem/startWatcher", async
   const started = await projectLayer().startWatcher({
     workspaceRootPath: root,
     debounceMs: WATCH_DEBOUNCE_MS,
-    onChange: () => scheduleDiskRefresh(dispatch),
+    onChange: (paths) => scheduleDiskRefresh(dispatch, paths),
     onError: (message) => {
       dispatch(setWatcherError(message));
       dispatch(setGitError(`File watcher: ${message}`));
@@ -106,6 +113,7 @@ export const stopWatcher = createAppAsyncThunk("filesystem/stopWatcher", async (
   watchStarts += 1;
   if (reloadTimer) clearTimeout(reloadTimer);
   reloadTimer = null;
+  changedPaths = new Set();
   const running = watcher;
   watcher = null;
   watchedRoot = null;

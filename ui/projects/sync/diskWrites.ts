@@ -17,6 +17,7 @@ import {
 } from "../format";
 import { isMissingFailure, type GitNativeFs } from "../fs";
 import { atomicWriteFile, ensureFolder, parseWorkspaceDir, requestDraftToZelk, requestFileDocument, type FolderNode } from "../workspace";
+import { forgetGraph, noteWrittenRequest } from "./graphCache";
 import { lastTextOf, noteLastText } from "./lastRead";
 import { folderRelativePath } from "./projectRows";
 import { markSelfWrite } from "./selfWrites";
@@ -69,6 +70,7 @@ export async function createFolderOnDisk(fs: GitNativeFs, { name, parentId, fold
   await atomicWriteFile(fs, metaPath, serializeJson({ id, name: written, seq: now }), workspaceRootPath);
   // The new folder and its settings file are the page's own change.
   markSelfWrite([path, metaPath]);
+  forgetGraph();
   return {
     id,
     workspace_id: workspaceId,
@@ -140,6 +142,7 @@ async function writeRequest(fs: GitNativeFs, root: string, relativePath: string,
   const text = serializeJson(document);
   await atomicWriteFile(fs, path, text, root);
   noteLastText(path, text);
+  noteWrittenRequest(root, relativePath, document);
   return requestRow(args.request, document, args.collectionId, relativePath);
 }
 

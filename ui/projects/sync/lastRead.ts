@@ -33,3 +33,7 @@ export function noteLastText(path: string, text: string): void {
 export function lastTextOf(path: string): string | undefined {
   return texts.get(normalizeWatchPath(path));
 }
+
+export function forgetLastText(path: string): void {
+  texts.delete(normalizeWatchPath(path));
+}

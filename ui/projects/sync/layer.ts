@@ -10,7 +10,7 @@ export function createHostProjectLayer(): ProjectLayer {
   const fs = createHostGitNativeFs();
   return {
     openProject: (options) => openGitNativeProject(fs, options),
-    readProject: (workspaceRootPath, projectPath) => readProject(fs, workspaceRootPath, projectPath),
+    readProject: (workspaceRootPath, projectPath, changedPaths) => readProject(fs, workspaceRootPath, projectPath, changedPaths),
     createFolderOnDisk: (args) => createFolderOnDisk(fs, args),
     saveRequestOnDisk: (args) => saveRequestOnDisk(fs, args),
     autoSaveRequest: (args) => autoSaveRequest(fs, args),

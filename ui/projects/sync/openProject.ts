@@ -4,6 +4,7 @@ import { failureMessage } from "../../foundation/store";
 import { GitNativeError } from "../format";
 import type { GitNativeFs } from "../fs";
 import { createKorvaneWorkspace, detectGit, discoverWorkspaces, parseWorkspaceDir, removeStaleTemporaryFiles, type WorkspaceGraph } from "../workspace";
+import { rememberGraph, rereadChangedRequests } from "./graphCache";
 import { recordingReads, replaceLastReadTexts } from "./lastRead";
 import { graphToCollectionTree } from "./projectRows";
 
@@ -16,11 +17,14 @@ async function readWorkspace(fs: GitNativeFs, rootPath: string, projectPath: str
   const graph = await parseWorkspaceDir(recordingReads(fs, texts), rootPath);
   if (projectPath) graph.source.projectPath = projectPath;
   replaceLastReadTexts(texts);
+  rememberGraph(graph);
   return graph;
 }
 
-export async function readProject(fs: GitNativeFs, workspaceRootPath: string, projectPath: string | null): Promise<ReadProject> {
-  const graph = await readWorkspace(fs, workspaceRootPath, projectPath);
+/** The project's rows: only the changed request files read again when that is all that changed, else the whole folder. */
+export async function readProject(fs: GitNativeFs, workspaceRootPath: string, projectPath: string | null, changedPaths?: readonly string[]): Promise<ReadProject> {
+  const patched = changedPaths ? await rereadChangedRequests(fs, workspaceRootPath, changedPaths) : null;
+  const graph = patched ?? (await readWorkspace(fs, workspaceRootPath, projectPath));
   return { rows: graphToCollectionTree(graph, { workspaceId: `fs:${graph.workspace.id}` }), workspaceName: graph.workspace.name };
 }
 
