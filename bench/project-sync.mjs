@@ -13,14 +13,14 @@
 //   node bench/project-sync.mjs [runs]      (KORVANE_BINARY picks another host)
 import { watch } from "node:fs";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { open, readdir, readFile, rename } from "node:fs/promises";
+import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
 import { runnerImport } from "vite";
 import { startServeHost } from "../e2e/support/host.mjs";
 import { MemoryStorage, pointPageAt } from "../e2e/support/node-page.mjs";
-import { median } from "./support.mjs";
+import { median, nodeAtomicWrite, nodeReadRequests } from "./support.mjs";
 
 const root = fileURLToPath(new URL("..", import.meta.url));
 const load = async (path) => (await runnerImport(`${root}${path}`, { root, configFile: false, logLevel: "error" })).module;
@@ -93,31 +93,6 @@ function makeProject(projectPath) {
     for (let r = 0; r < REQUESTS / FOLDERS; r++) writeFileSync(join(folder, `Request ${f}-${r}.zelk`), `${JSON.stringify(request(f, r), null, 4)}\n`);
   }
   return workspace;
-}
-
-async function nodeAtomicWrite(path, text) {
-  const temporary = join(path, "..", `.${path.split("/").at(-1)}.tmp-node00`);
-  const file = await open(temporary, "w");
-  await file.writeFile(text);
-  await file.sync();
-  await file.close();
-  await rename(temporary, path);
-}
-
-async function nodeReadAll(workspace) {
-  let count = 0;
-  const visit = async (folder) => {
-    for (const entry of await readdir(folder, { withFileTypes: true })) {
-      const path = join(folder, entry.name);
-      if (entry.isDirectory()) await visit(path);
-      else if (entry.name.endsWith(".zelk")) {
-        JSON.parse(await readFile(path, "utf8"));
-        count += 1;
-      }
-    }
-  };
-  await visit(join(workspace, "collections"));
-  return count;
 }
 
 /** Resolves with the time from `edit()` to the end of `reload()`, run after the watch's quiet period and delay. */
@@ -226,7 +201,7 @@ try {
     );
     // A whole read, for scale: what a reload costs when more than request files changed.
     start = performance.now();
-    if ((await nodeReadAll(nodeWorkspace)) !== REQUESTS) throw new Error("node read a different count");
+    if ((await nodeReadRequests(nodeWorkspace)) !== REQUESTS) throw new Error("node read a different count");
     const nodeWholeRead = performance.now() - start;
     start = performance.now();
     await projects.readProject(fs, workspace, join(host.home, "bench-project"));

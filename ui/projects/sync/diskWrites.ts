@@ -17,7 +17,7 @@ import {
 } from "../format";
 import { isMissingFailure, type GitNativeFs } from "../fs";
 import { atomicWriteFile, ensureFolder, parseWorkspaceDir, requestDraftToZelk, requestFileDocument, type FolderNode } from "../workspace";
-import { forgetGraph, noteWrittenRequest } from "./graphCache";
+import { folderAt, forgetGraph, noteWrittenRequest } from "./graphCache";
 import { lastTextOf, noteLastText } from "./lastRead";
 import { folderRelativePath } from "./projectRows";
 import { markSelfWrite } from "./selfWrites";
@@ -27,15 +27,6 @@ export function findRequestRelativePath(folder: FolderNode, requestId: string): 
   for (const node of folder.requests) if (node.id === requestId || node.request.id === requestId) return node.relativePath;
   for (const child of folder.folders) {
     const found = findRequestRelativePath(child, requestId);
-    if (found) return found;
-  }
-  return null;
-}
-
-function folderNodeAt(folder: FolderNode, relativePath: string): FolderNode | null {
-  if (folder.relativePath === relativePath) return folder;
-  for (const child of folder.folders) {
-    const found = folderNodeAt(child, relativePath);
     if (found) return found;
   }
   return null;
@@ -153,7 +144,7 @@ export async function saveRequestOnDisk(fs: GitNativeFs, args: SaveRequestOnDisk
   const directory = folderRelativePath(args.folders, args.collectionId);
   let relativePath = findRequestRelativePath(graph.collectionsRoot, args.request.id);
   if (!relativePath) {
-    const folder = folderNodeAt(graph.collectionsRoot, directory);
+    const folder = folderAt(graph.collectionsRoot, directory);
     const names = (folder?.requests ?? []).map((node) => node.relativePath.slice(node.relativePath.lastIndexOf("/") + 1));
     relativePath = suggestRequestRelativePath(directory, args.request.name || "Untitled", names);
   }

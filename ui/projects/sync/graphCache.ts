@@ -34,7 +34,8 @@ const relativeTo = (root: string, path: string): string | null => {
   return normal.startsWith(`${base}/`) ? normal.slice(base.length + 1) : null;
 };
 
-function folderAt(folder: FolderNode, relativePath: string): FolderNode | null {
+/** The folder of a read workspace at a relative path. */
+export function folderAt(folder: FolderNode, relativePath: string): FolderNode | null {
   if (folder.relativePath === relativePath) return folder;
   for (const child of folder.folders) {
     const found = folderAt(child, relativePath);
