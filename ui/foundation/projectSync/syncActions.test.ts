@@ -5,6 +5,7 @@ import { createRequestDraft, type FolderRecord, type RequestRecord } from "../mo
 import { setFilesystemCollections } from "../collections";
 import { setDraft, setResponse, updateTab, addTab } from "../store";
 import { registerProjectLayer, type AutoSaveRequestArgs, type ProjectLayer, type ProjectTreeRows } from "./projectLayer";
+import { openProject } from "./openProject";
 import { autoSaveTabIfFilesystem, CHANGED_ON_DISK_SAVE, cancelAutoSaves, closeFilesystemProject, refreshFromDisk, stopWatcher } from "./syncActions";
 
 const ROOT = "/p/korvane";
@@ -127,5 +128,39 @@ describe("autosave from the editor", () => {
     expect(state.collections).toMatchObject({ sourceMode: "sqlite", filesystemRootPath: null, folders: [] });
     expect(state.tabs.tabs.find((tab) => tab.id === "tab-Hello")).toMatchObject({ unsaved: true });
     expect(state.request.drafts["tab-Hello"]!.url).toBe("edited");
+  });
+});
+
+describe("opening a project from the tree", () => {
+  const opened = (createdWorkspace: boolean, requests: RequestRecord[]) => ({
+    projectPath: "/p",
+    workspaceRootPath: ROOT,
+    workspaceName: "Shop",
+    workspaceId: "col_1",
+    hasGit: false,
+    createdWorkspace,
+    rows: { folders: [rootRow], requests, rootFolderId: "col_1" },
+  });
+
+  it("a cancelled picker changes nothing and leaves no error or busy mark", async () => {
+    const store = makeTestStore();
+    expect(await store.dispatch(openProject()).unwrap()).toBeNull();
+    expect(store.getState().git).toMatchObject({ busy: false, lastError: null, projectPath: null });
+    expect(store.getState().collections.sourceMode).toBe("sqlite");
+  });
+
+  it.each([
+    [true, [], "Opened Shop \u2014 korvane/ workspace ready"],
+    [false, [row("req_1", "One")], "Opened Shop (1 request)"],
+    [false, [row("req_1", "One"), row("req_2", "Two")], "Opened Shop (2 requests)"],
+  ])("a project opened (new workspace: %s) shows its rows, is stored for the workspace and reports %j", async (created, requests, message) => {
+    const store = makeTestStore();
+    registerProjectLayer({ ...({} as ProjectLayer), openProject: async () => opened(created, requests), startWatcher: async () => ({ stop: async () => {} }) });
+    await store.dispatch(openProject()).unwrap();
+    const state = store.getState();
+    expect(state.git).toMatchObject({ projectPath: "/p", workspaceRootPath: ROOT, busy: false, lastSuccess: message });
+    expect(state.collections).toMatchObject({ sourceMode: "filesystem", filesystemProjectName: "Shop", requests });
+    expect(JSON.parse(localStorage.getItem("korvane.workspaceGitProjects")!)).toEqual({ "default-workspace": { projectPath: "/p", workspaceRootPath: ROOT, workspaceName: "Shop" } });
+    localStorage.clear();
   });
 });
