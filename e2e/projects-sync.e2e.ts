@@ -17,6 +17,8 @@ let browser: Browser;
 let page: Page;
 let project = "";
 let root = "";
+// About 5 s of typing.
+const TYPED = "v1/orders?page=1&size=20&sort=asc&fields=id,name,total,status,created,updated&filter=open&expand=lines";
 /** Every file write the page asked the host for, by path. */
 const writes: string[] = [];
 
@@ -122,11 +124,12 @@ describe("a project folder through the tree", () => {
     await urlField().click();
     await page.keyboard.press("End");
     const sawSaving = statusBar().getByText("Saving…", { exact: true }).waitFor();
-    await page.keyboard.type("v1/orders?page=1&size=20&sort=asc", { delay: 150 });
+    // Keys close together: a machine slow enough to leave 800 ms between two of them would see a write in between.
+    await page.keyboard.type(TYPED, { delay: 50 });
     await sawSaving;
     await statusBar().getByText("Saved", { exact: true }).waitFor();
     expect(writesOf("Hello.zelk") - before).toBe(1);
-    expect(readJson("collections/Getting Started/Hello.zelk").url).toBe("{{baseUrl}}/v1/orders?page=1&size=20&sort=asc");
+    expect(readJson("collections/Getting Started/Hello.zelk").url).toBe(`{{baseUrl}}/${TYPED}`);
     expect(await tabTitled("Hello").getByTitle("Unsaved changes").count()).toBe(0);
   });
 
