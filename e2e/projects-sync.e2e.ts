@@ -124,8 +124,15 @@ describe("a project folder through the tree", () => {
     await urlField().click();
     await page.keyboard.press("End");
     const sawSaving = statusBar().getByText("Saving…", { exact: true }).waitFor();
-    // Keys close together: a machine slow enough to leave 800 ms between two of them would see a write in between.
-    await page.keyboard.type(TYPED, { delay: 50 });
+    // Typed by the page itself, a character every 50 ms: keys sent one by one
+    // from here can leave more than the quiet period between two of them on a
+    // loaded machine, and each such gap rightly writes.
+    await page.evaluate(async (text) => {
+      for (const character of text) {
+        document.execCommand("insertText", false, character);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    }, TYPED);
     await sawSaving;
     await statusBar().getByText("Saved", { exact: true }).waitFor();
     expect(writesOf("Hello.zelk") - before).toBe(1);
