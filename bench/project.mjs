@@ -7,14 +7,14 @@
 // Run from the repository root after building the host:
 //   node bench/project.mjs [runs]        (KORVANE_BINARY picks another host)
 import { rmSync } from "node:fs";
-import { mkdir, open, readdir, readFile, rename } from "node:fs/promises";
+import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
 import { runnerImport } from "vite";
 import { startServeHost } from "../e2e/support/host.mjs";
 import { pointPageAt } from "../e2e/support/node-page.mjs";
-import { median } from "./support.mjs";
+import { median, nodeAtomicWrite, nodeReadRequests } from "./support.mjs";
 
 const root = fileURLToPath(new URL("..", import.meta.url));
 const { module: projects } = await runnerImport(`${root}ui/projects/index.ts`, { root, configFile: false, logLevel: "error" });
@@ -70,12 +70,7 @@ function filesOf(graph) {
 async function nodeWriteOne(rootPath, relative, text) {
   const path = join(rootPath, relative);
   await mkdir(join(path, ".."), { recursive: true });
-  const temporary = join(path, "..", `.${relative.split("/").at(-1)}.tmp-node00`);
-  const file = await open(temporary, "w");
-  await file.writeFile(text);
-  await file.sync();
-  await file.close();
-  await rename(temporary, path);
+  await nodeAtomicWrite(path, text);
 }
 
 // Node's own calls, awaited one after another.
@@ -94,22 +89,6 @@ async function nodeWriteSideBySide(rootPath, files, width = 16) {
     }
   };
   await Promise.all(Array.from({ length: width }, lane));
-}
-
-async function nodeRead(rootPath) {
-  let count = 0;
-  const visit = async (folder) => {
-    for (const entry of await readdir(folder, { withFileTypes: true })) {
-      const path = join(folder, entry.name);
-      if (entry.isDirectory()) await visit(path);
-      else if (entry.name.endsWith(".zelk")) {
-        JSON.parse(await readFile(path, "utf8"));
-        count += 1;
-      }
-    }
-  };
-  await visit(join(rootPath, "collections"));
-  return count;
 }
 
 const range = (values) => `${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)} ms (median ${median(values).toFixed(0)})`;
@@ -137,7 +116,7 @@ try {
     await nodeWrite(nodeRoot, files);
     const nodeWrote = performance.now() - start;
     start = performance.now();
-    if ((await nodeRead(nodeRoot)) !== REQUESTS) throw new Error("node read a different count");
+    if ((await nodeReadRequests(nodeRoot)) !== REQUESTS) throw new Error("node read a different count");
     const nodeReadMs = performance.now() - start;
     const sideRoot = join(host.home, `node-side-${run}`, "korvane");
     start = performance.now();

@@ -1,12 +1,17 @@
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import {
   DEFAULT_KORVANE_GITIGNORE,
   GitNativeError,
+  NO_WORKSPACE_FOUND,
   atomicWriteJson,
+  autoSaveRequest,
   createHostGitNativeFs,
+  openGitNativeProject,
+  readProject,
+  saveRequestOnDisk,
   createKorvaneWorkspace,
   detectGit,
   discoverWorkspaces,
@@ -324,5 +329,104 @@ describe("writing", () => {
     expect(removed.sort()).toEqual([join(graph.source.rootPath, ".workspace.json.tmp-zz99yy"), join(folder, ".Hello.zelk.tmp-a1B2c3")].sort());
     expect(readdirSync(folder).sort()).toEqual([".notes.tmp-short", "Hello.zelk", "_folder.json"]);
     expect(statSync(join(folder, "Hello.zelk")).size).toBeGreaterThan(0);
+  });
+});
+
+describe("opening a project and saving into it", () => {
+  const gettingStarted = "collections/Getting Started";
+
+  async function opened() {
+    const graph = await createKorvaneWorkspace(fs, { projectPath: project, name: "Shop" });
+    const root = graph.source.rootPath;
+    const { rows } = await readProject(fs, root, project);
+    const folder = rows.folders.find((row) => row.name === "Getting Started")!;
+    const hello = rows.requests.find((row) => row.name === "Hello")!;
+    return { root, rows, folder, hello, save: (draft: ReturnType<typeof createRequestDraft>) => saveRequestOnDisk(fs, { request: draft, collectionId: folder.id, folders: rows.folders, workspaceRootPath: root }) };
+  }
+
+  it("a folder without korvane/ is refused when no workspace may be made, and opened with a new one otherwise", async () => {
+    await expect(openGitNativeProject(fs, { projectPath: project, createIfMissing: false })).rejects.toThrow(NO_WORKSPACE_FOUND);
+    expect(existsSync(join(project, "korvane"))).toBe(false);
+    const open = (await openGitNativeProject(fs, { projectPath: project }))!;
+    expect(open).toMatchObject({ projectPath: project, workspaceRootPath: join(project, "korvane"), workspaceName: `project-${counter}`, createdWorkspace: true, hasGit: false });
+    expect(open.rows.requests.map((row) => [row.name, row.source_path])).toEqual([["Hello", `${gettingStarted}/Hello.zelk`]]);
+    const again = (await openGitNativeProject(fs, { projectPath: project, createIfMissing: false }))!;
+    expect([again.createdWorkspace, again.workspaceId]).toEqual([false, open.workspaceId]);
+  });
+
+  it("a new request named like a file of its folder gets the next free name; a renamed one keeps its file", async () => {
+    const { root, hello, save } = await opened();
+    const fresh = await save({ ...createRequestDraft("hello"), id: "req_00000000000000b1" });
+    expect(fresh.source_path).toBe(`${gettingStarted}/hello (2).zelk`);
+    const renamed = await save({ ...zelkRequestToDraft(JSON.parse(readFileSync(join(root, hello.source_path!), "utf8"))), name: "Greeting" });
+    expect(renamed.source_path).toBe(`${gettingStarted}/Hello.zelk`);
+    expect(readdirSync(join(root, gettingStarted)).sort()).toEqual(["Hello.zelk", "_folder.json", "hello (2).zelk"]);
+  });
+
+  it("a save keeps what the editor does not show: order, description, variables, provenance, creation time and unknown members", async () => {
+    const { root, hello, save } = await opened();
+    const file = join(root, hello.source_path!);
+    const onDisk = {
+      ...JSON.parse(readFileSync(file, "utf8")),
+      seq: 3,
+      description: "Says hello",
+      variables: [{ key: "who", value: "world", enabled: true }],
+      source: { kind: "scanner", locked: false, routeFile: "src/hello.ts", endpointId: "GET /" },
+      createdAt: "2025-05-05T05:05:05.000Z",
+      "x-later": [1, 2],
+    };
+    writeFileSync(file, JSON.stringify(onDisk));
+    await save({ ...zelkRequestToDraft(onDisk), url: "http://127.0.0.1:9/hello" });
+    const written = JSON.parse(readFileSync(file, "utf8"));
+    expect(written).toMatchObject({ url: "http://127.0.0.1:9/hello", seq: 3, description: "Says hello", variables: onDisk.variables, source: onDisk.source, createdAt: onDisk.createdAt, "x-later": [1, 2] });
+    expect(written.updatedAt).not.toBe(onDisk.updatedAt);
+  });
+
+  it("an autosave leaves a file alone that another program changed since it was read, and writes a deleted one anew", async () => {
+    const { root, rows, folder, hello } = await opened();
+    const file = join(root, hello.source_path!);
+    const args = { request: { ...createRequestDraft("Hello"), id: hello.id, url: "http://127.0.0.1:9/mine" }, collectionId: folder.id, folders: rows.folders, workspaceRootPath: root, sourcePath: hello.source_path! };
+    const theirs = JSON.stringify({ ...JSON.parse(readFileSync(file, "utf8")), url: "http://127.0.0.1:9/theirs" });
+    writeFileSync(file, theirs);
+    expect(await autoSaveRequest(fs, args)).toEqual({ kind: "changedOnDisk" });
+    expect(readFileSync(file, "utf8")).toBe(theirs);
+
+    // Once read again, the page's draft may go over it.
+    await readProject(fs, root, project);
+    expect((await autoSaveRequest(fs, args)).kind).toBe("written");
+    expect(JSON.parse(readFileSync(file, "utf8")).url).toBe("http://127.0.0.1:9/mine");
+
+    rmSync(file);
+    const anew = await autoSaveRequest(fs, args);
+    expect(anew.kind === "written" && anew.row.source_path).toBe(`${gettingStarted}/Hello.zelk`);
+    expect(JSON.parse(readFileSync(file, "utf8")).url).toBe("http://127.0.0.1:9/mine");
+  });
+
+  it("after another program changes request files, reading only those gives the rows a whole read gives", async () => {
+    const { root } = await opened();
+    const folder = join(root, gettingStarted);
+    writeFileSync(join(folder, "Zed.zelk"), JSON.stringify({ id: "req_00000000000000c1", name: "Zed", method: "GET", url: "http://127.0.0.1:9/zed", seq: 9 }));
+    await readProject(fs, root, project);
+    const changed = [join(folder, "Hello.zelk"), join(folder, "Added.zelk"), join(folder, "Zed.zelk"), join(folder, ".Hello.zelk.swp")];
+    writeFileSync(changed[0]!, JSON.stringify({ ...JSON.parse(readFileSync(changed[0]!, "utf8")), url: "http://127.0.0.1:9/changed", seq: 5 }));
+    writeFileSync(changed[1]!, JSON.stringify({ id: "req_00000000000000c2", name: "Added", method: "POST", url: "http://127.0.0.1:9/added", seq: 1 }));
+    rmSync(changed[2]!);
+    const comparable = (rows: Awaited<ReturnType<typeof readProject>>["rows"]) => ({
+      folders: rows.folders.map(({ id, parent_id, name, source_path }) => ({ id, parent_id, name, source_path })),
+      requests: rows.requests.map(({ id, collection_id, name, url, sort_order, source_path }) => ({ id, collection_id, name, url, sort_order, source_path })),
+    });
+    const partial = comparable((await readProject(fs, root, project, changed)).rows);
+    expect(partial.requests.map((request) => [request.name, request.url])).toEqual([["Added", "http://127.0.0.1:9/added"], ["Hello", "http://127.0.0.1:9/changed"]]);
+    expect(partial).toEqual(comparable((await readProject(fs, root, project)).rows));
+  });
+
+  it("a change that is not a request file of a known folder reads the whole folder again", async () => {
+    const { root } = await opened();
+    await readProject(fs, root, project);
+    mkdirSync(join(root, "collections/New"));
+    writeFileSync(join(root, "collections/New/In.zelk"), JSON.stringify({ id: "req_00000000000000d1", name: "In", method: "GET" }));
+    const { rows } = await readProject(fs, root, project, [join(root, "collections/New/In.zelk")]);
+    expect(rows.folders.map((folder) => folder.name)).toContain("New");
+    expect(rows.requests.map((request) => request.name).sort()).toEqual(["Hello", "In"]);
   });
 });

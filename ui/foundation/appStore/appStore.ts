@@ -1,6 +1,6 @@
 import { combineSlices, configureStore, type Reducer } from "@reduxjs/toolkit";
 import { collectionsReducer } from "../collections";
-import { filesystemSyncReducer } from "../standins";
+import { filesystemSyncReducer } from "../projectSync";
 import {
   gitBindingReducer,
   historyReducer,

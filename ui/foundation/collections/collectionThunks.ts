@@ -15,7 +15,7 @@ import {
   saveRequestRow,
 } from "../db";
 import type { FolderRecord, RequestDraft, RequestRecord } from "../model";
-import { createFolderOnDisk, markSelfWrite, refreshFilesystemCollections, saveRequestOnDisk } from "../standins";
+import { projectLayer, refreshFilesystemCollections } from "../projectSync";
 import {
   closeForDeletedRequests,
   createAppAsyncThunk,
@@ -39,6 +39,12 @@ function projectRoot(state: RootState): string | null {
   return sourceMode === "filesystem" && filesystemRootPath ? filesystemRootPath : null;
 }
 
+// The project watcher must not reload what the page has just written.
+function markOwnWrite(root: string, record: RequestRecord): void {
+  const relative = (record.source_path ?? "").replace(/^\/+/, "");
+  if (relative) projectLayer().markSelfWrite([`${root.replace(/\/+$/, "")}/${relative}`, relative]);
+}
+
 export const fetchCollections = createAppAsyncThunk("collections/fetch", async (_: void, { getState }) => {
   const state = getState();
   if (state.collections.sourceMode === "filesystem") {
@@ -56,12 +62,13 @@ async function createFolderIn(
   parentId: string | null,
   root: string,
 ): Promise<FolderRecord> {
-  const folder = await createFolderOnDisk({
+  const folder = await projectLayer().createFolderOnDisk({
     name,
     parentId,
     folders: state.collections.folders,
     workspaceRootPath: root,
-    workspaceId: `fs:${state.git.workspaceName || "project"}`,
+    // Every row of a project carries the workspace id of its root row.
+    workspaceId: state.collections.folders.find((folder) => folder.parent_id === null)?.workspace_id ?? "fs-workspace",
   });
   void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
   void dispatch(refreshFilesystemCollections()).then(warnOnFailure);
@@ -106,12 +113,13 @@ export const renameRequest = createAppAsyncThunk(
     if (root) {
       const record = state.collections.requests.find((request) => request.id === id);
       if (!record) return rejectWithValue(REQUEST_NOT_FOUND);
-      await saveRequestOnDisk({
+      const written = await projectLayer().saveRequestOnDisk({
         request: { ...requestRowToDraft(record), name: trimmed },
         collectionId: record.collection_id,
         folders: state.collections.folders,
         workspaceRootPath: root,
       });
+      markOwnWrite(root, written);
       void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
     } else {
       await renameRequestRow(id, trimmed);
@@ -163,13 +171,13 @@ export const saveRequestToDb = createAppAsyncThunk(
     const root = projectRoot(state);
     if (!root) return saveRequestRow(request, collectionId ?? undefined);
 
-    const record = await saveRequestOnDisk({
+    const record = await projectLayer().saveRequestOnDisk({
       request,
       collectionId: collectionId ?? request.collectionId ?? null,
       folders: state.collections.folders,
       workspaceRootPath: root,
     });
-    if (record.source_path) markSelfWrite([`${root.replace(/\/+$/, "")}/${record.source_path}`, record.source_path]);
+    markOwnWrite(root, record);
     void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
     return record;
   },

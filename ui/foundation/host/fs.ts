@@ -1,4 +1,4 @@
-import { invoke } from "./core";
+import { invoke, listen } from "./core";
 
 // Path commands of the host's file-system service. Every path is checked
 // against the service's scopes where it is opened; a refusal or a failure
@@ -95,3 +95,46 @@ export const readTextFiles = (paths: string[]) => invoke<TextFileRead[]>("plugin
  * each file in order, null when it was written or the error text.
  */
 export const writeTextFiles = (files: Array<{ path: string; data: string }>) => invoke<Array<string | null>>("plugin:fs|write_text_files", { files });
+
+/** One report of a watch: what happened ("create", "modify", "remove", …) and the paths it concerns. */
+export interface WatchEvent {
+  type: string;
+  paths: string[];
+}
+
+export interface WatchOptions {
+  recursive?: boolean;
+  /** 0: each change as it happens; otherwise the changes of this many milliseconds, reported together. */
+  delayMs?: number;
+}
+
+// Every watch of the page reports through one host event; the channel number
+// sent with a watch comes back in each of its reports.
+const WATCH_EVENT = "fs://watch";
+let lastChannel = 0;
+
+/**
+ * Watches paths and calls `onEvent` with each report. Gives the function that
+ * ends the watch; fails as the host refuses the watch (a path out of scope,
+ * a missing folder).
+ */
+export async function watch(paths: string | string[], onEvent: (event: WatchEvent) => void, options: WatchOptions = {}): Promise<() => Promise<void>> {
+  lastChannel += 1;
+  const channel = lastChannel;
+  const stopListening = listen<{ channel?: unknown; type?: unknown; paths?: unknown }>(WATCH_EVENT, ({ payload }) => {
+    if (payload?.channel !== channel) return;
+    const reported = Array.isArray(payload.paths) ? payload.paths.filter((path): path is string => typeof path === "string") : [];
+    onEvent({ type: typeof payload.type === "string" ? payload.type : "", paths: reported });
+  });
+  let id: unknown;
+  try {
+    id = await invoke<unknown>("plugin:fs|watch", { paths, options: { recursive: options.recursive === true, delayMs: options.delayMs ?? 0 }, onEvent: channel });
+  } catch (failure) {
+    stopListening();
+    throw failure;
+  }
+  return async () => {
+    stopListening();
+    await invoke<null>("plugin:fs|unwatch", { rid: Number(id) });
+  };
+}

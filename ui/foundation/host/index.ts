@@ -22,7 +22,7 @@ export * as dialogClient from "./dialog";
 export type { DialogFilter, MessageDialogOptions, OpenDialogOptions, SaveDialogOptions } from "./dialog";
 export * as eventClient from "./event";
 export * as fsClient from "./fs";
-export type { DirEntry, FileInfo, TextFileRead, WriteFileOptions } from "./fs";
+export type { DirEntry, FileInfo, TextFileRead, WatchEvent, WatchOptions, WriteFileOptions } from "./fs";
 export * as openerClient from "./opener";
 export * as pathClient from "./path";
 export * as sqlClient from "./sql";

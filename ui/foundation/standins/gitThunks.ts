@@ -1,15 +1,7 @@
 import { createAction } from "@reduxjs/toolkit";
-import { createAppAsyncThunk, getGitBinding } from "../store";
 
-// Stand in for the project actions that read a collection from its folder
-// under git: opening git on a root collection is handled by nobody, and
-// without a bound project there is nothing to read again.
+// Stands in for the project action that puts a root collection's folder under
+// git: the collection settings view asks for it and nothing handles it.
 
 /** Asked for by the collection settings view; nothing handles it. */
 export const initializeCollectionGit = createAction<string | null>("git/initializeCollectionGit");
-
-/** Without a bound project there is nothing to read again. */
-export const refreshFilesystemCollections = createAppAsyncThunk("git/refreshFilesystemCollections", async (_: void, { getState }) => {
-  if (!getGitBinding(getState())) return null;
-  return null;
-});

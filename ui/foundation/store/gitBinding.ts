@@ -3,8 +3,8 @@ import type { GitBinding } from "../workspaces";
 import type { SettledThunkAction } from "./appThunk";
 import type { AppDispatch, RootState } from "./rootState";
 
-// What the foundation knows of the git slice: the bound project and the busy
-// and error marks it sets while rebinding a workspace. The slice itself and
+// What the foundation knows of the git slice: the bound project and the busy,
+// error and success lines it sets while opening or rebinding a project. The slice itself and
 // its repository actions belong to the project area, which registers them.
 
 /** The part of the git slice the foundation reads; the project area's slice holds more. */
@@ -14,6 +14,7 @@ export interface GitBindingState {
   workspaceName: string | null;
   busy: boolean;
   lastError: string | null;
+  lastSuccess: string | null;
 }
 
 export const setGitProjectBound = createAction<GitBinding>("git/setGitProjectBound");
@@ -21,13 +22,14 @@ export const setGitProjectBound = createAction<GitBinding>("git/setGitProjectBou
 export const clearGitProject = createAction("git/clearGitProject");
 export const setGitBusy = createAction<boolean>("git/setGitBusy");
 export const setGitError = createAction<string | null>("git/setGitError");
+export const setGitSuccess = createAction<string | null>("git/setGitSuccess");
 
 export function initialGitBindingState(): GitBindingState {
-  return { projectPath: null, workspaceRootPath: null, workspaceName: null, busy: false, lastError: null };
+  return { projectPath: null, workspaceRootPath: null, workspaceName: null, busy: false, lastError: null, lastSuccess: null };
 }
 
 /** The actions the binding reducer answers. */
-export const isGitBindingAction = isAnyOf(setGitProjectBound, clearGitProject, setGitBusy, setGitError);
+export const isGitBindingAction = isAnyOf(setGitProjectBound, clearGitProject, setGitBusy, setGitError, setGitSuccess);
 
 /** The binding part of the git slice; the project area's slice builds on it. */
 export const gitBindingReducer = createReducer(initialGitBindingState, (builder) => {
@@ -44,6 +46,11 @@ export const gitBindingReducer = createReducer(initialGitBindingState, (builder)
     })
     .addCase(setGitError, (state, action) => {
       state.lastError = action.payload;
+      if (action.payload) state.lastSuccess = null;
+    })
+    .addCase(setGitSuccess, (state, action) => {
+      state.lastSuccess = action.payload;
+      if (action.payload) state.lastError = null;
     });
 });
 

@@ -24,6 +24,7 @@ export {
   setGitBusy,
   setGitError,
   setGitProjectBound,
+  setGitSuccess,
   type GitActionsPort,
   type GitBindingState,
 } from "./gitBinding";

@@ -15,6 +15,7 @@ import {
   DropdownMenuTrigger,
   Input,
 } from "../kit";
+import { closeFilesystemProject, openProject, refreshFilesystemCollections } from "../projectSync";
 import { useAppDispatch, useAppSelector, warnOnFailure } from "../store";
 import type { CollectionTreeActions } from "./treeActions";
 import { NEW_COLLECTION_NAME, nameOrDefault } from "./newRequestDraft";
@@ -106,7 +107,7 @@ const SidebarHeader = memo(function SidebarHeader({
           {projectMode && <div className="truncate text-[10px] text-muted-foreground">Git project · korvane/</div>}
         </div>
         {projectMode && (
-          <HeaderButton title="Close git project (return to local)" onClick={actions.closeGitProject}>
+          <HeaderButton title="Close git project (return to local)" onClick={() => void dispatch(closeFilesystemProject()).then(warnOnFailure)}>
             <X className="size-4" />
           </HeaderButton>
         )}
@@ -128,9 +129,9 @@ const SidebarHeader = memo(function SidebarHeader({
             <DropdownMenuItem onSelect={() => actions.openImportDialog(null)}>Import from file…</DropdownMenuItem>
             {actions.openScanner && <DropdownMenuItem onSelect={actions.openScanner}>Scan backend project</DropdownMenuItem>}
             <DropdownMenuSeparator />
-            <DropdownMenuItem onSelect={actions.openGitProject}>Open Git project…</DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => void dispatch(openProject()).then(warnOnFailure)}>Open Git project…</DropdownMenuItem>
             <DropdownMenuItem onSelect={actions.openGitUi}>Git UI</DropdownMenuItem>
-            {projectMode && <DropdownMenuItem onSelect={actions.refreshFromDisk}>Refresh from disk</DropdownMenuItem>}
+            {projectMode && <DropdownMenuItem onSelect={() => void dispatch(refreshFilesystemCollections()).then(warnOnFailure)}>Refresh from disk</DropdownMenuItem>}
           </DropdownMenuContent>
         </DropdownMenu>
         <DropdownMenu>

@@ -15,8 +15,5 @@ export interface CollectionTreeActions {
   openImportDialog(pending: PendingImport | null): void;
   /** The route scan's dialog; the header menu offers the scan only when it is given. */
   openScanner?(): void;
-  openGitProject(): void;
   openGitUi(): void;
-  closeGitProject(): void;
-  refreshFromDisk(): void;
 }

@@ -26,6 +26,14 @@ describe("the project binding store", () => {
     expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual({ b: binding });
   });
 
+  it("a cleared storage keeps the bindings the page knows, and the next write stores them again", () => {
+    writeWorkspaceGitProject("a", binding);
+    localStorage.clear();
+    expect(readWorkspaceGitProject("a")).toEqual(binding);
+    writeWorkspaceGitProject("b", binding);
+    expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual({ a: binding, b: binding });
+  });
+
   it("unreadable JSON or failing storage falls back to the map the page last used", () => {
     writeWorkspaceGitProject("a", binding);
     localStorage.setItem(KEY, "{not json");

@@ -27,10 +27,10 @@ function readMap(): BindingMap {
   } catch {
     return { ...lastKnown };
   }
-  if (text === null) {
-    lastKnown = {};
-    return {};
-  }
+  // An absent entry (storage cleared, or a page that never wrote one) is no
+  // answer: the page keeps the bindings it knows, so a cleared storage does
+  // not unbind every workspace.
+  if (text === null || text === "") return { ...lastKnown };
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);

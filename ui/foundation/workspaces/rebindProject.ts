@@ -1,25 +1,43 @@
 import { clearFilesystemCollections } from "../collections";
-import { openProjectFolder } from "../standins";
-import { clearGitProject, createAppAsyncThunk, failureMessage, setGitBusy, setGitError } from "../store";
+import { leaveProject, nextProjectEpoch, projectLayer, showOpenedProject, startWatcher, type OpenedProject } from "../projectSync";
+import { clearGitProject, createAppAsyncThunk, failureMessage, requestGitStatusRefresh, setGitBusy, setGitError, warnOnFailure } from "../store";
 import type { GitBinding } from "./gitProjectBindings";
+import { persistActiveGitBinding } from "./workspaceSessions";
 
 /**
- * Binds the window to a workspace's project folder, or with null leaves
+ * Binds the window to a workspace's project folder again, or with null leaves
  * project mode. Never fails: a project that cannot be opened leaves project
- * mode, and its message is kept as the git error.
+ * mode, its message is kept as the git error, and the stored binding stays
+ * for the next start.
  */
-export const rebindProject = createAppAsyncThunk("git/rebindProject", async (binding: GitBinding | null, { dispatch }) => {
-  if (!binding) {
+export const rebindProject = createAppAsyncThunk("git/rebindProject", async (binding: GitBinding | null, { dispatch, getState }): Promise<OpenedProject | null> => {
+  await leaveProject(dispatch);
+  const unbind = () => {
     dispatch(clearGitProject());
     dispatch(clearFilesystemCollections());
+  };
+  if (!binding) {
+    unbind();
     return null;
   }
   dispatch(setGitBusy(true));
   dispatch(setGitError(null));
   try {
-    dispatch(clearGitProject());
-    dispatch(clearFilesystemCollections());
-    await openProjectFolder(binding).catch((reason: unknown) => dispatch(setGitError(failureMessage(reason))));
+    // No picker and no new workspace: the folder is the one the binding names.
+    const opened = await projectLayer().openProject({ projectPath: binding.projectPath, createIfMissing: false });
+    if (!opened) {
+      unbind();
+      return null;
+    }
+    nextProjectEpoch();
+    showOpenedProject(dispatch, opened);
+    await dispatch(requestGitStatusRefresh()).then(warnOnFailure);
+    persistActiveGitBinding(getState(), { projectPath: opened.projectPath, workspaceRootPath: opened.workspaceRootPath, workspaceName: opened.workspaceName });
+    void dispatch(startWatcher()).then(warnOnFailure);
+    return opened;
+  } catch (failure) {
+    unbind();
+    dispatch(setGitError(failureMessage(failure)));
     return null;
   } finally {
     dispatch(setGitBusy(false));

@@ -80,6 +80,11 @@ export function setWorkspaceGitProject(workspaceId: string, binding: GitBinding 
   writeWorkspaceGitProject(workspaceId, session.gitProject);
 }
 
+/** Stores the binding of the window's active workspace (null removes it). */
+export function persistActiveGitBinding(state: Pick<RootState, "workspaces">, binding: GitBinding | null): void {
+  setWorkspaceGitProject(state.workspaces.activeWorkspaceId, binding);
+}
+
 export function captureWorkspaceSession(state: RootState): WorkspaceSession {
   return copySession({
     tabs: state.tabs.tabs,

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { injectSlice } from "../appStore";
 import { makeTestStore } from "../appStore/testStore";
 import * as db from "../db";
+import { registerProjectLayer, stopWatcher, type ProjectLayer } from "../projectSync";
 import { createAppAsyncThunk, type EnvironmentChoice, type RootState } from "../store";
 import { resetGitProjectBindingsForTests, writeWorkspaceGitProject } from "./gitProjectBindings";
 import { workspaceIdFromUrl } from "./workspaceChoice";
@@ -40,6 +41,28 @@ const choiceOnly = createReducer<EnvironmentChoice>({ activeGlobalEnvironmentId:
 );
 injectSlice("environments", choiceOnly as unknown as Reducer<RootState["environments"]>);
 
+// A project layer that notes what it was asked; every operation not given fails.
+function layerWith(given: Partial<ProjectLayer>) {
+  const asked = { openProject: [] as unknown[], watched: [] as string[] };
+  registerProjectLayer({
+    readProject: () => Promise.reject(new Error("not read here")),
+    createFolderOnDisk: () => Promise.reject(new Error("not written here")),
+    saveRequestOnDisk: () => Promise.reject(new Error("not written here")),
+    autoSaveRequest: () => Promise.reject(new Error("not written here")),
+    markSelfWrite: () => {},
+    ...given,
+    openProject: (options) => {
+      asked.openProject.push(options);
+      return given.openProject ? given.openProject(options) : Promise.resolve(null);
+    },
+    startWatcher: async (options) => {
+      asked.watched.push(options.workspaceRootPath);
+      return { stop: async () => {} };
+    },
+  });
+  return asked;
+}
+
 // An area's load: notes the workspace it loaded, or fails when told to.
 const loadedFor: string[] = [];
 let probeFails = false;
@@ -67,7 +90,9 @@ beforeEach(() => {
   probeFails = false;
 });
 
-afterEach(() => {
+afterEach(async () => {
+  // The watcher is one for the page, whichever store started it.
+  await makeTestStore().dispatch(stopWatcher());
   resetWorkspaceSessionsForTests();
   resetGitProjectBindingsForTests();
   localStorage.clear();
@@ -125,14 +150,42 @@ describe("switching workspaces", () => {
     expect(store.getState().workspaces).toMatchObject({ activeWorkspaceId: personal.id, switching: false });
   });
 
-  it("to a workspace bound to a project that cannot be opened shows no collections and keeps the error", async () => {
+  it("to a workspace bound to a project that cannot be opened shows no collections, keeps the error and the binding", async () => {
     const store = storeWith();
-    writeWorkspaceGitProject(work.id, { projectPath: "/gone", workspaceRootPath: "/gone/korvane", workspaceName: "Gone" });
+    const gone = { projectPath: "/gone", workspaceRootPath: "/gone/korvane", workspaceName: "Gone" };
+    writeWorkspaceGitProject(work.id, gone);
+    const asked = layerWith({ openProject: async () => Promise.reject(new Error("No korvane/ workspace found. Create one or choose a Korvane project.")) });
     vi.mocked(db.listFolders).mockResolvedValue([{ id: "f" } as never]);
     await store.dispatch(switchWorkspace(work.id)).unwrap();
+    expect(asked.openProject).toEqual([{ projectPath: "/gone", createIfMissing: false }]);
     expect(db.listFolders).not.toHaveBeenCalled();
-    expect(store.getState().collections.folders).toEqual([]);
-    expect(store.getState().git.lastError).toContain("/gone");
+    expect(store.getState().collections).toMatchObject({ sourceMode: "sqlite", folders: [] });
+    expect(store.getState().git).toMatchObject({ lastError: "No korvane/ workspace found. Create one or choose a Korvane project.", projectPath: null, busy: false });
+    expect(asked.watched).toEqual([]);
+    expect(JSON.parse(localStorage.getItem("korvane.workspaceGitProjects")!)[work.id]).toEqual(gone);
+  });
+
+  it("to a bound workspace shows its project's rows, stores the binding as read and watches the folder", async () => {
+    const store = storeWith();
+    writeWorkspaceGitProject(work.id, { projectPath: "/p", workspaceRootPath: "/p/korvane", workspaceName: "Old name" });
+    const root = { id: "col_1", workspace_id: "fs:col_1", parent_id: null, name: "Shop", sort_order: 0, created_at: 1, updated_at: 1 };
+    const asked = layerWith({
+      openProject: async () => ({
+        projectPath: "/p",
+        workspaceRootPath: "/p/korvane",
+        workspaceName: "Shop",
+        workspaceId: "col_1",
+        hasGit: false,
+        createdWorkspace: false,
+        rows: { folders: [root], requests: [], rootFolderId: "col_1" },
+      }),
+    });
+    await store.dispatch(switchWorkspace(work.id)).unwrap();
+    await vi.waitFor(() => expect(asked.watched).toEqual(["/p/korvane"]));
+    expect(db.listFolders).not.toHaveBeenCalled();
+    expect(store.getState().collections).toMatchObject({ sourceMode: "filesystem", filesystemRootPath: "/p/korvane", filesystemProjectName: "Shop", folders: [root] });
+    expect(store.getState().git).toMatchObject({ projectPath: "/p", workspaceRootPath: "/p/korvane", workspaceName: "Shop" });
+    expect(JSON.parse(localStorage.getItem("korvane.workspaceGitProjects")!)[work.id]).toEqual({ projectPath: "/p", workspaceRootPath: "/p/korvane", workspaceName: "Shop" });
   });
 });
 

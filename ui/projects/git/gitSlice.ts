@@ -1,5 +1,5 @@
 import { createSlice, type PayloadAction, type UnknownAction } from "@reduxjs/toolkit";
-import { clearGitProject, gitBindingReducer, isGitBindingAction, setGitBusy, setGitError, setGitProjectBound, type GitBindingState } from "../../foundation/store";
+import { clearGitProject, gitBindingReducer, isGitBindingAction, setGitBusy, setGitError, setGitProjectBound, setGitSuccess, type GitBindingState } from "../../foundation/store";
 import type { FileDiff } from "../diff";
 import type { GitCommitEntry, GitRemoteEntry, GitStatus } from "./operations";
 
@@ -89,10 +89,6 @@ const gitSlice = createSlice({
     setGitCommitMessage(state, action: PayloadAction<string>) {
       state.commitMessage = action.payload;
     },
-    setGitSuccess(state, action: PayloadAction<string | null>) {
-      state.lastSuccess = action.payload;
-      if (action.payload) state.lastError = null;
-    },
     setGitCommits(state, action: PayloadAction<GitCommitEntry[]>) {
       state.commits = action.payload;
     },
@@ -107,13 +103,10 @@ const gitSlice = createSlice({
   extraReducers: (builder) => {
     builder
       .addCase(clearGitProject, () => initialGitState())
-      .addCase(setGitError, (state, action) => {
-        if (action.payload) state.lastSuccess = null;
-      })
       .addMatcher(isGitBindingAction, (state, action) => {
         if (clearGitProject.match(action)) return;
-        const { projectPath, workspaceRootPath, workspaceName, busy, lastError } = state;
-        Object.assign(state, gitBindingReducer({ projectPath, workspaceRootPath, workspaceName, busy, lastError }, action));
+        const { projectPath, workspaceRootPath, workspaceName, busy, lastError, lastSuccess } = state;
+        Object.assign(state, gitBindingReducer({ projectPath, workspaceRootPath, workspaceName, busy, lastError, lastSuccess }, action));
       });
   },
 });
@@ -125,12 +118,11 @@ export const {
   setGitActiveDiff,
   setGitDiffLoading,
   setGitCommitMessage,
-  setGitSuccess,
   setGitCommits,
   setGitRemotes,
   setGitBranches,
 } = gitSlice.actions;
-export { clearGitProject, setGitBusy, setGitError, setGitProjectBound };
+export { clearGitProject, setGitBusy, setGitError, setGitProjectBound, setGitSuccess };
 /**
  * The slice's reducer as the store holds it: a state that has only the
  * binding (the foundation's, before git registered) gains the other members.

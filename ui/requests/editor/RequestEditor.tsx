@@ -2,7 +2,7 @@ import { lazy, memo, Suspense, useCallback, useEffect, useMemo, useRef, useState
 import { useStore } from "react-redux";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type KeyValueEntry, type RequestAuth, type RequestDraft, type ScriptSet } from "../../foundation/model";
-import { clearDiskChangedTab } from "../../foundation/standins";
+import { clearDiskChangedTab, refreshFromDisk } from "../../foundation/projectSync";
 import { setApiTestingOpen, updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
 import { saveActiveTab } from "../../foundation/collections";
 import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
@@ -87,8 +87,10 @@ function makeActions(tabId: string, dispatch: ReturnType<typeof useAppDispatch>,
       dispatch(patchApiTestingConfig(snapshot));
       dispatch(setApiTestingOpen(true));
     },
+    // The tab counts as clean, so the reload takes its file (or closes it when the file is gone).
     reloadFromDisk: () => {
       dispatch(updateTab({ id: tabId, changes: { unsaved: false } }));
+      void dispatch(refreshFromDisk()).then(warnOnFailure);
       dispatch(clearDiskChangedTab(tabId));
     },
   };
@@ -97,7 +99,7 @@ function makeActions(tabId: string, dispatch: ReturnType<typeof useAppDispatch>,
 type DraftActions = ReturnType<typeof makeActions>;
 
 function DiskChangedNotice({ tabId, actions }: { tabId: string; actions: DraftActions }) {
-  const diskChanged = useAppSelector((state) => state.filesystemSync?.diskChangedTabIds.includes(tabId) ?? false);
+  const diskChanged = useAppSelector((state) => state.filesystemSync.diskChangedTabIds.includes(tabId));
   if (!diskChanged) return null;
   return (
     <div className="flex items-center gap-2 rounded-md border border-amber-500/40 bg-amber-500/10 px-2 py-1 text-xs text-amber-700 dark:text-amber-400">

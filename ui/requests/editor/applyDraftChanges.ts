@@ -1,4 +1,5 @@
 import type { RequestDraft } from "../../foundation/model";
+import { autoSaveTabIfFilesystem } from "../../foundation/projectSync";
 import { updateDraft, updateTab, type AppDispatch } from "../../foundation/store";
 
 /**
@@ -15,5 +16,5 @@ export function applyDraftChanges(dispatch: AppDispatch, tabId: string, changes:
       inner(updateTab({ id: tabId, changes: { title: changes.name } }));
     }
   });
-  // The project-folder autosave hooks in here once project folders can be bound.
+  dispatch(autoSaveTabIfFilesystem(tabId));
 }

@@ -1,0 +1,111 @@
+import type { FolderRecord, RequestDraft, RequestRecord } from "../model";
+
+/** The rows of a project as the collections slice holds them: the root row first. */
+export interface ProjectTreeRows {
+  folders: FolderRecord[];
+  requests: RequestRecord[];
+  rootFolderId: string;
+}
+
+/** A project folder as opened: its workspace folder, what was read and whether it is a git working tree. */
+export interface OpenedProject {
+  projectPath: string;
+  workspaceRootPath: string;
+  workspaceName: string;
+  /** The `id` of workspace.json. */
+  workspaceId: string;
+  hasGit: boolean;
+  /** This call made the workspace folder. */
+  createdWorkspace: boolean;
+  rows: ProjectTreeRows;
+}
+
+export interface OpenProjectOptions {
+  /** Without one the folder picker asks. */
+  projectPath?: string;
+  /** Make a workspace folder when the project has none (the default). */
+  createIfMissing?: boolean;
+}
+
+export interface ReadProject {
+  rows: ProjectTreeRows;
+  workspaceName: string;
+}
+
+export interface CreateFolderOnDiskArgs {
+  name: string;
+  parentId: string | null;
+  folders: FolderRecord[];
+  workspaceRootPath: string;
+  workspaceId: string;
+}
+
+export interface SaveRequestOnDiskArgs {
+  request: RequestDraft;
+  collectionId: string | null;
+  folders: FolderRecord[];
+  workspaceRootPath: string;
+}
+
+export interface AutoSaveRequestArgs extends SaveRequestOnDiskArgs {
+  /** The file the request was read from, relative to the workspace folder, when known. */
+  sourcePath: string | null;
+}
+
+/** A written save gives its row; a file that changed on disk since it was read is left alone. */
+export type AutoSaveOutcome = { kind: "written"; row: RequestRecord } | { kind: "changedOnDisk" };
+
+export interface ProjectWatchOptions {
+  workspaceRootPath: string;
+  debounceMs: number;
+  onChange(paths: string[]): void;
+  onError(message: string): void;
+}
+
+export interface ProjectWatcher {
+  stop(): Promise<void>;
+}
+
+/**
+ * What the store needs of project folders: reading and writing them and
+ * watching them. The folder format lives outside the foundation, which may
+ * not import it, so the area that owns it hands its layer in once at start.
+ */
+export interface ProjectLayer {
+  /** Null when the picker was cancelled. */
+  openProject(options: OpenProjectOptions): Promise<OpenedProject | null>;
+  /** With the paths a watch reported, only what they name may be read again. */
+  readProject(workspaceRootPath: string, projectPath: string | null, changedPaths?: readonly string[]): Promise<ReadProject>;
+  createFolderOnDisk(args: CreateFolderOnDiskArgs): Promise<FolderRecord>;
+  saveRequestOnDisk(args: SaveRequestOnDiskArgs): Promise<RequestRecord>;
+  autoSaveRequest(args: AutoSaveRequestArgs): Promise<AutoSaveOutcome>;
+  /** Marks paths as the program's own writes, so the watcher does not reload them. */
+  markSelfWrite(paths: string | string[]): void;
+  /** Also answers when the watch could not start; `onError` has the reason then. */
+  startWatcher(options: ProjectWatchOptions): Promise<ProjectWatcher>;
+}
+
+/** What every project operation fails with while no layer is registered. */
+export const NO_PROJECT_LAYER = "Project folders cannot be opened in this page";
+
+const refuse = () => Promise.reject(new Error(NO_PROJECT_LAYER));
+
+const absentLayer: ProjectLayer = {
+  openProject: refuse,
+  readProject: refuse,
+  createFolderOnDisk: refuse,
+  saveRequestOnDisk: refuse,
+  autoSaveRequest: refuse,
+  markSelfWrite: () => {},
+  startWatcher: refuse,
+};
+
+let registered: ProjectLayer = absentLayer;
+
+export function registerProjectLayer(layer: ProjectLayer): void {
+  registered = layer;
+}
+
+export function projectLayer(): ProjectLayer {
+  return registered;
+}

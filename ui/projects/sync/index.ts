@@ -1,0 +1,7 @@
+export { createHostProjectLayer } from "./layer";
+export { NO_WORKSPACE_FOUND, OPEN_PROJECT_TITLE, openGitNativeProject, readProject } from "./openProject";
+export { folderRelativePath, graphToCollectionTree } from "./projectRows";
+export { autoSaveRequest, createFolderOnDisk, findRequestRelativePath, mergeRequestDocument, saveRequestOnDisk } from "./diskWrites";
+export { SELF_WRITE_TTL_MS, anySelfWrite, isSelfWrite, markSelfWrite, normalizeWatchPath } from "./selfWrites";
+export { isWatchedProjectPath, startKorvaneWatcher } from "./watcher";
+export { canCommitWithConflicts, countConflictedPaths, hasConflictMarkers, type CommitCheck } from "./conflicts";
