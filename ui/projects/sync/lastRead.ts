@@ -17,6 +17,13 @@ export function recordingReads(fs: GitNativeFs, into: Map<string, string>): GitN
       if (isRequestFile(path)) into.set(normalizeWatchPath(path), text);
       return text;
     },
+    readFiles: async (paths) => {
+      const read = await fs.readFiles(paths);
+      paths.forEach((path, index) => {
+        if (isRequestFile(path)) into.set(normalizeWatchPath(path), read[index]!);
+      });
+      return read;
+    },
   };
 }
 
