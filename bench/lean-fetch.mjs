@@ -2,7 +2,7 @@
 // own fetch costs several times the CPU of a plain keep-alive request per call,
 // which at a hundred calls in flight makes it, not the page or the host, the
 // limit; the browser's fetch has no such cost. Only what the transport reads
-// is given: ok, status and json().
+// is given: ok, status, headers.get(), json() and text().
 import http from "node:http";
 
 export function leanFetch({ maxSockets = 128 } = {}) {
@@ -21,7 +21,8 @@ export function leanFetch({ maxSockets = 128 } = {}) {
         response.on("end", () => {
           const text = Buffer.concat(chunks).toString("utf8");
           const status = response.statusCode ?? 0;
-          resolve({ ok: status >= 200 && status < 300, status, json: async () => JSON.parse(text), text: async () => text });
+          const headers = { get: (name) => response.headers[name.toLowerCase()] ?? null };
+          resolve({ ok: status >= 200 && status < 300, status, headers, json: async () => JSON.parse(text), text: async () => text });
         });
         response.on("error", reject);
       });
