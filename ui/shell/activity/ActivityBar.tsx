@@ -13,6 +13,7 @@ import {
 import { standInTreeActions } from "../../foundation/standins";
 import { CollectionTree, type CollectionTreeActions } from "../../foundation/tree";
 import { useExchangeDialogs } from "../../projects/exchange";
+import { openGitUiTab } from "../../projects/git";
 import { openCollectionSettings } from "../../requests/folderSettings";
 import { openRunner } from "../../scripting/runner";
 import { ScanProjectDialog, openScanner } from "../../scanner/dialog";
@@ -129,6 +130,7 @@ function WiredCollectionTree() {
       openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure),
       openRunner: (target) => void dispatch(openRunner(target)).then(warnOnFailure),
       openScanner: () => dispatch(openScanner()),
+      openGitUi: () => void dispatch(openGitUiTab()).then(warnOnFailure),
     }),
     [dispatch, exchange.actions],
   );

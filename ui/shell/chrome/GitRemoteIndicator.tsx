@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 import { cn } from "../../foundation/kit";
 import { useStore } from "react-redux";
 import { useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
-import { refreshGitStatus } from "../../projects/git";
+import { openGitUiTab, refreshGitStatus, setGitView } from "../../projects/git";
 import { pickPrimaryRemote, shortRemoteUrl } from "./remotes";
 
 export const GIT_STATUS_INTERVAL_MS = 20_000;
@@ -78,6 +78,11 @@ export function GitRemoteIndicator() {
         <button
           type="button"
           title={`${remote.name}: ${remote.url}\nOpen Remotes in Git UI`}
+          onClick={() =>
+            void dispatch(openGitUiTab())
+              .then(warnOnFailure)
+              .then(() => dispatch(setGitView("remotes")))
+          }
           className="flex h-4 max-w-[220px] items-center gap-1 rounded-sm px-1.5 hover:bg-accent/60"
         >
           <Earth className="size-2.5 shrink-0" />

@@ -38,6 +38,8 @@ export const LazyCollectionSettingsView = lazy(() =>
 
 export const LazyRunnerView = lazy(() => import("../../scripting/runner").then((module) => ({ default: module.RunnerView })));
 
+export const LazyGitPanel = lazy(() => import("../../projects/git/views").then((module) => ({ default: module.GitPanel })));
+
 export const LazyToolsPanel = lazy(() => import("../tools/ToolsPanel").then((module) => ({ default: module.ToolsPanel })));
 
 const LazyEnvironmentManagerDialog = lazy(() =>
