@@ -56,7 +56,8 @@ export function AddRemoteDialog({ open, onOpenChange }: { open: boolean; onOpenC
               onKeyDown={(event) => {
                 if (event.key !== "Enter") return;
                 event.preventDefault();
-                void submit();
+                // As the button: nothing starts while another git command runs.
+                if (!busy) void submit();
               }}
             />
           </div>
