@@ -14,7 +14,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import desktop_session, fail, read, temporary_environment, wait_for  # noqa: E402
+from desktop_session import desktop_session, fail, sized_main_window, temporary_environment, wait_for, xdotool  # noqa: E402
+from desktop_session import screenshot as display_screenshot  # noqa: E402
 
 WIDTH, HEIGHT = 900, 700
 LONG_URL = "http://127.0.0.1:9/v1/organisations/acme/projects/long-project-name/items?page=1"
@@ -27,13 +28,8 @@ URL_X = 180 + 12 + 112 + 8 + 60
 IDLE = (600, 500)
 
 
-def xdotool(env, *args):
-    return subprocess.run(["xdotool", *args], env=env, check=True, capture_output=True, text=True).stdout.strip()
-
-
 def screenshot(env, display, path):
-    subprocess.run(["import", "-display", display, "-window", "root", "-crop", "%dx%d+0+0" % (WIDTH, HEIGHT), "+repage", path],
-                   env=env, check=True, capture_output=True)
+    display_screenshot(env, display, path, WIDTH, HEIGHT)
 
 
 def pixels(env, path, box):
@@ -75,17 +71,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="korvane-narrow-", ignore_cleanup_errors=True) as root:
         env = temporary_environment(root)
         with desktop_session(binary, env, root) as session:
-            process, run_env, display, log_path = session.process, session.env, session.display, session.log_path
-            if not wait_for(lambda: "startup: splash dismissed" in read(log_path) or process.poll() is not None, 90):
-                fail("the page did not dismiss its splash within 90 s", log_path)
-            if process.poll() is not None:
-                fail("korvane ended early with exit code %d" % process.returncode, log_path)
-            window = xdotool(run_env, "search", "--onlyvisible", "--name", "^Korvane").splitlines()[0]
-            xdotool(run_env, "windowmove", window, "0", "0")
-            xdotool(run_env, "windowsize", window, str(WIDTH), str(HEIGHT))
-            if not wait_for(lambda: "Width: %d" % WIDTH in subprocess.run(
-                    ["xwininfo", "-id", window], env=run_env, capture_output=True, text=True).stdout, 30):
-                fail("the window did not take a width of %d px" % WIDTH, log_path)
+            run_env, display, log_path = session.env, session.display, session.log_path
+            sized_main_window(session, WIDTH, HEIGHT)
 
             short_shot = os.path.join(root, "short.png")
             type_url(run_env, SHORT_URL)

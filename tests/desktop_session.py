@@ -63,6 +63,32 @@ def read(path):
         return file.read()
 
 
+def xdotool(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def screenshot(env, display, path, width, height):
+    """The top left width x height pixels of the display, as an image file."""
+    subprocess.run(["import", "-display", display, "-window", "root", "-crop", "%dx%d+0+0" % (width, height), "+repage", path],
+                   env=env, check=True, capture_output=True)
+
+
+def sized_main_window(session, width, height):
+    """Waits until the page has dismissed its splash, then puts the main window at 0,0 with the given size."""
+    process, env, log_path = session.process, session.env, session.log_path
+    if not wait_for(lambda: "startup: splash dismissed" in read(log_path) or process.poll() is not None, 90):
+        fail("the page did not dismiss its splash within 90 s", log_path)
+    if process.poll() is not None:
+        fail("korvane ended early with exit code %d" % process.returncode, log_path)
+    window = xdotool(env, "search", "--onlyvisible", "--name", "^Korvane").splitlines()[0]
+    xdotool(env, "windowmove", window, "0", "0")
+    xdotool(env, "windowsize", window, str(width), str(height))
+    if not wait_for(lambda: "Width: %d" % width in subprocess.run(
+            ["xwininfo", "-id", window], env=env, capture_output=True, text=True).stdout, 30):
+        fail("the window did not take a width of %d px" % width, log_path)
+    return window
+
+
 @dataclass
 class Session:
     process: subprocess.Popen

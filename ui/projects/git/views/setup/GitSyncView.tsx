@@ -18,7 +18,7 @@ export function syncStatusLine(ahead: number, behind: number): string | null {
 
 function SyncButton({ label, badge, badgeClass, disabled, onClick }: { label: string; badge: number; badgeClass?: string; disabled: boolean; onClick: () => void }) {
   return (
-    <Button size="sm" variant="outline" disabled={disabled} onClick={onClick}>
+    <Button size="sm" variant="outline" disabled={disabled} onClick={onClick} data-sync-action={label}>
       {label}
       {badge > 0 && (
         <span data-badge className={`rounded-full px-1.5 text-[10px] ${badgeClass ?? "bg-muted"}`}>
