@@ -34,6 +34,7 @@ export const RULES = {
     "requests/register.ts": "the requests area's registration, imported once by the shell",
     "projects/exchange/register.ts": "the exchange formats' registration, imported once by the shell",
     "projects/git/register.ts": "git's registration of its slice and repository actions, imported once by the shell",
+    "projects/git/views.ts": "the git tab's views, loaded when the tab is first shown",
     "projects/sync/register.ts": "the project layer's registration, imported once by the shell",
     "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
     "scripting/runner/register.ts": "the runner's registration of its slice, imported once by the shell",

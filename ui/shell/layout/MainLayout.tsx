@@ -1,7 +1,6 @@
 import { useEffect } from "react";
 import { Panel } from "react-resizable-panels";
 import { PanelHandle, PersistedPanelGroup, TooltipProvider } from "../../foundation/kit";
-import { StandInView } from "../../foundation/standins";
 import { initDraft, isRequestTab, useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
 import { openRunner } from "../../scripting/runner";
 import { ActivityBar } from "../activity/ActivityBar";
@@ -9,7 +8,7 @@ import { StatusBar } from "../chrome/StatusBar";
 import { TitleBar } from "../chrome/TitleBar";
 import { useGlobalShortcuts } from "../shortcuts/useGlobalShortcuts";
 import { TabStrip } from "../tabs/TabStrip";
-import { ApplicationDialogs, Deferred, LazyCollectionSettingsView, LazyRequestArea, LazyRunnerView, LazyToolsPanel } from "./lazyViews";
+import { ApplicationDialogs, Deferred, LazyCollectionSettingsView, LazyGitPanel, LazyRequestArea, LazyRunnerView, LazyToolsPanel } from "./lazyViews";
 import { WelcomeView } from "./WelcomeView";
 
 function ActiveTabView() {
@@ -30,7 +29,13 @@ function ActiveTabView() {
       </Deferred>
     );
   }
-  if (tab.kind === "git") return <StandInView name="Git" />;
+  if (tab.kind === "git") {
+    return (
+      <Deferred>
+        <LazyGitPanel />
+      </Deferred>
+    );
+  }
   return (
     <Deferred>
       <LazyRequestArea tabId={tab.id} />

@@ -36,6 +36,8 @@ export const LazyCollectionSettingsView = lazy(() =>
   import("../../requests/collectionSettingsView").then((module) => ({ default: module.CollectionSettingsView })),
 );
 
+export const LazyGitPanel = lazy(() => import("../../projects/git/views").then((module) => ({ default: module.GitPanel })));
+
 export const LazyRunnerView = lazy(() => import("../../scripting/runner").then((module) => ({ default: module.RunnerView })));
 
 export const LazyToolsPanel = lazy(() => import("../tools/ToolsPanel").then((module) => ({ default: module.ToolsPanel })));
