@@ -1,5 +1,3 @@
-import type { GitChangeEntry } from "../../statusRows";
-
 export type ChangeTone = "positive" | "warning" | "destructive" | "muted";
 
 const KINDS: Record<string, [string, ChangeTone]> = {
@@ -16,7 +14,7 @@ export const changeKindLetter = (kind: string): string => KINDS[kind]?.[0] ?? "?
 export const changeKindTone = (kind: string): ChangeTone => KINDS[kind]?.[1] ?? "muted";
 
 /** Conflicted entries first; the rest keep their order. */
-export function conflictedFirst<T extends Pick<GitChangeEntry, "status">>(changes: readonly T[]): T[] {
+export function conflictedFirst<T extends { status: string }>(changes: readonly T[]): T[] {
   return [...changes.filter((change) => change.status === "conflicted"), ...changes.filter((change) => change.status !== "conflicted")];
 }
 
