@@ -99,10 +99,10 @@ export function GitChangesView() {
           </div>
         ) : (
           <>
-            <h3 className="px-2 py-1 text-xs font-semibold uppercase text-muted-foreground">Staged ({staged.length})</h3>
+            <h3 className="px-2 py-1 text-xs font-semibold text-muted-foreground">Staged ({staged.length})</h3>
             <GitChangeList entries={staged} mode="staged" onUnstage={unstageOne} {...listProps} />
             <div className="mt-1 flex items-center gap-1 px-2 py-1">
-              <h3 className="flex-1 text-xs font-semibold uppercase text-muted-foreground">Changes ({unstaged.length})</h3>
+              <h3 className="flex-1 text-xs font-semibold text-muted-foreground">Changes ({unstaged.length})</h3>
               <button
                 type="button"
                 aria-label="Discard all unstaged"
