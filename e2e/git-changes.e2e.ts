@@ -2,10 +2,8 @@ import { existsSync, readFileSync, unlinkSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { changeRow, cli, openGitProject, repository, writeFiles } from "./support/git-views";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
-import { openBootedPage } from "./support/page.mjs";
+import { changeRow, cli, openGitTab, repository, writeFiles, type GitTab } from "./support/git-views";
+import type { ServeHost } from "./support/host.mjs";
 
 // The changes view and the diff view against a repository the git command
 // line made and reads back: stage all, commit with Ctrl+Enter, one file in
@@ -13,7 +11,7 @@ import { openBootedPage } from "./support/page.mjs";
 // files, and discarding.
 
 let host: ServeHost;
-let browser: Browser;
+let tab: GitTab;
 let page: Page;
 let project = "";
 
@@ -27,17 +25,11 @@ async function showDiff(path: string) {
 }
 
 beforeAll(async () => {
-  host = await startServeHost();
-  project = repository(join(host.home, "Shop"), { "a.txt": "alpha\n", "logo.bin": LOGO, "crlf.txt": "a\nb\n" });
-  browser = await launchBrowser();
-  page = await openBootedPage(browser.context, host);
-  await openGitProject(page, host, project);
+  tab = await openGitTab((home) => repository(join(home, "Shop"), { "a.txt": "alpha\n", "logo.bin": LOGO, "crlf.txt": "a\nb\n" }));
+  ({ host, page, project } = tab);
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+afterAll(() => tab?.close());
 
 describe("the changes view", () => {
   it("stages the project's new files at once and commits them with Ctrl+Enter", async () => {

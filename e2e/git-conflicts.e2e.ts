@@ -2,16 +2,14 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { changeRow, cli, cliMayFail, openGitProject, repository, writeFiles } from "./support/git-views";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
-import { openBootedPage } from "./support/page.mjs";
+import { changeRow, cli, cliMayFail, openGitProject, openGitTab, repository, writeFiles, type GitTab } from "./support/git-views";
+import type { ServeHost } from "./support/host.mjs";
 
 // Merge and rebase conflicts made by the git command line, settled in the
 // git tab; the command line then reads what the working files and the index hold.
 
 let host: ServeHost;
-let browser: Browser;
+let tab: GitTab;
 let page: Page;
 let merge = "";
 
@@ -39,22 +37,19 @@ async function openConflict(path: string) {
 }
 
 beforeAll(async () => {
-  host = await startServeHost();
-  merge = conflicted(join(host.home, "Merge"), {
-    base: { "conf.txt": "line\nbase\n", "ours.txt": "o base\n", "keep.txt": "k base\n", "bin.dat": BIN(0) },
-    theirs: { "conf.txt": "line\ntheirs\n", "ours.txt": "o theirs\n", "keep.txt": "k theirs\n", "bin.dat": BIN(2) },
-    ours: { "conf.txt": "line\nours\n", "ours.txt": "o ours\n", "keep.txt": "k ours\n", "bin.dat": BIN(1) },
+  tab = await openGitTab((home) => {
+    merge = conflicted(join(home, "Merge"), {
+      base: { "conf.txt": "line\nbase\n", "ours.txt": "o base\n", "keep.txt": "k base\n", "bin.dat": BIN(0) },
+      theirs: { "conf.txt": "line\ntheirs\n", "ours.txt": "o theirs\n", "keep.txt": "k theirs\n", "bin.dat": BIN(2) },
+      ours: { "conf.txt": "line\nours\n", "ours.txt": "o ours\n", "keep.txt": "k ours\n", "bin.dat": BIN(1) },
+    });
+    cliMayFail(merge, ["merge", "-q", "feature"]);
+    return merge;
   });
-  cliMayFail(merge, ["merge", "-q", "feature"]);
-  browser = await launchBrowser();
-  page = await openBootedPage(browser.context, host);
-  await openGitProject(page, host, merge);
+  ({ host, page } = tab);
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+afterAll(() => tab?.close());
 
 describe("a merge conflict", () => {
   it("lists the conflicted files first and refuses to commit while they remain", async () => {

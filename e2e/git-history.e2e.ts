@@ -2,16 +2,12 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { cli, openGitProject, sectionLink, writeFiles } from "./support/git-views";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
-import { openBootedPage } from "./support/page.mjs";
+import { cli, openGitTab, sectionLink, writeFiles, type GitTab } from "./support/git-views";
 
 // The history view over a repository whose commits the git command line made
 // on two branches at set author times.
 
-let host: ServeHost;
-let browser: Browser;
+let tab: GitTab;
 let page: Page;
 let project = "";
 const now = Date.now();
@@ -29,24 +25,21 @@ const rowTexts = () => rows().evaluateAll((items) => items.map((item) => item.te
 const filter = () => page.getByRole("combobox", { name: "Filter commits by branch" });
 
 beforeAll(async () => {
-  host = await startServeHost();
-  project = join(host.home, "History");
-  mkdirSync(project);
-  cli(project, ["init", "-q", "-b", "main"]);
-  commitAt("Old base", OLD, "base.txt");
-  cli(project, ["checkout", "-q", "-b", "feature"]);
-  commitAt("Feature work\n\nWith a body.", now - 3 * 3_600_000, "feature.txt");
-  cli(project, ["checkout", "-q", "main"]);
-  commitAt("Main fix", now - 2 * 3_600_000 - 10 * 60_000, "fix.txt");
-  browser = await launchBrowser();
-  page = await openBootedPage(browser.context, host);
-  await openGitProject(page, host, project);
+  tab = await openGitTab((home) => {
+    project = join(home, "History");
+    mkdirSync(project);
+    cli(project, ["init", "-q", "-b", "main"]);
+    commitAt("Old base", OLD, "base.txt");
+    cli(project, ["checkout", "-q", "-b", "feature"]);
+    commitAt("Feature work\n\nWith a body.", now - 3 * 3_600_000, "feature.txt");
+    cli(project, ["checkout", "-q", "main"]);
+    commitAt("Main fix", now - 2 * 3_600_000 - 10 * 60_000, "fix.txt");
+    return project;
+  });
+  ({ page } = tab);
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+afterAll(() => tab?.close());
 
 describe("the history view", () => {
   it("lists the commits of every branch newest first, with branch labels, short ids and ages", async () => {

@@ -4,7 +4,9 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import type { Locator, Page } from "playwright-core";
-import type { ServeHost } from "./host.mjs";
+import { launchBrowser, type Browser } from "./browser.mjs";
+import { startServeHost, type ServeHost } from "./host.mjs";
+import { openBootedPage } from "./page.mjs";
 
 const IDENTITY = { GIT_AUTHOR_NAME: "Cli", GIT_AUTHOR_EMAIL: "cli@localhost", GIT_COMMITTER_NAME: "Cli", GIT_COMMITTER_EMAIL: "cli@localhost" };
 
@@ -55,4 +57,31 @@ export function changeRow(page: Page, mode: "staged" | "unstaged", path: string)
 /** A section link of the git tab's side column. */
 export function sectionLink(page: Page, name: string): Locator {
   return page.getByRole("button", { name, exact: true }).or(page.getByRole("link", { name, exact: true })).first();
+}
+
+export interface GitTab {
+  host: ServeHost;
+  browser: Browser;
+  page: Page;
+  project: string;
+  close(): Promise<void>;
+}
+
+/** A host and a page with the project that `makeProject` made in the host's home open in the git tab. */
+export async function openGitTab(makeProject: (home: string) => string): Promise<GitTab> {
+  const host = await startServeHost();
+  const project = makeProject(host.home);
+  const browser = await launchBrowser();
+  const page = await openBootedPage(browser.context, host);
+  await openGitProject(page, host, project);
+  return {
+    host,
+    browser,
+    page,
+    project,
+    close: async () => {
+      await browser.close();
+      await host.stop();
+    },
+  };
 }
