@@ -50,21 +50,20 @@ describe("the changes view", () => {
   });
 
   it("moves one file into the index with + and out again with −", async () => {
-    writeFiles(project, { "n.txt": "x\ny\n" });
+    unlinkSync(join(project, "a.txt"));
+    writeFiles(project, { "n.txt": "x\ny\n", "logo.bin": Uint8Array.from([...LOGO, 0x01]), "crlf.txt": "a\r\nb\r\n" });
     await page.getByRole("button", { name: "Refresh", exact: true }).click();
     await changeRow(page, "unstaged", "n.txt").getByRole("button", { name: "Stage n.txt" }).click();
     await changeRow(page, "staged", "n.txt").waitFor();
-    expect(porcelain()).toBe("A  n.txt\n");
+    expect(porcelain()).toContain("A  n.txt\n");
     await changeRow(page, "staged", "n.txt").getByRole("button", { name: "Unstage n.txt" }).click();
     await changeRow(page, "unstaged", "n.txt").waitFor();
-    expect(porcelain()).toBe("?? n.txt\n");
+    expect(porcelain()).toContain("?? n.txt\n");
   });
 });
 
 describe("the diff view", () => {
   beforeAll(async () => {
-    unlinkSync(join(project, "a.txt"));
-    writeFiles(project, { "logo.bin": Uint8Array.from([...LOGO, 0x01]), "crlf.txt": "a\r\nb\r\n" });
     await page.getByRole("button", { name: "Stage all", exact: true }).last().click();
     await changeRow(page, "staged", "a.txt").waitFor();
     await changeRow(page, "staged", "n.txt").getByRole("button", { name: "Unstage n.txt" }).click();

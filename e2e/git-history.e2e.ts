@@ -57,6 +57,8 @@ describe("the history view", () => {
   });
 
   it("narrows the list to one branch, offering the current one marked", async () => {
+    // The branch list is read after the commits.
+    await filter().locator("option", { hasText: "feature" }).waitFor({ state: "attached" });
     expect(await filter().locator("option").allTextContents()).toEqual(["All branches", "feature", "main (current)"]);
     await filter().selectOption("feature");
     await page.getByText("2 shown · on feature", { exact: true }).waitFor();
