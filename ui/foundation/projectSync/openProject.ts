@@ -34,6 +34,8 @@ export const openProject = createAppAsyncThunk("git/openProject", async (_: void
     showOpenedProject(dispatch, opened);
     dispatch(setSidebarView("collections"));
     persistActiveGitBinding(getState(), { projectPath: opened.projectPath, workspaceRootPath: opened.workspaceRootPath, workspaceName: opened.workspaceName });
+    // The refresh skips its read while git is busy, and this project's status is not read yet.
+    dispatch(setGitBusy(false));
     await dispatch(requestGitStatusRefresh()).then(warnOnFailure);
     void dispatch(requestGitUiTab()).then(warnOnFailure);
     void dispatch(startWatcher()).then(warnOnFailure);

@@ -39,3 +39,13 @@ export { addGitRemote, removeGitRemote, removeRemoteQuestion } from "./actions/r
 export { fetchGitRemote, pushGitRemote } from "./actions/sync";
 export { ENTER_A_BRANCH_NAME, createGitBranch } from "./actions/createBranch";
 export { clearGitFileDiff, selectGitFileDiff } from "./actions/fileDiff";
+export { isWorkTreePath, REFUSED_CONFLICT_PATH } from "./conflictPath";
+export {
+  MARKERS_LEFT_QUESTION,
+  markGitConflictResolved,
+  noRequestForConflict,
+  openConflictZelk,
+  replaceResolvedQuestion,
+  resolveGitConflict,
+  type ConflictSide,
+} from "./actions/conflicts";

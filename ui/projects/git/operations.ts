@@ -7,6 +7,7 @@ import { createOnAuth, createOnAuthFailure } from "./credentials";
 import { failureText, GitOperationError, toGitOperationError } from "./formatGitError";
 import { hostGitHttp } from "./httpClient";
 import { normalizeRemoteUrl, redactUserinfo, stripRemoteUserinfo } from "./remoteUrl";
+import { isWorkTreePath, REFUSED_CONFLICT_PATH } from "./conflictPath";
 import { mapStatusMatrixRow, mergeLocalBranches, parseSymbolicHeadBranch, type GitChangeEntry, type StatusMatrixRow } from "./statusRows";
 import { unmergedPaths } from "./unmergedPaths";
 
@@ -33,6 +34,8 @@ export interface GitStatus {
   lastFetchedAt: number | null;
   /** A merge stopped part-way (MERGE_HEAD is present): commit or resolve before anything else. */
   mergeInProgress: boolean;
+  /** A rebase stopped at a commit (REBASE_HEAD is present): "theirs" is that commit. */
+  rebaseInProgress: boolean;
 }
 
 export interface GitCommitEntry {
@@ -242,11 +245,12 @@ function createOperations() {
     }
   }
 
-  async function conflictState(dir: string): Promise<{ conflicted: string[]; mergeInProgress: boolean }> {
+  async function conflictState(dir: string): Promise<{ conflicted: string[]; mergeInProgress: boolean; rebaseInProgress: boolean }> {
     const index = await fs.promises.readFile(gitFile(dir, "index")).catch(() => null);
     const conflicted = index instanceof Uint8Array ? unmergedPaths(index) : [];
     const mergeInProgress = await fs.promises.exists(gitFile(dir, "MERGE_HEAD"));
-    return { conflicted, mergeInProgress };
+    const rebaseInProgress = !mergeInProgress && (await fs.promises.exists(gitFile(dir, "REBASE_HEAD")));
+    return { conflicted, mergeInProgress, rebaseInProgress };
   }
 
   async function status(dir: string): Promise<GitStatus> {
@@ -266,11 +270,12 @@ function createOperations() {
         upstream: null,
         lastFetchedAt,
         mergeInProgress: false,
+        rebaseInProgress: false,
       };
     }
     const { branch, detached } = await currentBranchInfo(dir);
     const matrix = (await git.statusMatrix({ fs, dir })) as StatusMatrixRow[];
-    const { conflicted, mergeInProgress } = await conflictState(dir);
+    const { conflicted, mergeInProgress, rebaseInProgress } = await conflictState(dir);
     const inConflict = new Set(conflicted);
     const changes: GitChangeEntry[] = [];
     for (const row of matrix) {
@@ -294,6 +299,7 @@ function createOperations() {
       upstream,
       lastFetchedAt,
       mergeInProgress,
+      rebaseInProgress,
     };
   }
 
@@ -546,15 +552,18 @@ function createOperations() {
   }
 
   async function resolveConflict(dir: string, path: string, side: "ours" | "theirs"): Promise<void> {
+    if (!isWorkTreePath(path)) throw new GitOperationError(REFUSED_CONFLICT_PATH);
+    let commit: string | null;
     if (side === "ours") {
-      await git.checkout({ fs, dir, ref: "HEAD", filepaths: [path], force: true, noUpdateHead: true });
+      commit = await git.resolveRef({ fs, dir, ref: "HEAD" });
     } else {
-      const theirs =
+      commit =
         (await git.resolveRef({ fs, dir, ref: "MERGE_HEAD" }).catch(() => null)) ?? (await git.resolveRef({ fs, dir, ref: "REBASE_HEAD" }).catch(() => null));
-      if (!theirs) throw new GitOperationError(NO_MERGE_HEAD);
-      const { blob } = await git.readBlob({ fs, dir, oid: theirs, filepath: path });
-      await fs.promises.writeFile(absolute(dir, path), decodeUtf8(blob));
+      if (!commit) throw new GitOperationError(NO_MERGE_HEAD);
     }
+    // The side's bytes as they are, so a file that is not text comes back whole.
+    const { blob } = await git.readBlob({ fs, dir, oid: commit, filepath: path });
+    await fs.promises.writeFile(absolute(dir, path), blob);
     await git.add({ fs, dir, filepath: path });
   }
 

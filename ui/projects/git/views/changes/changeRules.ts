@@ -1,0 +1,26 @@
+export type ChangeTone = "positive" | "warning" | "destructive" | "muted";
+
+const KINDS: Record<string, [string, ChangeTone]> = {
+  untracked: ["U", "positive"],
+  added: ["A", "positive"],
+  modified: ["M", "warning"],
+  deleted: ["D", "destructive"],
+  renamed: ["R", "warning"],
+  conflicted: ["C", "destructive"],
+};
+
+export const changeKindLetter = (kind: string): string => KINDS[kind]?.[0] ?? "?";
+
+export const changeKindTone = (kind: string): ChangeTone => KINDS[kind]?.[1] ?? "muted";
+
+/** Conflicted entries first; the rest keep their order. */
+export function conflictedFirst<T extends { status: string }>(changes: readonly T[]): T[] {
+  return [...changes.filter((change) => change.status === "conflicted"), ...changes.filter((change) => change.status !== "conflicted")];
+}
+
+export const conflictNoticeLine = (count: number) => `${count} merge conflict${count === 1 ? "" : "s"} — resolve before committing`;
+
+export const commitCaption = (stagedCount: number) => (stagedCount > 0 ? `Commit Changes (${stagedCount})` : "Commit Changes");
+
+/** Ctrl+Enter, or Enter with the command key, commits. */
+export const isCommitShortcut = (event: { key: string; ctrlKey: boolean; metaKey: boolean }) => event.key === "Enter" && (event.ctrlKey || event.metaKey);
