@@ -2,15 +2,11 @@
 // each named after what it stands in for and replaced by that part. Nothing
 // else in the page stands in for a missing part.
 //
-//   gitThunks            git on a root collection (handled by nobody), until
-//                        collections can be exported into a project folder
-//                        under git
 //   treeActions          the tree's git-panel action (a no-op), until that
 //                        view exists; its runner, import and export entries
 //                        are no-ops only where a test renders the tree alone
 //   StandInView          the git tab, until that view exists
 //   TerminalStandIn      the tools panel's terminal, until it can run sessions
-export { initializeCollectionGit } from "./gitThunks";
 export { standInTreeActions } from "./treeActions";
 export { StandInView } from "./StandInView";
 export { TerminalStandIn } from "./TerminalStandIn";
