@@ -39,3 +39,8 @@ export { addGitRemote, removeGitRemote, removeRemoteQuestion } from "./actions/r
 export { fetchGitRemote, pushGitRemote } from "./actions/sync";
 export { ENTER_A_BRANCH_NAME, createGitBranch } from "./actions/createBranch";
 export { clearGitFileDiff, selectGitFileDiff } from "./actions/fileDiff";
+export { exportedMessage, initializeCollectionGit, type InitializeCollectionResult } from "./actions/initializeCollection";
+export { pullGitRemote } from "./actions/pull";
+export { SWITCH_MAY_FAIL_LINE, UNCOMMITTED_CHANGES_LINE, UNSAVED_TABS_LINE, checkoutGitBranch, checkoutQuestion } from "./actions/checkout";
+export { hasUnsavedRequestTabs } from "./actions/reloadAfterChange";
+export { GitBranchMenu, type GitBranchMenuProps } from "./views/branchMenu/GitBranchMenu";
