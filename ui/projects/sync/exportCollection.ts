@@ -37,15 +37,6 @@ export interface InitializedProject extends ProjectTreeRows {
   stagedPaths: string[];
 }
 
-async function mayOverwrite(): Promise<boolean> {
-  try {
-    return await dialogClient.confirm(OVERWRITE_WORKSPACE_QUESTION);
-  } catch {
-    // No window to ask in: the export goes on.
-    return true;
-  }
-}
-
 /**
  * Writes a database collection into a project folder's korvane/ workspace,
  * puts the folder under git when it is not yet, and stages what it wrote.
@@ -56,7 +47,7 @@ export async function initializeCollectionGitProject(fs: GitNativeFs, git: Expor
   if (!projectPath) return null;
   const workspaceRootPath = fs.join(projectPath, KORVANE_DIR);
   const { hasGit } = await detectGit(fs, projectPath);
-  if ((await fs.exists(fs.join(workspaceRootPath, WORKSPACE_FILE))) && !(await mayOverwrite())) return null;
+  if ((await fs.exists(fs.join(workspaceRootPath, WORKSPACE_FILE))) && !globalThis.confirm(OVERWRITE_WORKSPACE_QUESTION)) return null;
 
   const graph = sqliteCollectionToGraph({ rootCollectionId: args.rootCollectionId, folders: args.folders, requests: args.requests, projectPath, workspaceRootPath });
   const written = await serializeWorkspaceDir(fs, graph, { writeGitignore: true, ensureScaffoldDirs: true });

@@ -1,4 +1,3 @@
-import { dialogClient } from "../../../foundation/host";
 import { createAppAsyncThunk } from "../../../foundation/store";
 import { setGitSuccess } from "../gitSlice";
 import { getGitOperations } from "../operations";
@@ -23,7 +22,7 @@ export const checkoutGitBranch = createAppAsyncThunk("git/checkout", async (bran
   // Before the first commit a switch only renames HEAD, so there is nothing to lose.
   const dirty = state.git.commits.length > 0 && hasGitWorkingChanges(state);
   const question = checkoutQuestion(branch, { dirty, unsaved: hasUnsavedRequestTabs(state) });
-  if (question !== null && !(await dialogClient.confirm(question))) return;
+  if (question !== null && !globalThis.confirm(question)) return;
   await guarded(api, async (projectPath) => {
     await getGitOperations().checkout(projectPath, branch);
     await refreshGitState(api.dispatch, projectPath);
