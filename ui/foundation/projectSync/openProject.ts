@@ -34,7 +34,7 @@ export const openProject = createAppAsyncThunk("git/openProject", async (_: void
     showOpenedProject(dispatch, opened);
     dispatch(setSidebarView("collections"));
     persistActiveGitBinding(getState(), { projectPath: opened.projectPath, workspaceRootPath: opened.workspaceRootPath, workspaceName: opened.workspaceName });
-    // The refresh skips its read while git is busy, and this project's status is not read yet.
+    // The status refresh answers what it has while a git action is busy: the mark goes first.
     dispatch(setGitBusy(false));
     await dispatch(requestGitStatusRefresh()).then(warnOnFailure);
     void dispatch(requestGitUiTab()).then(warnOnFailure);

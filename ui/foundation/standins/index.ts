@@ -2,12 +2,8 @@
 // each named after what it stands in for and replaced by that part. Nothing
 // else in the page stands in for a missing part.
 //
-//   gitThunks            git on a root collection (handled by nobody), until
-//                        collections can be exported into a project folder
-//                        under git
 //   treeActions          the tree's actions as no-ops, only where a test
 //                        renders the tree alone; the layout hands it the real ones
 //   TerminalStandIn      the tools panel's terminal, until it can run sessions
-export { initializeCollectionGit } from "./gitThunks";
 export { standInTreeActions } from "./treeActions";
 export { TerminalStandIn } from "./TerminalStandIn";

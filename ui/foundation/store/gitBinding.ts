@@ -67,6 +67,8 @@ type GitThunk = (dispatch: AppDispatch, getState: () => RootState, extra: undefi
 export interface GitActionsPort {
   refreshStatus(): GitThunk;
   openUiTab(): GitThunk;
+  /** Exports a root collection into a git project folder ("git/initializeCollectionGit"). */
+  initializeCollection(rootCollectionId: string): GitThunk;
 }
 
 let port: GitActionsPort | null = null;
@@ -84,3 +86,7 @@ export const requestGitStatusRefresh = () => (dispatch: AppDispatch) =>
 
 /** Opens or shows the git tab ("git/openUiTab"); settles at once when no git support is registered. */
 export const requestGitUiTab = () => (dispatch: AppDispatch) => (port ? dispatch(port.openUiTab()) : Promise.resolve(settledWithoutGit("git/openUiTab")));
+
+/** Exports a root collection into a new git project ("git/initializeCollectionGit"); settles at once when no git support is registered. */
+export const requestCollectionGitInit = (rootCollectionId: string) => (dispatch: AppDispatch) =>
+  port ? dispatch(port.initializeCollection(rootCollectionId)) : Promise.resolve(settledWithoutGit("git/initializeCollectionGit"));

@@ -19,6 +19,7 @@ export {
   initialGitBindingState,
   isGitBindingAction,
   provideGitActions,
+  requestCollectionGitInit,
   requestGitStatusRefresh,
   requestGitUiTab,
   setGitBusy,

@@ -31,6 +31,8 @@ export const rebindProject = createAppAsyncThunk("git/rebindProject", async (bin
     }
     nextProjectEpoch();
     showOpenedProject(dispatch, opened);
+    // The status refresh answers what it has while a git action is busy: the mark goes first.
+    dispatch(setGitBusy(false));
     await dispatch(requestGitStatusRefresh()).then(warnOnFailure);
     persistActiveGitBinding(getState(), { projectPath: opened.projectPath, workspaceRootPath: opened.workspaceRootPath, workspaceName: opened.workspaceName });
     void dispatch(startWatcher()).then(warnOnFailure);

@@ -144,3 +144,14 @@ describe("the repository actions", () => {
     expect(store.getState().tabs.activeTabId).toBe(id);
   });
 });
+
+describe("the question before a branch switch", () => {
+  it.each([
+    { dirty: false, unsaved: false, question: null },
+    { dirty: false, unsaved: true, question: `Switch to "dev"?\n\n${git.UNSAVED_TABS_LINE}\n\n` },
+    { dirty: true, unsaved: false, question: `Switch to "dev"?\n\n${git.UNCOMMITTED_CHANGES_LINE}\n\n${git.SWITCH_MAY_FAIL_LINE}` },
+    { dirty: true, unsaved: true, question: `Switch to "dev"?\n\n${git.UNCOMMITTED_CHANGES_LINE}\n${git.UNSAVED_TABS_LINE}\n\n${git.SWITCH_MAY_FAIL_LINE}` },
+  ])("dirty $dirty, unsaved $unsaved", ({ dirty, unsaved, question }) => {
+    expect(git.checkoutQuestion("dev", { dirty, unsaved })).toBe(question);
+  });
+});

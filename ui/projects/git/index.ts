@@ -49,3 +49,8 @@ export {
   resolveGitConflict,
   type ConflictSide,
 } from "./actions/conflicts";
+export { exportedMessage, initializeCollectionGit, type InitializeCollectionResult } from "./actions/initializeCollection";
+export { pullGitRemote } from "./actions/pull";
+export { SWITCH_MAY_FAIL_LINE, UNCOMMITTED_CHANGES_LINE, UNSAVED_TABS_LINE, checkoutGitBranch, checkoutQuestion } from "./actions/checkout";
+export { hasUnsavedRequestTabs } from "./actions/reloadAfterChange";
+export { GitBranchMenu, type GitBranchMenuProps } from "./views/branchMenu/GitBranchMenu";

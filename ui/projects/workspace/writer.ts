@@ -117,8 +117,8 @@ class Writer {
   }
 }
 
-/** Writes a graph into its workspace folder; nothing on disk is removed or renamed. */
-export async function serializeWorkspaceDir(fs: GitNativeFs, graph: WorkspaceGraph, options: SerializeOptions = {}): Promise<void> {
+/** Writes a graph into its workspace folder and answers the files written; nothing on disk is removed or renamed. */
+export async function serializeWorkspaceDir(fs: GitNativeFs, graph: WorkspaceGraph, options: SerializeOptions = {}): Promise<string[]> {
   const root = graph.source.rootPath;
   const writer = new Writer(fs, root);
   await fs.mkdir(writer.path(""), { recursive: true });
@@ -133,4 +133,5 @@ export async function serializeWorkspaceDir(fs: GitNativeFs, graph: WorkspaceGra
     if (!(await fs.exists(gitignore))) writer.files.push({ path: gitignore, text: DEFAULT_KORVANE_GITIGNORE });
   }
   await writer.flush();
+  return writer.files.map((file) => file.path);
 }

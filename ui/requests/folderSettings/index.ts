@@ -1,5 +1,5 @@
 // Folder settings: reading them from a row, their inheritance down the tree, and the settings tab's draft.
-export { emptyFolderSettings, folderRowToSettings, type FolderSettingsColumns } from "./folderRow";
+export { emptyFolderSettings, folderRowToSettings, type FolderSettingsColumns } from "../../foundation/db";
 export { evaluateJsonPath } from "./jsonPath";
 export {
   applyFolderInheritance,

@@ -1,6 +1,6 @@
 import type { FolderSettings, KeyValueEntry, PostResponseVar, RequestAuth, RequestDraft, ScriptSet } from "../../foundation/model";
 import { setVariable } from "../variables";
-import { folderRowToSettings, type FolderSettingsColumns } from "./folderRow";
+import { folderRowToSettings, type FolderSettingsColumns } from "../../foundation/db";
 import { evaluateJsonPath } from "./jsonPath";
 
 /** A folder row as far as the chain reads it. */

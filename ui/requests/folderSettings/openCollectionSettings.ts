@@ -1,7 +1,7 @@
 import { newId } from "../../foundation/model";
 import { addTab, createAppAsyncThunk, setActiveTab, updateTab } from "../../foundation/store";
 import { openSettingsDraft, selectSettingsDraft } from "./collectionSettingsSlice";
-import { folderRowToSettings } from "./folderRow";
+import { folderRowToSettings } from "../../foundation/db";
 
 export const FOLDER_NOT_FOUND = "Folder not found";
 

@@ -1,9 +1,8 @@
 import { fetchCollections } from "../../foundation/collections";
-import { saveFolderSettings } from "../../foundation/db";
+import { folderRowToSettings, saveFolderSettings } from "../../foundation/db";
 import type { FolderRecord } from "../../foundation/model";
 import { createAppAsyncThunk, updateTab, warnOnFailure } from "../../foundation/store";
 import { markSettingsSaved, selectSettingsDraft } from "./collectionSettingsSlice";
-import { folderRowToSettings } from "./folderRow";
 
 export const NO_SETTINGS_DRAFT = "No settings draft";
 

@@ -1,49 +1,12 @@
-import { ArrowDown, ArrowUp, ChevronsUpDown, Earth, GitBranch } from "lucide-react";
+import { Earth } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { cn } from "../../foundation/kit";
 import { useStore } from "react-redux";
 import { useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
-import { openGitUiTab, refreshGitStatus, setGitView } from "../../projects/git";
+import { GitBranchMenu, openGitUiTab, refreshGitStatus, setGitView } from "../../projects/git";
 import { pickPrimaryRemote, shortRemoteUrl } from "./remotes";
 
 export const GIT_STATUS_INTERVAL_MS = 20_000;
-
-/** The status bar's branch: name, ahead and behind. The branch menu joins with the git panel. */
-export function GitBranchLabel({ className }: { className?: string }) {
-  const status = useAppSelector((state) => state.git.status);
-  const commits = useAppSelector((state) => state.git.commits);
-  const busy = useAppSelector((state) => state.git.busy);
-  const branch = status?.branch?.trim() || null;
-  const name = branch ?? "No branch";
-  const ahead = status?.ahead ?? 0;
-  const behind = status?.behind ?? 0;
-  const noCommitsYet = branch !== null && commits.length === 0;
-  const title = noCommitsYet ? `${name} (no commits yet)` : ahead !== 0 || behind !== 0 ? `${name} · ↑${ahead} ↓${behind}` : `Branch: ${name}`;
-  return (
-    <button
-      type="button"
-      title={title}
-      disabled={busy || !status?.enabled}
-      className={cn("flex h-4 max-w-[140px] items-center gap-1 rounded-sm px-1.5 hover:bg-accent/60 disabled:opacity-40", className)}
-    >
-      <GitBranch className="size-2.5 shrink-0" />
-      <span className="truncate">{name}</span>
-      {ahead > 0 && (
-        <span className="flex items-center">
-          <ArrowUp className="size-2.5" />
-          {ahead}
-        </span>
-      )}
-      {behind > 0 && (
-        <span className="flex items-center">
-          <ArrowDown className="size-2.5" />
-          {behind}
-        </span>
-      )}
-      <ChevronsUpDown className="size-2.5 shrink-0" />
-    </button>
-  );
-}
 
 export function GitRemoteIndicator() {
   const dispatch = useAppDispatch();
@@ -73,7 +36,7 @@ export function GitRemoteIndicator() {
   return (
     <>
       <span className="mx-0.5 hidden h-3 w-px bg-border sm:block" />
-      <GitBranchLabel />
+      <GitBranchMenu variant="compact" />
       {remote && short && (
         <button
           type="button"

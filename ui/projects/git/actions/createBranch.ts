@@ -1,4 +1,3 @@
-import { dialogClient } from "../../../foundation/host";
 import { createAppAsyncThunk, setGitError } from "../../../foundation/store";
 import { setGitSuccess } from "../gitSlice";
 import { getGitOperations } from "../operations";
@@ -17,7 +16,7 @@ export const createGitBranch = createAppAsyncThunk("git/createBranch", async (in
   const before = api.getState().git;
   const hadHistory = before.commits.length > 0;
   if (hadHistory && hasGitWorkingChanges(api.getState())) {
-    const go = await dialogClient.confirm(`You have uncommitted changes. Create and switch to "${name}" anyway?`);
+    const go = globalThis.confirm(`You have uncommitted changes. Create and switch to "${name}" anyway?`);
     if (!go) return;
   }
   const branchesBefore = before.branches;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { emptyFolderSettings, folderRowToSettings, type FolderSettingsColumns } from "./index";
+import { emptyFolderSettings, folderRowToSettings, type FolderSettingsColumns } from "./folderSettings";
 
 describe("folderRowToSettings", () => {
   it("reads a row without settings as the empty settings", () => {

@@ -1,4 +1,4 @@
-import type { FolderRecord, FolderSettings, PostResponseVar, RequestAuth, ScriptSet, KeyValueEntry, FolderPresets } from "../../foundation/model";
+import type { FolderRecord, FolderSettings, PostResponseVar, RequestAuth, ScriptSet, KeyValueEntry, FolderPresets } from "../model";
 
 /** The settings columns of a folder row; every one may be missing. */
 export type FolderSettingsColumns = Partial<
