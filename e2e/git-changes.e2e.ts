@@ -3,14 +3,12 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { changeRow, cli, openGitTab, repository, writeFiles, type GitTab } from "./support/git-views";
-import type { ServeHost } from "./support/host.mjs";
 
 // The changes view and the diff view against a repository the git command
 // line made and reads back: stage all, commit with Ctrl+Enter, one file in
 // and out of the index, the diffs of added, deleted, binary and identical
 // files, and discarding.
 
-let host: ServeHost;
 let tab: GitTab;
 let page: Page;
 let project = "";
@@ -26,7 +24,7 @@ async function showDiff(path: string) {
 
 beforeAll(async () => {
   tab = await openGitTab((home) => repository(join(home, "Shop"), { "a.txt": "alpha\n", "logo.bin": LOGO, "crlf.txt": "a\nb\n" }));
-  ({ host, page, project } = tab);
+  ({ page, project } = tab);
 });
 
 afterAll(() => tab?.close());
@@ -113,8 +111,14 @@ describe("discarding", () => {
     await page.getByText("No staged changes", { exact: true }).waitFor();
     expect(porcelain().split("\n").filter(Boolean).sort()).toEqual([" D a.txt", " M crlf.txt", " M logo.bin", "?? n.txt"]);
 
-    await host.queueDialogAnswers([true]);
+    const asked = new Promise<string>((resolve) =>
+      page.once("dialog", (dialog) => {
+        resolve(dialog.message());
+        void dialog.accept();
+      }),
+    );
     await page.getByRole("button", { name: "Discard all unstaged" }).click();
+    expect(await asked).toBe("Discard local changes in 4 file(s)? This cannot be undone.");
     await page.getByText("Nothing to commit", { exact: true }).waitFor();
     expect(porcelain()).toBe("");
     expect(readFileSync(join(project, "a.txt"), "utf8")).toBe("alpha\n");

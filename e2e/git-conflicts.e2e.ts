@@ -91,8 +91,14 @@ describe("a merge conflict", () => {
   it("asks before a side replaces a file settled by hand, and marks the hand-made version resolved", async () => {
     writeFiles(merge, { "keep.txt": "k settled\n" });
     await openConflict("keep.txt");
-    await host.queueDialogAnswers([false]);
+    const asked = new Promise<string>((resolve) =>
+      page.once("dialog", (dialog) => {
+        resolve(dialog.message());
+        void dialog.dismiss();
+      }),
+    );
     await bar().getByRole("button", { name: "Accept theirs" }).click();
+    expect(await asked).toBe("This file has no conflict markers left. Replace it with their version?");
     await bar().getByRole("button", { name: "Mark resolved" }).click();
     await changeRow(page, "staged", "keep.txt").waitFor();
     expect(readFileSync(join(merge, "keep.txt"), "utf8")).toBe("k settled\n");

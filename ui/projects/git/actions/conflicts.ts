@@ -1,4 +1,4 @@
-import { dialogClient, fsClient } from "../../../foundation/host";
+import { fsClient } from "../../../foundation/host";
 import { refreshFromDisk } from "../../../foundation/projectSync";
 import { createAppAsyncThunk, openRequest, setGitError, type AppDispatch } from "../../../foundation/store";
 import { normalizePosix, REQUEST_EXT } from "../../format";
@@ -40,7 +40,7 @@ export const resolveGitConflict = createAppAsyncThunk("git/resolveConflict", asy
   const projectPath = requireProjectPath(api.getState());
   refuseOutsidePaths(api.dispatch, path);
   const text = await readConflictText(projectPath, path);
-  if (text !== null && !hasConflictMarkers(text) && !(await dialogClient.confirm(replaceResolvedQuestion(side)))) return;
+  if (text !== null && !hasConflictMarkers(text) && !window.confirm(replaceResolvedQuestion(side))) return;
   await guarded(api, async (folder) => {
     api.dispatch(setGitError(null));
     await getGitOperations().resolveConflict(folder, path, side);
@@ -57,7 +57,7 @@ export const markGitConflictResolved = createAppAsyncThunk("git/markConflictReso
   await guarded(api, async (folder) => {
     api.dispatch(setGitError(null));
     const text = (await readConflictText(folder, path)) ?? "";
-    if (hasConflictMarkers(text) && !(await dialogClient.confirm(MARKERS_LEFT_QUESTION))) return;
+    if (hasConflictMarkers(text) && !window.confirm(MARKERS_LEFT_QUESTION)) return;
     await getGitOperations().stage(folder, [path]);
     await refreshGitState(api.dispatch, folder);
     await reloadRequestFile(api.dispatch, path);

@@ -11,7 +11,7 @@ import type { GitCommitEntry, GitStatus } from "../operations";
 
 // The views and the conflict commands over the real store; the repository
 // operations stand apart (they meet real repositories in the browser tests)
-// and a fake host answers file reads and the confirmation box.
+// and a fake host answers file reads.
 const operations = vi.hoisted(() => ({
   status: vi.fn(),
   log: vi.fn(),
@@ -23,16 +23,17 @@ const operations = vi.hoisted(() => ({
 vi.mock("../operations", async (original) => ({ ...(await original<typeof import("../operations")>()), getGitOperations: () => operations }));
 
 const host = { files: new Map<string, string>(), answers: [] as boolean[], asked: [] as string[] };
+// The page's own confirmation box.
+const confirmBox = (message?: string) => {
+  host.asked.push(String(message));
+  return host.answers.shift() ?? false;
+};
 installFakeBridge({
   invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
     if (cmd === "plugin:fs|read_text_file") {
       const text = host.files.get(String(args.path));
       if (text === undefined) throw "No such file or directory (os error 2)";
       return text;
-    }
-    if (cmd === "plugin:dialog|confirm") {
-      host.asked.push(String(args.message));
-      return host.answers.shift() ?? false;
     }
     throw `unexpected ${cmd}`;
   },
@@ -95,6 +96,7 @@ const ctrlEnter = (target: Element) => {
 };
 
 beforeEach(() => {
+  vi.spyOn(window, "confirm").mockImplementation(confirmBox);
   for (const fn of Object.values(operations)) fn.mockReset();
   operations.status.mockImplementation(async () => statusWith([]));
   operations.log.mockResolvedValue([]);

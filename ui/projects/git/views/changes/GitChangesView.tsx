@@ -1,6 +1,5 @@
 import { Plus, RefreshCw, Undo2 } from "lucide-react";
 import { useMemo, type KeyboardEvent } from "react";
-import { dialogClient } from "../../../../foundation/host";
 import { Button, Textarea } from "../../../../foundation/kit";
 import { useAppDispatch, useAppSelector } from "../../../../foundation/store";
 import { canCommitWithConflicts, countConflictedPaths } from "../../../sync";
@@ -42,10 +41,9 @@ export function GitChangesView() {
     if (readiness.ok) void dispatch(commitGitChanges());
   };
   const stageAll = () => void dispatch(stageGitPaths(unstaged.map((change) => change.path)));
-  const discardAll = async () => {
-    if (unstaged.length === 0) return;
-    if (!(await dialogClient.confirm(discardQuestion(unstaged.length)))) return;
-    await dispatch(discardGitPaths(unstaged.map((change) => change.path)));
+  const discardAll = () => {
+    if (unstaged.length === 0 || !window.confirm(discardQuestion(unstaged.length))) return;
+    void dispatch(discardGitPaths(unstaged.map((change) => change.path)));
   };
   const onMessageKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (!isCommitShortcut(event)) return;
@@ -109,7 +107,7 @@ export function GitChangesView() {
                 title="Discard all unstaged"
                 disabled={busy || unstaged.length === 0}
                 className="flex size-6 items-center justify-center rounded hover:bg-accent disabled:opacity-50"
-                onClick={() => void discardAll()}
+                onClick={discardAll}
               >
                 <Undo2 className="size-3.5" />
               </button>
