@@ -3,3 +3,4 @@
 export * as db from "../ui/foundation/db";
 export * as collections from "../ui/foundation/collections";
 export { createAppStore } from "../ui/foundation/appStore";
+export { MOVE_FOLDER_SQL } from "../ui/foundation/db/folders";

@@ -86,7 +86,7 @@ try {
   console.log(`data layer against korvane --serve, median of ${RUNS} runs (ms)`);
   console.log(`  collections/fetch (${FOLDERS} folders, ${REQUESTS} requests of ~2 KB)`);
   console.log(`    fetch ${fmt(fetchMedian)} + tree ${fmt(treeMedian)} = ${fmt(fetchMedian + treeMedian)}   sqlite3 shell ${fmt(shellFetch)}   ratio ${(fetchMedian / shellFetch).toFixed(2)}   goal < ${FETCH_GOAL_MS}: ${fetchMedian + treeMedian < FETCH_GOAL_MS ? "met" : "MISSED"}`);
-  console.log(`  reorder among ${SIBLINGS} siblings (one transaction)`);
+  console.log(`  reorder among ${SIBLINGS} siblings (one statement, one host call)`);
   console.log(`    reorderFolder ${fmt(reorderMedian)}   sqlite3 shell ${fmt(shellReorder)}   ratio ${(reorderMedian / shellReorder).toFixed(2)}   goal < ${REORDER_GOAL_MS}: ${reorderMedian < REORDER_GOAL_MS ? "met" : "MISSED"}`);
 } finally {
   await host.stop();
@@ -116,21 +116,11 @@ COMMIT;
   if (bytes < 1900 || bytes > 2300) throw new Error(`requests of ${bytes} bytes, not about 2 KB`);
 }
 
-// The statements moveFolderRow sends, with the values written as literals.
+// The statement moveFolderRow sends, with the values written as literals.
 function reorderSql(shell) {
   const ids = shell("SELECT id FROM collections WHERE parent_id = 'sib-root' ORDER BY sort_order ASC, created_at ASC;").trim().split("\n");
-  const ordered = [ids.at(-1), ...ids.slice(0, -1)];
-  const now = Date.now();
-  const lines = ["BEGIN;", "SELECT id FROM collections WHERE parent_id = 'sib-root';"];
-  lines.push(`SELECT * FROM collections WHERE id = '${ordered[0]}';`);
-  lines.push("SELECT * FROM collections WHERE parent_id = 'sib-root' ORDER BY sort_order ASC, created_at ASC;");
-  // One UPDATE numbers every sibling.
-  lines.push(
-    `UPDATE collections SET parent_id = CASE WHEN collections.id = '${ordered[0]}' THEN 'sib-root' ELSE collections.parent_id END, ` +
-      `sort_order = (ordered.key + 1) * 1000, updated_at = ${now} FROM json_each('${JSON.stringify(ordered)}') AS ordered WHERE collections.id = ordered.value;`,
-  );
-  lines.push("COMMIT;");
-  return `${lines.join("\n")}\n`;
+  const values = [`'${ids.at(-1)}'`, "'sib-root'", `'${ids[0]}'`, String(Date.now())];
+  return `${page.MOVE_FOLDER_SQL.replace(/\?([1-4])/g, (_, index) => values[index - 1])};\n`;
 }
 
 // The sidebar's view of the lists: each parent's folders then its requests,

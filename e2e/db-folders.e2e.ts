@@ -89,6 +89,20 @@ describe("moving folders", () => {
     expect(last.map((entry) => entry.id)).toEqual([moved.id, second.id, first.id]);
   });
 
+  it("keeps siblings of equal number in the order they are listed in", async () => {
+    const parent = await createFolderRow("Parent");
+    // Equal sort_order, told apart by created_at, and then by the order they were stored in.
+    host.sqlite(`INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES
+      ('t-late', 'default-workspace', '${parent.id}', 'Late', 5, 9, 1), ('t-b', 'default-workspace', '${parent.id}', 'B', 5, 2, 1),
+      ('t-a', 'default-workspace', '${parent.id}', 'A', 5, 2, 1), ('t-first', 'default-workspace', '${parent.id}', 'First', 1, 7, 1),
+      ('t-moved', 'default-workspace', NULL, 'Moved', 5, 2, 1)`);
+    const listed = (await listChildFolders(parent.id)).map((folder) => folder.id);
+    expect(listed).toEqual(["t-first", "t-b", "t-a", "t-late"]);
+    const order = await moveFolderRow("t-moved", parent.id, "t-a");
+    expect(order.map((entry) => entry.id)).toEqual(expectedOrder([...listed, "t-moved"], "t-moved", "t-a"));
+    expect((await listChildFolders(parent.id)).map((folder) => folder.id)).toEqual(order.map((entry) => entry.id));
+  });
+
   it("reorders collections within their own workspace only", async () => {
     const a = await createFolderRow("A");
     const b = await createFolderRow("B");
@@ -198,7 +212,7 @@ describe(`moving among ${SIBLINGS} siblings`, () => {
     ["one from another folder into the middle", (ids: string[]) => ({ moved: "stranger", before: ids[700], across: true })],
   ] as const;
 
-  it.each(cases)("folders: %s, numbered with one statement", async (_, pick) => {
+  it.each(cases)("folders: %s, in one host call", async (_, pick) => {
     await createFolderRow("Parent").then((parent) => host.sqlite(`UPDATE collections SET id = 'parent' WHERE id = '${parent.id}'`));
     await createFolderRow("Elsewhere").then((other) => host.sqlite(`UPDATE collections SET id = 'elsewhere' WHERE id = '${other.id}'`));
     const ids = seedSiblings("folders", "parent", SIBLINGS, "s-");
@@ -209,8 +223,8 @@ describe(`moving among ${SIBLINGS} siblings`, () => {
 
     const stop = host.recordCalls();
     const order = await moveFolderRow(moved, "parent", before);
-    const writes = stop().filter((call) => call.cmd === "plugin:sql|execute" && !/^(BEGIN|COMMIT)$/.test(call.query ?? ""));
-    expect(writes).toHaveLength(1);
+    // However many siblings: one host call, the statement that moves and numbers them.
+    expect(stop().map((call) => call.cmd)).toEqual(["plugin:sql|select"]);
 
     expect(order).toEqual(want.map((id, index) => ({ id, parent_id: "parent", sort_order: (index + 1) * 1000 })));
     const stored = host.sqlite("SELECT id, parent_id, sort_order, updated_at FROM collections WHERE parent_id = 'parent' ORDER BY sort_order");
@@ -223,7 +237,7 @@ describe(`moving among ${SIBLINGS} siblings`, () => {
     );
   });
 
-  it.each(cases)("requests: %s, numbered with one statement", async (_, pick) => {
+  it.each(cases)("requests: %s, in one host call", async (_, pick) => {
     const folder = await createFolderRow("Folder");
     const other = await createFolderRow("Other");
     const ids = seedSiblings("requests", folder.id, SIBLINGS, "r-");
@@ -233,8 +247,8 @@ describe(`moving among ${SIBLINGS} siblings`, () => {
 
     const stop = host.recordCalls();
     const order = await moveRequestRow(moved, folder.id, before);
-    const writes = stop().filter((call) => call.cmd === "plugin:sql|execute" && !/^(BEGIN|COMMIT)$/.test(call.query ?? ""));
-    expect(writes).toHaveLength(1);
+    // However many siblings: one host call, the statement that moves and numbers them.
+    expect(stop().map((call) => call.cmd)).toEqual(["plugin:sql|select"]);
 
     expect(order).toEqual(want.map((id, index) => ({ id, collection_id: folder.id, sort_order: (index + 1) * 1000 })));
     expect((await listFolderRequests(folder.id)).map((request) => [request.id, request.sort_order])).toEqual(order.map((entry) => [entry.id, entry.sort_order]));

@@ -2,9 +2,7 @@ import type { SqlDatabase } from "../host";
 import { emptyScripts, newId, type FolderRecord, type FolderSettings, type RequestAuth } from "../model";
 import { getDb, withTransaction } from "./connection";
 import { DEFAULT_WORKSPACE_ID } from "./constants";
-import { placeBefore, renumberSiblingsSql, type SiblingOrder } from "./ordering";
-
-const RENUMBER_FOLDERS_SQL = renumberSiblingsSql("collections", "parent_id");
+import { inSortOrder, moveAmongSiblingsSql, type SiblingOrder } from "./ordering";
 
 export async function listFolders(workspaceId: string = DEFAULT_WORKSPACE_ID): Promise<FolderRecord[]> {
   const db = await getDb();
@@ -60,24 +58,17 @@ export async function listChildFolders(parentId: string | null, excludeId?: stri
   return listChildFoldersOn(await getDb(), parentId, excludeId, workspaceId);
 }
 
-// `columns` "id": a move needs only the siblings' order.
-async function listChildFoldersOn<Row extends { id: string } = FolderRecord>(
-  db: SqlDatabase,
-  parentId: string | null,
-  excludeId?: string | null,
-  workspaceId?: string,
-  columns: "*" | "id" = "*",
-): Promise<Row[]> {
-  let rows: Row[];
+async function listChildFoldersOn(db: SqlDatabase, parentId: string | null, excludeId?: string | null, workspaceId?: string): Promise<FolderRecord[]> {
+  let rows: FolderRecord[];
   if (parentId !== null) {
-    rows = await db.select<Row>(`SELECT ${columns} FROM collections WHERE parent_id = ? ORDER BY sort_order ASC, created_at ASC`, [parentId]);
+    rows = await db.select<FolderRecord>("SELECT * FROM collections WHERE parent_id = ? ORDER BY sort_order ASC, created_at ASC", [parentId]);
   } else if (workspaceId !== undefined) {
-    rows = await db.select<Row>(
-      `SELECT ${columns} FROM collections WHERE parent_id IS NULL AND workspace_id = ? ORDER BY sort_order ASC, created_at ASC`,
+    rows = await db.select<FolderRecord>(
+      "SELECT * FROM collections WHERE parent_id IS NULL AND workspace_id = ? ORDER BY sort_order ASC, created_at ASC",
       [workspaceId],
     );
   } else {
-    rows = await db.select<Row>(`SELECT ${columns} FROM collections WHERE parent_id IS NULL ORDER BY sort_order ASC, created_at ASC`);
+    rows = await db.select<FolderRecord>("SELECT * FROM collections WHERE parent_id IS NULL ORDER BY sort_order ASC, created_at ASC");
   }
   return excludeId == null ? rows : rows.filter((row) => row.id !== excludeId);
 }
@@ -109,9 +100,16 @@ async function listDescendantFolderIdsOn(db: SqlDatabase, folderId: string): Pro
 
 // Every folder below one, in one statement however deep the subtree; UNION
 // (not UNION ALL) ends on cyclic parent links.
-const IS_BELOW_SQL =
-  "WITH RECURSIVE below(id) AS (SELECT id FROM collections WHERE parent_id = ? UNION SELECT c.id FROM collections AS c JOIN below AS b ON c.parent_id = b.id) " +
-  "SELECT 1 AS found FROM below WHERE id = ? LIMIT 1";
+const BELOW_CTE = "below(id) AS (SELECT id FROM collections WHERE parent_id = ?1 UNION SELECT c.id FROM collections AS c JOIN below AS b ON c.parent_id = b.id)";
+const IS_BELOW_SQL = `WITH RECURSIVE ${BELOW_CTE} SELECT 1 AS found FROM below WHERE id = ?2 LIMIT 1`;
+
+// Collections (no parent) are siblings within their own workspace only; a
+// move under one of the folder's own descendants is refused.
+export const MOVE_FOLDER_SQL = moveAmongSiblingsSql("collections", "parent_id", {
+  extraCtes: `${BELOW_CTE}, `,
+  sameSiblings: " AND (?2 IS NOT NULL OR s.workspace_id = moved.workspace_id)",
+  refuse: "EXISTS (SELECT 1 FROM below WHERE id = ?2)",
+});
 
 async function isBelow(db: SqlDatabase, candidateId: string, folderId: string): Promise<boolean> {
   return (await db.select(IS_BELOW_SQL, [folderId, candidateId])).length > 0;
@@ -122,24 +120,18 @@ export type FolderOrder = SiblingOrder<"parent_id">;
 /**
  * Moves a folder under a new parent (null: among the collections of its own
  * workspace), before the sibling `beforeId` or last, and renumbers the
- * parent's children with one statement; all in one transaction. Gives the
- * parent's new order.
+ * parent's children, all in one statement. Gives the parent's new order.
  */
 export async function moveFolderRow(folderId: string, newParentId: string | null, beforeId: string | null): Promise<FolderOrder[]> {
-  return withTransaction(async (db) => {
-    const now = Date.now();
-    if (newParentId === folderId) throw new Error("Cannot move a folder into itself");
-    if (newParentId !== null && (await isBelow(db, newParentId, folderId))) {
-      throw new Error("Cannot move a folder into its descendant");
-    }
-    const found = await db.select<FolderRecord>("SELECT * FROM collections WHERE id = ?", [folderId]);
-    if (found.length === 0) throw new Error("Folder not found");
-    const folder = found[0];
-    const siblings = await listChildFoldersOn<{ id: string }>(db, newParentId, folderId, newParentId === null ? folder.workspace_id : undefined, "id");
-    const ids = placeBefore(siblings, folder, beforeId).map((child) => child.id);
-    await db.execute(RENUMBER_FOLDERS_SQL, [folderId, newParentId, now, JSON.stringify(ids)]);
-    return ids.map((id, index) => ({ id, parent_id: newParentId, sort_order: (index + 1) * 1000 }));
-  });
+  if (newParentId === folderId) throw new Error("Cannot move a folder into itself");
+  const db = await getDb();
+  const rows = await db.select<{ id: string; sort_order: number }>(MOVE_FOLDER_SQL, [folderId, newParentId, beforeId, Date.now()]);
+  if (rows.length === 0) {
+    // Nothing was written; only now ask which refusal it was.
+    if (newParentId !== null && (await isBelow(db, newParentId, folderId))) throw new Error("Cannot move a folder into its descendant");
+    throw new Error("Folder not found");
+  }
+  return inSortOrder(rows).map(({ id, sort_order }) => ({ id, parent_id: newParentId, sort_order }));
 }
 
 /**

@@ -11,9 +11,9 @@ import {
   type RequestRecord,
   type ScriptSet,
 } from "../model";
-import { getDb, hasColumn, withTransaction } from "./connection";
+import { getDb, hasColumn } from "./connection";
 import { DEFAULT_WORKSPACE_ID } from "./constants";
-import { placeBefore, renumberSiblingsSql, type SiblingOrder } from "./ordering";
+import { inSortOrder, moveAmongSiblingsSql, type SiblingOrder } from "./ordering";
 
 /** The row a draft is stored as. */
 export function draftToRequestRow(draft: RequestDraft, folderId?: string | null): RequestRecord {
@@ -124,17 +124,11 @@ export async function listFolderRequests(folderId: string | null, excludeId?: st
   return listFolderRequestsOn(await getDb(), folderId, excludeId);
 }
 
-// `columns` "id": a move needs only the siblings' order, not their bodies.
-async function listFolderRequestsOn<Row extends { id: string } = RequestRecord>(
-  db: SqlDatabase,
-  folderId: string | null,
-  excludeId?: string | null,
-  columns: "*" | "id" = "*",
-): Promise<Row[]> {
+async function listFolderRequestsOn(db: SqlDatabase, folderId: string | null, excludeId?: string | null): Promise<RequestRecord[]> {
   const rows =
     folderId === null
-      ? await db.select<Row>(`SELECT ${columns} FROM requests WHERE collection_id IS NULL ORDER BY sort_order ASC, created_at ASC`)
-      : await db.select<Row>(`SELECT ${columns} FROM requests WHERE collection_id = ? ORDER BY sort_order ASC, created_at ASC`, [folderId]);
+      ? await db.select<RequestRecord>("SELECT * FROM requests WHERE collection_id IS NULL ORDER BY sort_order ASC, created_at ASC")
+      : await db.select<RequestRecord>("SELECT * FROM requests WHERE collection_id = ? ORDER BY sort_order ASC, created_at ASC", [folderId]);
   return excludeId == null ? rows : rows.filter((row) => row.id !== excludeId);
 }
 
@@ -273,21 +267,16 @@ export async function duplicateRequestRow(requestId: string): Promise<RequestRec
 
 export type RequestOrder = SiblingOrder<"collection_id">;
 
-const RENUMBER_REQUESTS_SQL = renumberSiblingsSql("requests", "collection_id");
+const MOVE_REQUEST_SQL = moveAmongSiblingsSql("requests", "collection_id");
 
 /**
  * Moves a request into a folder (or out of every folder, for null), before
- * the sibling `beforeId` or last, and renumbers that folder's requests with
- * one statement; all in one transaction. Gives the folder's new order.
+ * the sibling `beforeId` or last, and renumbers that folder's requests, all
+ * in one statement. Gives the folder's new order.
  */
 export async function moveRequestRow(requestId: string, targetFolderId: string | null, beforeId: string | null): Promise<RequestOrder[]> {
-  return withTransaction(async (db) => {
-    const now = Date.now();
-    const found = await db.select<RequestRecord>("SELECT * FROM requests WHERE id = ?", [requestId]);
-    if (found.length === 0) throw new Error("Request not found");
-    const siblings = await listFolderRequestsOn<{ id: string }>(db, targetFolderId, requestId, "id");
-    const ids = placeBefore(siblings, found[0], beforeId).map((request) => request.id);
-    await db.execute(RENUMBER_REQUESTS_SQL, [requestId, targetFolderId, now, JSON.stringify(ids)]);
-    return ids.map((id, index) => ({ id, collection_id: targetFolderId, sort_order: (index + 1) * 1000 }));
-  });
+  const db = await getDb();
+  const rows = await db.select<{ id: string; sort_order: number }>(MOVE_REQUEST_SQL, [requestId, targetFolderId, beforeId, Date.now()]);
+  if (rows.length === 0) throw new Error("Request not found");
+  return inSortOrder(rows).map(({ id, sort_order }) => ({ id, collection_id: targetFolderId, sort_order }));
 }
