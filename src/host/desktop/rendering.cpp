@@ -1,9 +1,9 @@
 #include "host/desktop/rendering.h"
 
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <string_view>
+#include <unistd.h>
 
 namespace korvane::host::desktop {
 
@@ -117,7 +117,8 @@ std::string rendering_summary()
     summary += environment("WEBKIT_DISABLE_DMABUF_RENDERER") == "1" ? " dmabuf=off" : " dmabuf=on";
     summary += gtk_opened_display_without_gl ? " gtk-gl=off" : " gtk-gl=on";
     summary += prefers_software_rendering() ? " gpu=none" : " gpu=yes";
-    summary += " js-optimise-after=" + std::string(environment(javascript_tiers[0].name).empty() ? "default" : environment(javascript_tiers[0].name));
+    auto const optimise_after = environment(javascript_tiers[0].name);
+    summary += " js-optimise-after=" + std::string(optimise_after.empty() ? "default" : optimise_after);
     return summary;
 }
 
