@@ -23,7 +23,10 @@ Beside the desktop figures, the same page's boot in Debian's chromium
 
 Goals: window shown and splash dismissed < 1 s; host + WebKit < 150 MB.
 
-Usage: bench/startup.py [--build DIR] [--runs N] [--before PATH] [--no-chromium]
+With --mappings N each run also prints, per process, the N mapped files
+(and anonymous memory) holding the most PSS.
+
+Usage: bench/startup.py [--build DIR] [--runs N] [--before PATH] [--no-chromium] [--mappings N]
 """
 
 import argparse
@@ -95,6 +98,24 @@ def memory_kib(pid):
         return None
 
 
+def pss_by_mapping(pid):
+    """PSS in KiB per mapped file (by base name) and for anonymous memory, or {} when the process is gone."""
+    totals = {}
+    name = None
+    try:
+        with open(f"/proc/{pid}/smaps") as smaps:
+            for line in smaps:
+                fields = line.split()
+                if fields and fields[0].endswith(":") and fields[0][0].isupper():
+                    if fields[0] == "Pss:":
+                        totals[name] = totals.get(name, 0) + int(fields[1])
+                else:
+                    name = os.path.basename(fields[5]) if len(fields) > 5 else "[anon]"
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
+        return {}
+    return totals
+
+
 def role(pid, host_pid):
     if pid == host_pid:
         return "host"
@@ -110,7 +131,7 @@ def role(pid, host_pid):
     return "helpers"
 
 
-def one_run(binary, display, bus_address, timeout, extra_env):
+def one_run(binary, display, bus_address, timeout, extra_env, mappings=0):
     with tempfile.TemporaryDirectory(prefix="korvane-startup-", ignore_cleanup_errors=True) as root:
         env = dict(scratch_env(root, display, bus_address), **extra_env)
         started = time.monotonic()
@@ -145,6 +166,9 @@ def one_run(binary, display, bus_address, timeout, extra_env):
             if kind and figures:
                 memory[kind][0] += figures[0]
                 memory[kind][1] += figures[1]
+            if kind in ("host", "web", "network") and mappings:
+                largest = sorted(pss_by_mapping(pid).items(), key=lambda item: -item[1])[:mappings]
+                print(f"    {kind} PSS by mapping (MB): " + ", ".join(f"{name} {mb(kib):.1f}" for name, kib in largest))
         process.send_signal(signal.SIGTERM)
         try:
             code = process.wait(timeout=30)
@@ -166,6 +190,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=60)
     parser.add_argument("--before", help="another build of korvane to run in turns with this one")
     parser.add_argument("--no-chromium", action="store_true")
+    parser.add_argument("--mappings", type=int, default=0, metavar="N",
+                        help="also print each process's N largest mappings by PSS")
     options = parser.parse_args()
     binary = os.path.abspath(os.path.join(options.build, "korvane"))
     builds = [("this build", binary)]
@@ -184,7 +210,7 @@ def main():
             header()
             for run in range(1, options.runs + 1):
                 for name, path in builds:
-                    row = one_run(path, display, bus_address, options.timeout, extra_env)
+                    row = one_run(path, display, bus_address, options.timeout, extra_env, options.mappings)
                     rows[name].append(row)
                     print_row(f"{run} {name}", row)
             for name, _ in builds:
