@@ -3,13 +3,10 @@
 #include "services/fs/scope.h"
 #include "support/paths/app_paths.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -167,17 +164,6 @@ public:
         (void)!::write(m_fd.get(), record.data(), record.size());
     }
 
-    // Records in one write, so the lock is held for one call.
-    void append_all(std::vector<std::pair<char, std::string>> const& records)
-    {
-        std::string text;
-        for (auto const& [kind, path] : records) {
-            text += kind + path;
-            text.push_back('\0');
-        }
-        (void)!::write(m_fd.get(), text.data(), text.size());
-    }
-
     off_t size() const
     {
         struct stat info {};
@@ -226,61 +212,6 @@ private:
     Descriptor m_fd;
 };
 
-// Records of threads writing side by side reach the journal together: one
-// thread appends all that are waiting under one lock of the journal while the
-// others wait for it. Every record is in the journal before its thread goes
-// on, and a batch of writes takes the lock a few times rather than twice per
-// file (the lock's hand-offs, not the writes, were what a batch waited on).
-class JournalRecords {
-public:
-    void record(char kind, std::string path)
-    {
-        std::unique_lock lock(m_mutex);
-        auto const ticket = ++m_queued;
-        m_pending.emplace_back(kind, std::move(path));
-        while (m_written < ticket) {
-            if (m_appending) {
-                m_appended.wait(lock);
-                continue;
-            }
-            m_appending = true;
-            auto records = std::exchange(m_pending, {});
-            auto const last = m_queued;
-            lock.unlock();
-            append(records);
-            lock.lock();
-            m_appending = false;
-            m_written = last;
-            m_appended.notify_all();
-        }
-    }
-
-private:
-    static void append(std::vector<std::pair<char, std::string>> const& records)
-    {
-        bool const makes = std::any_of(records.begin(), records.end(), [](auto const& record) { return record.first == '+'; });
-        Journal journal(makes ? Journal::Creation::Create : Journal::Creation::ExistingOnly);
-        if (!journal.is_open())
-            return;
-        journal.append_all(records);
-        if (journal.size() > journal_compaction_size)
-            journal.rewrite(journal.unfinished());
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_appended;
-    std::vector<std::pair<char, std::string>> m_pending;
-    std::uint64_t m_queued = 0;
-    std::uint64_t m_written = 0;
-    bool m_appending = false;
-};
-
-JournalRecords& journal_records()
-{
-    static JournalRecords records;
-    return records;
-}
-
 }
 
 Result<TemporaryFile> create_temporary_file(Location const& target)
@@ -307,7 +238,8 @@ Result<TemporaryFile> create_temporary_file(Location const& target)
         if (::fstat(fd.get(), &opened) != 0 || ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !is_same_file(opened, named))
             continue;
         auto path = join(folder_part(target.path), name);
-        journal_records().record('+', path);
+        if (Journal journal(Journal::Creation::Create); journal.is_open())
+            journal.append('+', path);
         return TemporaryFile { std::move(fd), std::move(name), std::move(path) };
     }
     return Err { errno_text(EEXIST) };
@@ -315,7 +247,12 @@ Result<TemporaryFile> create_temporary_file(Location const& target)
 
 void forget_temporary_file(TemporaryFile& file)
 {
-    journal_records().record('-', file.path);
+    Journal journal(Journal::Creation::ExistingOnly);
+    if (!journal.is_open())
+        return;
+    journal.append('-', file.path);
+    if (journal.size() > journal_compaction_size)
+        journal.rewrite(journal.unfinished());
 }
 
 void discard_temporary_file(Location const& target, TemporaryFile& file)
