@@ -1,5 +1,7 @@
 #include "support/json/message.h"
 
+#include "support/json/event_parser.h"
+
 namespace korvane::json {
 
 namespace {
@@ -9,27 +11,26 @@ namespace {
 // its levels are counted until it closes. The library's builder keeps a
 // pointer per open level, eight bytes per `[` of the text, before anything
 // could refuse it; this one keeps at most the bound's worth.
-class BoundedBuilder {
+class BoundedBuilder final : public Events {
 public:
     explicit BoundedBuilder(Message& message)
         : m_message(message)
     {
     }
 
-    bool null() { return add(Json(nullptr)); }
-    bool boolean(bool value) { return add(Json(value)); }
-    bool number_integer(Json::number_integer_t value) { return add(Json(value)); }
-    bool number_unsigned(Json::number_unsigned_t value) { return add(Json(value)); }
-    bool number_float(Json::number_float_t value, Json::string_t const&) { return add(Json(value)); }
-    bool string(Json::string_t& value) { return add(Json(std::move(value))); }
-    bool binary(Json::binary_t& value) { return add(Json(std::move(value))); }
+    bool null() override { return add(Json(nullptr)); }
+    bool boolean(bool value) override { return add(Json(value)); }
+    bool number_integer(std::int64_t value) override { return add(Json(value)); }
+    bool number_unsigned(std::uint64_t value) override { return add(Json(value)); }
+    bool number_float(double value) override { return add(Json(value)); }
+    bool string(std::string& value) override { return add(Json(std::move(value))); }
 
-    bool start_object(std::size_t) { return open(Json::object()); }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Json::array()); }
-    bool end_array() { return close(); }
+    bool start_object() override { return open(Json::object()); }
+    bool end_object() override { return close(); }
+    bool start_array() override { return open(Json::array()); }
+    bool end_array() override { return close(); }
 
-    bool key(Json::string_t& name)
+    bool key(std::string& name) override
     {
         if (m_skipped_levels > 0)
             return true;
@@ -39,14 +40,6 @@ public:
         m_key = std::move(name);
         return true;
     }
-
-    bool parse_error(std::size_t, std::string const&, Json::exception const&)
-    {
-        m_failed = true;
-        return false;
-    }
-
-    bool failed() const { return m_failed; }
 
 private:
     bool add(Json value)
@@ -102,7 +95,6 @@ private:
     std::size_t m_skipped_levels = 0;
     std::string m_key;
     std::string m_member;
-    bool m_failed = false;
 };
 
 }
@@ -116,7 +108,7 @@ Message parse_message(std::string_view text)
 {
     Message message;
     BoundedBuilder builder(message);
-    bool const parsed = Json::sax_parse(text.begin(), text.end(), &builder) && !builder.failed();
+    bool const parsed = parse_events(text, builder);
     if (!parsed || !message.members.is_object()) {
         message.members = Json(Json::value_t::discarded);
         message.too_deep.clear();

@@ -2,7 +2,7 @@ import { useEffect, useState, type DragEvent } from "react";
 import { confirmCollectionImport, MAX_IMPORT_FILE_BYTES, tooLargeFileMessage, type ImportStrategy } from "../../foundation/collections";
 import { Button, cn, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../../foundation/kit";
 import { useAppDispatch, useAppSelector } from "../../foundation/store";
-import { detectFormatId, findExistingCollection, previewImport } from "./pipeline";
+import { findExistingCollection, previewImport } from "./pipeline";
 import { pickCollectionFile, rejectionText } from "./readPickedFile";
 import type { ImportPreview } from "./types";
 
@@ -22,8 +22,9 @@ const STRATEGIES: Array<{ id: ImportStrategy; label: string }> = [
 
 const WARNINGS_SHOWN = 5;
 
+// The format is detected within the preview, which reads the text once.
 function analyse(content: string, filename: string | null): ImportPreview {
-  return previewImport(content, filename, detectFormatId(content, filename));
+  return previewImport(content, filename);
 }
 
 export function ImportCollectionDialog({ open, onOpenChange, initialContent, initialFilename }: ImportCollectionDialogProps) {

@@ -16,22 +16,53 @@ export function textOf(value: unknown): string {
   return typeof value === "string" ? value : "";
 }
 
+type Reading = { value: unknown } | { failure: unknown };
+
+// The first text read within `readingOnce`, the file's: the detection of
+// every format, the validation and the parse all read it. Texts read from
+// inside the file (a body, GraphQL variables) are not kept.
+let shared: { text: string; reading: Reading } | null = null;
+let sharing = 0;
+
+/**
+ * Runs `work` with the file's text parsed once: the readers below give the
+ * same value for it until `work` returns. The value is only looked at, never
+ * changed, by those who share it.
+ */
+export function readingOnce<T>(work: () => T): T {
+  sharing += 1;
+  try {
+    return work();
+  } finally {
+    sharing -= 1;
+    if (sharing === 0) shared = null;
+  }
+}
+
+function read(text: string): Reading {
+  if (shared !== null && shared.text === text) return shared.reading;
+  let reading: Reading;
+  try {
+    reading = { value: JSON.parse(text) };
+  } catch (failure) {
+    reading = { failure };
+  }
+  if (sharing > 0 && shared === null) shared = { text, reading };
+  return reading;
+}
+
 /** The JSON value of a file's text; throws "Invalid JSON: " with the reader's message. */
 export function parseImportJson(text: string): unknown {
-  try {
-    return JSON.parse(text);
-  } catch (reason) {
-    throw new Error(`Invalid JSON: ${reason instanceof Error ? reason.message : String(reason)}`);
-  }
+  const reading = read(text);
+  if ("value" in reading) return reading.value;
+  const reason = reading.failure;
+  throw new Error(`Invalid JSON: ${reason instanceof Error ? reason.message : String(reason)}`);
 }
 
 /** Like `parseImportJson`, but nothing for a text that is not JSON. */
 export function tryParseJson(text: string): { value: unknown } | null {
-  try {
-    return { value: JSON.parse(text) };
-  } catch {
-    return null;
-  }
+  const reading = read(text);
+  return "value" in reading ? { value: reading.value } : null;
 }
 
 /** A member that must be a list when present; `what` names it in the failure. */

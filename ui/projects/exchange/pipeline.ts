@@ -1,6 +1,7 @@
 import { childFolderNames } from "../../foundation/db";
 import { formFieldFilePaths, type FolderRecord, type GraphFolder } from "../../foundation/model";
 import { formatRegistry } from "./formats";
+import { readingOnce } from "./json";
 import type { ExportInput, ImportPreview, ImportResult } from "./types";
 
 export const UNSUPPORTED_FORMAT = {
@@ -39,8 +40,12 @@ function sideEffects(result: ImportResult): Pick<ImportPreview, "scriptRequestCo
   return { scriptRequestCount, localFiles: [...files] };
 }
 
-/** What a file holds, or why it cannot be imported; never throws. */
+/** What a file holds, or why it cannot be imported; never throws. The text is parsed once. */
 export function previewImport(text: string, filename?: string | null, formatId?: string | null): ImportPreview {
+  return readingOnce(() => previewOnce(text, filename, formatId));
+}
+
+function previewOnce(text: string, filename?: string | null, formatId?: string | null): ImportPreview {
   const importer = formatId ? formatRegistry.getImporter(formatId) : formatRegistry.detectImporter(text, filename);
   if (!importer) return failed("unknown", "Unknown", [UNSUPPORTED_FORMAT]);
   let issues;

@@ -1,12 +1,35 @@
 import { GitNativeError, normalizePosix, serializeJson } from "../format";
-import { isMissingFailure, type GitNativeFs } from "../fs";
+import { isMissingFailure, type GitNativeFs, type NativeDirEntry } from "../fs";
 
 /**
  * Folders below a root already found to be plain folders (no link) during
  * one write of many files, so each is looked at once per write, not once per
- * file.
+ * file. With `listings`, a folder's children are looked at in one listing of
+ * the folder rather than one by one.
  */
-export type CheckedFolders = Set<string>;
+export type CheckedFolders = Set<string> & { listings?: Map<string, Map<string, NativeDirEntry> | null> };
+
+/** Checked folders that list a folder once to look at all of its children. */
+export function checkedFoldersByListing(): CheckedFolders {
+  return Object.assign(new Set<string>(), { listings: new Map<string, Map<string, NativeDirEntry> | null>() });
+}
+
+// The children of a checked folder by name; null when it cannot be listed,
+// and each child is then looked at on its own.
+async function listingOf(fs: GitNativeFs, folder: string, checked: CheckedFolders): Promise<Map<string, NativeDirEntry> | null> {
+  const listings = checked.listings;
+  if (!listings) return null;
+  let listing = listings.get(folder);
+  if (listing === undefined) {
+    try {
+      listing = new Map((await fs.readDir(folder)).map((entry) => [entry.name, entry]));
+    } catch {
+      listing = null;
+    }
+    listings.set(folder, listing);
+  }
+  return listing;
+}
 
 /**
  * Makes a folder of the workspace folder `root` (with its missing ancestors),
@@ -26,14 +49,19 @@ export async function ensureFolder(fs: GitNativeFs, root: string, folder: string
   let current = base;
   let missing = false;
   for (const segment of target.slice(base.length + 1).split("/")) {
+    const parent = current;
     current = `${current}/${segment}`;
     if (checked.has(current)) continue;
     if (!missing) {
-      let kind;
-      try {
-        kind = await fs.lstat(current);
-      } catch (failure) {
-        if (!isMissingFailure(failure)) throw failure;
+      let kind: { isSymlink: boolean } | undefined;
+      const listing = await listingOf(fs, parent, checked);
+      if (listing) kind = listing.get(segment);
+      else {
+        try {
+          kind = await fs.lstat(current);
+        } catch (failure) {
+          if (!isMissingFailure(failure)) throw failure;
+        }
       }
       if (kind?.isSymlink) throw escapes();
       if (kind) {
@@ -44,6 +72,9 @@ export async function ensureFolder(fs: GitNativeFs, root: string, folder: string
     }
     try {
       await fs.mkdir(current);
+      // What was just made holds nothing yet.
+      checked.listings?.get(parent)?.set(segment, { name: segment, isDirectory: true, isSymlink: false });
+      checked.listings?.set(current, new Map());
     } catch (failure) {
       if (!String(failure).startsWith("EEXIST:")) throw failure;
       // Made by someone else meanwhile: looked at like any folder found.

@@ -31,6 +31,15 @@ import type { EnvironmentNode, FolderNode, RequestNode, WorkspaceGraph } from ".
 const isPlainDirectory = (entry: NativeDirEntry) => entry.isDirectory && !entry.isSymlink;
 const isPlainFile = (entry: NativeDirEntry) => !entry.isDirectory && !entry.isSymlink;
 
+/** A folder as listed: which of its files the reader takes, and the folders below it. */
+interface FolderListing {
+  relative: string;
+  fallbackName: string;
+  hasMeta: boolean;
+  requestNames: string[];
+  folders: FolderListing[];
+}
+
 class Reader {
   constructor(
     private readonly fs: GitNativeFs,
@@ -46,7 +55,8 @@ class Reader {
     return parseJson(await this.fs.readFile(path), path);
   }
 
-  async folder(relative: string, fallbackName: string): Promise<FolderNode> {
+  // Lists a folder and every folder below it; nothing is read yet.
+  async listing(relative: string, fallbackName: string): Promise<FolderListing> {
     const entries = await this.fs.readDir(this.path(relative));
     const hasMeta = entries.some((entry) => entry.name === FOLDER_META_FILE && isPlainFile(entry));
     const requestNames: string[] = [];
@@ -56,27 +66,48 @@ class Reader {
       if (entry.isDirectory) folderNames.push(entry.name);
       else if (entry.name !== FOLDER_META_FILE && entry.name.toLowerCase().endsWith(REQUEST_EXT)) requestNames.push(entry.name);
     }
-    // The folder's files in one read: the settings file first, then the requests.
-    const metaPath = `${relative}/${FOLDER_META_FILE}`;
-    const relativePaths = [...(hasMeta ? [metaPath] : []), ...requestNames.map((name) => `${relative}/${name}`)];
-    const texts = await this.fs.readFiles(relativePaths.map((path) => this.path(path)));
-    let meta: ZelkFolderMeta = {};
-    if (hasMeta) {
-      const value = parseJson(texts.shift()!, this.path(metaPath));
-      meta = validateDocument(zelkFolderMetaSchema, value === null ? {} : value, metaPath);
-    }
-    const requests = requestNames.map((name, index) => this.request(relative, name, parseJson(texts[index]!, this.path(`${relative}/${name}`))));
-    const folders: FolderNode[] = [];
-    for (const name of folderNames) folders.push(await this.folder(`${relative}/${name}`, name));
-    return {
-      id: meta.id ? meta.id : createUid("fld"),
-      name: meta.name ?? fallbackName,
-      relativePath: relative,
-      seq: meta.seq ?? 0,
-      meta: meta,
-      folders: bySeqThenName(folders, (folder) => folder.seq, (folder) => folder.name),
-      requests: bySeqThenName(requests, (node) => node.request.seq, (node) => node.name),
+    const folders: FolderListing[] = [];
+    for (const name of folderNames) folders.push(await this.listing(`${relative}/${name}`, name));
+    return { relative, fallbackName, hasMeta, requestNames, folders };
+  }
+
+  // Each folder's settings file, then its requests, then the folders below it.
+  filesOf(listing: FolderListing, into: string[] = []): string[] {
+    if (listing.hasMeta) into.push(`${listing.relative}/${FOLDER_META_FILE}`);
+    for (const name of listing.requestNames) into.push(`${listing.relative}/${name}`);
+    for (const folder of listing.folders) this.filesOf(folder, into);
+    return into;
+  }
+
+  /**
+   * Reads a folder tree whole. The files of all its folders are read in a
+   * few host calls, a few hundred files each, and checked in the order
+   * `filesOf` gives, so the first invalid document is the one met first.
+   */
+  async folder(relative: string, fallbackName: string): Promise<FolderNode> {
+    const listing = await this.listing(relative, fallbackName);
+    const texts = await this.fs.readFiles(this.filesOf(listing).map((path) => this.path(path)));
+    let next = 0;
+    const build = (folder: FolderListing): FolderNode => {
+      let meta: ZelkFolderMeta = {};
+      if (folder.hasMeta) {
+        const metaPath = `${folder.relative}/${FOLDER_META_FILE}`;
+        const value = parseJson(texts[next++]!, this.path(metaPath));
+        meta = validateDocument(zelkFolderMetaSchema, value === null ? {} : value, metaPath);
+      }
+      const requests = folder.requestNames.map((name) => this.request(folder.relative, name, parseJson(texts[next++]!, this.path(`${folder.relative}/${name}`))));
+      const folders = folder.folders.map(build);
+      return {
+        id: meta.id ? meta.id : createUid("fld"),
+        name: meta.name ?? folder.fallbackName,
+        relativePath: folder.relative,
+        seq: meta.seq ?? 0,
+        meta: meta,
+        folders: bySeqThenName(folders, (node) => node.seq, (node) => node.name),
+        requests: bySeqThenName(requests, (node) => node.request.seq, (node) => node.name),
+      };
     };
+    return build(listing);
   }
 
   request(folder: string, fileName: string, value: unknown): RequestNode {

@@ -16,7 +16,7 @@ import {
   type ZelkRequest,
 } from "../format";
 import type { GitNativeFs } from "../fs";
-import { atomicWriteFiles, ensureFolder, type CheckedFolders } from "./atomicWrite";
+import { atomicWriteFiles, checkedFoldersByListing, ensureFolder, type CheckedFolders } from "./atomicWrite";
 import type { EnvironmentNode, FolderNode, WorkspaceGraph } from "./graph";
 
 export interface SerializeOptions {
@@ -80,7 +80,7 @@ const secretRecord = (variable: ZelkKv): JsonObject => {
 // writes many files side by side and each folder is checked once.
 class Writer {
   readonly files: Array<{ path: string; text: string }> = [];
-  readonly checked: CheckedFolders = new Set();
+  readonly checked: CheckedFolders = checkedFoldersByListing();
 
   constructor(
     private readonly fs: GitNativeFs,
