@@ -39,6 +39,8 @@ describe("the changes view", () => {
 
     const box = page.getByRole("textbox", { name: "Commit message" });
     await box.fill("Add the korvane workspace");
+    // The shortcut commits only once staging has let go of git.
+    await page.getByRole("button", { name: /^Commit Changes \(\d+\)$/ }).click({ trial: true });
     await box.press("Control+Enter");
     await page.getByText("Nothing to commit", { exact: true }).waitFor();
     expect(await box.inputValue()).toBe("");

@@ -108,6 +108,8 @@ describe("a merge conflict", () => {
 
   it("commits the merge with both parents once nothing is in conflict", async () => {
     await page.getByRole("alert").waitFor({ state: "detached" });
+    // The shortcut commits only once the last command has let go of git.
+    await page.getByRole("button", { name: "Commit Changes (3)" }).click({ trial: true });
     await page.getByRole("textbox", { name: "Commit message" }).press("Control+Enter");
     await page.getByText("No staged changes", { exact: true }).waitFor();
     expect(cli(merge, ["log", "-1", "--format=%s|%P"]).trim()).toBe(`Merge feature|${blob(merge, "main~1")} ${blob(merge, "feature")}`);
