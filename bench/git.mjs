@@ -48,7 +48,7 @@ globalThis.fetch = async (input, init) => {
 const root = fileURLToPath(new URL("..", import.meta.url));
 const { module: git } = await runnerImport(`${root}ui/projects/git/index.ts`, { root, configFile: false, logLevel: "error" });
 const operations = git.getGitOperations();
-const run = promisify(execFile);
+const runChild = promisify(execFile);
 const cli = (dir, ...args) => execFileSync("git", ["-C", dir, ...args], { encoding: "utf8", maxBuffer: 1 << 26 });
 const time = async (work) => {
   const start = performance.now();
@@ -121,7 +121,7 @@ try {
         const peer = join(host.home, `cli-fetch-${megabytes}-${run}`);
         execFileSync("git", ["init", "-q", peer]);
         // Not a synchronous child: the git server answers from this process.
-        theirsFetch.push(await time(() => run("git", ["-C", peer, "fetch", "-q", url, "main"])));
+        theirsFetch.push(await time(() => runChild("git", ["-C", peer, "fetch", "-q", url, "main"])));
         rmSync(dir, { recursive: true, force: true });
         rmSync(peer, { recursive: true, force: true });
       }
