@@ -7,12 +7,13 @@
 // Run from the repository root after building the host:
 //   node bench/git.mjs [runs] [megabytes…]   (default 5 runs, fetches of 50 and 10 MB;
 //                                             KORVANE_BINARY picks another host)
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
 import { runnerImport } from "vite";
 import { startGitServer } from "../e2e/support/git-server.mjs";
 import { startServeHost } from "../e2e/support/host.mjs";
@@ -47,6 +48,7 @@ globalThis.fetch = async (input, init) => {
 const root = fileURLToPath(new URL("..", import.meta.url));
 const { module: git } = await runnerImport(`${root}ui/projects/git/index.ts`, { root, configFile: false, logLevel: "error" });
 const operations = git.getGitOperations();
+const runChild = promisify(execFile);
 const cli = (dir, ...args) => execFileSync("git", ["-C", dir, ...args], { encoding: "utf8", maxBuffer: 1 << 26 });
 const time = async (work) => {
   const start = performance.now();
@@ -118,7 +120,8 @@ try {
         }
         const peer = join(host.home, `cli-fetch-${megabytes}-${run}`);
         execFileSync("git", ["init", "-q", peer]);
-        theirsFetch.push(await time(async () => cli(peer, "fetch", "-q", url, "main")));
+        // Not a synchronous child: the git server answers from this process.
+        theirsFetch.push(await time(() => runChild("git", ["-C", peer, "fetch", "-q", url, "main"])));
         rmSync(dir, { recursive: true, force: true });
         rmSync(peer, { recursive: true, force: true });
       }

@@ -1,4 +1,5 @@
 #include "fixtures/fs_calls.h"
+#include "support/base64/base64.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +157,65 @@ TEST_F(Batches, a_batch_replaces_each_file_whole_and_answers_for_each_in_order)
     EXPECT_EQ(read[6], Json({ { "text", files[0]["data"] } }));
 }
 
+TEST_F(Commands, bytes_travel_as_base64_text_when_asked)
+{
+    std::string every_byte;
+    for (int value = 0; value < 256; ++value)
+        every_byte.push_back(static_cast<char>(value));
+    auto path = in_work("every-byte.bin");
+    auto as_base64 = Json { { "encoding", "base64" } };
+    EXPECT_TRUE(ok("write_file", { { "path", path }, { "data", base64::encode(every_byte) }, { "options", as_base64 } }).is_null());
+    EXPECT_EQ(read_whole_file(path), every_byte);
+    EXPECT_EQ(ok("read_file", { { "path", path }, { "options", as_base64 } }), base64::encode(every_byte));
+    // The array of numbers stays the answer of a call that does not ask.
+    EXPECT_EQ(ok("read_file", { { "path", path } }).size(), 256u);
+    write_whole_file(m_work / "empty.bin", "");
+    EXPECT_EQ(ok("read_file", { { "path", in_work("empty.bin") }, { "options", as_base64 } }), "");
+
+    struct Case {
+        char const* command;
+        Json arguments;
+        std::string expected;
+    };
+    Case const cases[] = {
+        { "write_file", { { "path", in_work("x") }, { "data", "AAA" }, { "options", as_base64 } }, "invalid args `data` for command `write_file`: Invalid padding" },
+        { "write_file", { { "path", in_work("x") }, { "data", Json::array({ 1 }) }, { "options", as_base64 } }, "invalid args `data` for command `write_file`: invalid type: sequence, expected base64 text" },
+        { "write_file", { { "path", in_work("x") }, { "data", "AA==" }, { "options", { { "encoding", "hex" } } } }, "invalid args `options` for command `write_file`: encoding: expected \"base64\", found string \"hex\"" },
+        { "read_file", { { "path", in_work("missing.bin") }, { "options", as_base64 } }, "ENOENT: No such file or directory" },
+        { "read_file", { { "path", path }, { "options", { { "encoding", 64 } } } }, "invalid args `options` for command `read_file`: encoding: expected \"base64\", found integer `64`" },
+    };
+    for (auto const& row : cases)
+        EXPECT_EQ(error(row.command, row.arguments), row.expected) << row.command << " " << row.arguments.dump();
+    EXPECT_FALSE(std::filesystem::exists(m_work / "x"));
+}
+
+TEST_F(Batches, lstat_of_many_paths_answers_what_lstat_answers_for_each)
+{
+    std::filesystem::create_directories(m_work / "folder");
+    write_whole_file(m_work / "folder/file.txt", "content");
+    write_whole_file(m_outside / "secret.txt", "secret");
+    std::filesystem::create_symlink(m_work / "folder/file.txt", m_work / "file-link");
+    std::filesystem::create_symlink(m_work / "gone", m_work / "dangling-link");
+    // A final link is described, not followed, so where it points is not checked.
+    std::filesystem::create_symlink(m_outside / "secret.txt", m_work / "outside-link");
+    ASSERT_EQ(::mkfifo(in_work("pipe").c_str(), 0600), 0);
+    std::vector<std::string> const paths = {
+        in_work("folder/file.txt"), in_work("folder"), in_work("file-link"), in_work("dangling-link"), in_work("outside-link"), in_work("pipe"),
+        in_work("missing.txt"), in_work("missing/deeper.txt"), in_work("folder/file.txt/below"), in_work("folder/file.txt"),
+    };
+    auto answer = ok("lstat_paths", { { "paths", paths } });
+    ASSERT_EQ(answer.size(), paths.size());
+    for (size_t index = 0; index < paths.size(); ++index) {
+        auto single = call("lstat", { { "path", paths[index] } });
+        auto expected = single.is_resolve() ? Json { { "info", Json::parse(single.json_text) } } : Json { { "error", Json::parse(single.json_text) } };
+        EXPECT_EQ(answer[index], expected) << paths[index];
+    }
+    EXPECT_EQ(answer[2]["info"]["isSymlink"], true);
+    EXPECT_EQ(answer[6], Json({ { "error", "ENOENT: No such file or directory" } }));
+    EXPECT_EQ(answer[8], Json({ { "error", "ENOTDIR: Not a directory" } }));
+    EXPECT_EQ(ok("lstat_paths", { { "paths", Json::array() } }), Json::array());
+}
+
 TEST_F(Batches, one_refused_or_malformed_entry_refuses_the_whole_call_before_anything_is_touched)
 {
     std::filesystem::create_directory_symlink(m_outside, m_work / "outside-link");
@@ -167,6 +227,9 @@ TEST_F(Batches, one_refused_or_malformed_entry_refuses_the_whole_call_before_any
     Json too_many = Json::array();
     for (int index = 0; index < 513; ++index)
         too_many.push_back({ { "path", in_work("n" + std::to_string(index)) }, { "data", "" } });
+    Json too_many_paths = Json::array();
+    for (int index = 0; index < 513; ++index)
+        too_many_paths.push_back(in_work("present.txt"));
 
     struct Case {
         char const* command;
@@ -188,6 +251,12 @@ TEST_F(Batches, one_refused_or_malformed_entry_refuses_the_whole_call_before_any
         { "read_text_files", read_of(in_outside("secret.txt")), "forbidden path: " + in_outside("secret.txt") },
         { "read_text_files", read_of(in_work("outside-link/secret.txt")), "forbidden path: " + in_work("outside-link/secret.txt") },
         { "read_text_files", read_of(7), "invalid args `paths` for command `read_text_files`: invalid type: integer `7`, expected a string" },
+        { "lstat_paths", read_of(in_outside("secret.txt")), "forbidden path: " + in_outside("secret.txt") },
+        { "lstat_paths", read_of(in_work("outside-link/secret.txt")), "forbidden path: " + in_work("outside-link/secret.txt") },
+        { "lstat_paths", read_of("relative.txt"), "invalid path: not an absolute path: relative.txt" },
+        { "lstat_paths", read_of(7), "invalid args `paths` for command `lstat_paths`: invalid type: integer `7`, expected a string" },
+        { "lstat_paths", { { "paths", too_many_paths } }, "invalid args `paths` for command `lstat_paths`: at most 512 entries in one call, found 513" },
+        { "lstat_paths", Json::object(), "invalid args `paths` for command `lstat_paths`: command lstat_paths missing required key paths" },
     };
     for (auto const& row : cases)
         EXPECT_EQ(error(row.command, row.arguments), row.expected) << row.command << " " << row.arguments.dump().substr(0, 300);

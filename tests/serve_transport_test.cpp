@@ -106,7 +106,7 @@ TEST(ServeTransport, rejects_malformed_and_oversized_requests_without_hanging)
     ServeProcess server;
     EXPECT_EQ(raw(server.port(), "NONSENSE\r\n\r\n").status, 400);
     EXPECT_EQ(raw(server.port(), "GET / HTTP/1.1\r\nBad Header\r\n\r\n").status, 400);
-    auto too_large = "POST /ipc/invoke HTTP/1.1\r\nHost: " + server.host() + "\r\nX-Korvane-Token: " + server.token() + "\r\nContent-Length: 70000000\r\n\r\n";
+    auto too_large = "POST /ipc/invoke HTTP/1.1\r\nHost: " + server.host() + "\r\nX-Korvane-Token: " + server.token() + "\r\nContent-Length: 210000000\r\n\r\n";
     EXPECT_EQ(raw(server.port(), too_large).status, 413);
 }
 

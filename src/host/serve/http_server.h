@@ -47,7 +47,9 @@ std::string reason_phrase(int status);
 
 struct Limits {
     std::size_t max_header_bytes = 64 * 1024;
-    std::size_t max_body_bytes = 64 * 1024 * 1024;
+    // A file's bytes travel as base64 text, a third larger: this admits the
+    // write of a 100 MB git pack.
+    std::size_t max_body_bytes = 192 * 1024 * 1024;
     // The most all request bodies being read or handled at one time may
     // hold together; a request that would go over it is refused with 503
     // before its body is read.

@@ -8,6 +8,7 @@
 #include "services/fs/scope.h"
 #include "services/fs/temporary_files.h"
 #include "services/fs/watcher.h"
+#include "support/base64/base64.h"
 #include "support/json/record_reader.h"
 #include "support/tasks/task_pool.h"
 
@@ -103,6 +104,17 @@ public:
         return value->get<std::int64_t>();
     }
 
+    Result<std::string> base64_bytes(std::string_view key) const
+    {
+        auto const* value = TRY(field(key));
+        if (!value->is_string())
+            return invalid(key, json::invalid_type(*value, "base64 text"));
+        auto decoded = base64::decode(value->get_ref<std::string const&>());
+        if (decoded.is_error())
+            return invalid(key, decoded.error());
+        return decoded.release_value();
+    }
+
     // Bytes as the bridge carries them: an array of numbers 0 to 255.
     Result<std::string> bytes(std::string_view key) const
     {
@@ -128,6 +140,20 @@ public:
         if (!value.is_object())
             return invalid("options", json::invalid_type(value, "struct options"));
         return value;
+    }
+
+    // Whether the options' `encoding` is "base64": bytes then travel as
+    // base64 text, a third larger than the bytes where an array of numbers
+    // is three to four times their size.
+    Result<bool> base64_asked() const
+    {
+        auto options = TRY(this->options());
+        if (!options.contains("encoding") || options.at("encoding").is_null())
+            return false;
+        auto const& value = options.at("encoding");
+        if (!value.is_string() || value.get_ref<std::string const&>() != "base64")
+            return invalid("options", "encoding: expected \"base64\", found " + json::describe_value(value));
+        return true;
     }
 
     Result<bool> flag(json::Json const& options, std::string_view key, bool fallback) const
@@ -179,8 +205,11 @@ Result<WriteOptions> read_write_options(Arguments const& arguments)
 
 Answer read_file(Arguments const& arguments)
 {
+    bool base64 = TRY(arguments.base64_asked());
     auto at = TRY(arguments.location("path", FinalLink::Follow));
-    return to_json_byte_array(TRY(read_regular_file(at)));
+    auto bytes = TRY(read_regular_file(at));
+    // Base64 text holds nothing a JSON string must escape.
+    return base64 ? "\"" + base64::encode(bytes) + "\"" : to_json_byte_array(bytes);
 }
 
 Answer read_text_file(Arguments const& arguments)
@@ -194,7 +223,7 @@ Answer read_text_file(Arguments const& arguments)
 Answer write_file(Arguments const& arguments)
 {
     auto path = TRY(arguments.path("path", FinalLink::Follow));
-    auto bytes = TRY(arguments.bytes("data"));
+    auto bytes = TRY(arguments.base64_asked()) ? TRY(arguments.base64_bytes("data")) : TRY(arguments.bytes("data"));
     auto options = TRY(read_write_options(arguments));
     TRY(write_file_atomically(TRY(locate(path.resolved)), bytes, options));
     return null_answer;
@@ -254,14 +283,21 @@ Answer write_text_files(Arguments const& arguments)
     return json::to_compact_text(answer);
 }
 
-Answer read_text_files(Arguments const& arguments)
+// The `paths` of a batch call, each checked and resolved.
+Result<std::vector<std::string>> batch_paths(Arguments const& arguments, FinalLink final_link)
 {
     std::vector<std::string> resolved;
     for (auto const* path : TRY(batch_items(arguments, "paths"))) {
         if (!path->is_string())
             return arguments.invalid("paths", json::invalid_type(*path, "a string"));
-        resolved.push_back(TRY(check_path(path->get_ref<std::string const&>(), FinalLink::Follow)).resolved);
+        resolved.push_back(TRY(check_path(path->get_ref<std::string const&>(), final_link)).resolved);
     }
+    return resolved;
+}
+
+Answer read_text_files(Arguments const& arguments)
+{
+    auto resolved = TRY(batch_paths(arguments, FinalLink::Follow));
     auto answer = json::Json::array();
     for (auto& content : read_regular_files(resolved)) {
         if (content.is_ok()) {
@@ -338,6 +374,24 @@ Answer lstat(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Keep));
     return json::to_compact_text(TRY(file_info(at)));
+}
+
+// What lstat answers for each path, in order: {"info"} or {"error"} with
+// the text lstat would fail with.
+Answer lstat_paths(Arguments const& arguments)
+{
+    auto info_of = [](std::string const& path) -> Result<json::OrderedJson> { return file_info(TRY(locate(path))); };
+    auto answer = json::OrderedJson::array();
+    for (auto const& path : TRY(batch_paths(arguments, FinalLink::Keep))) {
+        auto info = info_of(path);
+        json::OrderedJson entry;
+        if (info.is_ok())
+            entry["info"] = info.release_value();
+        else
+            entry["error"] = info.release_error();
+        answer.push_back(std::move(entry));
+    }
+    return json::to_compact_text(answer);
 }
 
 Answer readlink(Arguments const& arguments)
@@ -556,6 +610,7 @@ constexpr Entry commands[] = {
     { "fstat", fstat },
     { "ftruncate", ftruncate },
     { "lstat", lstat },
+    { "lstat_paths", lstat_paths },
     { "mkdir", mkdir },
     { "open", open },
     { "read", read },

@@ -34,11 +34,20 @@ describe("the dialog client", () => {
 });
 
 describe("the file-system client", () => {
-  it("gives a file's bytes, which the host sends as a list of numbers, as bytes", async () => {
-    invoke.mockResolvedValue([0, 255, 10]);
+  // Base64 text as asked, or the list of numbers of the form without the option.
+  it.each([["AP8K"], [[0, 255, 10]]])("gives a file's bytes, sent as %j, as bytes", async (answer) => {
+    invoke.mockResolvedValue(answer);
     const bytes = await fsClient.readFile("/home/u/a.bin");
     expect(bytes).toBeInstanceOf(Uint8Array);
     expect([...bytes]).toEqual([0, 255, 10]);
+    expect(invoke).toHaveBeenCalledWith("plugin:fs|read_file", { path: "/home/u/a.bin", options: { encoding: "base64" } });
+  });
+
+  it("sends a file's bytes as base64 text beside the write options", async () => {
+    invoke.mockResolvedValue(null);
+    const every = Uint8Array.from({ length: 256 }, (_, index) => index);
+    await fsClient.writeFile("/home/u/a.bin", every.subarray(1, 4), { createNew: true });
+    expect(invoke).toHaveBeenCalledWith("plugin:fs|write_file", { path: "/home/u/a.bin", data: "AQID", options: { createNew: true, encoding: "base64" } });
   });
 
   it("names a rename's two paths as the host reads them", async () => {

@@ -1,3 +1,4 @@
+import { base64ToBytes, bytesToBase64 } from "./base64";
 import { invoke, listen } from "./core";
 
 // Path commands of the host's file-system service. Every path is checked
@@ -58,7 +59,11 @@ export const exists = (path: string) => invoke<unknown>("plugin:fs|exists", { pa
 export const readTextFile = (path: string) => invoke<string>("plugin:fs|read_text_file", { path });
 
 /** A file's bytes. */
-export const readFile = (path: string) => invoke<number[]>("plugin:fs|read_file", { path }).then((bytes) => Uint8Array.from(bytes));
+export const readFile = (path: string) =>
+  invoke<string | number[]>("plugin:fs|read_file", { path, options: { encoding: "base64" } }).then((bytes) =>
+    // Base64 text as asked; the list of numbers of a call without the option is read as well.
+    typeof bytes === "string" ? base64ToBytes(bytes) : Uint8Array.from(bytes),
+  );
 
 export const readDir = (path: string) => invoke<DirEntry[]>("plugin:fs|read_dir", { path });
 
@@ -68,7 +73,7 @@ export const writeTextFile = (path: string, text: string, options: WriteFileOpti
 
 /** Writes bytes whole, as `writeTextFile` writes a text. */
 export const writeFile = (path: string, bytes: Uint8Array, options: WriteFileOptions = {}) =>
-  invoke<null>("plugin:fs|write_file", { path, data: Array.from(bytes), options }).then(() => undefined);
+  invoke<null>("plugin:fs|write_file", { path, data: bytesToBase64(bytes), options: { ...options, encoding: "base64" } }).then(() => undefined);
 
 export const mkdir = (path: string, options: { recursive?: boolean } = {}) => invoke<null>("plugin:fs|mkdir", { path, options }).then(() => undefined);
 
@@ -78,6 +83,15 @@ export const rename = (oldPath: string, newPath: string) => invoke<null>("plugin
 
 /** The most paths or files one batch call takes. */
 export const LARGEST_BATCH = 512;
+
+/** One answer of `lstatPaths`: what `lstat` answers for that path, or the error text it fails with. */
+export type LstatRead = { info: FileInfo } | { error: string };
+
+/**
+ * `lstat` of up to `LARGEST_BATCH` paths in one call. Every path is checked
+ * first: one refused path refuses the whole call.
+ */
+export const lstatPaths = (paths: string[]) => invoke<LstatRead[]>("plugin:fs|lstat_paths", { paths });
 
 /** One answer of `readTextFiles`: the file's text, or the service's error text ("ENOENT: …") for that file alone. */
 export type TextFileRead = { text: string } | { error: string };

@@ -116,7 +116,7 @@ describe("batches of the project's file system", () => {
     });
     await expect(fs.createHostGitNativeFs().readFiles(["/w/a", "/w/b", "/w/c"])).resolves.toEqual(['{"a":1}', "caf\ufffd", ""]);
     expect(calls.map((call) => call.cmd)).toEqual(["plugin:fs|read_text_files", "plugin:fs|read_file"]);
-    expect(calls[1]!.args).toEqual({ path: "/w/b" });
+    expect(calls[1]!.args).toEqual({ path: "/w/b", options: { encoding: "base64" } });
   });
 
   it("fails a read with the first file's own failure", async () => {
@@ -221,5 +221,84 @@ describe("the git library's file system", () => {
     await expect(library.symlink("/etc/passwd", "/r/link")).rejects.toMatchObject({ code: "EINVAL", message: expect.stringContaining("symbolic links are not created") });
     await expect(library.chmod("/r/x", 0o755)).resolves.toBeUndefined();
     expect(calls).toEqual([]);
+  });
+});
+
+describe("the git library's lstat calls", () => {
+  // A small disk: each path's size, or a folder. Paths outside /home are out of scope.
+  function fakeDisk(entries: Record<string, number | "folder">) {
+    const disk = new Map(Object.entries(entries));
+    const lstat = (path: string) => {
+      if (!path.startsWith("/home/")) throw `forbidden path: ${path}`;
+      const entry = disk.get(path);
+      if (entry === undefined) throw "ENOENT: No such file or directory";
+      const folder = entry === "folder";
+      return { isFile: !folder, isDirectory: folder, isSymlink: false, size: folder ? 4096 : entry, mtime: 1_700_000_000_000, ctime: 1_700_000_000_000, mtimeNanos: 0, ctimeNanos: 0, mode: folder ? 0o40755 : 0o100644, dev: 1, ino: path.length, uid: 1000, gid: 1000 };
+    };
+    return (cmd: string, args: Record<string, unknown>) => {
+      if (cmd === "plugin:fs|lstat") return lstat(args.path as string);
+      if (cmd === "plugin:fs|lstat_paths") {
+        const paths = args.paths as string[];
+        const refused = paths.find((path) => !path.startsWith("/home/"));
+        if (refused) throw `forbidden path: ${refused}`;
+        return paths.map((path) => {
+          try {
+            return { info: lstat(path) };
+          } catch (error) {
+            return { error };
+          }
+        });
+      }
+      if (cmd === "plugin:fs|write_text_file") {
+        disk.set(args.path as string, (args.data as string).length);
+        return null;
+      }
+      throw `unexpected ${cmd}`;
+    };
+  }
+  const entries = { "/home/r/a.json": 2, "/home/r/b.json": 20, "/home/r/sub": "folder" } as const;
+  const seen = (answer: PromiseSettledResult<{ type: string; size: number; ino: number; isFile(): boolean }>) =>
+    answer.status === "fulfilled"
+      ? { type: answer.value.type, size: answer.value.size, ino: answer.value.ino, isFile: answer.value.isFile() }
+      : { code: (answer.reason as { code?: string }).code, message: String((answer.reason as Error).message ?? answer.reason) };
+
+  it.each([
+    { name: "paths in scope", paths: ["/home/r/a.json", "/home/r/sub", "/home/r/missing", "/home/r/b.json"], commands: ["plugin:fs|lstat_paths"] },
+    { name: "a path out of scope", paths: ["/home/r/a.json", "/etc/passwd", "/home/r/missing"], commands: ["plugin:fs|lstat_paths", "plugin:fs|lstat", "plugin:fs|lstat", "plugin:fs|lstat"] },
+  ])("answers calls made together ($name) as one call per path would", async ({ paths, commands }) => {
+    const { fs, calls } = await loadWithHost(fakeDisk(entries));
+    const library = fs.createGitLibraryFs().promises;
+    const one = [];
+    for (const path of paths) one.push(...(await Promise.allSettled([library.lstat(path)])));
+    expect(calls.map((call) => call.cmd)).toEqual(paths.map(() => "plugin:fs|lstat"));
+    calls.length = 0;
+    const together = await Promise.allSettled(paths.map((path) => library.lstat(path)));
+    expect(together.map(seen)).toEqual(one.map(seen));
+    expect(calls.map((call) => call.cmd)).toEqual(commands);
+    expect(together.map(seen)).toContainEqual({ code: "ENOENT", message: "ENOENT: /home/r/missing" });
+  });
+
+  it("never answers a call from before a write that it was made after", async () => {
+    const { fs, calls } = await loadWithHost(fakeDisk(entries));
+    const library = fs.createGitLibraryFs().promises;
+    const before = [library.lstat("/home/r/a.json"), library.lstat("/home/r/b.json")];
+    const write = library.writeFile("/home/r/a.json", "a longer text");
+    const after = library.lstat("/home/r/a.json");
+    expect((await Promise.all(before)).map((stat) => stat.size)).toEqual([2, 20]);
+    await write;
+    expect((await after).size).toBe("a longer text".length);
+    expect(calls.map((call) => call.cmd)).toEqual(["plugin:fs|lstat_paths", "plugin:fs|write_text_file", "plugin:fs|lstat"]);
+  });
+
+  it("asks at most 512 paths of one call and refuses a .git-like path alone", async () => {
+    const paths = Array.from({ length: 600 }, (_, index) => `/home/r/f-${index}`);
+    const { fs, calls } = await loadWithHost(fakeDisk(Object.fromEntries(paths.map((path) => [path, 1]))));
+    const library = fs.createGitLibraryFs().promises;
+    const refused = library.lstat("/home/r/.GIT/config");
+    const stats = await Promise.all(paths.map((path) => library.lstat(path)));
+    await expect(refused).rejects.toMatchObject({ code: "EINVAL" });
+    expect(stats.every((stat) => stat.isFile())).toBe(true);
+    expect(calls.map((call) => (call.args.paths as string[]).length)).toEqual([512, 88]);
+    expect(calls.flatMap((call) => call.args.paths)).toEqual(paths);
   });
 });

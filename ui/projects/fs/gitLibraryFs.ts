@@ -1,7 +1,7 @@
-import { fsClient, type FileInfo } from "../../foundation/host";
+import { fsClient, type FileInfo, type LstatRead } from "../../foundation/host";
 import { normalizePosix } from "../format";
 import { classifyFsFailure, FsError } from "./errors";
-import { enqueue } from "./queue";
+import { enqueue, enqueueBatched, type BatchAnswer } from "./queue";
 
 /** The stat record the git library reads: the host's own lstat or stat fields. */
 export interface GitStat {
@@ -109,6 +109,31 @@ export function toGitStat(info: FileInfo): GitStat {
 
 const encoder = new TextEncoder();
 
+async function lstatAlone(path: string): Promise<BatchAnswer<GitStat>> {
+  try {
+    return { value: toGitStat(await fsClient.lstat(path)) };
+  } catch (failure) {
+    return { failure: classifyFsFailure(failure, path) };
+  }
+}
+
+// The library stats every file of a folder at once while it walks the work
+// tree; those calls go to the host together.
+async function lstatTogether(paths: string[]): Promise<Array<BatchAnswer<GitStat>>> {
+  if (paths.length === 1) return [await lstatAlone(paths[0]!)];
+  let answers: LstatRead[];
+  try {
+    answers = await fsClient.lstatPaths(paths);
+  } catch {
+    // One refused path refuses the whole call: each path is asked alone, so
+    // each gets its own answer.
+    const alone: Array<BatchAnswer<GitStat>> = [];
+    for (const path of paths) alone.push(await lstatAlone(path));
+    return alone;
+  }
+  return answers.map((answer, index) => ("info" in answer ? { value: toGitStat(answer.info) } : { failure: classifyFsFailure(answer.error, paths[index]!) }));
+}
+
 export function createGitLibraryFs(): GitLibraryFs {
   const promises: GitLibraryFsPromises = {
     readFile: (path, options) => queued<string | Uint8Array>(path, (at) => (encodingOf(options) === "utf8" ? fsClient.readTextFile(at) : fsClient.readFile(at))),
@@ -118,7 +143,14 @@ export function createGitLibraryFs(): GitLibraryFs {
     mkdir: (path, options) => queued(path, (at) => fsClient.mkdir(at, { recursive: typeof options === "object" && options?.recursive === true })),
     rmdir: (path) => queued(path, (at) => fsClient.remove(at)),
     stat: (path) => queued(path, async (at) => toGitStat(await fsClient.stat(at))),
-    lstat: (path) => queued(path, async (at) => toGitStat(await fsClient.lstat(at))),
+    lstat: (path) => {
+      try {
+        checkPath(path);
+      } catch (refusal) {
+        return Promise.reject(refusal);
+      }
+      return enqueueBatched("lstat", path, fsClient.LARGEST_BATCH, lstatTogether);
+    },
     readlink: (path, options) =>
       queued(path, async (at) => {
         const target = await fsClient.readlink(at);

@@ -1,5 +1,5 @@
 import { Buffer } from "buffer";
-import { gitHttpRequest } from "../../foundation/host";
+import { base64ToBytes, bytesToBase64, gitHttpRequest } from "../../foundation/host";
 import { failureText } from "./formatGitError";
 
 // The git library's HTTP client: each exchange is one host `git_http_request`,
@@ -51,10 +51,6 @@ function singleChunk(bytes: Uint8Array): AsyncIterableIterator<Uint8Array> {
   return iterator;
 }
 
-function toBase64(bytes: Uint8Array): string {
-  return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength).toString("base64");
-}
-
 export const hostGitHttp = {
   async request(request: GitHttpRequest): Promise<GitHttpResponse> {
     const body = await collectBody(request.body);
@@ -62,13 +58,13 @@ export const hostGitHttp = {
       url: request.url,
       method: request.method ?? "GET",
       headers: request.headers ?? {},
-      body_base64: body === undefined ? null : toBase64(body),
+      body_base64: body === undefined ? null : bytesToBase64(body),
       timeout_ms: GIT_HTTP_TIMEOUT_MS,
     }).catch((reason: unknown) => {
       // The host rejects with a text; the library annotates what it catches, which a string cannot hold.
       throw reason instanceof Error ? reason : new Error(failureText(reason));
     });
-    const bytes = answer.body_base64 ? new Uint8Array(Buffer.from(answer.body_base64, "base64")) : new Uint8Array(0);
+    const bytes = answer.body_base64 ? base64ToBytes(answer.body_base64) : new Uint8Array(0);
     return {
       url: answer.url,
       method: answer.method,
