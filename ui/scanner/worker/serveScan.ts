@@ -1,5 +1,6 @@
 import type { ScanFileRead } from "../core";
 import type { FsOperation, PageToWorker, WorkerToPage } from "../protocol";
+import { clearParseCache } from "../node";
 import { scanProject } from "../scan";
 import { createProxyScanFs } from "./proxyScanFs";
 
@@ -43,9 +44,15 @@ export function serveScan(scope: WorkerScope): void {
       notices,
       (paths) => call({ op: "readFiles", paths }) as Promise<ScanFileRead[]>,
     );
-    scanProject(fs, { ...message.options, onProgress: (progress) => scope.postMessage({ type: "progress", run, progress }) }).then(
-      (result) => scope.postMessage({ type: "result", run, result }),
-      (error: unknown) => scope.postMessage({ type: "failed", run, error: error instanceof Error ? error.message : String(error) }),
-    );
+    // The JavaScript trees, many times the size of their texts and bounded
+    // only by count, serve one scan; the Python cache, bounded by the length
+    // of its texts, is what later scans reuse.
+    const release = () => clearParseCache();
+    scanProject(fs, { ...message.options, onProgress: (progress) => scope.postMessage({ type: "progress", run, progress }) })
+      .finally(release)
+      .then(
+        (result) => scope.postMessage({ type: "result", run, result }),
+        (error: unknown) => scope.postMessage({ type: "failed", run, error: error instanceof Error ? error.message : String(error) }),
+      );
   });
 }
