@@ -1,14 +1,21 @@
 // Times a route scan of a generated 2,000-file FastAPI project (every module
-// a router with four routes and a model), then a rescan of the unchanged
-// project, whose trees all come from the parse cache. The baseline in the same
-// run: a bare tree-sitter parse of the same files with the same grammar.
+// a router with four routes and a model) in Debian's chromium through the
+// scanner's own worker client, then a rescan of the unchanged project through
+// the same client, whose worker still holds every tree in its parse cache,
+// and the same rescan through a fresh client (a new worker, as each scan had
+// one of its own before). The page's file requests are answered over
+// loopback HTTP. The baseline in the same run: listing, reading and a bare
+// tree-sitter parse of the same files with the same grammar, in Node.
 // Run from the repository root (no host build needed):
 //   node bench/scan-python.mjs [runs]
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createServer } from "vite";
+import { fileURLToPath } from "node:url";
+import { build, createServer } from "vite";
 import { Language, Parser } from "web-tree-sitter";
+import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
+import { serveScanSite } from "../e2e/support/scan-site.mjs";
 import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 3);
@@ -17,6 +24,7 @@ const GOALS = { scanMs: 10_000, rescanMs: 1_000 };
 
 const scratch = mkdtempSync(join(tmpdir(), "korvane-scan-python-bench-"));
 const project = join(scratch, "project");
+const site = join(scratch, "site");
 
 function generate() {
   writeFileSync(join(project, "requirements.txt"), "fastapi>=0.110\npydantic\n");
@@ -79,33 +87,38 @@ async def delete_item(item_id: int):
 mkdirSync(project, { recursive: true });
 generate();
 
-// The scanner's own modules, loaded through Vite as the page loads them.
+await build({
+  configFile: false,
+  root: fileURLToPath(new URL("./scan-python/", import.meta.url)),
+  logLevel: "warn",
+  build: { outDir: site, emptyOutDir: true, modulePreload: { polyfill: false } },
+  worker: { format: "es" },
+});
+const served = await serveScanSite({ project, site });
+
+// The baseline lists the files as the scanner does, through its own module loaded by Vite.
 const vite = await createServer({ configFile: false, logLevel: "error", server: { middlewareMode: true, hmr: false }, appType: "custom" });
-const { scanProject } = await vite.ssrLoadModule("/ui/scanner/scan/index.ts");
 const { diskScanFs } = await vite.ssrLoadModule("/ui/scanner/core/testing.ts");
-const { useGrammarFromDisk } = await vite.ssrLoadModule("/ui/scanner/python/testing.ts");
 const python = await vite.ssrLoadModule("/ui/scanner/python/index.ts");
-useGrammarFromDisk();
-await python.loadPythonParser();
 
 const runtimeBytes = readFileSync("node_modules/web-tree-sitter/tree-sitter.wasm");
 await Parser.init({ wasmBinary: runtimeBytes });
 const bare = new Parser();
 bare.setLanguage(await Language.load(readFileSync("node_modules/tree-sitter-python/tree-sitter-python.wasm")));
 
+const browser = await launchChromium();
 const runs = [];
 try {
   for (let run = 0; run < RUNS; run++) {
-    python.clearPythonParseCache();
-    let started = performance.now();
-    const result = await scanProject(diskScanFs(), { projectPath: project });
-    const scanMs = performance.now() - started;
-    started = performance.now();
-    const again = await scanProject(diskScanFs(), { projectPath: project });
-    const rescanMs = performance.now() - started;
+    const context = await browser.newContext({ viewport: VIEWPORT });
+    const page = await context.newPage();
+    await page.goto(served.origin);
+    await page.waitForFunction(() => typeof window.runPythonScanBench === "function");
+    const scans = await page.evaluate((path) => window.runPythonScanBench(path), project);
+    await context.close();
 
     // Baseline: list and read the same files, and parse each with bare tree-sitter.
-    started = performance.now();
+    const started = performance.now();
     const files = await python.collectPythonFiles(diskScanFs(), project);
     let nodes = 0;
     for (const file of files) {
@@ -114,9 +127,11 @@ try {
       tree.delete();
     }
     const baselineMs = performance.now() - started;
-    runs.push({ scanMs, rescanMs, baselineMs, endpoints: result.endpoints.length, again: again.endpoints.length, files: files.length, nodes });
+    runs.push({ ...scans, baselineMs, files: files.length, nodes });
   }
 } finally {
+  await browser.close();
+  await served.close();
   await vite.close();
   rmSync(scratch, { recursive: true, force: true });
 }
@@ -127,7 +142,9 @@ const figure = (pick) => {
 };
 console.log(`project: ${runs[0].files} files, ${runs[0].endpoints} endpoints (rescan ${runs[0].again}); ${RUNS} runs, median (range)`);
 console.log(`scan:      ${figure((run) => run.scanMs)} ms   goal < ${GOALS.scanMs} ms`);
-console.log(`rescan:    ${figure((run) => run.rescanMs)} ms   goal < ${GOALS.rescanMs} ms (every tree from the parse cache)`);
+console.log(`rescan:    ${figure((run) => run.rescanMs)} ms   goal < ${GOALS.rescanMs} ms (the same client: every tree from its worker's parse cache)`);
+console.log(`rescan in a fresh client: ${figure((run) => run.freshRescanMs)} ms   (a new worker, empty caches)`);
 console.log(`baseline:  ${figure((run) => run.baselineMs)} ms   (list, read and bare tree-sitter parse, ${runs[0].nodes} nodes)`);
 console.log(`ratio scan/baseline: ${runs.map((run) => (run.scanMs / run.baselineMs).toFixed(2)).join(", ")}`);
 console.log(`ratio rescan/baseline: ${runs.map((run) => (run.rescanMs / run.baselineMs).toFixed(2)).join(", ")}`);
+console.log(`ratio rescan/fresh rescan: ${runs.map((run) => (run.rescanMs / run.freshRescanMs).toFixed(2)).join(", ")}`);

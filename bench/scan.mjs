@@ -58,7 +58,7 @@ const figure = (pick) => {
 console.log(`project: ${shape.files} files, ${shape.routes} routes; ${RUNS} runs, median (range)`);
 console.log(`endpoints found: ${runs.map((run) => run.endpoints).join(", ")}`);
 console.log(`scan:      ${figure((run) => run.scanMs)} ms   goal < ${GOALS.scanMs} ms`);
-console.log(`baseline:  ${figure((run) => run.baselineMs)} ms   (fetch + bare @babel/parser, ${runs[0].parsed} files: fetching ${figure((run) => run.fetchMs)} ms, parsing ${figure((run) => run.parseMs)} ms)`);
+console.log(`baseline:  ${figure((run) => run.baselineMs)} ms   (batched fetch + bare @babel/parser, ${runs[0].parsed} files: fetching ${figure((run) => run.fetchMs)} ms, parsing ${figure((run) => run.parseMs)} ms)`);
 console.log(`ratio scan/baseline: ${runs.map((run) => (run.scanMs / run.baselineMs).toFixed(2)).join(", ")}`);
 console.log(`page frame gap during the scan: max ${figure((run) => run.scanFrames.maxGapMs)} ms, p99 ${figure((run) => run.scanFrames.p99GapMs)} ms   goal max < ${GOALS.maxGapMs} ms`);
 console.log(`page frame gap during the baseline: max ${figure((run) => run.baselineFrames.maxGapMs)} ms`);

@@ -1,4 +1,4 @@
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -40,6 +40,13 @@ beforeAll(async () => {
     join(project, "src", "routes", "users.js"),
     "router.get('/users', (req, res) => res.json([]));\nrouter.post('/users', (req, res) => { const { email } = req.body; res.json({ email }); });\n",
   );
+  // Read through the host's batched read: a bundle over the size limit and a linked folder are left out, a file
+  // that is not UTF-8 is still read.
+  writeFileSync(join(project, "src", "bundle.js"), `app.get('/bundled', h);\n${" ".repeat(1_500_000)}`);
+  mkdirSync(join(host.home, "work", "elsewhere"), { recursive: true });
+  writeFileSync(join(host.home, "work", "elsewhere", "secret.js"), "app.get('/secret', h);\n");
+  symlinkSync(join(host.home, "work", "elsewhere"), join(project, "src", "linked"));
+  writeFileSync(join(project, "src", "latin1.js"), Buffer.concat([Buffer.from("// caf"), Buffer.from([0xe9]), Buffer.from("\n")]));
   browser = await launchBrowser();
   page = await openBootedPage(browser.context, host);
 });
@@ -63,6 +70,7 @@ describe("scanning a project folder", () => {
     await dialog().getByText("3 of 3 selected").waitFor();
     const badges = await dialog().locator("[data-scan-badges]").innerText();
     for (const part of ["Language: node", "Framework: express", "3 routes"]) expect(badges).toContain(part);
+    expect(await dialog().innerText()).toContain(`Skipped large file (1500024 bytes): ${join(project, "src", "bundle.js")}`);
     expect(badges).toMatch(/\d+ms/);
     expect(await dialog().locator("[data-scan-endpoint]").allInnerTexts()).toHaveLength(3);
 

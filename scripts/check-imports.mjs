@@ -45,6 +45,7 @@ export const RULES = {
     "foundation/appStore/testStore.ts": "makes a fresh store for a test",
     "foundation/host/testing.ts": "stands a fake bridge in for the host",
     "scanner/core/testing.ts": "projects in memory or on disk for scanner tests",
+    "scanner/python/testing.ts": "the Python parser's modules read from disk, for scans outside the page",
   },
   // Only this package may name the bridge's globals or the test transport's
   // /ipc/ paths, or name a host service's commands ("plugin:…").

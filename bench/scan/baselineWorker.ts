@@ -1,18 +1,25 @@
-// The baseline: fetch each file and parse it once with bare @babel/parser,
-// one after another, with the options the scanner gives the parser.
+// The baseline: fetch the files in batches of 512, as the scan reads them,
+// and parse each once with bare @babel/parser, with the options the scanner
+// gives the parser.
 import { parse } from "@babel/parser";
 
 self.onmessage = async (event: MessageEvent<string[]>) => {
   let parsed = 0;
-  let fetchMs = 0;
   let parseMs = 0;
-  for (const path of event.data) {
-    const fetched = performance.now();
-    const answer = (await (await fetch(`/fs/readFile?path=${encodeURIComponent(path)}`)).json()) as { value: string };
+  const texts: string[] = [];
+  const fetched = performance.now();
+  for (let start = 0; start < event.data.length; start += 512) {
+    const paths = event.data.slice(start, start + 512);
+    const request = { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ paths }) };
+    const answer = (await (await fetch("/fs/readFiles", request)).json()) as { value: Array<{ text?: string }> };
+    for (const read of answer.value) texts.push(read.text ?? "");
+  }
+  const fetchMs = performance.now() - fetched;
+  for (const [index, text] of texts.entries()) {
+    const path = event.data[index];
     const parsing = performance.now();
-    fetchMs += parsing - fetched;
     try {
-      parse(answer.value, {
+      parse(text, {
         sourceType: "module",
         sourceFilename: path,
         allowImportExportEverywhere: true,

@@ -99,9 +99,16 @@ export interface ScanDirEntry {
   isDirectory: boolean;
 }
 
+/** One file of a batched read: its text, or its own failure (with the notice a declined file gives). */
+export type ScanFileRead = { text: string } | { error: string; notice?: string };
+
 /** The file access of a scan: every scanner reads the project through it and nothing else. */
 export interface ScanFs {
   readFile(path: string): Promise<string>;
+  /** Reads many files at once, each answered as `readFile` would answer it. */
+  readFiles?(paths: string[]): Promise<ScanFileRead[]>;
+  /** Files about to be read in turn, so an access that reads in batches can fetch them together. */
+  preload?(paths: string[]): void;
   readDir(path: string): Promise<ScanDirEntry[]>;
   exists(path: string): Promise<boolean>;
   join(...parts: string[]): Promise<string> | string;

@@ -248,6 +248,7 @@ function controllerEndpoints(klass: ClassDeclaration, source: ParsedSource, pars
 /** The routes of a NestJS application, read from its controllers' decorators. */
 export async function scanNestProject(context: ScanContext): Promise<ScannedEndpoint[]> {
   const entries = await collectSourceFiles(context.fs, context.projectPath, { maxFiles: context.options?.maxFiles });
+  context.fs.preload?.(entries.map((entry) => entry.absolutePath));
   const files: ProjectFiles = new Set(entries.map((entry) => toForwardSlashes(entry.relativePath)));
   const parsed: ParsedFiles = new Map();
   for (const entry of entries) {

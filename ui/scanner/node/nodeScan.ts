@@ -108,6 +108,8 @@ export async function scanNodeProject(context: ScanContext, framework: string, o
     includePatterns: scanOptions?.includePatterns,
     excludePatterns: scanOptions?.excludePatterns,
   });
+  // The mount passes and the parse read every listed file.
+  fs.preload?.(entries.map((entry) => entry.absolutePath));
   if (entries.length === 0) {
     onProgress?.({ stage: "discovering-files", message: "No source files found in project", percent: 90, routesFound: 0 });
     return [];

@@ -1,2 +1,2 @@
-export { readWorkerMessage } from "./protocol";
+export { LARGEST_READ_BATCH, readWorkerMessage } from "./protocol";
 export type { FsOperation, PageToWorker, WorkerToPage, WorkerScanOptions } from "./protocol";

@@ -1,7 +1,10 @@
 import type { ScanOptions, ScanProgress, ScanResult } from "../core";
 
-/** The file operations the worker asks the page for. */
+/** The file operations on one path the worker asks the page for. */
 export type FsOperation = "readFile" | "readDir" | "exists";
+
+/** The most files one batched read asks for, as the host's batch calls take them. */
+export const LARGEST_READ_BATCH = 512;
 
 /** What the page may pass to a scan in the worker: the options without the callback. */
 export type WorkerScanOptions = Omit<ScanOptions, "onProgress">;
@@ -13,12 +16,15 @@ export type PageToWorker =
 
 export type WorkerToPage =
   | { type: "fs"; run: number; call: number; op: FsOperation; path: string }
+  | { type: "fs"; run: number; call: number; op: "readFiles"; paths: string[] }
   | { type: "progress"; run: number; progress: ScanProgress }
   | { type: "result"; run: number; result: ScanResult }
   | { type: "failed"; run: number; error: string };
 
 const FS_OPERATIONS = new Set<string>(["readFile", "readDir", "exists"]);
 const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null;
+const isPathBatch = (value: unknown): value is string[] =>
+  Array.isArray(value) && value.length > 0 && value.length <= LARGEST_READ_BATCH && value.every((path) => typeof path === "string");
 
 /**
  * A worker's message when it is well formed and of the given run; anything
@@ -29,9 +35,9 @@ export function readWorkerMessage(data: unknown, run: number): WorkerToPage | un
   if (!isRecord(data) || data.run !== run) return undefined;
   switch (data.type) {
     case "fs":
-      return Number.isInteger(data.call) && typeof data.op === "string" && FS_OPERATIONS.has(data.op) && typeof data.path === "string"
-        ? (data as WorkerToPage)
-        : undefined;
+      if (!Number.isInteger(data.call)) return undefined;
+      if (data.op === "readFiles") return isPathBatch(data.paths) ? (data as WorkerToPage) : undefined;
+      return typeof data.op === "string" && FS_OPERATIONS.has(data.op) && typeof data.path === "string" ? (data as WorkerToPage) : undefined;
     case "progress":
       return isRecord(data.progress) && typeof data.progress.stage === "string" && typeof data.progress.message === "string" && typeof data.progress.percent === "number"
         ? (data as WorkerToPage)

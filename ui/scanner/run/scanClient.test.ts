@@ -2,12 +2,15 @@
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, lstatSync, rmSync, statSync, symlinkSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { Parser } from "web-tree-sitter";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge } from "../../foundation/host/testing";
 import type { ScanFs, ScanProgress } from "../core";
 import { memoryScanFs, PROJECT_ROOT } from "../core/testing";
 import { readWorkerMessage } from "../protocol";
 import type { PageToWorker, WorkerToPage } from "../protocol";
+import { clearPythonParseCache } from "../python";
+import { useGrammarFromDisk } from "../python/testing";
 import { serveScan } from "../worker";
 import type { WorkerScope } from "../worker";
 
@@ -17,7 +20,8 @@ type Listener = (event: MessageEvent) => void;
 class InProcessWorker {
   terminated = false;
   readonly received: PageToWorker[] = [];
-  private readonly pageListeners: Listener[] = [];
+  private pageListeners: Listener[] = [];
+  private errorListeners: Array<(event: ErrorEvent) => void> = [];
   private readonly workerListeners: Listener[] = [];
 
   constructor(serve: (scope: WorkerScope) => void = serveScan) {
@@ -41,6 +45,18 @@ class InProcessWorker {
 
   addEventListener(type: string, listener: Listener) {
     if (type === "message") this.pageListeners.push(listener);
+    if (type === "error") this.errorListeners.push(listener as unknown as (event: ErrorEvent) => void);
+  }
+
+  removeEventListener(type: string, listener: Listener) {
+    if (type === "message") this.pageListeners = this.pageListeners.filter((entry) => entry !== listener);
+    if (type === "error") this.errorListeners = this.errorListeners.filter((entry) => entry !== (listener as unknown));
+  }
+
+  /** The worker's script dies, as an uncaught error in a worker ends it. */
+  crash(message: string) {
+    this.terminated = true;
+    queueMicrotask(() => this.errorListeners.forEach((listener) => listener({ message } as ErrorEvent)));
   }
 
   terminate() {
@@ -75,7 +91,7 @@ describe("scans in a worker", () => {
     expect(outcome.result.endpoints[1].requestBody?.schema).toEqual({ name: "" });
     expect(progress.at(-1)?.stage).toBe("complete");
     expect(fs.reads.filter((path) => path.endsWith("users.ts"))).toHaveLength(1);
-    expect(workers[0].terminated).toBe(true);
+    expect(workers.map((worker) => worker.terminated)).toEqual([false]);
   });
 
   it("mark an earlier scan stale when a later one starts, and end its worker", async () => {
@@ -111,11 +127,72 @@ describe("scans in a worker", () => {
   });
 });
 
+const pythonProject = {
+  "requirements.txt": "fastapi\n",
+  "main.py": "from fastapi import FastAPI\nfrom app import users\n\napp = FastAPI()\napp.include_router(users.router, prefix='/api')\n",
+  "app/users.py": "from fastapi import APIRouter\n\nrouter = APIRouter()\n\n@router.get('/users')\ndef list_users():\n    return []\n",
+  "app/items.py": "from fastapi import APIRouter\n\nrouter = APIRouter()\n",
+};
+
+describe("the worker kept between scans", () => {
+  beforeEach(() => {
+    useGrammarFromDisk();
+    clearPythonParseCache();
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it("parses nothing again when the project is unchanged, yet reads every file afresh and parses a changed one", async () => {
+    const ScanClient = await loadClient();
+    const files: Record<string, string> = { ...pythonProject };
+    const fs = memoryScanFs(files);
+    const workers: InProcessWorker[] = [];
+    const client = new ScanClient(() => workers[workers.push(new InProcessWorker()) - 1] as unknown as Worker, () => fs);
+    const parse = vi.spyOn(Parser.prototype, "parse");
+    const scan = async () => {
+      parse.mockClear();
+      fs.reads.length = 0;
+      const outcome = await client.scan({ projectPath: PROJECT_ROOT });
+      if (outcome.stale) throw new Error("replaced");
+      return { routes: outcome.result.endpoints.map((endpoint) => `${endpoint.method} ${endpoint.path}`), parses: parse.mock.calls.length, usersReads: fs.reads.filter((path) => path.endsWith("users.py")).length };
+    };
+    expect(await scan()).toEqual({ routes: ["GET /api/users"], parses: 3, usersReads: 1 });
+    expect(await scan()).toEqual({ routes: ["GET /api/users"], parses: 0, usersReads: 1 });
+    const changed = memoryScanFs({ ...pythonProject, "app/users.py": `${pythonProject["app/users.py"]}\n@router.delete('/users/{id}')\ndef remove(id: int):\n    return None\n` });
+    const outcome = await client.scan({ projectPath: PROJECT_ROOT }, changed);
+    expect(outcome.stale || outcome.result.endpoints.map((endpoint) => `${endpoint.method} ${endpoint.path}`)).toEqual(["GET /api/users", "DELETE /api/users/{id}"]);
+    expect(parse).toHaveBeenCalledTimes(1);
+    expect(workers).toHaveLength(1);
+  });
+
+  it.each([
+    ["cancelled while it hangs", (_worker: InProcessWorker, cancel: () => void) => cancel(), { run: 1, stale: true }],
+    ["crashed", (worker: InProcessWorker) => worker.crash("out of memory"), "out of memory"],
+  ])("is replaced when %s, and the next scan runs in a fresh one", async (_, end, expected) => {
+    const ScanClient = await loadClient();
+    const hanging = () => {};
+    const workers: InProcessWorker[] = [];
+    const client = new ScanClient(() => workers[workers.push(new InProcessWorker(workers.length === 0 ? hanging : serveScan)) - 1] as unknown as Worker, () => memoryScanFs(project));
+    const controller = new AbortController();
+    const first = client.scan({ projectPath: PROJECT_ROOT }, undefined, controller.signal);
+    end(workers[0], () => controller.abort());
+    const settled = await first.then((outcome) => outcome, (error: Error) => error.message);
+    expect(settled).toEqual(expected);
+    expect(workers[0].terminated).toBe(true);
+    const second = await client.scan({ projectPath: PROJECT_ROOT });
+    expect(second.stale || second.result.endpoints).toHaveLength(2);
+    expect(workers).toHaveLength(2);
+  });
+});
+
 describe("worker messages", () => {
   it.each([
     [{ type: "fs", run: 1, call: 1, op: "readFile", path: "/p" }, true],
     [{ type: "fs", run: 2, call: 1, op: "readFile", path: "/p" }, false],
     [{ type: "fs", run: 1, call: 1, op: "writeFile", path: "/p" }, false],
+    [{ type: "fs", run: 1, call: 1, op: "readFiles", paths: ["/p", "/q"] }, true],
+    [{ type: "fs", run: 1, call: 1, op: "readFiles", paths: [] }, false],
+    [{ type: "fs", run: 1, call: 1, op: "readFiles", paths: ["/p", 1] }, false],
+    [{ type: "fs", run: 1, call: 1, op: "readFiles", paths: Array.from({ length: 513 }, (_, index) => `/p${index}`) }, false],
     [{ type: "fs", run: 1, call: "1", op: "readFile", path: "/p" }, false],
     [{ type: "progress", run: 1, progress: { stage: "parsing", message: "m", percent: 1 } }, true],
     [{ type: "progress", run: 1, progress: null }, false],
@@ -131,9 +208,11 @@ describe("worker messages", () => {
 
 describe("the local file access", () => {
   let root = "";
+  let calls: string[] = [];
 
   beforeEach(() => {
     root = mkdtempSync(join(tmpdir(), "korvane-scanfs-"));
+    calls = [];
     mkdirSync(join(root, "src"));
     mkdirSync(join(root, "outside"));
     writeFileSync(join(root, "src", "a.ts"), "\uFEFFapp.get('/a', h)");
@@ -152,6 +231,15 @@ describe("the local file access", () => {
         return text;
       },
       "plugin:fs|read_file": ({ path }) => [...readFileSync(path)],
+      "plugin:fs|read_text_files": (args) => {
+        const paths = args.paths as unknown as string[];
+        if (paths.some((path) => path.startsWith(join(root, "outside")))) throw "EACCES: outside the allowed folders";
+        return paths.map((path) => {
+          if (!existsSync(path)) return { error: `ENOENT: no such file or directory: ${path}` };
+          const text = readFileSync(path, "utf8");
+          return text.includes("\uFFFD") ? { error: "EILSEQ: not UTF-8" } : { text };
+        });
+      },
       "plugin:fs|read_dir": ({ path }) =>
         readdirSync(path).sort().map((name) => {
           const info = lstatSync(join(path, name));
@@ -160,7 +248,12 @@ describe("the local file access", () => {
       "plugin:fs|exists": ({ path }) => existsSync(path),
       "plugin:path|join": (args) => join(...(args.paths as unknown as string[])),
     };
-    installFakeBridge({ invoke: async (cmd, args) => commands[cmd](args as Record<string, string>) });
+    installFakeBridge({
+      invoke: async (cmd, args) => {
+        calls.push(cmd);
+        return commands[cmd](args as Record<string, string>);
+      },
+    });
   });
 
   afterEach(() => rmSync(root, { recursive: true, force: true }));
@@ -179,5 +272,30 @@ describe("the local file access", () => {
     expect(await fs.readFile(join(root, "src", "latin1.ts"))).toBe("//\uFFFD\n");
     await expect(fs.readFile(join(root, "src", "big.js"))).rejects.toThrow(`Skipped large file (2000 bytes): ${join(root, "src", "big.js")}`);
     expect(fs.notices?.()).toEqual([`Skipped large file (2000 bytes): ${join(root, "src", "big.js")}`]);
+  });
+
+  it("reads many files in one call, each answered as it is alone, and each alone when the call is refused", async () => {
+    vi.resetModules();
+    const { createLocalScanFs } = await import("./localScanFs");
+    const fs = createLocalScanFs({ maxFileBytes: 1000 });
+    const path = (name: string) => join(root, "src", name);
+    const big = `Skipped large file (2000 bytes): ${path("big.js")}`;
+    expect(await fs.readFiles!(["a.ts", "alias.ts", "latin1.ts", "big.js", "gone.ts"].map(path))).toEqual([
+      { text: "app.get('/a', h)" },
+      { text: "app.get('/a', h)" },
+      { text: "//\uFFFD\n" },
+      { error: big, notice: big },
+      { error: expect.stringMatching(/^ENOENT/) },
+    ]);
+    // One batch call; only the file that is not UTF-8 and the missing one are read again alone.
+    expect(calls.filter((cmd) => cmd === "plugin:fs|read_text_files")).toHaveLength(1);
+    expect(calls.filter((cmd) => cmd === "plugin:fs|stat")).toHaveLength(2);
+    expect(fs.notices?.()).toEqual([big]);
+    writeFileSync(path("wide.ts"), "\u00e9".repeat(600));
+    expect(await fs.readFiles!([path("a.ts"), path("wide.ts"), join(root, "outside", "secret.ts")])).toEqual([
+      { text: "app.get('/a', h)" },
+      { error: `Skipped large file (1200 bytes): ${path("wide.ts")}`, notice: `Skipped large file (1200 bytes): ${path("wide.ts")}` },
+      { text: "app.get('/secret', h)" },
+    ]);
   });
 });

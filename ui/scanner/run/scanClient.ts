@@ -1,5 +1,5 @@
-import type { ScanFs, ScanOptions, ScanResult } from "../core";
-import type { FsOperation, PageToWorker } from "../protocol";
+import type { ScanFileRead, ScanFs, ScanOptions, ScanResult } from "../core";
+import type { FsOperation, PageToWorker, WorkerToPage } from "../protocol";
 import { readWorkerMessage } from "../protocol";
 import { DeclinedFileError, createLocalScanFs } from "./localScanFs";
 
@@ -12,26 +12,38 @@ export type ScanOutcome = { run: number; stale: false; result: ScanResult } | { 
 
 const failureText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-function answer(fs: ScanFs, op: FsOperation, path: string): Promise<unknown> {
+const readOne = (fs: ScanFs, path: string): Promise<ScanFileRead> =>
+  fs.readFile(path).then(
+    (text) => ({ text }),
+    (error: unknown) => ({ error: failureText(error), ...(error instanceof DeclinedFileError ? { notice: error.notice } : {}) }),
+  );
+
+function answer(fs: ScanFs, request: Extract<WorkerToPage, { type: "fs" }>): Promise<unknown> {
+  if (request.op === "readFiles") return fs.readFiles ? fs.readFiles(request.paths) : Promise.all(request.paths.map((path) => readOne(fs, path)));
+  const op: FsOperation = request.op;
   switch (op) {
     case "readFile":
-      return fs.readFile(path);
+      return fs.readFile(request.path);
     case "readDir":
-      return fs.readDir(path);
+      return fs.readDir(request.path);
     case "exists":
-      return fs.exists(path);
+      return fs.exists(request.path);
   }
 }
 
 /**
- * Runs each scan in a worker of its own and answers the worker's file
- * requests through the host (or the file access given). Runs are numbered:
- * starting a scan ends the one before it, whose outcome is then marked
- * stale; so does aborting the signal given.
+ * Runs scans in a worker and answers the worker's file requests through the
+ * host (or the file access given). The worker outlives a scan, so its parse
+ * caches serve the next one. It is ended, and a fresh one made for the next
+ * scan, when a scan is replaced or cancelled before its end (it may be stuck
+ * in a parse) and when the worker itself breaks. Runs are numbered: starting a scan ends the
+ * one before it, whose outcome is then marked stale; so does aborting the
+ * signal given.
  */
 export class ScanClient {
   private latestRun = 0;
   private stopCurrent: (() => void) | null = null;
+  private worker: Worker | null = null;
 
   constructor(
     private readonly createWorker: ScanWorkerFactory = defaultFactory,
@@ -42,24 +54,37 @@ export class ScanClient {
     return run === this.latestRun;
   }
 
+  /** Ends the worker; the next scan starts a fresh one. */
+  dispose(): void {
+    this.stopCurrent?.();
+    this.dropWorker();
+  }
+
+  private dropWorker(): void {
+    this.worker?.terminate();
+    this.worker = null;
+  }
+
   scan(options: ScanOptions, fs: ScanFs = this.createFs(), signal?: AbortSignal): Promise<ScanOutcome> {
     this.stopCurrent?.();
     const run = ++this.latestRun;
     const { onProgress, ...workerOptions } = options;
     if (signal?.aborted) return Promise.resolve({ run, stale: true });
-    const worker = this.createWorker();
+    const worker = (this.worker ??= this.createWorker());
 
     return new Promise<ScanOutcome>((resolve, reject) => {
       let settled = false;
-      const end = () => {
+      const end = (keepWorker: boolean) => {
         settled = true;
-        worker.terminate();
+        worker.removeEventListener("message", onMessage);
+        worker.removeEventListener("error", onError);
         signal?.removeEventListener("abort", stop);
         if (this.stopCurrent === stop) this.stopCurrent = null;
+        if (!keepWorker && this.worker === worker) this.dropWorker();
       };
       const stop = () => {
         if (settled) return;
-        end();
+        end(false);
         resolve({ run, stale: true });
       };
       this.stopCurrent = stop;
@@ -68,13 +93,13 @@ export class ScanClient {
         if (!settled) worker.postMessage(message);
       };
 
-      worker.addEventListener("message", (event: MessageEvent<unknown>) => {
+      const onMessage = (event: MessageEvent<unknown>) => {
         if (settled) return;
         const message = readWorkerMessage(event.data, run);
         if (!message) return;
         switch (message.type) {
           case "fs":
-            answer(fs, message.op, message.path).then(
+            answer(fs, message).then(
               (value) => post({ type: "fs-reply", run, call: message.call, ok: true, value }),
               (error: unknown) =>
                 post({
@@ -91,20 +116,22 @@ export class ScanClient {
             onProgress?.(message.progress);
             return;
           case "result":
-            end();
+            end(true);
             resolve({ run, stale: false, result: message.result });
             return;
           case "failed":
-            end();
+            end(true);
             reject(new Error(message.error));
             return;
         }
-      });
-      worker.addEventListener("error", (event: ErrorEvent) => {
+      };
+      const onError = (event: ErrorEvent) => {
         if (settled) return;
-        end();
+        end(false);
         reject(new Error(event.message || "The scan worker stopped"));
-      });
+      };
+      worker.addEventListener("message", onMessage);
+      worker.addEventListener("error", onError);
       post({ type: "scan", run, options: workerOptions });
     });
   }

@@ -33,4 +33,31 @@ describe("the worker's file access", () => {
     expect(await fs.exists("/p")).toBe(true);
     expect(asked).toEqual(["readFile /p/a.ts", "readFile /p/gone.ts", "exists /p"]);
   });
+
+  it("asks for files wanted together, or announced, in batches of at most 512, each with its own answer", async () => {
+    const batches: string[][] = [];
+    const notices: string[] = [];
+    const fs = createProxyScanFs(
+      async () => {
+        throw new Error("asked one by one");
+      },
+      notices,
+      async (paths) => {
+        batches.push(paths);
+        return paths.map((path) =>
+          path.endsWith("big.ts") ? { error: "Skipped large file (9 bytes): /p/big.ts", notice: "Skipped large file (9 bytes): /p/big.ts" } : path.endsWith("gone.ts") ? { error: "ENOENT" } : { text: `text of ${path}` },
+        );
+      },
+    );
+    const many = Array.from({ length: 600 }, (_, index) => `/p/f${index}.ts`);
+    fs.preload!([...many, "/p/big.ts", "/p/unread-big.ts"]);
+    const texts = await Promise.all(many.map((path) => fs.readFile(path)));
+    expect(texts[599]).toBe("text of /p/f599.ts");
+    expect(batches.map((batch) => batch.length)).toEqual([512, 90]);
+    await expect(fs.readFile("/p/big.ts")).rejects.toThrow("Skipped large file");
+    expect(await Promise.allSettled([fs.readFile("/p/a.ts"), fs.readFile("/p/gone.ts")])).toMatchObject([{ value: "text of /p/a.ts" }, { reason: { message: "ENOENT" } }]);
+    expect(batches.slice(2)).toEqual([["/p/a.ts", "/p/gone.ts"]]);
+    // A declined file is told only when a scanner reads it.
+    expect(fs.notices!()).toEqual(["Skipped large file (9 bytes): /p/big.ts"]);
+  });
 });

@@ -1,6 +1,7 @@
-// The scan worker: one scan per worker. Parsing thousands of files here keeps
-// the page responsive; the worker reaches the project's files only by asking
-// the page, and never loads or runs any of them.
+// The scan worker: it serves one scan after another, keeping its parse caches
+// between them. Parsing thousands of files here keeps the page responsive;
+// the worker reaches the project's files only by asking the page, and never
+// loads or runs any of them.
 import { serveScan } from "./serveScan";
 import type { WorkerScope } from "./serveScan";
 

@@ -1,4 +1,6 @@
-import type { PageToWorker, WorkerToPage } from "../protocol";
+import type { ScanFileRead } from "../core";
+import type { FsOperation, PageToWorker, WorkerToPage } from "../protocol";
+import { clearParseCache } from "../node";
 import { scanProject } from "../scan";
 import { createProxyScanFs } from "./proxyScanFs";
 
@@ -7,13 +9,15 @@ export interface WorkerScope {
   addEventListener(type: "message", listener: (event: MessageEvent<PageToWorker>) => void): void;
 }
 
-/** Answers the first scan request the page sends, asking the page for every file it reads. */
+/**
+ * Answers the page's scan requests, one after another for as long as the
+ * worker lives, so the parse caches serve later scans of the same project.
+ * Each scan asks the page for every file it reads, with file access and
+ * notices of its own: a file read in one scan is read afresh in the next.
+ */
 export function serveScan(scope: WorkerScope): void {
   const pending = new Map<number, { resolve(value: unknown): void; reject(error: Error): void }>();
-  // Files the page declined to read (too large, a link), told once in the result.
-  const notices: string[] = [];
   let nextCall = 0;
-  let started = false;
 
   scope.addEventListener("message", (event) => {
     const message = event.data;
@@ -21,29 +25,34 @@ export function serveScan(scope: WorkerScope): void {
       const waiting = pending.get(message.call);
       pending.delete(message.call);
       if (!waiting) return;
-      if (message.ok) {
-        waiting.resolve(message.value);
-      } else {
-        if (message.notice !== undefined) notices.push(message.notice);
-        waiting.reject(new Error(message.error));
-      }
+      if (message.ok) waiting.resolve(message.value);
+      else waiting.reject(new Error(message.error));
       return;
     }
-    if (message?.type !== "scan" || started) return;
-    started = true;
+    if (message?.type !== "scan") return;
     const run = message.run;
+    const call = (request: { op: FsOperation; path: string } | { op: "readFiles"; paths: string[] }) =>
+      new Promise<unknown>((resolve, reject) => {
+        const id = ++nextCall;
+        pending.set(id, { resolve, reject });
+        scope.postMessage({ type: "fs", run, call: id, ...request });
+      });
+    // Files the page declined to read (too large), told once in the result.
+    const notices: string[] = [];
     const fs = createProxyScanFs(
-      (op, path) =>
-        new Promise((resolve, reject) => {
-          const call = ++nextCall;
-          pending.set(call, { resolve, reject });
-          scope.postMessage({ type: "fs", run, call, op, path });
-        }),
+      (op, path) => call({ op, path }),
       notices,
+      (paths) => call({ op: "readFiles", paths }) as Promise<ScanFileRead[]>,
     );
-    scanProject(fs, { ...message.options, onProgress: (progress) => scope.postMessage({ type: "progress", run, progress }) }).then(
-      (result) => scope.postMessage({ type: "result", run, result }),
-      (error: unknown) => scope.postMessage({ type: "failed", run, error: error instanceof Error ? error.message : String(error) }),
-    );
+    // The JavaScript trees, many times the size of their texts and bounded
+    // only by count, serve one scan; the Python cache, bounded by the length
+    // of its texts, is what later scans reuse.
+    const release = () => clearParseCache();
+    scanProject(fs, { ...message.options, onProgress: (progress) => scope.postMessage({ type: "progress", run, progress }) })
+      .finally(release)
+      .then(
+        (result) => scope.postMessage({ type: "result", run, result }),
+        (error: unknown) => scope.postMessage({ type: "failed", run, error: error instanceof Error ? error.message : String(error) }),
+      );
   });
 }
