@@ -15,6 +15,7 @@ const status = (branch: string | null, ahead = 0, behind = 0): GitStatus => ({
   upstream: null,
   lastFetchedAt: null,
   mergeInProgress: false,
+  rebaseInProgress: false,
 });
 const commit = { oid: "1", message: "m", author: "a", email: "e", timestamp: 0, branches: [], tips: [] } as GitCommitEntry;
 
