@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { createAppStore } from "../ui/foundation/appStore";
 import { fetchCollections } from "../ui/foundation/collections";
 import { ensureDefaultWorkspace } from "../ui/foundation/db";
-import { closeFilesystemProject, stopWatcher } from "../ui/foundation/projectSync";
+import { closeFilesystemProject, scheduleAutoSave, stopWatcher } from "../ui/foundation/projectSync";
 import { openRequest, setDraft, updateTab } from "../ui/foundation/store";
 import { checkoutGitBranch, initializeCollectionGit, pullGitRemote } from "../ui/projects/git";
 import "../ui/projects/git/register";
@@ -194,8 +194,14 @@ describe("pull and branch switch of the exported project", () => {
     expect(store.getState().tabs.tabs.map((tab) => tab.id)).toEqual(tabsBefore);
     expect(draftOf("r-token").url).toBe("http://127.0.0.1:9/mine");
 
+    // A save still waiting for its debounce is dropped, not written into the other branch.
+    store.dispatch(setDraft({ tabId: tabOf("r-login").id, request: { ...draftOf("r-login"), url: "http://127.0.0.1:9/login/unsaved" } }));
+    store.dispatch(updateTab({ id: tabOf("r-login").id, changes: { unsaved: true } }));
+    await store.dispatch(scheduleAutoSave("r-login")).unwrap();
+    expect(store.getState().filesystemSync.autoSave).toEqual({ kind: "pending", requestId: "r-login" });
     answers.push(true);
     await store.dispatch(checkoutGitBranch("dev")).unwrap();
+    expect(store.getState().filesystemSync.autoSave).toEqual({ kind: "idle" });
     expect(cli(dir(), "symbolic-ref", "HEAD").trim()).toBe("refs/heads/dev");
     expect(store.getState().git).toMatchObject({ lastSuccess: "Switched to dev", status: { branch: "dev" } });
     expect(draftOf("r-login").url).toBe("http://127.0.0.1:9/login/dev");

@@ -13,6 +13,7 @@ export {
   WATCH_DEBOUNCE_MS,
   autoSaveTabIfFilesystem,
   cancelAutoSaves,
+  dropWaitingAutoSaves,
   closeFilesystemProject,
   leaveProject,
   projectWorkspaceRoot,

@@ -197,6 +197,11 @@ export const cancelAutoSaves = createAppAsyncThunk("filesystem/cancelAutoSaves",
   dispatch(resetFilesystemSync());
 });
 
+/** Drops the saves still waiting for their debounce, keeping the watcher: before a branch switch replaces the files they were meant for. */
+export const dropWaitingAutoSaves = createAppAsyncThunk("filesystem/dropWaitingAutoSaves", async () => {
+  scheduler?.cancel();
+});
+
 /** After an edit of a tab: in project mode, a saved request with unsaved edits is saved again once the typing stops. */
 export function autoSaveTabIfFilesystem(tabId: string) {
   return (dispatch: AppDispatch, getState: () => RootState): void => {

@@ -1,3 +1,4 @@
+import { dropWaitingAutoSaves } from "../../../foundation/projectSync";
 import { createAppAsyncThunk } from "../../../foundation/store";
 import { setGitSuccess } from "../gitSlice";
 import { getGitOperations } from "../operations";
@@ -24,6 +25,8 @@ export const checkoutGitBranch = createAppAsyncThunk("git/checkout", async (bran
   const question = checkoutQuestion(branch, { dirty, unsaved: hasUnsavedRequestTabs(state) });
   if (question !== null && !globalThis.confirm(question)) return;
   await guarded(api, async (projectPath) => {
+    // A draft saved after the switch would land in the other branch's file.
+    await api.dispatch(dropWaitingAutoSaves());
     await getGitOperations().checkout(projectPath, branch);
     await refreshGitState(api.dispatch, projectPath);
     await reloadAfterBranchSwitch(api.dispatch, api.getState);
