@@ -2,12 +2,13 @@
 """Starts build/korvane on a private Xvfb display and goes through the git
 tab's states in the real window as a user would (xdotool): the tab opened
 from the tree, the open-project page, a folder chosen in the folder picker,
-the offer to initialise git, and the overview after it. Saves a screenshot of
+the offer to initialise git, the overview after it, a new file's diff, and
+the history, remotes and sync sections. Saves a screenshot of
 each state and checks that each is drawn (many colours) and differs from the
 one before it.
 
 Usage: desktop_git_tab.py KORVANE_BINARY SCREENSHOT_PREFIX
-(the screenshots are SCREENSHOT_PREFIX-open-project.png, -init-offer.png, -overview.png)
+(the screenshots are SCREENSHOT_PREFIX-open-project.png, -init-offer.png, -overview.png,\n-diff.png, -commits.png, -remotes.png, -sync.png)
 """
 
 import os
@@ -27,6 +28,14 @@ OPEN_GIT_UI = (128, 88)
 # strip, above the status bar: where the git tab draws.
 MAIN = (248, 64, WIDTH - 248, HEIGHT - 64 - 20)
 PICKER_TITLE = "Open Korvane project folder"
+# In the git tab's own side column after init: the last of the five new files
+# in the changes list, then the section links of its footer.
+SIDE_COLUMN_CLICKS = [
+    ("diff", (337, 545)),
+    ("commits", (318, 660)),
+    ("remotes", (318, 690)),
+    ("sync", (304, 720)),
+]
 
 
 def screenshot(env, display, path):
@@ -140,6 +149,9 @@ def main():
             shots.take("overview")
             if not wait_for(lambda: os.path.isdir(os.path.join(project, ".git")), 30):
                 fail("Initialize Git made no repository", log_path)
+            for name, (x, y) in SIDE_COLUMN_CLICKS:
+                xdotool(run_env, "mousemove", str(x), str(y), "click", "1")
+                shots.take(name)
     print("desktop git tab passed; screenshots: %s-*.png" % prefix)
 
 
