@@ -4,6 +4,4 @@
 //
 //   treeActions          the tree's actions as no-ops, only where a test
 //                        renders the tree alone; the layout hands it the real ones
-//   TerminalStandIn      the tools panel's terminal, until it can run sessions
 export { standInTreeActions } from "./treeActions";
-export { TerminalStandIn } from "./TerminalStandIn";

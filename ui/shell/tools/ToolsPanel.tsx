@@ -1,6 +1,6 @@
 import { Activity, Network, SquareTerminal, Terminal, X, type LucideIcon } from "lucide-react";
 import { cn } from "../../foundation/kit";
-import { TerminalStandIn } from "../../foundation/standins";
+import { TerminalPlaceholder } from "./TerminalPlaceholder";
 import { setScriptConsoleVisible, setToolsPanelTab, useAppDispatch, useAppSelector, type ToolsPanelTab } from "../../foundation/store";
 import { SystemStatsPanel } from "../../foundation/stats";
 import { NetworkLogPanel } from "../../requests/networkLog";
@@ -58,7 +58,7 @@ export function ToolsPanel({ tabId }: { tabId: string | null }) {
         {selected === "console" && <ScriptConsolePanel tabId={tabId} />}
         {selected === "network" && <NetworkLogPanel />}
         {selected === "performance" && <SystemStatsPanel active={visible} />}
-        {selected === "terminal" && <TerminalStandIn />}
+        {selected === "terminal" && <TerminalPlaceholder />}
       </div>
     </section>
   );

@@ -1,7 +1,7 @@
 import { Plus } from "lucide-react";
 
-/** Stands in for the tools panel's terminal until it can run terminal sessions. */
-export function TerminalStandIn() {
+/** The tools panel's terminal tab: a placeholder by design, this app runs no terminal sessions. */
+export function TerminalPlaceholder() {
   return (
     <div className="flex h-full min-h-0 text-xs">
       <div className="flex w-40 shrink-0 flex-col border-r border-border">
