@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace korvane::host::desktop {
 
@@ -174,7 +175,7 @@ void DesktopHost::trace_startup(char const* what)
     if (!m_traces_startup)
         return;
     auto const elapsed_ms = double(g_get_monotonic_time() - m_started_at) / 1000.0;
-    char line[128];
+    char line[256];
     std::snprintf(line, sizeof line, "startup: %s after %.1f ms", what, elapsed_ms);
     log::line("desktop", line);
 }
@@ -182,6 +183,8 @@ void DesktopHost::trace_startup(char const* what)
 void DesktopHost::serve_page_request(WebKitURISchemeRequest* request, gpointer data)
 {
     auto* self = static_cast<DesktopHost*>(data);
+    if (!std::exchange(self->m_page_requested, true))
+        self->trace_startup("first page file requested");
     char const* uri = webkit_uri_scheme_request_get_uri(request);
     g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
     if (!parsed || g_strcmp0(g_uri_get_host(parsed), page_host) != 0 || g_uri_get_port(parsed) != -1 || g_uri_get_userinfo(parsed)) {

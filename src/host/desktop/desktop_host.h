@@ -62,6 +62,7 @@ private:
     GObjectPtr<WebKitNetworkSession> m_network_session;
     std::vector<std::unique_ptr<DesktopWindow>> m_windows;
     bool m_traces_startup = false;
+    bool m_page_requested = false;
     gint64 m_started_at = 0;
 };
 

@@ -286,6 +286,14 @@ void DesktopWindow::on_load_changed(DesktopWindow* self, WebKitLoadEvent event, 
     // watches, file handles) must not outlive it.
     if (event == WEBKIT_LOAD_STARTED)
         services::notify_page_gone(self->m_label);
+    if (self->m_label == "main" && self->m_host.traces_startup()) {
+        if (event == WEBKIT_LOAD_STARTED)
+            self->m_host.trace_startup("page load started");
+        else if (event == WEBKIT_LOAD_COMMITTED)
+            self->m_host.trace_startup("page load committed");
+        else if (event == WEBKIT_LOAD_FINISHED)
+            self->m_host.trace_startup("page load finished");
+    }
 }
 
 void DesktopWindow::on_destroy(DesktopWindow* self, GtkWidget*)
@@ -382,13 +390,22 @@ gboolean DesktopWindow::on_bridge_message(DesktopWindow* self, JSCValue* message
     // Whether the caller is our own page comes from what the web view shows,
     // never from the message.
     CallOrigin origin { self->m_label, self->shows_local_page() };
+    if (self->m_host.traces_startup() && self->m_host_calls++ == 0)
+        self->m_host.trace_startup("first host call");
     route_command(std::move(invocation), origin);
     return TRUE;
 }
 
-void DesktopWindow::on_startup_trace_message(DesktopWindow* self, JSCValue*, WebKitUserContentManager*)
+void DesktopWindow::on_startup_trace_message(DesktopWindow* self, JSCValue* message, WebKitUserContentManager*)
 {
-    self->m_host.trace_startup("splash dismissed");
+    g_autofree char* raw = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
+    std::string const text = raw ? raw : "";
+    if (text != "splash-dismissed") {
+        self->m_host.trace_startup(("page: " + text + " ms").c_str());
+        return;
+    }
+    auto const what = "splash dismissed (" + std::to_string(self->m_host_calls) + " host calls)";
+    self->m_host.trace_startup(what.c_str());
 }
 
 gboolean DesktopWindow::on_decide_policy(DesktopWindow*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, WebKitWebView*)

@@ -107,6 +107,8 @@ private:
     bool m_destroyed = false;
     int m_last_width = 0;
     int m_last_height = 0;
+    // Counted only while start-up is traced.
+    unsigned m_host_calls = 0;
 
     GObjectPtr<GtkWindow> m_window;
     GObjectPtr<WebKitWebView> m_web_view;

@@ -123,12 +123,30 @@ constexpr std::string_view startup_trace = R"JS((() => {
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers.korvaneStartup;
   if (!handler) return;
+  // Each mark is "<what> <ms since navigation start>".
+  const mark = (what) => handler.postMessage(what + ' ' + performance.now().toFixed(1));
+  document.addEventListener('DOMContentLoaded', () => mark('page scripts evaluated'), { once: true });
   let seen = false;
+  let rendered = false;
   const observer = new MutationObserver(() => {
+    const root = document.getElementById('root');
+    if (!rendered && root && root.firstChild) {
+      rendered = true;
+      mark('interface rendered');
+      requestAnimationFrame(() => mark('interface frame'));
+    }
     const splash = document.getElementById('app-splash');
     if (splash) { seen = true; return; }
     if (!seen) return;
     observer.disconnect();
+    for (const entry of performance.getEntriesByType('paint'))
+      handler.postMessage(entry.name + ' ' + entry.startTime.toFixed(1));
+    const scripts = performance.getEntriesByType('resource').filter((entry) => entry.initiatorType === 'script' || /\.js$/.test(entry.name));
+    const ends = scripts.map((entry) => entry.responseEnd);
+    if (ends.length) {
+      handler.postMessage('entry script fetched ' + Math.min(...ends).toFixed(1));
+      handler.postMessage('last script fetched ' + Math.max(...ends).toFixed(1));
+    }
     handler.postMessage('splash-dismissed');
   });
   observer.observe(document, { childList: true, subtree: true });

@@ -30,8 +30,10 @@ std::string_view isolated_bridge_script();
 // application instead of following them (through plugin:opener|open_url).
 std::string_view link_opener_script();
 
-// Reports the removal of the start-up splash (#app-splash) once; used only
-// when start-up tracing is asked for.
+// Reports the removal of the start-up splash (#app-splash) once, as
+// "splash-dismissed", and before it the page's own marks as "<what> <ms since
+// navigation start>" (scripts evaluated, interface rendered, first paints);
+// used only when start-up tracing is asked for.
 std::string_view startup_trace_script();
 
 // Hands one host event to the page's listeners.
