@@ -8,7 +8,8 @@ session bus that activates nothing) with a scratch HOME (no web-view storage, no
 the host writes "[korvane-desktop] startup: window shown …" and
 "… splash dismissed …" to standard error; times are taken by this script
 from the moment it starts the process to the moment each line arrives.
-Memory is read from /proc two seconds after the splash is gone: resident set
+Memory is read from /proc four seconds after the splash is gone (the host
+checks every three seconds for freed heap to hand back): resident set
 (RSS) and proportional set (PSS, shared pages split between the processes
 that map them) of the host, WebKitWebProcess, WebKitNetworkProcess and the
 sandbox helpers (bwrap, xdg-dbus-proxy).
@@ -23,10 +24,18 @@ Beside the desktop figures, the same page's boot in Debian's chromium
 
 Goals: window shown and splash dismissed < 1 s; host + WebKit < 150 MB.
 
+Each run also notes the CPU time each process used up to the splash's
+dismissal, and with --timeline the whole start-up as it went: the host's
+marks (host ready, page load started, first page file requested, load
+committed and finished, first host call, window shown, splash dismissed with
+the number of host calls the boot made) and the page's own (scripts
+evaluated, interface rendered and its first frame, first contentful
+paint), the page's placed from its navigation start, with each process's CPU time when the mark arrived.
+
 With --mappings N each run also prints, per process, the N mapped files
 (and anonymous memory) holding the most PSS.
 
-Usage: bench/startup.py [--build DIR] [--runs N] [--before PATH] [--no-chromium] [--mappings N]
+Usage: bench/startup.py [--build DIR] [--runs N] [--before PATH] [--no-chromium] [--mappings N] [--timeline]
 """
 
 import argparse
@@ -116,6 +125,25 @@ def pss_by_mapping(pid):
     return totals
 
 
+def cpu_ms(pid):
+    """User + system CPU time in ms, or 0 when the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) * 1000 // os.sysconf("SC_CLK_TCK")
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return 0
+
+
+def cpu_by_role(host_pid):
+    totals = {"host": 0, "web": 0, "network": 0, "helpers": 0}
+    for pid in [host_pid] + descendants(host_pid):
+        kind = role(pid, host_pid)
+        if kind:
+            totals[kind] += cpu_ms(pid)
+    return totals
+
+
 def role(pid, host_pid):
     if pid == host_pid:
         return "host"
@@ -131,12 +159,13 @@ def role(pid, host_pid):
     return "helpers"
 
 
-def one_run(binary, display, bus_address, timeout, extra_env, mappings=0):
+def one_run(binary, display, bus_address, timeout, extra_env, mappings=0, timeline=False):
     with tempfile.TemporaryDirectory(prefix="korvane-startup-", ignore_cleanup_errors=True) as root:
         env = dict(scratch_env(root, display, bus_address), **extra_env)
         started = time.monotonic()
         process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         marks = {"rendering": "(not reported) " + " ".join(f"{k}={v}" for k, v in extra_env.items())}
+        steps = []
         selector = selectors.DefaultSelector()
         selector.register(process.stderr, selectors.EVENT_READ)
         buffered = b""
@@ -152,13 +181,31 @@ def one_run(binary, display, bus_address, timeout, extra_env, mappings=0):
             *lines, buffered = buffered.split(b"\n")
             for line in lines:
                 text = line.decode(errors="replace")
-                if "startup: rendering " in text:
-                    marks["rendering"] = text.split("startup: rendering ", 1)[1].rsplit(" after ", 1)[0]
-                for mark in ("window shown", "splash dismissed"):
-                    if f"startup: {mark}" in text and mark not in marks:
-                        marks[mark] = (now - started) * 1000
+                if "startup: " not in text:
+                    continue
+                what = text.split("startup: ", 1)[1].rsplit(" after ", 1)[0]
+                at = (now - started) * 1000
+                if what.startswith("rendering "):
+                    marks["rendering"] = what[len("rendering "):]
+                    what = "host ready"
+                if what.startswith("page: "):
+                    # "page: <what> <ms since navigation start> ms"
+                    name, page_ms = what[len("page: "):].rsplit(" ", 2)[:2]
+                    if "page load started" in marks:
+                        steps.append((marks["page load started"] + float(page_ms), "page: " + name, None))
+                    continue
+                steps.append((at, what, cpu_by_role(process.pid)))
+                for mark in ("window shown", "splash dismissed", "page load started"):
+                    if what.startswith(mark) and mark not in marks:
+                        marks[mark] = at
+                        if mark == "splash dismissed":
+                            marks["cpu"] = steps[-1][2]
+        if timeline:
+            for at, what, cpu in sorted(steps, key=lambda step: step[0]):
+                cells = "  ".join(f"{kind} {cpu[kind]:5d}" for kind in ("host", "web", "network")) if cpu else ""
+                print(f"    {at:8.0f} ms  {what:<40}  {cells}")
         # Let the page settle after boot before reading memory.
-        time.sleep(2)
+        time.sleep(4)
         memory = {"host": [0, 0], "web": [0, 0], "network": [0, 0], "helpers": [0, 0]}
         for pid in [process.pid] + descendants(process.pid):
             kind = role(pid, process.pid)
@@ -192,6 +239,7 @@ def main():
     parser.add_argument("--no-chromium", action="store_true")
     parser.add_argument("--mappings", type=int, default=0, metavar="N",
                         help="also print each process's N largest mappings by PSS")
+    parser.add_argument("--timeline", action="store_true", help="also print each run's start-up marks")
     options = parser.parse_args()
     binary = os.path.abspath(os.path.join(options.build, "korvane"))
     builds = [("this build", binary)]
@@ -210,7 +258,7 @@ def main():
             header()
             for run in range(1, options.runs + 1):
                 for name, path in builds:
-                    row = one_run(path, display, bus_address, options.timeout, extra_env, options.mappings)
+                    row = one_run(path, display, bus_address, options.timeout, extra_env, options.mappings, options.timeline)
                     rows[name].append(row)
                     print_row(f"{run} {name}", row)
             for name, _ in builds:
@@ -239,8 +287,8 @@ def chromium_boot(binary, runs):
 
 def header():
     print(f"{'run':>13}  {'window ms':>9}  {'splash ms':>9}  {'host MB':>13}  {'WebProcess MB':>13}  "
-          f"{'Network MB':>13}  {'helpers MB':>13}  {'total MB':>13}  exit  rendering")
-    print(f"{'':>13}  {'':>9}  {'':>9}  " + "  ".join(f"{'RSS / PSS':>13}" for _ in range(5)))
+          f"{'Network MB':>13}  {'helpers MB':>13}  {'total MB':>13}  {'CPU ms h/w/n':>16}  exit  rendering")
+    print(f"{'':>13}  {'':>9}  {'':>9}  " + "  ".join(f"{'RSS / PSS':>13}" for _ in range(5)) + f"  {'to splash gone':>16}")
 
 
 def print_row(label, row):
@@ -250,7 +298,9 @@ def print_row(label, row):
     cells.append(f"{mb(total[0]):6.1f}/{mb(total[1]):6.1f}")
     window = f"{marks['window shown']:9.0f}" if "window shown" in marks else f"{'-':>9}"
     splash = f"{marks['splash dismissed']:9.0f}" if "splash dismissed" in marks else f"{'-':>9}"
-    print(f"{label:>13}  {window}  {splash}  " + "  ".join(f"{cell:>13}" for cell in cells) + f"  {code}  {marks['rendering']}")
+    cpu = marks.get("cpu")
+    cpu_cell = f"{cpu['host']}/{cpu['web']}/{cpu['network']}" if cpu else "-"
+    print(f"{label:>13}  {window}  {splash}  " + "  ".join(f"{cell:>13}" for cell in cells) + f"  {cpu_cell:>16}  {code}  {marks['rendering']}")
 
 
 def report(rows):
@@ -272,6 +322,9 @@ def report(rows):
     per_process = ", ".join(f"{kind} {mb(median([memory[kind][1] for _, memory, _ in rows])):.1f}"
                             for kind in ("host", "web", "network", "helpers"))
     print(f"  PSS per process (MB)       {per_process}")
+    cpus = [m["cpu"] for m, _, _ in rows if "cpu" in m]
+    if cpus:
+        print("  CPU to splash dismissed    " + ", ".join(f"{kind} {median([cpu[kind] for cpu in cpus]):.0f} ms" for kind in ("host", "web", "network")))
 
 
 if __name__ == "__main__":

@@ -141,12 +141,6 @@ constexpr std::string_view startup_trace = R"JS((() => {
     observer.disconnect();
     for (const entry of performance.getEntriesByType('paint'))
       handler.postMessage(entry.name + ' ' + entry.startTime.toFixed(1));
-    const scripts = performance.getEntriesByType('resource').filter((entry) => entry.initiatorType === 'script' || /\.js$/.test(entry.name));
-    const ends = scripts.map((entry) => entry.responseEnd);
-    if (ends.length) {
-      handler.postMessage('entry script fetched ' + Math.min(...ends).toFixed(1));
-      handler.postMessage('last script fetched ' + Math.max(...ends).toFixed(1));
-    }
     handler.postMessage('splash-dismissed');
   });
   observer.observe(document, { childList: true, subtree: true });

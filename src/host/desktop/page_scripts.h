@@ -32,7 +32,7 @@ std::string_view link_opener_script();
 
 // Reports the removal of the start-up splash (#app-splash) once, as
 // "splash-dismissed", and before it the page's own marks as "<what> <ms since
-// navigation start>" (scripts evaluated, interface rendered, first paints);
+// navigation start>" (scripts evaluated, interface rendered, paint timings);
 // used only when start-up tracing is asked for.
 std::string_view startup_trace_script();
 
