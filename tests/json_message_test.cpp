@@ -119,6 +119,13 @@ TEST(JsonMessage, reads_strings_escapes_and_numbers_as_the_library_does)
         R"("\u12")",
         R"("\x41")",
         R"("\)",
+        // Backslashes before a quote: an even run ends the string, an odd one escapes it.
+        R"("a\\")",
+        R"("a\\\\")",
+        R"("\\\"x\\")",
+        R"(["a\\","b"])",
+        R"(["\\\\\"","\"\\"])",
+        R"("\\\\\")",
         // Raw control characters are refused, DEL is not.
         "\"a\x01\"",
         "\"\x1f\"",
@@ -190,6 +197,7 @@ TEST(JsonMessage, reads_strings_escapes_and_numbers_as_the_library_does)
         // Cut off inside a string, an escape or a key.
         "{\"v\":\"abc",
         "{\"v\":\"abc\\",
+        "{\"v\":\"abc\\\\\\\"",
         "{\"v\":\"\\u00",
         "{\"v",
         "{\"v\":\"\xe2\x82",

@@ -103,6 +103,8 @@ public:
     // `deadline`; false on time-out, close or error.
     bool read_more(std::chrono::steady_clock::time_point deadline) { return read_more(deadline, m_buffer, 16 * 1024); }
 
+    static constexpr size_t receive_bytes = 1 << 20;
+
     // The same into `target`, at most `most` bytes.
     bool read_more(std::chrono::steady_clock::time_point deadline, std::string& target, size_t most)
     {
@@ -116,12 +118,13 @@ public:
         } while (polled < 0 && errno == EINTR);
         if (polled <= 0)
             return false;
-        char chunk[16 * 1024];
-        auto count = ::recv(m_socket, chunk, std::min(sizeof chunk, most), 0);
-        if (count <= 0)
-            return false;
-        target.append(chunk, static_cast<size_t>(count));
-        return true;
+        // Straight into the target: a body of megabytes would otherwise be
+        // copied once more and taken in a thousand small reads.
+        auto const had = target.size();
+        target.resize(had + std::min(most, receive_bytes));
+        auto count = ::recv(m_socket, target.data() + had, target.size() - had, 0);
+        target.resize(had + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+        return count > 0;
     }
 
     std::string& buffer() { return m_buffer; }

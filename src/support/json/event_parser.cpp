@@ -294,6 +294,9 @@ private:
     bool string()
     {
         m_text.clear();
+        // A text of megabytes would otherwise grow its buffer a couple of
+        // dozen times; decoded, it is never longer than its escaped form.
+        m_text.reserve(static_cast<size_t>(closing_quote() - m_at));
         char const* run = m_at;
         while (true) {
             while (m_end - m_at >= 8) {
@@ -324,6 +327,24 @@ private:
             if (!escape())
                 return false;
             run = m_at;
+        }
+    }
+
+    // The quote that ends the string starting at m_at (one not escaped by
+    // an odd number of backslashes), or the end of the text.
+    char const* closing_quote() const
+    {
+        char const* from = m_at;
+        while (true) {
+            auto const* quote = static_cast<char const*>(std::memchr(from, '"', static_cast<size_t>(m_end - from)));
+            if (quote == nullptr)
+                return m_end;
+            auto const* before = quote;
+            while (before > m_at && before[-1] == '\\')
+                --before;
+            if ((quote - before) % 2 == 0)
+                return quote;
+            from = quote + 1;
         }
     }
 

@@ -15,7 +15,8 @@ import {
 
 describe("newId", () => {
   it("gives distinct lower-case version-4 UUIDs", () => {
-    const ids = Array.from({ length: 200 }, newId);
+    // Past a few fills of the random bytes ids are drawn from.
+    const ids = Array.from({ length: 1000 }, newId);
     for (const id of ids) expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(new Set(ids).size).toBe(ids.length);
   });
