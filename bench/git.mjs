@@ -46,7 +46,8 @@ globalThis.fetch = async (input, init) => {
 };
 
 const root = fileURLToPath(new URL("..", import.meta.url));
-const { module: git } = await runnerImport(`${root}ui/projects/git/index.ts`, { root, configFile: false, logLevel: "error" });
+// The operations alone: the git folder's index also brings the panel's components and their styles.
+const { module: git } = await runnerImport(`${root}ui/projects/git/operations.ts`, { root, configFile: false, logLevel: "error" });
 const operations = git.getGitOperations();
 const runChild = promisify(execFile);
 const cli = (dir, ...args) => execFileSync("git", ["-C", dir, ...args], { encoding: "utf8", maxBuffer: 1 << 26 });

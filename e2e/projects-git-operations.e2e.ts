@@ -164,6 +164,73 @@ describe("a repository made and changed by the operations, read by the command l
   });
 });
 
+describe("a packed repository", () => {
+  const LOOSE_OBJECT = /\/\.git\/objects\/[0-9a-f]{2}\/[0-9a-f]{38}$/;
+
+  /** A repository of the command line with two folders, every object packed. */
+  function packedProject(name: string): string {
+    const dir = project(name);
+    cli(dir, "init", "-q", "-b", "main");
+    write(dir, { "a.txt": "a\n", "one/b.txt": "b\n", "two/c.txt": "c\n" });
+    cli(dir, "add", ".");
+    cli(dir, "commit", "-q", "-m", "First");
+    cli(dir, "gc", "-q");
+    return dir;
+  }
+
+  /** How often each file was asked for in one operation. */
+  async function readsDuring(work: () => Promise<unknown>) {
+    const stop = host.recordCalls();
+    await work();
+    const calls = stop();
+    const count = (matches: (path: string) => boolean, cmd: string) => {
+      const counts = new Map<string, number>();
+      for (const call of calls) if (call.cmd === cmd && call.path !== undefined && matches(call.path)) counts.set(call.path, (counts.get(call.path) ?? 0) + 1);
+      return counts;
+    };
+    return {
+      packListings: [...count((path) => /\/\.git\/objects\/pack$/.test(path), "plugin:fs|read_dir").values()],
+      looseReads: count((path) => LOOSE_OBJECT.test(path), "plugin:fs|read_file"),
+    };
+  }
+
+  it("lists the pack folder once and looks for each object loose once per command, and again in the next", async () => {
+    const dir = packedProject("packed-reads");
+    const head = cli(dir, "rev-parse", "HEAD").trim();
+    for (let command = 0; command < 2; command++) {
+      const { packListings, looseReads } = await readsDuring(() => git.status(dir));
+      expect(packListings).toEqual([1]);
+      // The commit, the root tree and the two folders' trees at least, each once.
+      expect(looseReads.get(`${dir}/.git/objects/${head.slice(0, 2)}/${head.slice(2)}`)).toBe(1);
+      expect(looseReads.size).toBeGreaterThanOrEqual(4);
+      expect(Math.max(...looseReads.values())).toBe(1);
+    }
+    expect((await git.status(dir)).changes).toEqual([]);
+  });
+
+  it.each([
+    ["a loose commit", [] as string[]],
+    ["a new pack", ["gc", "-q"]],
+  ])("sees %s that the command line wrote between two commands, and its own writes within one", async (_, after) => {
+    const dir = packedProject(`packed-writes-${after.length}`);
+    expect((await git.log(dir)).map((entry) => entry.message)).toEqual(["First\n"]);
+    expect((await git.status(dir)).changes).toEqual([]);
+
+    write(dir, { "one/b.txt": "b2\n" });
+    cli(dir, "commit", "-q", "-am", "Second");
+    if (after.length > 0) cli(dir, ...after);
+    expect((await git.log(dir)).map((entry) => entry.message)).toEqual(["Second\n", "First\n"]);
+    expect((await git.status(dir)).changes).toEqual([]);
+
+    write(dir, { "two/c.txt": "c2\n" });
+    await git.stage(dir, ["two/c.txt"]);
+    await git.commit(dir, "Third");
+    expect(cli(dir, "log", "--format=%s").split("\n").filter(Boolean)).toEqual(["Third", "Second", "First"]);
+    cli(dir, "fsck", "--strict");
+    expect(byPath((await git.status(dir)).changes)).toEqual(byPath(porcelainEntries(dir)));
+  });
+});
+
 describe("branches", () => {
   it("renames the unborn branch before the first commit and makes real refs after it", async () => {
     const dir = project("branches");

@@ -19,6 +19,8 @@ export interface DataHost extends ServeHost {
 export interface HostCall {
   cmd: string;
   query?: string;
+  /** The path a file command was given. */
+  path?: string;
 }
 
 type Waiter = { text: string; resolve: () => void };
@@ -34,8 +36,9 @@ export async function startDataHost(options?: Parameters<typeof startServeHost>[
     const response = await plainFetch(input, init);
     const body = typeof init?.body === "string" ? init.body : "";
     if (recorders.size > 0 && String(input).endsWith("/ipc/invoke")) {
-      const { cmd, args } = JSON.parse(body) as { cmd: string; args?: { query?: string } };
-      for (const calls of recorders) calls.push(args?.query === undefined ? { cmd } : { cmd, query: args.query });
+      const { cmd, args } = JSON.parse(body) as { cmd: string; args?: { query?: string; path?: string } };
+      const call: HostCall = { cmd, ...(args?.query === undefined ? {} : { query: args.query }), ...(typeof args?.path === "string" ? { path: args.path } : {}) };
+      for (const calls of recorders) calls.push({ ...call });
     }
     for (const waiter of waiters.splice(0)) {
       if (body.includes(waiter.text)) waiter.resolve();

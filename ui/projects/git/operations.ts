@@ -70,13 +70,54 @@ const lastFetchByProject = new Map<string, number>();
 
 let libraryFs: GitLibraryFs | null = null;
 
-// The library asks for the index file's stat before each file it compares,
-// to see whether the index changed under it. Within one git command only
-// that command writes the index, so its stat is asked of the host once per
-// command and again after any write through this file system.
-const indexStats = new Map<string, Promise<unknown>>();
+// What one git command keeps of its own file reads. While a command runs
+// only it writes the repository, so an answer holds until it writes through
+// this file system; the next command starts afresh, since another program
+// may have written in between. Kept:
+// - the index file's stat, asked before each file the library compares;
+// - the listing of the pack folder, asked for each object not found loose;
+// - a loose object found missing (packed objects are looked for loose first).
+// The library's own cache (pack indexes and the packs it read, the parsed
+// index, checked against the index's stat) lives as long.
+interface CommandMemo {
+  answers: Map<string, Promise<unknown>>;
+  library: object;
+}
+
+// None outside a command: a read made then keeps nothing.
+let memo: CommandMemo | null = null;
+
+type Kept = "answer" | "missing";
 const INDEX_FILE = /\/\.git\/index$/;
-const WRITES = new Set(["writeFile", "unlink", "rename", "rmdir", "mkdir"]);
+const PACK_FOLDER = /\/\.git\/objects\/pack\/?$/;
+const LOOSE_OBJECT = /\/\.git\/objects\/[0-9a-f]{2}\/[0-9a-f]{38}$/;
+const WRITES = new Set(["writeFile", "unlink", "rename", "rmdir", "mkdir", "symlink", "chmod"]);
+
+function keptFor(name: string, path: string): Kept | null {
+  if ((name === "lstat" || name === "stat") && INDEX_FILE.test(path)) return "answer";
+  if (name === "readdir" && PACK_FOLDER.test(path)) return "answer";
+  if (name === "readFile" && LOOSE_OBJECT.test(path)) return "missing";
+  return null;
+}
+
+function remembered(answers: Map<string, Promise<unknown>>, key: string, kept: Kept, call: () => Promise<unknown>): Promise<unknown> {
+  let answer = answers.get(key);
+  if (!answer) {
+    const asked = call();
+    answer = asked;
+    answers.set(key, asked);
+    // Only the outcome worth keeping stays; a write meanwhile has dropped it already.
+    const forget = () => {
+      if (answers.get(key) === asked) answers.delete(key);
+    };
+    asked.then(
+      () => kept === "missing" && forget(),
+      () => kept === "answer" && forget(),
+    );
+  }
+  // The library sorts the names it gets in place: each caller has a list of its own.
+  return answer.then((value) => (Array.isArray(value) ? [...value] : value));
+}
 
 // The host rejects with texts; the library annotates the failures it catches,
 // which a text cannot hold, so each one reaches it as an error of that text.
@@ -88,17 +129,11 @@ function forTheLibrary(fs: GitLibraryFs): GitLibraryFs {
         throw reason instanceof Error ? reason : new Error(failureText(reason));
       });
     promises[name] = (...args: unknown[]) => {
-      if (WRITES.has(name)) indexStats.clear();
+      if (WRITES.has(name)) memo?.answers.clear();
       const path = String(args[0]);
-      if ((name !== "lstat" && name !== "stat") || !INDEX_FILE.test(path)) return call(...args);
-      const key = `${name} ${path}`;
-      let answer = indexStats.get(key);
-      if (!answer) {
-        answer = call(...args);
-        indexStats.set(key, answer);
-        answer.catch(() => indexStats.delete(key));
-      }
-      return answer;
+      const kept = keptFor(name, path);
+      if (!kept || !memo) return call(...args);
+      return remembered(memo.answers, `${name} ${path}`, kept, () => call(...args));
     };
   }
   return { promises: promises as unknown as GitLibraryFs["promises"] };
@@ -114,10 +149,13 @@ export function getGitLibraryFs(): GitLibraryFs {
 let commandTail: Promise<unknown> = Promise.resolve();
 
 function runGitOperation<T>(operation: () => Promise<T>): Promise<T> {
-  const step = () => {
-    // Another program may have written the index between two commands.
-    indexStats.clear();
-    return operation();
+  const step = async () => {
+    memo = { answers: new Map(), library: {} };
+    try {
+      return await operation();
+    } finally {
+      memo = null;
+    }
   };
   const run = commandTail.then(step, step).catch((failure: unknown) => {
     throw toGitOperationError(failure);
@@ -133,6 +171,8 @@ const gitFile = (projectPath: string, path: string) => absolute(projectPath, `.g
 function createOperations() {
   const fs = getGitLibraryFs();
   const nativeFs = createHostGitNativeFs();
+  // The library's arguments for the repository in `dir`, with the running command's cache.
+  const repo = (dir: string) => ({ fs, dir, cache: memo?.library ?? {} });
   const network = () => ({ http: hostGitHttp, onAuth: createOnAuth(), onAuthFailure: createOnAuthFailure() });
 
   async function readText(path: string): Promise<string | null> {
@@ -149,14 +189,14 @@ function createOperations() {
   }
 
   async function currentBranchInfo(dir: string): Promise<{ branch: string | null; detached: boolean }> {
-    const branch = await git.currentBranch({ fs, dir, test: true }).catch(() => undefined);
+    const branch = await git.currentBranch({ ...repo(dir), test: true }).catch(() => undefined);
     if (branch) return { branch, detached: false };
     const named = await readHeadFileBranch(dir);
     return named ? { branch: named, detached: false } : { branch: null, detached: true };
   }
 
   async function resolveHeadCommit(dir: string): Promise<string | null> {
-    return git.resolveRef({ fs, dir, ref: "HEAD" }).catch(() => null);
+    return git.resolveRef({ ...repo(dir), ref: "HEAD" }).catch(() => null);
   }
 
   async function listBranchRefFiles(dir: string, folder = gitFile(dir, "refs/heads"), prefix = ""): Promise<string[]> {
@@ -180,7 +220,7 @@ function createOperations() {
   }
 
   async function listLocalBranches(dir: string): Promise<string[]> {
-    const fromLibrary = await git.listBranches({ fs, dir }).catch(() => [] as string[]);
+    const fromLibrary = await git.listBranches(repo(dir)).catch(() => [] as string[]);
     const fromFiles = await listBranchRefFiles(dir);
     const joined = [...new Set([...fromLibrary, ...fromFiles].filter((name) => name.trim() !== ""))].sort((a, b) => a.localeCompare(b));
     return mergeLocalBranches(joined, await readHeadFileBranch(dir));
@@ -203,8 +243,8 @@ function createOperations() {
 
   async function readCommitIdentity(dir: string): Promise<GitIdentity> {
     try {
-      const name = await git.getConfig({ fs, dir, path: "user.name" });
-      const email = await git.getConfig({ fs, dir, path: "user.email" });
+      const name = await git.getConfig({ ...repo(dir), path: "user.name" });
+      const email = await git.getConfig({ ...repo(dir), path: "user.email" });
       return {
         name: typeof name === "string" && name !== "" ? name : DEFAULT_GIT_IDENTITY.name,
         email: typeof email === "string" && email !== "" ? email : DEFAULT_GIT_IDENTITY.email,
@@ -215,7 +255,7 @@ function createOperations() {
   }
 
   async function listRemotesRaw(dir: string): Promise<GitRemoteEntry[]> {
-    return (await git.listRemotes({ fs, dir })).map(({ remote, url }) => ({ name: remote, url }));
+    return (await git.listRemotes(repo(dir))).map(({ remote, url }) => ({ name: remote, url }));
   }
 
   async function firstRemote(dir: string): Promise<GitRemoteEntry> {
@@ -225,7 +265,7 @@ function createOperations() {
   }
 
   async function historyIds(dir: string, ref: string, depth: number): Promise<string[]> {
-    return (await git.log({ fs, dir, ref, depth })).map((entry) => entry.oid);
+    return (await git.log({ ...repo(dir), ref, depth })).map((entry) => entry.oid);
   }
 
   async function computeAheadBehind(dir: string, branch: string | null, remotes: GitRemoteEntry[]) {
@@ -274,7 +314,7 @@ function createOperations() {
       };
     }
     const { branch, detached } = await currentBranchInfo(dir);
-    const matrix = (await git.statusMatrix({ fs, dir })) as StatusMatrixRow[];
+    const matrix = (await git.statusMatrix(repo(dir))) as StatusMatrixRow[];
     const { conflicted, mergeInProgress, rebaseInProgress } = await conflictState(dir);
     const inConflict = new Set(conflicted);
     const changes: GitChangeEntry[] = [];
@@ -304,17 +344,17 @@ function createOperations() {
   }
 
   async function init(dir: string): Promise<void> {
-    await git.init({ fs, dir, defaultBranch: "main" });
-    await git.setConfig({ fs, dir, path: "user.name", value: DEFAULT_GIT_IDENTITY.name });
-    await git.setConfig({ fs, dir, path: "user.email", value: DEFAULT_GIT_IDENTITY.email });
+    await git.init({ ...repo(dir), defaultBranch: "main" });
+    await git.setConfig({ ...repo(dir), path: "user.name", value: DEFAULT_GIT_IDENTITY.name });
+    await git.setConfig({ ...repo(dir), path: "user.email", value: DEFAULT_GIT_IDENTITY.email });
   }
 
   async function stagePath(dir: string, filepath: string): Promise<void> {
     try {
-      await git.add({ fs, dir, filepath });
+      await git.add({ ...repo(dir), filepath });
     } catch {
       // The file is gone: record its deletion.
-      await git.remove({ fs, dir, filepath });
+      await git.remove({ ...repo(dir), filepath });
     }
   }
 
@@ -326,17 +366,17 @@ function createOperations() {
       const adds = batch.filter((_, index) => present[index]);
       if (adds.length > 0) {
         try {
-          await git.add({ fs, dir, filepath: adds });
+          await git.add({ ...repo(dir), filepath: adds });
         } catch {
           for (const path of adds) await stagePath(dir, path);
         }
       }
-      for (const path of batch.filter((_, index) => !present[index])) await git.remove({ fs, dir, filepath: path });
+      for (const path of batch.filter((_, index) => !present[index])) await git.remove({ ...repo(dir), filepath: path });
     }
   }
 
   async function unstage(dir: string, paths: string[]): Promise<void> {
-    for (const filepath of paths) await git.resetIndex({ fs, dir, filepath });
+    for (const filepath of paths) await git.resetIndex({ ...repo(dir), filepath });
   }
 
   async function commit(dir: string, message: string): Promise<string> {
@@ -349,7 +389,7 @@ function createOperations() {
       const merged = (await readText(gitFile(dir, "MERGE_HEAD")))?.trim();
       if (head && merged) parent = [head, merged];
     }
-    const oid = await git.commit({ fs, dir, message: message.trim(), author: identity, committer: identity, ...(parent ? { parent } : {}) });
+    const oid = await git.commit({ ...repo(dir), message: message.trim(), author: identity, committer: identity, ...(parent ? { parent } : {}) });
     if (mergeInProgress) {
       for (const name of ["MERGE_HEAD", "MERGE_MSG", "MERGE_MODE"]) await fs.promises.unlink(gitFile(dir, name)).catch(() => undefined);
     }
@@ -357,10 +397,10 @@ function createOperations() {
   }
 
   async function discard(dir: string, paths: string[]): Promise<void> {
-    const rows = (await git.statusMatrix({ fs, dir, filepaths: paths })) as StatusMatrixRow[];
+    const rows = (await git.statusMatrix({ ...repo(dir), filepaths: paths })) as StatusMatrixRow[];
     const untracked = rows.filter(([, head, workdir, stage]) => head === 0 && workdir === 2 && stage === 0).map(([path]) => path);
     const restored = rows.filter(([path]) => !untracked.includes(path)).map(([path]) => path);
-    if (restored.length > 0) await git.checkout({ fs, dir, ref: "HEAD", filepaths: restored, force: true, noUpdateHead: true });
+    if (restored.length > 0) await git.checkout({ ...repo(dir), ref: "HEAD", filepaths: restored, force: true, noUpdateHead: true });
     for (const path of untracked) await fs.promises.unlink(absolute(dir, path).replace(/\/{2,}/g, "/")).catch(() => undefined);
   }
 
@@ -370,12 +410,12 @@ function createOperations() {
     if (!/^https?:\/\//i.test(url)) throw new GitOperationError(HTTPS_REMOTE_REQUIRED);
     const existing = (await listRemotesRaw(dir)).find((remote) => remote.name === name);
     if (existing?.url === url) return;
-    await git.addRemote({ fs, dir, remote: name, url });
+    await git.addRemote({ ...repo(dir), remote: name, url });
   }
 
   async function fetch(dir: string): Promise<void> {
     const remote = await firstRemote(dir);
-    await git.fetch({ fs, dir, ...network(), remote: remote.name, url: normalizeRemoteUrl(remote.url), singleBranch: false, tags: false });
+    await git.fetch({ ...repo(dir), ...network(), remote: remote.name, url: normalizeRemoteUrl(remote.url), singleBranch: false, tags: false });
     lastFetchByProject.set(dir, Date.now());
   }
 
@@ -403,7 +443,7 @@ function createOperations() {
     const remote = await firstRemote(dir);
     const { branch } = await currentBranchInfo(dir);
     if (!branch) throw new GitOperationError(NO_CURRENT_BRANCH);
-    const result = await git.push({ fs, dir, ...network(), remote: remote.name, url: normalizeRemoteUrl(remote.url), ref: branch, remoteRef: branch, force: false });
+    const result = await git.push({ ...repo(dir), ...network(), remote: remote.name, url: normalizeRemoteUrl(remote.url), ref: branch, remoteRef: branch, force: false });
     if (result && !result.ok) throw new Error(`Push rejected: ${result.error ?? "the remote refused the update"}`);
   }
 
@@ -419,14 +459,14 @@ function createOperations() {
     }
     if (branches.includes(name)) {
       if ((await currentBranchInfo(dir)).branch === name) return;
-      await git.checkout({ fs, dir, ref: name });
+      await git.checkout({ ...repo(dir), ref: name });
       return;
     }
     try {
-      await git.branch({ fs, dir, ref: name, checkout: true });
+      await git.branch({ ...repo(dir), ref: name, checkout: true });
     } catch {
       await writeBranchRef(dir, name, head);
-      await git.checkout({ fs, dir, ref: name });
+      await git.checkout({ ...repo(dir), ref: name });
     }
     if (!(await listLocalBranches(dir)).includes(name)) {
       await writeBranchRef(dir, name, head);
@@ -440,7 +480,7 @@ function createOperations() {
       return;
     }
     if (!(await listLocalBranches(dir)).includes(branch)) throw new GitOperationError(`Branch "${branch}" does not exist. Create it first.`);
-    await git.checkout({ fs, dir, ref: branch });
+    await git.checkout({ ...repo(dir), ref: branch });
   }
 
   async function log(dir: string, limit = 50): Promise<GitCommitEntry[]> {
@@ -451,17 +491,17 @@ function createOperations() {
       const sets = new Map<string, Set<string>>();
       const histories = new Map<string, Awaited<ReturnType<typeof git.log>>>();
       for (const name of branches) {
-        const tip = await git.resolveRef({ fs, dir, ref: `refs/heads/${name}` }).catch(() => null);
+        const tip = await git.resolveRef({ ...repo(dir), ref: `refs/heads/${name}` }).catch(() => null);
         if (!tip) continue;
         tips.set(name, tip);
-        const history = await git.log({ fs, dir, ref: `refs/heads/${name}`, depth: limit }).catch(() => null);
+        const history = await git.log({ ...repo(dir), ref: `refs/heads/${name}`, depth: limit }).catch(() => null);
         if (history) {
           histories.set(name, history);
           sets.set(name, new Set(history.map((entry) => entry.oid)));
         }
       }
       const start = current && tips.has(current) ? `refs/heads/${current}` : "HEAD";
-      const base = await git.log({ fs, dir, ref: start, depth: limit }).catch(() => null);
+      const base = await git.log({ ...repo(dir), ref: start, depth: limit }).catch(() => null);
       if (!base) return [];
       const collected = [...base];
       const seen = new Set(base.map((entry) => entry.oid));
@@ -493,7 +533,7 @@ function createOperations() {
   async function readCommitFileText(dir: string, oid: string | null, filepath: string): Promise<string | null> {
     if (!oid) return null;
     try {
-      return decodeUtf8((await git.readBlob({ fs, dir, oid, filepath })).blob);
+      return decodeUtf8((await git.readBlob({ ...repo(dir), oid, filepath })).blob);
     } catch {
       return null;
     }
@@ -504,7 +544,7 @@ function createOperations() {
   }
 
   async function matrixRow(dir: string, path: string): Promise<StatusMatrixRow | null> {
-    const rows = (await git.statusMatrix({ fs, dir, filepaths: [path] })) as StatusMatrixRow[];
+    const rows = (await git.statusMatrix({ ...repo(dir), filepaths: [path] })) as StatusMatrixRow[];
     return rows.find(([rowPath]) => rowPath === path) ?? null;
   }
 
@@ -555,16 +595,16 @@ function createOperations() {
     if (!isWorkTreePath(path)) throw new GitOperationError(REFUSED_CONFLICT_PATH);
     let commit: string | null;
     if (side === "ours") {
-      commit = await git.resolveRef({ fs, dir, ref: "HEAD" });
+      commit = await git.resolveRef({ ...repo(dir), ref: "HEAD" });
     } else {
       commit =
-        (await git.resolveRef({ fs, dir, ref: "MERGE_HEAD" }).catch(() => null)) ?? (await git.resolveRef({ fs, dir, ref: "REBASE_HEAD" }).catch(() => null));
+        (await git.resolveRef({ ...repo(dir), ref: "MERGE_HEAD" }).catch(() => null)) ?? (await git.resolveRef({ ...repo(dir), ref: "REBASE_HEAD" }).catch(() => null));
       if (!commit) throw new GitOperationError(NO_MERGE_HEAD);
     }
     // The side's bytes as they are, so a file that is not text comes back whole.
-    const { blob } = await git.readBlob({ fs, dir, oid: commit, filepath: path });
+    const { blob } = await git.readBlob({ ...repo(dir), oid: commit, filepath: path });
     await fs.promises.writeFile(absolute(dir, path), blob);
-    await git.add({ fs, dir, filepath: path });
+    await git.add({ ...repo(dir), filepath: path });
   }
 
   return {
@@ -576,7 +616,7 @@ function createOperations() {
     discard,
     listRemotes: async (dir: string) => (await listRemotesRaw(dir)).map(({ name, url }) => ({ name, url: redactUserinfo(url) })),
     addRemote,
-    removeRemote: (dir: string, name: string) => git.deleteRemote({ fs, dir, remote: name }),
+    removeRemote: (dir: string, name: string) => git.deleteRemote({ ...repo(dir), remote: name }),
     fetch,
     pull,
     push,
