@@ -1,7 +1,7 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { describe, expect, it, vi } from "vitest";
-import { lazyCodeEditor, PIECES_PER_TASK, splitIntoPieces } from "./CodeEditor";
+import { lazyCodeEditor, PIECES_PER_TASK, PlainText, splitIntoPieces, STAND_IN_CHARS } from "./CodeEditor";
 
 describe("plain text pieces", () => {
   it.each([
@@ -14,12 +14,10 @@ describe("plain text pieces", () => {
   });
 
   it("draws a large text in pieces that together are the whole text", () => {
-    // An editor that never loads leaves the plain stand-in on screen.
-    const Editor = lazyCodeEditor(() => new Promise(() => {}));
     const text = Array.from({ length: 20_000 }, (_, index) => `line ${index}`).join("\n");
     const container = document.createElement("div");
     const root = createRoot(container);
-    act(() => root.render(<Editor value={text} language="plaintext" theme="vs" readOnly />));
+    act(() => root.render(<pre data-plain-editor><PlainText value={text} /></pre>));
     const plain = container.querySelector("[data-plain-editor]")!;
     expect(plain.children.length).toBeGreaterThan(1);
     expect(plain.textContent).toBe(text);
@@ -29,12 +27,11 @@ describe("plain text pieces", () => {
   it("draws a text of many pieces a share at a time until all of it is there", () => {
     vi.useFakeTimers();
     try {
-      const Editor = lazyCodeEditor(() => new Promise(() => {}));
       const line = `${"y".repeat(1023)}\n`;
       const text = line.repeat(32 * (PIECES_PER_TASK * 2 + 5));
       const container = document.createElement("div");
       const root = createRoot(container);
-      act(() => root.render(<Editor value={text} language="plaintext" theme="vs" readOnly />));
+      act(() => root.render(<pre data-plain-editor><PlainText value={text} /></pre>));
       const plain = container.querySelector("[data-plain-editor]")!;
       expect(plain.children.length).toBe(PIECES_PER_TASK);
       expect(text.startsWith(plain.textContent!)).toBe(true);
@@ -45,5 +42,22 @@ describe("plain text pieces", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  // The stand-in while the editor loads is only the text's beginning; where the editor cannot load, the
+  // whole text is shown in its place.
+  it.each([
+    { name: "while the editor loads", load: () => new Promise<never>(() => {}), shown: (text: string) => text.slice(0, STAND_IN_CHARS) },
+    { name: "when the editor fails to load", load: () => Promise.reject(new Error("no editor")), shown: (text: string) => text },
+  ])("shows a long read-only text plainly $name", async ({ load, shown }) => {
+    const failure = vi.spyOn(console, "error").mockImplementation(() => {});
+    const Editor = lazyCodeEditor(load);
+    const text = Array.from({ length: 5_000 }, (_, index) => `line ${index}`).join("\n");
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    await act(async () => root.render(<Editor value={text} language="plaintext" theme="vs" readOnly />));
+    expect(container.querySelector("[data-plain-editor]")!.textContent).toBe(shown(text));
+    act(() => root.unmount());
+    failure.mockRestore();
   });
 });

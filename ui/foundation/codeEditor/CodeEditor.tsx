@@ -85,12 +85,19 @@ function countLines(text: string): number {
   return lines;
 }
 
-/** Plain text: shown while the editor loads, and in its place if it cannot load; a text field when it takes edits. */
-function PlainCodeEditor({ value, onChange, readOnly, onSave, label, plainClassName, style }: CodeEditorProps) {
+/** How much of a long read-only text stands in while the editor loads or builds its model. */
+export const STAND_IN_CHARS = 16 * 1024;
+
+/**
+ * Plain text: shown while the editor loads, and in its place if it cannot load; a text field when it takes
+ * edits. While the editor loads, a long read-only text shows only its beginning: laying out all of it
+ * would take the page's thread from the editor that replaces it moments later.
+ */
+function PlainCodeEditor({ value, onChange, readOnly, onSave, label, plainClassName, style, loading = false }: CodeEditorProps & { loading?: boolean }) {
   if (!onChange) {
     return (
       <pre aria-label={label} data-plain-editor style={style} className={plainClassName ?? "size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs"}>
-        <PlainText value={value} />
+        <PlainText value={loading ? value.slice(0, STAND_IN_CHARS) : value} />
       </pre>
     );
   }
@@ -131,10 +138,9 @@ class PlainOnFailure extends Component<{ fallback: ReactNode; children: ReactNod
 export function lazyCodeEditor(load: () => Promise<{ default: ComponentType<CodeEditorProps> }>) {
   const Loaded = lazy(load);
   return function LazyCodeEditor(props: CodeEditorProps) {
-    const plain = <PlainCodeEditor {...props} />;
     return (
-      <PlainOnFailure fallback={plain}>
-        <Suspense fallback={plain}>
+      <PlainOnFailure fallback={<PlainCodeEditor {...props} />}>
+        <Suspense fallback={<PlainCodeEditor {...props} loading />}>
           <Loaded {...props} />
         </Suspense>
       </PlainOnFailure>

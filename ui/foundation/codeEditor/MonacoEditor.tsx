@@ -1,9 +1,7 @@
 import { useEffect, useRef, useState } from "react";
-import { PlainText, type CodeEditorProps } from "./CodeEditor";
+import { PlainText, STAND_IN_CHARS, type CodeEditorProps } from "./CodeEditor";
 import { createModelInTasks, LARGE_MODEL_CHARS } from "./modelInTasks";
 import { monaco, monacoApi } from "./monaco";
-
-const STAND_IN_CHARS = 16 * 1024;
 
 /** The code editor itself; load it through CodeEditor so it stays off the boot path. */
 export default function MonacoEditor({

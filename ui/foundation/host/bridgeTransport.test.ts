@@ -100,6 +100,18 @@ describe.each([
     expect(calls).toEqual([{ cmd: "execute_request", args: { payload } }]);
   });
 
+  it("leaves a long answer unread as its JSON text and gives a short one read", async () => {
+    const body = `"\u2028\\ ${"x".repeat(300 * 1024)} é😀`;
+    installBridge({ execute_request: { status: 200, body }, "plugin:app|version": "0.1.1", "plugin:window|hide": rejection("not allowed") });
+    const host = await loadHost();
+    const long = await host.invokeUnread("execute_request", { payload: {} });
+    // A bridge that only gives values has no text to leave unread.
+    expect("json" in long ? JSON.parse(long.json as string) : long.value).toEqual({ status: 200, body });
+    expect("json" in long).toBe(asText);
+    await expect(host.invokeUnread("plugin:app|version")).resolves.toEqual({ value: "0.1.1" });
+    await expect(host.invokeUnread("plugin:window|hide")).rejects.toBe("not allowed");
+  });
+
   it("addresses window commands by the window's label and toggles through the permitted internal command", async () => {
     const { calls } = installBridge({ "plugin:window|is_maximized": true });
     const host = await loadHost();

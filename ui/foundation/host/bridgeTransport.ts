@@ -1,4 +1,5 @@
-import { parseHostEvent, toErrorText, windowLabelFromSearch, type Transport } from "./transport";
+import { parseHostEvent, toErrorText, windowLabelFromSearch, type Transport, type UnreadAnswer } from "./transport";
+import { OFF_THREAD_CHARS } from "../workers";
 import { parseWireText, stringifyWireValue } from "./wire";
 
 /*
@@ -60,26 +61,36 @@ export function isBridge(value: unknown): value is KorvaneBridge {
 export function createBridgeTransport(bridge: KorvaneBridge, search: string): Transport {
   const label = bridge.windowLabel;
   const windowLabel = typeof label === "string" && label !== "" ? label : windowLabelFromSearch(search);
+  const invokeUnread = async (cmd: string, args: Record<string, unknown>): Promise<UnreadAnswer> => {
+    try {
+      const invokeText = bridge.invokeText;
+      if (!invokeText || isBytes(args)) {
+        const value = await bridge.invoke(cmd, args);
+        return { value: value === undefined ? null : value };
+      }
+      const argsText = stringifyWireValue(args);
+      const text = await invokeText.call(bridge, cmd, typeof argsText === "string" ? argsText : await argsText);
+      if (text.length > OFF_THREAD_CHARS) return { json: text };
+      const parsed = parseWireText(text);
+      const read = parsed instanceof Promise ? await parsed : parsed;
+      return { value: read.ok ? (read.value ?? null) : text };
+    } catch (reason) {
+      throw toErrorText(reason);
+    }
+  };
+
   return {
     kind: "bridge",
     windowLabel,
     async invoke(cmd, args) {
-      try {
-        const invokeText = bridge.invokeText;
-        if (!invokeText || isBytes(args)) {
-          const value = await bridge.invoke(cmd, args);
-          return value === undefined ? null : value;
-        }
-        const argsText = stringifyWireValue(args);
-        const text = await invokeText.call(bridge, cmd, typeof argsText === "string" ? argsText : await argsText);
-        const parsed = parseWireText(text);
-        const read = parsed instanceof Promise ? await parsed : parsed;
-        // As invoke does: a value that is not JSON comes as its text.
-        return read.ok ? (read.value ?? null) : text;
-      } catch (reason) {
-        throw toErrorText(reason);
-      }
+      const answer = await invokeUnread(cmd, args);
+      if ("value" in answer) return answer.value;
+      const parsed = parseWireText(answer.json as string);
+      const read = parsed instanceof Promise ? await parsed : parsed;
+      // As invoke does: a value that is not JSON comes as its text.
+      return read.ok ? (read.value ?? null) : answer.json;
     },
+    invokeUnread,
     listen(event, sink) {
       return bridge.listen(event, (message) => {
         const parsed = parseHostEvent(message);

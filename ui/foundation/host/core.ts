@@ -1,5 +1,5 @@
 import { selectTransport } from "./selectTransport";
-import type { HostEvent, Transport, TransportKind } from "./transport";
+import type { HostEvent, Transport, TransportKind, UnreadAnswer } from "./transport";
 
 // Picked on first use and kept for the life of the page.
 let transport: Transport | null = null;
@@ -37,6 +37,15 @@ export function currentWindowLabel(): string {
  */
 export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   return currentTransport().invoke(cmd, args) as Promise<T>;
+}
+
+/**
+ * Runs one host command as invoke does, leaving a long answer unread: its
+ * value's JSON text (a blob where the transport has one) for the caller to
+ * read off the page's thread.
+ */
+export function invokeUnread(cmd: string, args: Record<string, unknown> = {}): Promise<UnreadAnswer> {
+  return currentTransport().invokeUnread(cmd, args);
 }
 
 export type EventHandler<T = unknown> = (event: { window: string; event: string; payload: T }) => void;

@@ -4,6 +4,7 @@ export {
   currentWindowLabel,
   hostTransportKind,
   invoke,
+  invokeUnread,
   isDesktopHost,
   listen,
   once,
@@ -13,7 +14,7 @@ export {
   type Unlisten,
 } from "./core";
 export { NO_HOST_ERROR } from "./selectTransport";
-export { toErrorText, type HostEvent, type TransportKind } from "./transport";
+export { toErrorText, type HostEvent, type TransportKind, type UnreadAnswer } from "./transport";
 export { WINDOW_CREATED, WINDOW_RESIZED } from "./hostEvents";
 export * as appClient from "./app";
 export * as credentialsClient from "./credentials";

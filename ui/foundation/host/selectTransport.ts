@@ -34,6 +34,7 @@ function createNoHostTransport(windowLabel: string): Transport {
     kind: "none",
     windowLabel,
     invoke: () => Promise.reject(NO_HOST_ERROR),
+    invokeUnread: () => Promise.reject(NO_HOST_ERROR),
     listen: () => () => {},
   };
 }

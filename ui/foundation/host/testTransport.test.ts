@@ -67,6 +67,24 @@ describe("the test transport", () => {
     else await expect(call).rejects.toBe(expected.rejects);
   });
 
+  // A long success is left unread: the value's text exactly as the host wrote it, escapes and all.
+  const long = `{"status":200,"body":"\\u00e9\\/${"x".repeat(300 * 1024)}"}`;
+  const unread: Array<{ name: string; reply: () => Response; expected: { value: unknown } | { json: string } | { rejects: string } }> = [
+    { name: "a long value comes as its own text", reply: () => jsonResponse(200, `{"ok":true,"value":${long}}`), expected: { json: long } },
+    { name: "a short value comes read", reply: () => jsonResponse(200, { ok: true, value: { status: 204 } }), expected: { value: { status: 204 } } },
+    { name: "a long rejection rejects with the host's text", reply: () => jsonResponse(200, { ok: false, error: "e".repeat(300 * 1024) }), expected: { rejects: "e".repeat(300 * 1024) } },
+    { name: "a refused call names the status", reply: () => new Response("", { status: 403 }), expected: { rejects: "The host refused execute_request (HTTP 403)" } },
+  ];
+
+  it.each(unread)("leaving the answer unread: $name", async ({ reply, expected }) => {
+    const { transport } = transportWith(() => Promise.resolve(reply()));
+    const call = transport.invokeUnread("execute_request", { payload: {} });
+    if ("rejects" in expected) return void (await expect(call).rejects.toBe(expected.rejects));
+    const answer = await call;
+    if ("value" in expected) expect(answer).toEqual(expected);
+    else expect("json" in answer && typeof answer.json !== "string" ? await answer.json.text() : answer).toBe(expected.json);
+  });
+
   it("reads host events from one event stream, by name, and skips messages that are not events", () => {
     const sources: FakeEventSource[] = [];
     class FakeEventSource {

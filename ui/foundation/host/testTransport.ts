@@ -1,5 +1,5 @@
 import { parseHostEvent, toErrorText, windowLabelFromSearch, type HostEvent, type HostEventSink, type Transport } from "./transport";
-import { encodeWireBody, parseWireText, readWireBlob } from "./wire";
+import { encodeWireBody, parseWireText, readWireBlob, type Parsed } from "./wire";
 import { OFF_THREAD_CHARS } from "../workers";
 
 /*
@@ -36,40 +36,37 @@ export function createTestTransport(token: string, env: TestTransportEnvironment
     for (const sink of [...(sinks.get(event.event) ?? [])]) sink(event);
   };
 
+  const post = async (cmd: string, args: Record<string, unknown>): Promise<Response> => {
+    try {
+      // The same text as JSON.stringify({ cmd, args, window }); long arguments are written by the wire worker.
+      const body = encodeWireBody(`{"cmd":${JSON.stringify(cmd)},"args":`, args, `,"window":${JSON.stringify(windowLabel)}}`);
+      return await env.fetch(invokeUrl, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Korvane-Token": token },
+        body: typeof body === "string" ? body : await body,
+      });
+    } catch (reason) {
+      throw toErrorText(reason);
+    }
+  };
+
   return {
     kind: "test",
     windowLabel,
     async invoke(cmd, args) {
-      let response: Response;
-      try {
-        // The same text as JSON.stringify({ cmd, args, window }); long arguments are written by the wire worker.
-        const body = encodeWireBody(`{"cmd":${JSON.stringify(cmd)},"args":`, args, `,"window":${JSON.stringify(windowLabel)}}`);
-        response = await env.fetch(invokeUrl, {
-          method: "POST",
-          headers: { "Content-Type": "application/json", "X-Korvane-Token": token },
-          body: typeof body === "string" ? body : await body,
-        });
-      } catch (reason) {
-        throw toErrorText(reason);
+      return readAnswer(cmd, await post(cmd, args));
+    },
+    async invokeUnread(cmd, args) {
+      const response = await post(cmd, args);
+      if (!response.ok || !isLong(response)) return { value: await readAnswer(cmd, response) };
+      const blob = await response.blob().catch(() => null);
+      // The host writes a success as this head, the value's text and "}": a slice of the blob is the value
+      // as it arrived, and no copy of it is made here.
+      if (blob && (await blob.slice(0, SUCCESS_HEAD.length).text().catch(() => "")) === SUCCESS_HEAD) {
+        return { json: blob.slice(SUCCESS_HEAD.length, blob.size - 1, "application/json") };
       }
-      let body: unknown = null;
-      try {
-        // A browser turns a long answer into text on the page's thread, seconds for 12 MB; as a blob it stays
-        // where it arrived until the worker reads it.
-        const length = Number(response.headers.get("Content-Length") ?? "");
-        const parsed = length > OFF_THREAD_CHARS ? readWireBlob(await response.blob()) : parseWireText(await response.text());
-        const read = parsed instanceof Promise ? await parsed : parsed;
-        if (read.ok) body = read.value;
-      } catch {
-        body = null;
-      }
-      if (!response.ok) {
-        const detail = isFailure(body) ? `: ${toErrorText(body.error)}` : "";
-        throw `The host refused ${cmd} (HTTP ${response.status})${detail}`;
-      }
-      if (isSuccess(body)) return body.value ?? null;
-      if (isFailure(body)) throw toErrorText(body.error);
-      throw `The host answered ${cmd} with a reply of unknown shape`;
+      const read = blob ? await readWireBlob(blob).catch((): Parsed => ({ ok: false })) : ({ ok: false } as const);
+      return { value: valueOf(cmd, response, read.ok ? read.value : null) };
     },
     listen(event, sink) {
       if (!stream && env.EventSource) {
@@ -87,6 +84,35 @@ export function createTestTransport(token: string, env: TestTransportEnvironment
       };
     },
   };
+}
+
+const SUCCESS_HEAD = '{"ok":true,"value":';
+
+const isLong = (response: Response) => Number(response.headers.get("Content-Length") ?? "") > OFF_THREAD_CHARS;
+
+async function readAnswer(cmd: string, response: Response): Promise<unknown> {
+  let body: unknown = null;
+  try {
+    // A browser turns a long answer into text on the page's thread, seconds for 12 MB; as a blob it stays
+    // where it arrived until the worker reads it.
+    const parsed = isLong(response) ? readWireBlob(await response.blob()) : parseWireText(await response.text());
+    const read = parsed instanceof Promise ? await parsed : parsed;
+    if (read.ok) body = read.value;
+  } catch {
+    body = null;
+  }
+  return valueOf(cmd, response, body);
+}
+
+/** The value of an answer already read, or the error it stands for. */
+function valueOf(cmd: string, response: Response, body: unknown): unknown {
+  if (!response.ok) {
+    const detail = isFailure(body) ? `: ${toErrorText(body.error)}` : "";
+    throw `The host refused ${cmd} (HTTP ${response.status})${detail}`;
+  }
+  if (isSuccess(body)) return body.value ?? null;
+  if (isFailure(body)) throw toErrorText(body.error);
+  throw `The host answered ${cmd} with a reply of unknown shape`;
 }
 
 function isSuccess(body: unknown): body is { ok: true; value?: unknown } {

@@ -13,6 +13,9 @@ export interface HostEvent {
 export type HostEventSink = (event: HostEvent) => void;
 export type StopListening = () => void;
 
+/** A short answer's value, or a long answer's JSON text. */
+export type UnreadAnswer = { value: unknown } | { json: string | Blob };
+
 export type TransportKind = "bridge" | "test" | "none";
 
 export interface Transport {
@@ -24,6 +27,12 @@ export interface Transport {
    * the host's error text (always a string).
    */
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
+  /**
+   * Runs one command as invoke does, but leaves a long answer unread: its
+   * value's JSON text as the host wrote it, as a blob where the transport
+   * has one, for the caller to read off the page's thread.
+   */
+  invokeUnread(cmd: string, args: Record<string, unknown>): Promise<UnreadAnswer>;
   /**
    * Delivers host events named `event` to `sink` until the returned function
    * is called. The event client filters them by window.

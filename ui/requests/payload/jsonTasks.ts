@@ -9,9 +9,26 @@ export interface JsonInspection {
   graphqlShaped: boolean;
 }
 
-export type JsonTask = { id: number; kind: "inspect"; text: string } | { id: number; kind: "stringify"; value: unknown };
+/*
+ * `inspect` and `stringify` take their text or value along. `readResponse`
+ * parses an `execute_request` answer's JSON text and keeps the value; the
+ * `…Kept` tasks then work on that value, named by the id of the task that
+ * read it, without the page sending its body again. Only the newest value
+ * read is kept; a task naming an older one is answered `gone`.
+ */
+export type JsonTask =
+  | { id: number; kind: "inspect"; text: string }
+  | { id: number; kind: "stringify"; value: unknown }
+  | { id: number; kind: "readResponse"; json: string | Blob }
+  | { id: number; kind: "inspectKeptBody"; key: number }
+  | { id: number; kind: "stringifyKept"; key: number };
 
-export type JsonTaskAnswer = { id: number; kind: "inspect"; inspection: JsonInspection } | { id: number; kind: "stringify"; text: string };
+export type JsonTaskAnswer =
+  | { id: number; kind: "inspect"; inspection: JsonInspection }
+  | { id: number; kind: "stringify"; text: string }
+  | { id: number; kind: "readResponse"; ok: true; value: unknown }
+  | { id: number; kind: "readResponse"; ok: false }
+  | { id: number; kind: "gone" };
 
 export function inspectJson(text: string): JsonInspection {
   const parsed = parseJson(text);
@@ -19,8 +36,47 @@ export function inspectJson(text: string): JsonInspection {
   return { isJson: true, pretty: prettyJson(text), graphqlShaped: isGraphqlShapedValue(parsed.value) };
 }
 
-/** The same functions on either side of the worker, so its answers are exactly the page's. */
-export function runJsonTask(task: JsonTask): JsonTaskAnswer {
-  if (task.kind === "inspect") return { id: task.id, kind: "inspect", inspection: inspectJson(task.text) };
-  return { id: task.id, kind: "stringify", text: JSON.stringify(task.value) };
+let kept: { key: number; value: unknown } | null = null;
+
+function bodyOf(value: unknown): string {
+  const body = typeof value === "object" && value !== null ? (value as { body?: unknown }).body : undefined;
+  return typeof body === "string" ? body : "";
+}
+
+async function runJsonTask(task: JsonTask): Promise<JsonTaskAnswer> {
+  switch (task.kind) {
+    case "inspect":
+      return { id: task.id, kind: "inspect", inspection: inspectJson(task.text) };
+    case "stringify":
+      return { id: task.id, kind: "stringify", text: JSON.stringify(task.value) };
+    case "readResponse": {
+      kept = null;
+      try {
+        const value: unknown = JSON.parse(typeof task.json === "string" ? task.json : await task.json.text());
+        kept = { key: task.id, value };
+        return { id: task.id, kind: "readResponse", ok: true, value };
+      } catch {
+        return { id: task.id, kind: "readResponse", ok: false };
+      }
+    }
+    case "inspectKeptBody":
+      if (kept?.key !== task.key) return { id: task.id, kind: "gone" };
+      return { id: task.id, kind: "inspect", inspection: inspectJson(bodyOf(kept.value)) };
+    case "stringifyKept":
+      if (kept?.key !== task.key) return { id: task.id, kind: "gone" };
+      return { id: task.id, kind: "stringify", text: JSON.stringify(kept.value) };
+  }
+}
+
+let queue: Promise<unknown> = Promise.resolve();
+
+/**
+ * The same functions on either side of the worker, so its answers are
+ * exactly the page's; one task at a time, in the order they came, so a task
+ * on a kept value finds the value read before it.
+ */
+export function runJsonTaskInOrder(task: JsonTask): Promise<JsonTaskAnswer> {
+  const answer = queue.then(() => runJsonTask(task));
+  queue = answer.catch(() => undefined);
+  return answer;
 }

@@ -16,10 +16,12 @@ import {
   inspectJsonText,
   OFF_THREAD_CHARS,
   stringifyJsonOffThread,
+  stringifyResponse,
   splitUrl,
   syncParamsFromUrl,
   toFormDataParts,
 } from ".";
+import { readResponseJson } from "./jsonOffThread";
 
 const row = (key: string, value: string, enabled = true, id = `row-${key}-${value}`): KeyValueEntry => ({ id, key, value, enabled });
 
@@ -331,5 +333,41 @@ describe("inspecting a response body", () => {
   it("writes a long record as JSON.stringify does", async () => {
     const record = { body: "x".repeat(OFF_THREAD_CHARS + 1), text: '"\u2028\n', n: 1.5, none: null };
     expect(await stringifyJsonOffThread(record, record.body)).toBe(JSON.stringify(record));
+  });
+
+  // The host's own escapes (\u00e9, \/) are read as JSON, so the texts written from the value are the page's.
+  const bodies = [
+    { name: "nested", body: JSON.stringify({ a: { b: [{ c: [1, 2, { d: null }] }] }, e: [] }) },
+    { name: "unicode", body: '{"é":"\\u00e9 😀 \\u2028","\\ud83d\\ude00":"\\/"}' },
+    { name: "big numbers", body: '{"n":12345678901234567890,"f":1e400,"m":-0.0000001}' },
+    { name: "invalid JSON", body: '{"a": 1,' },
+    { name: "a list", body: "[1,[2,[3]]]" },
+  ];
+  it.each(bodies)("reads a long answer with a $name body and lays out and writes it as before", async ({ body }) => {
+    const longBody = `[${"0,".repeat(OFF_THREAD_CHARS / 2)}${body}]`;
+    const answerText = `{"status":200,"headers":{"content-type":"application\/json"},"body":${JSON.stringify(longBody).replace(/é/g, "\\u00e9")},"size_bytes":${longBody.length},"error":null}`;
+    const response = (await readResponseJson(new Blob([answerText]))) as { body: string };
+    expect(response).toEqual(JSON.parse(answerText));
+    let pretty: string | null = null;
+    try {
+      pretty = JSON.stringify(JSON.parse(longBody), null, 2);
+    } catch {
+      pretty = null;
+    }
+    expect(await inspectJsonText(response.body)).toEqual({ isJson: pretty !== null, pretty, graphqlShaped: false });
+    expect(await stringifyResponse(response)).toBe(JSON.stringify(response));
+  });
+
+  it("writes an answer read before the newest whole, from the page's copy", async () => {
+    const first = (await readResponseJson(JSON.stringify({ status: 200, body: "[2]".padEnd(OFF_THREAD_CHARS + 1) }))) as { body: string };
+    const second = (await readResponseJson(JSON.stringify({ status: 201, body: "[1]".padEnd(OFF_THREAD_CHARS + 1) }))) as { body: string };
+    expect(await stringifyResponse(first)).toBe(JSON.stringify(first));
+    expect(await inspectJsonText(first.body)).toEqual({ isJson: true, pretty: "[\n  2\n]", graphqlShaped: false });
+    expect(await stringifyResponse(second)).toBe(JSON.stringify(second));
+    expect(await inspectJsonText(second.body)).toEqual({ isJson: true, pretty: "[\n  1\n]", graphqlShaped: false });
+  });
+
+  it("refuses an answer that is not JSON", async () => {
+    await expect(readResponseJson(new Blob(['{"status":']))).rejects.toBe("The host answered execute_request with a reply of unknown shape");
   });
 });

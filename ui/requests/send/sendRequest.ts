@@ -15,7 +15,7 @@ import {
 } from "../../foundation/store";
 import type { HttpResponsePayload } from "../../foundation/host";
 import { ingestSetCookies, type CookieRecord } from "../cookies";
-import { stringifyJsonOffThread } from "../payload";
+import { OFF_THREAD_CHARS, stringifyResponse } from "../payload";
 // The modules themselves rather than their indexes: those also carry views, and
 // this action is loaded in Node by the integration tests and the benchmark.
 import { appendNetworkLog, createNetworkLogEntry } from "../networkLog";
@@ -168,7 +168,8 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
       ),
     );
     // Not awaited: the row is written in the background, and a failure is only logged. A large
-    // response is written out by the JSON worker, so the page's thread does not serialise its body again.
+    // response is written out by the JSON worker, so the page's thread does not serialise its body again;
+    // asked for in a task of its own, after the view has asked for the body's layout, which comes first.
     const request = result.request;
     const addRow = (responseSnapshot: string) =>
       dispatch(
@@ -183,8 +184,12 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
           response_snapshot_json: responseSnapshot,
         }),
       ).then(warnOnFailure);
-    const responseSnapshot = stringifyJsonOffThread(response, typeof response.body === "string" ? response.body : "");
-    void (typeof responseSnapshot === "string" ? addRow(responseSnapshot) : responseSnapshot.then(addRow));
+    const writeRow = () => {
+      const responseSnapshot = stringifyResponse(response);
+      void (typeof responseSnapshot === "string" ? addRow(responseSnapshot) : responseSnapshot.then(addRow));
+    };
+    if (typeof response.body === "string" && response.body.length > OFF_THREAD_CHARS) setTimeout(writeRow, 0);
+    else writeRow();
     if (isNewest()) {
       const title = result.request.name || result.request.url || UNTITLED_REQUEST;
       const tab = getState().tabs.tabs.find((candidate) => candidate.id === tabId);
