@@ -16,6 +16,7 @@ echo "== boot";            node bench/boot.mjs
 echo "== tree";            node bench/tree.mjs
 echo "== response";        node bench/response.mjs
 echo "== loadtest";        node bench/loadtest.mjs
+echo "== loadtest-page";   node bench/loadtest-page.mjs
 echo "== exchange";        node bench/exchange.mjs
 echo "== memory bounds";   python3 bench/memory_bounds.py
 for extra in bench/*.bench.sh; do

@@ -5,9 +5,10 @@
 // chromium (through the real host) and by `newman run -n 10` of the same
 // collection written here as Postman v2.1. Each side is timed from the start
 // of its run to its end; rounds take turns, so a change in the machine's load
-// hits both alike.
+// hits both alike. Beside them, the same requests as bare host calls from
+// the same page: what any send over this page's transport costs.
 // Run from the repository root after building the host:
-//   node bench/runner.mjs [rounds]      (KORVANE_BINARY picks another host)
+//   node bench/runner.mjs [rounds] [--without-scripts]      (KORVANE_BINARY picks another host)
 import { execFile } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -25,7 +26,8 @@ import { median } from "./support.mjs";
 const SAVED = 100;
 const ITERATIONS = 10;
 const REQUESTS = SAVED * ITERATIONS;
-const ROUNDS = Number(process.argv[2] ?? 3);
+const ROUNDS = Number(process.argv.slice(2).find((arg) => /^\d+$/.test(arg)) ?? 3);
+const WITHOUT_SCRIPTS_ONLY = process.argv.includes("--without-scripts");
 const NEWMAN = fileURLToPath(new URL("../node_modules/.bin/newman", import.meta.url));
 const TESTS = 'pm.test("status", () => pm.response.to.have.status(200));\npm.test("ok", () => pm.expect(pm.response.json().ok).to.be.true);';
 const VARIANTS = [
@@ -70,6 +72,34 @@ async function runInPage(page, variant) {
   return result.ms;
 }
 
+/**
+ * The floor under the runner in this page: the same GET requests, one after
+ * another, each a bare `execute_request` call over the page's transport (the
+ * call the runner's send makes, from a payload built once), nothing else.
+ */
+function bareCallsInPage(page, variant) {
+  const token = new URL(host.pageUrl()).searchParams.get("token");
+  return page.evaluate(
+    async ({ token, urls, iterations }) => {
+      const call = (url) =>
+        fetch("/ipc/invoke", {
+          method: "POST",
+          headers: { "Content-Type": "application/json", "X-Korvane-Token": token },
+          body: JSON.stringify({ cmd: "execute_request", args: { payload: { method: "GET", url, headers: [], body_type: "none", timeout_ms: 30000, ignore_ssl: false } }, window: "main" }),
+        }).then((response) => response.json());
+      const started = performance.now();
+      for (let iteration = 0; iteration < iterations; iteration += 1) {
+        for (const url of urls) {
+          const reply = await call(url);
+          if (reply.value?.status !== 200) throw new Error(`the host answered ${JSON.stringify(reply)}`);
+        }
+      }
+      return performance.now() - started;
+    },
+    { token, urls: Array.from({ length: SAVED }, (_, index) => urlOf(variant, index)), iterations: ITERATIONS },
+  );
+}
+
 /** `newman run` of the exported collection; its own timings of the run, start to end. */
 async function runNewman(variant) {
   const exported = join(scratch, `${variant.id}.newman.json`);
@@ -89,12 +119,14 @@ try {
   await bootPage(page, host);
 
   console.log(`runner: ${REQUESTS} sequential requests (${SAVED} × ${ITERATIONS} iterations) to ${origin}, ${ROUNDS} rounds`);
-  for (const variant of VARIANTS) {
+  for (const variant of WITHOUT_SCRIPTS_ONLY ? VARIANTS.slice(0, 1) : VARIANTS) {
     const korvane = [];
     const newman = [];
+    const bare = [];
     for (let round = 0; round < ROUNDS; round += 1) {
       korvane.push((await runInPage(page, variant)) / REQUESTS);
       newman.push((await runNewman(variant)) / REQUESTS);
+      bare.push((await bareCallsInPage(page, variant)) / REQUESTS);
     }
     const ratio = median(newman) / median(korvane);
     const ratios = korvane.map((ms, index) => newman[index] / ms);
@@ -102,6 +134,10 @@ try {
     console.log(
       `  ${variant.label}: korvane ${median(korvane).toFixed(2)} ms/request (${range(korvane)}), newman ${median(newman).toFixed(2)} ms/request (${range(newman)}); ` +
         `korvane is ${ratio.toFixed(2)}× faster (rounds ${range(ratios)}); ${goal}`,
+    );
+    console.log(
+      `    the same host calls bare from the page: ${median(bare).toFixed(2)} ms/request (${range(bare)}); ` +
+        `the runner's own share ${(median(korvane) - median(bare)).toFixed(2)} ms/request`,
     );
   }
 } finally {

@@ -161,6 +161,10 @@ interface Judged {
   assertion: "pass" | "fail" | null;
 }
 
+// The verdicts of a request that went well, shared: most requests of a run get one.
+const NOT_AN_ERROR: Judged = { isError: false, message: "", assertion: null };
+const CHECK_PASSED: Judged = { isError: false, message: "OK", assertion: "pass" };
+
 const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
 /** Runs one load test to its end; the final snapshot is also the last one passed to `onUpdate`. */
@@ -316,17 +320,42 @@ export async function runLoadTest(options: LoadTestRunOptions): Promise<LoadTest
       if (latency > config.maxLatencyMs) {
         return { isError: true, message: `Latency ${Math.round(latency)}ms exceeded ${config.maxLatencyMs}ms`, assertion: "fail" };
       }
-      return { isError: false, message: "OK", assertion: "pass" };
+      return CHECK_PASSED;
     }
-    const isError = Boolean(response.error) || response.status >= 400;
-    return { isError, message: isError ? response.error || response.status_text || `HTTP ${response.status}` : "", assertion: null };
+    if (!response.error && response.status < 400) return NOT_AN_ERROR;
+    return { isError: true, message: response.error || response.status_text || `HTTP ${response.status}`, assertion: null };
   };
+
+  // One abort listener for the run rather than one per request: each call in flight leaves its reject here.
+  const stopWaiting = new Set<(error: Error) => void>();
+  const onAbort = () => {
+    for (const reject of stopWaiting) reject(abortError());
+    stopWaiting.clear();
+  };
+  signal.addEventListener("abort", onAbort, { once: true });
+  const untilStopped = (call: Promise<HttpResponsePayload>) =>
+    new Promise<HttpResponsePayload>((resolve, reject) => {
+      stopWaiting.add(reject);
+      call.then(
+        (value) => {
+          stopWaiting.delete(reject);
+          if (signal.aborted) reject(abortError());
+          else resolve(value);
+        },
+        (error: unknown) => {
+          stopWaiting.delete(reject);
+          reject(signal.aborted ? abortError() : error);
+        },
+      );
+    });
+  const payloadOptions = { ...requestOptions, variables, cookies };
 
   const sendOne = async (vuId: number) => {
     if (signal.aborted) throw abortError();
     const started = performance.now();
     try {
-      const response = await sendLoadTestRequest(draft, requestOptions, variables, cookies, signal);
+      // Built for every request: dynamic variables ({{$guid}}, {{$timestamp}}) take a new value each time.
+      const response = await untilStopped(trackedExecute(buildRequestPayload(draft, payloadOptions)));
       const latency = response.duration_ms ? response.duration_ms : performance.now() - started;
       record(latency, response.status, judge(response, latency), vuId);
     } catch (error) {
@@ -405,6 +434,8 @@ export async function runLoadTest(options: LoadTestRunOptions): Promise<LoadTest
     halted = true;
     endReason = signal.aborted ? "cancelled" : "failed";
     failureMessage ||= errorText(error);
+  } finally {
+    signal.removeEventListener("abort", onAbort);
   }
 
   const graceEnds = Date.now() + CLOSING_GRACE_MS;

@@ -2,7 +2,7 @@ import type { NetworkLogEntry } from "../../requests/networkLog";
 import type { RunnerResultItem } from "./runnerTypes";
 
 /** How long a run's notices wait to reach the store together. */
-export const RUN_NOTICE_INTERVAL_MS = 100;
+export const RUN_NOTICE_INTERVAL_MS = 250;
 
 export interface RunNoticeBatch {
   /** Every notice of a result (started, completed), in the order they came. */

@@ -4,6 +4,7 @@ import { initialCollectionsState } from "../../foundation/collections";
 import type { FolderRecord, RequestRecord } from "../../foundation/model";
 import { makeTestStore } from "../../foundation/appStore/testStore";
 import * as payload from "../../requests/payload";
+import { cancelActiveRun } from "./activeRun";
 import { closeRunner } from "./closeRunner";
 import { openRunner } from "./openRunner";
 import { patchRunnerConfig } from "./runnerSlice";
@@ -98,6 +99,22 @@ describe("starting a run", () => {
     expect(store.getState().runner.results).toEqual([]);
     expect(store.getState().runner.phase).toBe("idle");
     expect(vi.mocked(payload.executeRequest).mock.calls.map(([request]) => new URL(request.url).pathname)).toEqual(["/hold"]);
+  });
+
+  it("keeps, after a cancel, every result the run made, in order, and the network log of each request sent", async () => {
+    const store = await storeWithSession(["first", "second", "hold", "never"]);
+    const running = store.dispatch(startRun());
+    await vi.waitFor(() => expect(release).not.toBeNull());
+    cancelActiveRun();
+    release!();
+    const outcome = (await running).payload as { cancelled: boolean; results: Array<{ name: string; status: string }> };
+    const { runner, networkLog } = store.getState();
+    expect(outcome.cancelled).toBe(true);
+    expect(runner.phase).toBe("cancelled");
+    expect(runner.results.map((result) => [result.name, result.status])).toEqual(outcome.results.map((result) => [result.name, result.status]));
+    expect(runner.results.map((result) => result.name)).toEqual(["first", "second", "hold"]);
+    expect(runner.results.slice(0, 2).map((result) => result.status)).toEqual(["passed", "passed"]);
+    expect(networkLog.entries.map((entry) => entry.path).sort()).toEqual(["/first", "/hold", "/second"]);
   });
 
   it("drops the notices of an older run once a newer one started", async () => {
