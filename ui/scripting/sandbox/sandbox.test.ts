@@ -1,15 +1,23 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ScriptContext } from "../protocol";
-import { ScriptSandbox } from "./sandbox";
+import { BURST_IDLE_MS, ScriptSandbox } from "./sandbox";
 
-/** A worker that says it is ready and completes any execution it is given; it records whether it was ended. */
+/**
+ * A worker that completes any execution it is given; it records whether it
+ * was ended. By default it says it is ready at once; "held" waits for
+ * `becomeReady()`, "dies" fails to load.
+ */
 class FakeWorker {
   onmessage: ((event: MessageEvent) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
   terminated = false;
   executions = 0;
-  constructor() {
-    queueMicrotask(() => this.onmessage?.({ data: { type: "ready" } } as MessageEvent));
+  constructor(start: "ready" | "held" | "dies" = "ready") {
+    if (start === "ready") queueMicrotask(() => this.becomeReady());
+    if (start === "dies") queueMicrotask(() => this.onerror?.({ message: "load failed", preventDefault() {} } as ErrorEvent));
+  }
+  becomeReady() {
+    this.onmessage?.({ data: { type: "ready" } } as MessageEvent);
   }
   postMessage(message: { type: string; id: string }) {
     if (message.type !== "execute") return;
@@ -24,16 +32,25 @@ class FakeWorker {
 
 const context = { scriptType: "test", requestId: "r", requestName: "r", timeoutMs: 1_000 } as unknown as ScriptContext;
 
-function sandboxWithWorkers() {
+/** A sandbox over fake workers; `starts` gives how each next worker starts (then "ready"). */
+function sandboxWithWorkers(starts: Array<"ready" | "held" | "dies"> = [], burstLimit = 3) {
   const workers: FakeWorker[] = [];
-  const sandbox = new ScriptSandbox(() => {
-    const worker = new FakeWorker();
-    workers.push(worker);
-    return worker as unknown as Worker;
-  });
+  const sandbox = new ScriptSandbox(
+    () => {
+      const worker = new FakeWorker(starts.shift());
+      workers.push(worker);
+      return worker as unknown as Worker;
+    },
+    1,
+    burstLimit,
+  );
   const alive = () => workers.filter((worker) => !worker.terminated).length;
   return { sandbox, workers, alive };
 }
+
+afterEach(() => {
+  vi.useRealTimers();
+});
 
 describe("spare workers", () => {
   it("starts no worker for a blank or a refused script, even while spares are reserved", async () => {
@@ -62,5 +79,55 @@ describe("spare workers", () => {
     release();
     expect(sandbox.spareWorkers).toBe(1);
     expect(alive()).toBe(1);
+  });
+
+  it("keeps more spares while executions find theirs still starting, never more than the limit, and ends them after a quiet spell", async () => {
+    vi.useFakeTimers();
+    const { sandbox, workers, alive } = sandboxWithWorkers(["ready", ...Array(12).fill("held")], 3);
+    await sandbox.execute("1", context);
+    const pending: Array<Promise<unknown>> = [];
+    // Each execution comes while the spare started for it is still loading.
+    const grown: number[] = [];
+    for (let send = 0; send < 5; send += 1) {
+      pending.push(sandbox.execute("1", context));
+      await vi.advanceTimersByTimeAsync(0);
+      grown.push(sandbox.spareWorkers);
+    }
+    expect(grown).toEqual([2, 3, 3, 3, 3]);
+    for (const worker of workers) worker.becomeReady();
+    for (const result of await Promise.all(pending)) expect((result as { success: boolean }).success).toBe(true);
+    expect(workers.every((worker) => worker.executions <= 1)).toBe(true);
+
+    // A ready spare is taken without starting more.
+    const started = workers.length;
+    await sandbox.execute("1", context);
+    expect(workers.length - started).toBe(1);
+    expect(sandbox.spareWorkers).toBe(3);
+
+    await vi.advanceTimersByTimeAsync(BURST_IDLE_MS);
+    expect(sandbox.spareWorkers).toBe(1);
+    expect(alive()).toBe(1);
+  });
+
+  it.each([
+    { case: "a spare that died while waiting is not handed out", starts: ["ready", "dies"] as const, beforeUse: true },
+    { case: "an execution whose spare dies before it is ready runs on a fresh worker", starts: ["ready", "held"] as const, beforeUse: false },
+  ])("$case", async ({ starts, beforeUse }) => {
+    const { sandbox, workers } = sandboxWithWorkers([...starts]);
+    await sandbox.execute("1", context);
+    const spare = workers[1];
+    if (beforeUse) await Promise.resolve();
+    const result = sandbox.execute("1", context);
+    if (!beforeUse) spare.onerror?.({ message: "load failed", preventDefault() {} } as ErrorEvent);
+    expect((await result).success).toBe(true);
+    expect(spare.executions).toBe(0);
+    expect(spare.terminated).toBe(true);
+    expect(workers.filter((worker) => worker.executions === 1)).toHaveLength(2);
+  });
+
+  it("reports a worker that fails to start twice, without running the script anywhere", async () => {
+    const { sandbox, workers } = sandboxWithWorkers(["dies", "dies", "dies"]);
+    await expect(sandbox.execute("1", context)).rejects.toThrow("load failed");
+    expect(workers.every((worker) => worker.executions === 0)).toBe(true);
   });
 });

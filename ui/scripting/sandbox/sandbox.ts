@@ -12,6 +12,8 @@ export const sendRequestLimitMessage = `sendRequest limit reached: at most ${SEN
 const PAGE_TIMER_MARGIN_MS = 250;
 // Workers started ahead, each ready for one execution.
 const SPARE_WORKERS = 1;
+// After this long without an execution, spares above the standing number are ended.
+export const BURST_IDLE_MS = 5_000;
 /**
  * Spares kept while a run sends one scripted request after another. A worker
  * spends most of its start loading its code and locking its realm down, on a
@@ -24,6 +26,7 @@ export const RUN_SPARE_WORKERS = Math.min(4, Math.max(2, Math.floor((globalThis.
 interface StartedWorker {
   worker: Worker;
   ready: Promise<void>;
+  isReady: boolean;
 }
 
 export interface ExecuteOptions {
@@ -46,24 +49,34 @@ const blankResult = (): ScriptExecutionResult => ({ success: true, durationMs: 0
  * Runs each script in a worker of its own, ended when the execution ends. A
  * spare worker is started ahead and has loaded and locked down by the time the
  * next execution takes it, so that execution only posts its message; the next
- * spare starts as soon as one is taken. The check runs here first, so a refused
- * script reaches no worker.
+ * spare starts as soon as one is taken. When an execution finds its spare
+ * still starting, sends come faster than one worker starts, so one more spare
+ * is kept (up to `burstLimit`) and they start side by side; a quiet spell
+ * ends the extra ones. The check runs here first, so a refused script reaches
+ * no worker.
  */
 export class ScriptSandbox {
   private readonly spares: StartedWorker[] = [];
   private readonly reservations = new Set<{ count: number }>();
   private readonly checks = new Map<string, CheckFinding>();
+  private burst = 0;
+  private idleTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(
     private readonly createWorker: WorkerFactory = defaultFactory,
     private readonly spareCount = SPARE_WORKERS,
+    private readonly burstLimit = RUN_SPARE_WORKERS,
   ) {}
 
-  /** How many spares to keep: the standing number, or more while a reservation holds. */
+  /** How many spares to keep: the standing number, more while sends come quickly or a reservation holds. */
   private spareTarget(): number {
-    let target = this.spareCount;
+    let target = Math.max(this.spareCount, this.burst);
     for (const { count } of this.reservations) target = Math.max(target, count);
     return target;
+  }
+
+  private endSurplus(): void {
+    for (const surplus of this.spares.splice(this.spareTarget())) surplus.worker.terminate();
   }
 
   /**
@@ -75,9 +88,7 @@ export class ScriptSandbox {
     const reservation = { count };
     this.reservations.add(reservation);
     return () => {
-      if (!this.reservations.delete(reservation)) return;
-      const target = this.spareTarget();
-      for (const surplus of this.spares.splice(target)) surplus.worker.terminate();
+      if (this.reservations.delete(reservation)) this.endSurplus();
     };
   }
 
@@ -90,9 +101,12 @@ export class ScriptSandbox {
     const worker = this.createWorker();
     const started: StartedWorker = {
       worker,
+      isReady: false,
       ready: new Promise<void>((resolve, reject) => {
         worker.onmessage = (event: MessageEvent) => {
-          if (isWorkerReady(event.data)) resolve();
+          if (!isWorkerReady(event.data)) return;
+          started.isReady = true;
+          resolve();
         };
         worker.onerror = (event: ErrorEvent) => {
           event.preventDefault();
@@ -109,10 +123,29 @@ export class ScriptSandbox {
   }
 
   private take(): StartedWorker {
-    const started = this.spares.shift() ?? this.start();
+    const readyAt = this.spares.findIndex((spare) => spare.isReady);
+    let started: StartedWorker;
+    if (readyAt >= 0) {
+      started = this.spares.splice(readyAt, 1)[0];
+    } else {
+      // This execution waits on a start that is already under way.
+      if (this.spares.length > 0) this.burst = Math.min(this.burstLimit, Math.max(this.burst, this.spareCount) + 1);
+      started = this.spares.shift() ?? this.start();
+    }
     const target = this.spareTarget();
     while (this.spares.length < target) this.spares.push(this.start());
+    this.restartIdleTimer();
     return started;
+  }
+
+  private restartIdleTimer(): void {
+    if (this.burst === 0) return;
+    if (this.idleTimer !== null) clearTimeout(this.idleTimer);
+    this.idleTimer = setTimeout(() => {
+      this.idleTimer = null;
+      this.burst = 0;
+      this.endSurplus();
+    }, BURST_IDLE_MS);
   }
 
   private async check(script: string): Promise<CheckFinding> {
@@ -132,7 +165,7 @@ export class ScriptSandbox {
     if (!check.valid) {
       return { success: false, durationMs: performance.now() - started, logs: [], tests: [], variableChanges: [], aborted: false, error: check.error };
     }
-    const { worker, ready } = this.take();
+    let worker!: Worker;
     const id = crypto.randomUUID();
     const limit = typeof context.timeoutMs === "number" && context.timeoutMs > 0 ? context.timeoutMs : DEFAULT_WORKER_TIMEOUT_MS;
 
@@ -209,15 +242,24 @@ export class ScriptSandbox {
         event.preventDefault();
         settle(() => reject(new Error(event.message || SCRIPT_WORKER_FAILED)));
       };
-      ready.then(
-        () => {
-          if (settled) return;
-          worker.onmessage = onMessage;
-          worker.onerror = onError;
-          worker.postMessage({ type: "execute", id, script, context } satisfies PageMessage);
-        },
-        (error: Error) => settle(() => reject(error)),
-      );
+      const begin = (started: StartedWorker, retry: boolean) => {
+        worker = started.worker;
+        started.ready.then(
+          () => {
+            if (settled) return;
+            worker.onmessage = onMessage;
+            worker.onerror = onError;
+            worker.postMessage({ type: "execute", id, script, context } satisfies PageMessage);
+          },
+          (error: Error) => {
+            if (settled) return;
+            // Nothing of the script reached a worker that failed to start: it runs on a fresh one, once.
+            if (retry) begin(this.take(), false);
+            else settle(() => reject(error));
+          },
+        );
+      };
+      begin(this.take(), true);
     });
   }
 }

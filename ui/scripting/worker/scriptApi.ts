@@ -47,14 +47,15 @@ const blank = (): Record<string, unknown> => Object.create(null) as Record<strin
 const copy = <T>(map: Record<string, T>): Record<string, T> => Object.assign(blank(), map) as Record<string, T>;
 const has = (map: object, key: string) => Object.prototype.hasOwnProperty.call(map, key);
 
+/** The state of one execution; it takes over the context's records, which the message made for this execution alone. */
 export function createExecutionContext(context: ScriptContext): ExecutionContext {
   const scopes = {} as Scopes;
-  for (const scope of SCOPE_ORDER) scopes[scope] = copy(structuredClone(context.variables?.[scope] ?? {}));
+  for (const scope of SCOPE_ORDER) scopes[scope] = copy(context.variables?.[scope] ?? {});
   const variables = blank();
   for (const scope of [...SCOPE_ORDER].reverse()) Object.assign(variables, scopes[scope]);
   return {
-    request: structuredClone(context.request),
-    ...(context.response ? { response: structuredClone(context.response) } : {}),
+    request: context.request,
+    ...(context.response ? { response: context.response } : {}),
     variables,
     variableScopes: scopes,
     cookies: copy(context.cookies ?? {}) as Record<string, string>,
