@@ -156,12 +156,26 @@ export function childNodes(node: PyNode): PyNode[] {
 
 /** Pre-order over every node below and including `node`, with an explicit stack so deep nesting cannot overflow. */
 export function walkPythonAst(node: PyNode, visit: (node: PyNode, parent: PyNode | undefined) => void): void {
-  const stack: Array<[PyNode, PyNode | undefined]> = [[node, undefined]];
-  while (stack.length > 0) {
-    const [current, parent] = stack.pop()!;
-    visit(current, parent);
-    const children = childNodes(current);
-    for (let index = children.length - 1; index >= 0; index--) stack.push([children[index], current]);
+  // Two stacks side by side rather than a pair per node: a scan walks hundreds of thousands of nodes.
+  const nodes: PyNode[] = [node];
+  const parents: Array<PyNode | undefined> = [undefined];
+  while (nodes.length > 0) {
+    const current = nodes.pop()!;
+    visit(current, parents.pop());
+    const fields = PY_FIELDS[current._type] ?? [];
+    for (let field = fields.length - 1; field >= 0; field--) {
+      const value = current[fields[field]];
+      if (Array.isArray(value)) {
+        for (let index = value.length - 1; index >= 0; index--) {
+          if (!isPyNode(value[index])) continue;
+          nodes.push(value[index] as PyNode);
+          parents.push(current);
+        }
+      } else if (isPyNode(value)) {
+        nodes.push(value);
+        parents.push(current);
+      }
+    }
   }
 }
 
