@@ -11,7 +11,7 @@ import {
 import type { PyNode } from "./index";
 import { anglePlaceholders, bracePlaceholders, readRouteArguments } from "./placeholders";
 import { useGrammarFromDisk } from "./testing";
-import { createProxyScanFs } from "../worker/proxyScanFs";
+import { createProxyScanFs } from "../worker";
 
 beforeAll(async () => {
   useGrammarFromDisk();
