@@ -62,3 +62,5 @@ console.log(`baseline:  ${figure((run) => run.baselineMs)} ms   (batched fetch +
 console.log(`ratio scan/baseline: ${runs.map((run) => (run.scanMs / run.baselineMs).toFixed(2)).join(", ")}`);
 console.log(`page frame gap during the scan: max ${figure((run) => run.scanFrames.maxGapMs)} ms, p99 ${figure((run) => run.scanFrames.p99GapMs)} ms   goal max < ${GOALS.maxGapMs} ms`);
 console.log(`page frame gap during the baseline: max ${figure((run) => run.baselineFrames.maxGapMs)} ms`);
+console.log(`page long tasks during the scan: ${figure((run) => run.scanFrames.longTasks)}, longest ${figure((run) => run.scanFrames.longestTaskMs)} ms, ${figure((run) => run.scanFrames.longTaskMs)} ms in all`);
+console.log(`page long tasks during the baseline: ${figure((run) => run.baselineFrames.longTasks)}, longest ${figure((run) => run.baselineFrames.longestTaskMs)} ms`);

@@ -1,8 +1,8 @@
 // A loopback server for scan pages built with Vite: it serves the built site
 // and answers the page's file requests (/fs/readFile, /fs/readDir,
-// /fs/exists, /fs/list, and /fs/readFiles: many files in one request, as the
-// host's batched read answers them) for one project folder, standing in for
-// the host.
+// /fs/exists, /fs/list, and /fs/readFiles and /fs/existsMany: many paths in
+// one request, as the host's batched calls answer them) for one project
+// folder, standing in for the host.
 import { lstatSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, resolve } from "node:path";
@@ -22,7 +22,10 @@ function answerFs(pathname, path) {
     case "/fs/readFile":
       return readFileSync(path, "utf8");
     case "/fs/readDir":
-      return readdirSync(path).sort().map((name) => ({ name, isDirectory: statSync(join(path, name)).isDirectory() }));
+      // As the host lists a folder: the entry types come with the listing; only a link is looked through.
+      return readdirSync(path, { withFileTypes: true })
+        .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
+        .map((entry) => ({ name: entry.name, isDirectory: entry.isSymbolicLink() ? statSync(join(path, entry.name)).isDirectory() : entry.isDirectory() }));
     case "/fs/exists":
       try {
         lstatSync(path);
@@ -54,16 +57,24 @@ function readFiles(project, paths) {
   };
 }
 
+function existsMany(project, paths) {
+  if (!Array.isArray(paths) || paths.some((path) => typeof path !== "string" || !inProject(project, resolve(path)))) return { ok: false, error: "outside the project" };
+  return { ok: true, value: paths.map((path) => answerFs("/fs/exists", resolve(path))) };
+}
+
+const BATCHES = { "/fs/readFiles": readFiles, "/fs/existsMany": existsMany };
+
 export async function serveScanSite({ project, site, headers = {} }) {
   const server = createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
-    if (url.pathname === "/fs/readFiles" && request.method === "POST") {
+    const batch = BATCHES[url.pathname];
+    if (batch && request.method === "POST") {
       const chunks = [];
       request.on("data", (chunk) => chunks.push(chunk));
       request.on("end", () => {
         let body;
         try {
-          body = readFiles(project, JSON.parse(Buffer.concat(chunks).toString("utf8")).paths);
+          body = batch(project, JSON.parse(Buffer.concat(chunks).toString("utf8")).paths);
         } catch (error) {
           body = { ok: false, error: String(error) };
         }

@@ -64,6 +64,28 @@ describe("the source walk", () => {
     expect((await collectSourceFiles(fs, PROJECT_ROOT)).map((file) => file.relativePath)).toEqual(["b.ts"]);
   });
 
+  it("lists folders side by side, at most 16 at a time, and keeps the walk order whichever listing answers first", async () => {
+    const files: Record<string, string> = {};
+    const folders = Array.from({ length: 40 }, (_, index) => `a${index}`);
+    for (const folder of folders) Object.assign(files, { [`${folder}/x.ts`]: "", [`${folder}/sub/y.ts`]: "" });
+    const fs = memoryScanFs(files);
+    const readDir = fs.readDir;
+    let open = 0;
+    let most = 0;
+    fs.readDir = async (path) => {
+      open++;
+      most = Math.max(most, open);
+      // Later folders of a listing answer sooner.
+      await new Promise((resume) => setTimeout(resume, 40 - Number(/a(\d+)$/.exec(path)?.[1] ?? 40)));
+      open--;
+      return readDir(path);
+    };
+    const depthFirst = [...folders].sort().flatMap((folder) => [`${folder}/sub/y.ts`, `${folder}/x.ts`]);
+    expect((await collectSourceFiles(fs, PROJECT_ROOT)).map((file) => file.relativePath)).toEqual(depthFirst);
+    expect((await collectSourceFiles(fs, PROJECT_ROOT, { maxFiles: 25 })).map((file) => file.relativePath)).toEqual(depthFirst.slice(0, 25));
+    expect(most).toBe(16);
+  });
+
   it.each([
     ["/proj", "/proj", "."],
     ["C:\\proj", "C:\\proj\\src\\a.ts", "src/a.ts"],

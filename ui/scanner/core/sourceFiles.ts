@@ -41,43 +41,81 @@ function extensionOf(name: string): string {
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : typeof error === "string" ? error : "");
 
+/** How many folders a walk lists at the same time: enough to overlap the round trips, few enough not to flood the host. */
+const LISTINGS_AT_ONCE = 16;
+
+export interface FolderWalk<T> {
+  /** Folders below this depth (the root is 0) are not listed. */
+  maxDepth: number;
+  /** Whether an entry is left out, a folder with all below it. */
+  skip(name: string, path: string): boolean;
+  /** What a file stands for in the result; undefined leaves it out. */
+  file(name: string, path: string): T | undefined;
+  /** The failure a walk whose root cannot be listed ends with; without it the walk gives nothing. */
+  rootFailure?(error: unknown): Error;
+}
+
+/**
+ * The files of a folder tree in the order a depth-first walk in listing
+ * order meets them. Folders are listed side by side, a few at a time, so a
+ * tree of hundreds of folders does not cost one round trip after another.
+ */
+export async function walkFolders<T>(fs: ScanFs, root: string, walk: FolderWalk<T>): Promise<T[]> {
+  let active = 0;
+  const waiting: Array<() => void> = [];
+  const listed = async (folder: string) => {
+    if (active < LISTINGS_AT_ONCE) active++;
+    else await new Promise<void>((resume) => waiting.push(resume));
+    try {
+      return await fs.readDir(folder);
+    } finally {
+      // A slot freed goes straight to the next listing that waits for one.
+      const next = waiting.shift();
+      if (next) next();
+      else active--;
+    }
+  };
+  const visit = async (folder: string, depth: number): Promise<T[]> => {
+    if (depth > walk.maxDepth) return [];
+    let entries;
+    try {
+      entries = await listed(folder);
+    } catch (error) {
+      if (depth === 0 && walk.rootFailure) throw walk.rootFailure(error);
+      return [];
+    }
+    const parts = await Promise.all(
+      entries.map(async (entry): Promise<T[]> => {
+        const path = await fs.join(folder, entry.name);
+        if (walk.skip(entry.name, path)) return [];
+        if (entry.isDirectory) return visit(path, depth + 1);
+        const taken = walk.file(entry.name, path);
+        return taken === undefined ? [] : [taken];
+      }),
+    );
+    return parts.flat();
+  };
+  return visit(root, 0);
+}
+
 /** The project's script files, cut at the limit in walk order, then ranked by route score. */
 export async function collectSourceFiles(fs: ScanFs, projectPath: string, options: SourceWalkOptions = {}): Promise<SourceFileEntry[]> {
   const limit = options.maxFiles ?? DEFAULT_MAX_FILES;
   const include = options.includePatterns ?? [];
   const exclude = options.excludePatterns ?? [];
-  const files: SourceFileEntry[] = [];
-
-  const walk = async (folder: string, depth: number): Promise<void> => {
-    if (files.length >= limit || depth > MAX_DEPTH) return;
-    let entries;
-    try {
-      entries = await fs.readDir(folder);
-    } catch (error) {
-      if (depth === 0) {
-        throw new Error(`Cannot read project directory. Grant filesystem access when prompted, or re-select the folder. ${messageOf(error)}`);
-      }
-      return;
-    }
-    for (const entry of entries) {
-      if (files.length >= limit) return;
-      const fullPath = await fs.join(folder, entry.name);
-      if (IGNORED_DIRS.has(entry.name) || (entry.name.startsWith(".") && entry.name !== ".")) continue;
-      if (exclude.some((pattern) => fullPath.includes(pattern))) continue;
-      if (entry.isDirectory) {
-        await walk(fullPath, depth + 1);
-        continue;
-      }
-      if (!SCRIPT_EXTENSIONS.has(extensionOf(entry.name))) continue;
-      if (include.length > 0 && !include.some((pattern) => fullPath.includes(pattern))) continue;
-      const relativePath = fs.relative(projectPath, fullPath);
-      files.push({ absolutePath: fullPath, relativePath, priority: scoreRoutePath(relativePath) });
-    }
-  };
-
-  await walk(projectPath, 0);
+  const found = await walkFolders(fs, projectPath, {
+    maxDepth: MAX_DEPTH,
+    skip: (name, path) => IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== ".") || exclude.some((pattern) => path.includes(pattern)),
+    file(name, path) {
+      if (!SCRIPT_EXTENSIONS.has(extensionOf(name))) return undefined;
+      if (include.length > 0 && !include.some((pattern) => path.includes(pattern))) return undefined;
+      const relativePath = fs.relative(projectPath, path);
+      return { absolutePath: path, relativePath, priority: scoreRoutePath(relativePath) };
+    },
+    rootFailure: (error) => new Error(`Cannot read project directory. Grant filesystem access when prompted, or re-select the folder. ${messageOf(error)}`),
+  });
   // Array.prototype.sort is stable, so equal priorities keep walk order.
-  return files.sort((a, b) => b.priority - a.priority);
+  return found.slice(0, limit).sort((a, b) => b.priority - a.priority);
 }
 
 /** The path of `to` relative to `from`, "/"-separated, computed without the host. */

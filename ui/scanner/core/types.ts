@@ -102,6 +102,9 @@ export interface ScanDirEntry {
 /** One file of a batched read: its text, or its own failure (with the notice a declined file gives). */
 export type ScanFileRead = { text: string } | { error: string; notice?: string };
 
+/** Whether one path of a batched check exists, or the failure `exists` gives for it alone. */
+export type ScanExistence = boolean | { error: string };
+
 /** The file access of a scan: every scanner reads the project through it and nothing else. */
 export interface ScanFs {
   readFile(path: string): Promise<string>;
@@ -111,6 +114,8 @@ export interface ScanFs {
   preload?(paths: string[]): void;
   readDir(path: string): Promise<ScanDirEntry[]>;
   exists(path: string): Promise<boolean>;
+  /** Checks many paths at once, each answered as `exists` would answer it. */
+  existsMany?(paths: string[]): Promise<ScanExistence[]>;
   join(...parts: string[]): Promise<string> | string;
   basename(path: string): Promise<string> | string;
   relative(from: string, to: string): string;

@@ -46,21 +46,24 @@ const exists = (fs: ScanFs, path: string) => fs.exists(path).catch(() => false);
 const readText = (fs: ScanFs, path: string) => fs.readFile(path).catch(() => undefined);
 const listing = (fs: ScanFs, path: string): Promise<ScanDirEntry[] | undefined> => fs.readDir(path).catch(() => undefined);
 
+// Checked together: a batching file access asks the host once for all of them.
 async function existsAny(fs: ScanFs, folder: string, names: readonly string[]): Promise<boolean> {
-  for (const name of names) if (await exists(fs, await fs.join(folder, name))) return true;
-  return false;
+  const found = await Promise.all(names.map(async (name) => exists(fs, await fs.join(folder, name))));
+  return found.includes(true);
 }
 
 const MODULE_SKIPPED = new Set(["target", "build", ".git", ".gradle", "node_modules"]);
 
 /** Whether the project is written in Java: a build file at the root or in a direct subfolder, or src/main/java. */
 export async function detectJavaLanguage(fs: ScanFs, root: string): Promise<boolean> {
-  if (await existsAny(fs, root, JAVA_BUILD_FILES)) return true;
-  for (const entry of (await listing(fs, root)) ?? []) {
-    if (!entry.isDirectory || MODULE_SKIPPED.has(entry.name) || entry.name === "src") continue;
-    if (await existsAny(fs, await fs.join(root, entry.name), ["pom.xml", "build.gradle", "build.gradle.kts"])) return true;
-  }
-  return exists(fs, await fs.join(root, "src", "main", "java"));
+  const [atRoot, entries] = await Promise.all([existsAny(fs, root, JAVA_BUILD_FILES), listing(fs, root)]);
+  if (atRoot) return true;
+  const modules = (entries ?? []).filter((entry) => entry.isDirectory && !MODULE_SKIPPED.has(entry.name) && entry.name !== "src");
+  const found = await Promise.all([
+    ...modules.map(async (entry) => existsAny(fs, await fs.join(root, entry.name), ["pom.xml", "build.gradle", "build.gradle.kts"])),
+    (async () => exists(fs, await fs.join(root, "src", "main", "java")))(),
+  ]);
+  return found.includes(true);
 }
 
 export async function detectJavaBuildSystem(fs: ScanFs, root: string): Promise<JavaProjectInfo["buildSystem"]> {

@@ -3,7 +3,7 @@ import type { ScanOptions, ScanProgress, ScanResult } from "../core";
 /** The file operations on one path the worker asks the page for. */
 export type FsOperation = "readFile" | "readDir" | "exists";
 
-/** The most files one batched read asks for, as the host's batch calls take them. */
+/** The most paths one batched read or check asks for, as the host's batch calls take them. */
 export const LARGEST_READ_BATCH = 512;
 
 /** What the page may pass to a scan in the worker: the options without the callback. */
@@ -17,6 +17,7 @@ export type PageToWorker =
 export type WorkerToPage =
   | { type: "fs"; run: number; call: number; op: FsOperation; path: string }
   | { type: "fs"; run: number; call: number; op: "readFiles"; paths: string[] }
+  | { type: "fs"; run: number; call: number; op: "existsMany"; paths: string[] }
   | { type: "progress"; run: number; progress: ScanProgress }
   | { type: "result"; run: number; result: ScanResult }
   | { type: "failed"; run: number; error: string };
@@ -36,7 +37,7 @@ export function readWorkerMessage(data: unknown, run: number): WorkerToPage | un
   switch (data.type) {
     case "fs":
       if (!Number.isInteger(data.call)) return undefined;
-      if (data.op === "readFiles") return isPathBatch(data.paths) ? (data as WorkerToPage) : undefined;
+      if (data.op === "readFiles" || data.op === "existsMany") return isPathBatch(data.paths) ? (data as WorkerToPage) : undefined;
       return typeof data.op === "string" && FS_OPERATIONS.has(data.op) && typeof data.path === "string" ? (data as WorkerToPage) : undefined;
     case "progress":
       return isRecord(data.progress) && typeof data.progress.stage === "string" && typeof data.progress.message === "string" && typeof data.progress.percent === "number"

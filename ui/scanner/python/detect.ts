@@ -1,3 +1,4 @@
+import { walkFolders } from "../core";
 import type { ScanFs, SourceFileEntry } from "../core";
 
 export interface PythonProjectInfo {
@@ -62,16 +63,16 @@ export async function readPythonDependencies(fs: ScanFs, projectRoot: string, wa
     const parsed = parseRequirement(requirement);
     if (parsed) dependencies[parsed.name] = parsed.version;
   };
-  const at = (name: string) => fs.join(projectRoot, name);
-
-  const requirements = await readText(fs, await at("requirements.txt"));
+  // Asked together, so the checks and reads go to the host in one call each.
+  const [requirements, pyproject, pipfile, setup] = await Promise.all(
+    ["requirements.txt", "pyproject.toml", "Pipfile", "setup.py"].map(async (name) => readText(fs, await fs.join(projectRoot, name))),
+  );
   for (const raw of requirements.split("\n")) {
     const line = raw.trim();
     if (line === "" || line.startsWith("#") || line.startsWith("-")) continue;
     take(line);
   }
 
-  const pyproject = await readText(fs, await at("pyproject.toml"));
   if (pyproject !== "") {
     const projectDependencies = section(pyproject, /\[project\.dependencies\]([\s\S]*?)(?:\[|$)/);
     if (projectDependencies !== undefined) quotedStrings(projectDependencies).forEach(take);
@@ -86,14 +87,12 @@ export async function readPythonDependencies(fs: ScanFs, projectRoot: string, wa
     if (python) dependencies._pythonVersion = python[1];
   }
 
-  const pipfile = await readText(fs, await at("Pipfile"));
   const packages = section(pipfile, /\[packages\]([\s\S]*?)(?:\[|$)/);
   for (const line of packages?.split("\n") ?? []) {
     const match = /^([a-zA-Z0-9_-]+)\s*=\s*["']?([^"'\n#]+)?/.exec(line);
     if (match) dependencies[match[1].toLowerCase().replaceAll("-", "")] = match[2]?.trim() || "*";
   }
 
-  const setup = await readText(fs, await at("setup.py"));
   const opening = /install_requires\s*=\s*\[/.exec(setup);
   const listEnd = opening ? setup.indexOf("]", opening.index + opening[0].length) : -1;
   const installRequires = opening && listEnd !== -1 ? setup.slice(opening.index + opening[0].length, listEnd) : undefined;
@@ -117,11 +116,10 @@ function pickPythonFramework(dependencies: Record<string, string>): string | und
 }
 
 async function readPythonVersion(fs: ScanFs, projectRoot: string): Promise<string | undefined> {
-  const pyproject = await readText(fs, await fs.join(projectRoot, "pyproject.toml"));
+  const [pyproject, runtime] = await Promise.all(["pyproject.toml", "runtime.txt"].map(async (name) => readText(fs, await fs.join(projectRoot, name))));
   const declared = /requires-python\s*=\s*["']([^"']+)["']/.exec(pyproject);
   if (declared) return declared[1];
-  const runtime = (await readText(fs, await fs.join(projectRoot, "runtime.txt"))).trim();
-  return /python-(.+)/.exec(runtime)?.[1];
+  return /python-(.+)/.exec(runtime.trim())?.[1];
 }
 
 export function parseDotEnv(text: string): Record<string, string> {
@@ -151,27 +149,30 @@ export function parseSettingsConstants(text: string): Record<string, string> {
 }
 
 async function readPythonEnvironment(fs: ScanFs, projectRoot: string): Promise<Record<string, string>> {
-  const environment = parseDotEnv(await readText(fs, await fs.join(projectRoot, ".env")));
-  for (const name of ["settings.py", "config.py", "constants.py"]) {
-    for (const folder of [projectRoot, await fs.join(projectRoot, "src")]) {
-      const text = await readText(fs, await fs.join(folder, name));
-      if (text !== "") Object.assign(environment, parseSettingsConstants(text));
-    }
-  }
+  const source = await fs.join(projectRoot, "src");
+  const places = ["settings.py", "config.py", "constants.py"].flatMap((name) => [projectRoot, source].map((folder) => fs.join(folder, name)));
+  const [dotEnv, ...settings] = await Promise.all([fs.join(projectRoot, ".env"), ...places].map(async (path) => readText(fs, await path)));
+  const environment = parseDotEnv(dotEnv);
+  // Later files override earlier ones, in this order.
+  for (const text of settings) if (text !== "") Object.assign(environment, parseSettingsConstants(text));
   return environment;
 }
 
 export async function detectPythonProject(fs: ScanFs, projectRoot: string): Promise<PythonProjectInfo> {
   const warnings: string[] = [];
-  const dependencies = await readPythonDependencies(fs, projectRoot, warnings);
-  const framework = pickPythonFramework(dependencies);
-  const pythonVersion = await readPythonVersion(fs, projectRoot);
-  const entryFiles: string[] = [];
-  for (const name of PYTHON_ENTRY_FILES) {
+  const entryFile = async (name: string) => {
     const path = await fs.join(projectRoot, name);
-    if (await check(fs, path)) entryFiles.push(path);
-  }
-  const environment = await readPythonEnvironment(fs, projectRoot);
+    return (await check(fs, path)) ? path : undefined;
+  };
+  // Every file of the detection is asked for at once.
+  const [dependencies, pythonVersion, entries, environment] = await Promise.all([
+    readPythonDependencies(fs, projectRoot, warnings),
+    readPythonVersion(fs, projectRoot),
+    Promise.all(PYTHON_ENTRY_FILES.map(entryFile)),
+    readPythonEnvironment(fs, projectRoot),
+  ]);
+  const framework = pickPythonFramework(dependencies);
+  const entryFiles = entries.filter((path): path is string => path !== undefined);
   const baseUrl = environment.API_PREFIX ?? environment.BASE_URL ?? "/api";
   return { framework, projectRoot, entryFiles, pythonVersion, dependencies, baseUrl, environment, warnings };
 }
@@ -191,29 +192,15 @@ export function scorePythonFile(name: string, relativePath: string): number {
 }
 
 export async function collectPythonFiles(fs: ScanFs, projectRoot: string): Promise<SourceFileEntry[]> {
-  const files: SourceFileEntry[] = [];
-  const visit = async (folder: string, depth: number): Promise<void> => {
-    if (files.length >= MAX_FILES || depth > MAX_DEPTH) return;
-    let entries;
-    try {
-      entries = await fs.readDir(folder);
-    } catch {
-      return;
-    }
-    for (const entry of entries) {
-      if (files.length >= MAX_FILES) return;
-      if (PYTHON_IGNORED_DIRS.has(entry.name) || (entry.name.startsWith(".") && entry.name !== ".")) continue;
-      const path = await fs.join(folder, entry.name);
-      if (entry.isDirectory) {
-        await visit(path, depth + 1);
-        continue;
-      }
-      const dot = entry.name.lastIndexOf(".");
-      if (dot === -1 || entry.name.slice(dot) !== ".py") continue;
+  const files = await walkFolders(fs, projectRoot, {
+    maxDepth: MAX_DEPTH,
+    skip: (name) => PYTHON_IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== "."),
+    file(name, path) {
+      const dot = name.lastIndexOf(".");
+      if (dot === -1 || name.slice(dot) !== ".py") return undefined;
       const relativePath = fs.relative(projectRoot, path);
-      files.push({ absolutePath: path, relativePath, priority: scorePythonFile(entry.name, relativePath) });
-    }
-  };
-  await visit(projectRoot, 0);
-  return files.sort((a, b) => b.priority - a.priority);
+      return { absolutePath: path, relativePath, priority: scorePythonFile(name, relativePath) };
+    },
+  });
+  return files.slice(0, MAX_FILES).sort((a, b) => b.priority - a.priority);
 }

@@ -11,8 +11,12 @@ export const pythonLanguage: ScanLanguage = {
   id: "python",
   name: "Python",
   async detect(context: ScanContext) {
-    for (const name of [...PYTHON_PROJECT_FILES, "manage.py"]) {
-      if (await context.fs.exists(await context.fs.join(context.projectPath, name))) return true;
+    // Checked together, and read in order: the first that exists decides, as does a failure before it.
+    const checks = [...PYTHON_PROJECT_FILES, "manage.py"].map(async (name) => context.fs.exists(await context.fs.join(context.projectPath, name)));
+    const answers = await Promise.allSettled(checks);
+    for (const answer of answers) {
+      if (answer.status === "rejected") throw answer.reason;
+      if (answer.value) return true;
     }
     return false;
   },

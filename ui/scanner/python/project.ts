@@ -91,8 +91,10 @@ export function pythonFrameworkScanner(
     name,
     languageId: "python",
     async detect(context) {
-      const project = await detectPythonProject(context.fs, context.projectPath);
-      return dependencies.some((dependency) => hasPythonDependency(project.dependencies, dependency));
+      // The scan's own detection found them already; asked afresh only outside a scan.
+      const known = context.pythonProject?.dependencies as Record<string, string> | undefined;
+      const found = known ?? (await detectPythonProject(context.fs, context.projectPath)).dependencies;
+      return dependencies.some((dependency) => hasPythonDependency(found, dependency));
     },
     async scan(context) {
       return rawRoutesToEndpoints(await scanRoutes(context.fs, context.projectPath), id);

@@ -154,14 +154,54 @@ export function childNodes(node: PyNode): PyNode[] {
   return children;
 }
 
+interface WalkOrder {
+  nodes: PyNode[];
+  parents: Array<PyNode | undefined>;
+}
+
+// A file's nodes in walk order with their parents, kept with its tree (which
+// nothing changes once built): every scanner walks each tree, on every scan.
+const walkOrders = new WeakMap<PyNode, WalkOrder>();
+
 /** Pre-order over every node below and including `node`, with an explicit stack so deep nesting cannot overflow. */
 export function walkPythonAst(node: PyNode, visit: (node: PyNode, parent: PyNode | undefined) => void): void {
-  const stack: Array<[PyNode, PyNode | undefined]> = [[node, undefined]];
-  while (stack.length > 0) {
-    const [current, parent] = stack.pop()!;
-    visit(current, parent);
-    const children = childNodes(current);
-    for (let index = children.length - 1; index >= 0; index--) stack.push([children[index], current]);
+  if (node._type !== "Module") {
+    walkTree(node, visit);
+    return;
+  }
+  let order = walkOrders.get(node);
+  if (!order) {
+    const made: WalkOrder = { nodes: [], parents: [] };
+    walkTree(node, (current, parent) => {
+      made.nodes.push(current);
+      made.parents.push(parent);
+    });
+    walkOrders.set(node, (order = made));
+  }
+  for (let index = 0; index < order.nodes.length; index++) visit(order.nodes[index], order.parents[index]);
+}
+
+function walkTree(node: PyNode, visit: (node: PyNode, parent: PyNode | undefined) => void): void {
+  // Two stacks side by side rather than a pair per node: a scan walks hundreds of thousands of nodes.
+  const nodes: PyNode[] = [node];
+  const parents: Array<PyNode | undefined> = [undefined];
+  while (nodes.length > 0) {
+    const current = nodes.pop()!;
+    visit(current, parents.pop());
+    const fields = PY_FIELDS[current._type] ?? [];
+    for (let field = fields.length - 1; field >= 0; field--) {
+      const value = current[fields[field]];
+      if (Array.isArray(value)) {
+        for (let index = value.length - 1; index >= 0; index--) {
+          if (!isPyNode(value[index])) continue;
+          nodes.push(value[index] as PyNode);
+          parents.push(current);
+        }
+      } else if (isPyNode(value)) {
+        nodes.push(value);
+        parents.push(current);
+      }
+    }
   }
 }
 

@@ -11,6 +11,7 @@ import {
 import type { PyNode } from "./index";
 import { anglePlaceholders, bracePlaceholders, readRouteArguments } from "./placeholders";
 import { useGrammarFromDisk } from "./testing";
+import { createProxyScanFs } from "../worker";
 
 beforeAll(async () => {
   useGrammarFromDisk();
@@ -46,6 +47,30 @@ describe("project detection", () => {
     expect(info.environment).toMatchObject({ API_PREFIX: "/v1", PORT: "8000", DEBUG: "True" });
     expect(info.environment.BASE_URL).toBeUndefined();
     expect((await detectPythonProject(memoryScanFs({ "requirements.txt": "flask\n" }), PROJECT_ROOT)).baseUrl).toBe("/api");
+  });
+
+  it("asks for every file of the detection at once: one call of checks, one of reads, each file asked once", async () => {
+    const disk = memoryScanFs({ "requirements.txt": "fastapi\n", "pyproject.toml": "requires-python = '>=3.11'\n", "main.py": "", "src/config.py": "API_PREFIX = '/v3'\n" });
+    const calls: string[] = [];
+    const fs = createProxyScanFs(
+      async (op, path) => {
+        calls.push(`${op} ${path}`);
+        throw new Error("asked alone");
+      },
+      [],
+      async (paths) => {
+        calls.push(`readFiles ${paths.length}`);
+        return Promise.all(paths.map((path) => disk.readFile(path).then((text) => ({ text }))));
+      },
+      async (paths) => {
+        calls.push(`existsMany ${paths.length}`);
+        return Promise.all(paths.map((path) => disk.exists(path)));
+      },
+    );
+    const alone = await detectPythonProject(disk, PROJECT_ROOT);
+    expect(await detectPythonProject(fs, PROJECT_ROOT)).toEqual(alone);
+    expect(alone).toMatchObject({ pythonVersion: ">=3.11", baseUrl: "/v3", entryFiles: ["/project/main.py"] });
+    expect(calls).toEqual(["existsMany 20", "readFiles 3"]);
   });
 
   it("collects .py files by priority, skipping dot-names and ignored folders", async () => {

@@ -1,65 +1,119 @@
 // Python sources as the syntax tree of Python's own `ast` module, built from
 // tree-sitter-python's concrete tree. Only the shape is read: nothing of a
 // scanned file is ever evaluated.
-import type { Parser, Point, Tree } from "web-tree-sitter";
+import type { Parser, Tree } from "web-tree-sitter";
+
+/** Where a node starts or ends: a row and a column in UTF-16 code units, as the parser counts them for a text. */
+interface Point {
+  row: number;
+  column: number;
+}
+
+const NO_NODES: readonly TsNode[] = [];
+
+/** The rows of one source: a row starts after each "\n", as the parser counts rows. */
+class Lines {
+  readonly starts: number[] = [0];
+
+  constructor(readonly source: string) {
+    for (let index = source.indexOf("\n"); index !== -1; index = source.indexOf("\n", index + 1)) this.starts.push(index + 1);
+  }
+
+  rowOf(index: number): number {
+    let low = 0;
+    let high = this.starts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (this.starts[middle] <= index) low = middle;
+      else high = middle - 1;
+    }
+    return low;
+  }
+}
 
 /**
  * One node of the concrete tree, copied out of the parser's memory in a
  * single cursor walk: reading each node's parts through the parser's own
- * node objects costs a call into WebAssembly per part.
+ * node objects costs a call into WebAssembly per part. Positions are worked
+ * out from the offsets, and the lists of children made only for nodes that
+ * have some, since a tree has hundreds of thousands of nodes.
  */
 class TsNode {
-  readonly children: TsNode[] = [];
-  readonly namedChildren: TsNode[] = [];
-  private readonly fields: Array<[string, TsNode]> = [];
+  children: readonly TsNode[] = NO_NODES;
+  namedChildren: readonly TsNode[] = NO_NODES;
+  private fields: Array<[string, TsNode]> | undefined;
 
   constructor(
-    private readonly source: string,
+    private readonly lines: Lines,
     readonly type: string,
     readonly isNamed: boolean,
     readonly startIndex: number,
     readonly endIndex: number,
     readonly startPosition: Point,
-    readonly endPosition: Point,
     readonly id: number,
   ) {}
 
   get text(): string {
-    return this.source.slice(this.startIndex, this.endIndex);
+    return this.lines.source.slice(this.startIndex, this.endIndex);
+  }
+
+  get endPosition(): Point {
+    const row = this.lines.rowOf(this.endIndex);
+    return { row, column: this.endIndex - this.lines.starts[row] };
   }
 
   get firstChild(): TsNode | null {
     return this.children[0] ?? null;
   }
 
-  add(child: TsNode, field: string | null): void {
-    this.children.push(child);
-    if (child.isNamed) this.namedChildren.push(child);
-    if (field !== null) this.fields.push([field, child]);
+  add(child: TsNode, field: string | undefined): void {
+    if (this.children === NO_NODES) this.children = [];
+    (this.children as TsNode[]).push(child);
+    if (child.isNamed) {
+      if (this.namedChildren === NO_NODES) this.namedChildren = [];
+      (this.namedChildren as TsNode[]).push(child);
+    }
+    if (field !== undefined) (this.fields ??= []).push([field, child]);
   }
 
   childForFieldName(name: string): TsNode | null {
-    for (const [field, child] of this.fields) if (field === name) return child;
+    for (const [field, child] of this.fields ?? []) if (field === name) return child;
     return null;
   }
 
   childrenForFieldName(name: string): TsNode[] {
-    return this.fields.filter(([field]) => field === name).map(([, child]) => child);
+    return (this.fields ?? []).filter(([field]) => field === name).map(([, child]) => child);
   }
 }
 
-function copyTree(tree: Tree, source: string): TsNode {
+// Whether a kind of node is named depends on its kind alone; asked of the parser once per kind.
+const namedKinds = new WeakMap<object, boolean[]>();
+
+function copyTree(tree: Tree, lines: Lines): TsNode {
+  const language = tree.language;
+  const types = language.types;
+  const fields = language.fields;
+  let named = namedKinds.get(language);
+  if (!named) namedKinds.set(language, (named = []));
   const cursor = tree.walk();
   let id = 0;
-  const make = () =>
-    new TsNode(source, cursor.nodeType, cursor.nodeIsNamed, cursor.startIndex, cursor.endIndex, cursor.startPosition, cursor.endPosition, id++);
+  // A walk in document order meets the start of each node at or after the one before it.
+  let row = 0;
+  const make = () => {
+    const typeId = cursor.nodeTypeId;
+    const startIndex = cursor.startIndex;
+    while (row + 1 < lines.starts.length && lines.starts[row + 1] <= startIndex) row++;
+    const isNamed = (named[typeId] ??= cursor.nodeIsNamed);
+    return new TsNode(lines, types[typeId] || "ERROR", isNamed, startIndex, cursor.endIndex, { row, column: startIndex - lines.starts[row] }, id++);
+  };
   const root = make();
   const stack: TsNode[] = [root];
   try {
     if (!cursor.gotoFirstChild()) return root;
     for (;;) {
+      const fieldId = cursor.currentFieldId;
       const node = make();
-      stack.at(-1)!.add(node, cursor.currentFieldName);
+      stack.at(-1)!.add(node, fieldId === 0 ? undefined : (fields[fieldId] ?? undefined));
       if (cursor.gotoFirstChild()) {
         stack.push(node);
         continue;
@@ -165,11 +219,13 @@ const COMPARE_OPERATORS: Record<string, string> = {
 
 /** Converts one tree-sitter tree of a file; columns are counted in UTF-8 bytes, as `ast` counts them. */
 class Converter {
-  private readonly lineStarts: number[] = [0];
   private readonly asciiLines: boolean[] = [];
+  private readonly source: string;
+  private readonly lineStarts: readonly number[];
 
-  constructor(private readonly source: string) {
-    for (let index = source.indexOf("\n"); index !== -1; index = source.indexOf("\n", index + 1)) this.lineStarts.push(index + 1);
+  constructor(lines: Lines) {
+    this.source = lines.source;
+    this.lineStarts = lines.starts;
   }
 
   private column(row: number, column: number): number {
@@ -518,7 +574,7 @@ class Converter {
     return node ? this.expression(node) : null;
   }
 
-  private optionalExpressionList(children: (TsNode | null)[]): PyNode | null {
+  private optionalExpressionList(children: readonly (TsNode | null)[]): PyNode | null {
     const parts = children.filter((child): child is TsNode => child !== null && child.type !== "comment");
     if (parts.length === 0) return null;
     return this.expressionList(parts[0]);
@@ -858,7 +914,8 @@ export function toPythonAst(parser: Parser, source: string): PyNode | undefined 
   if (!tree) return undefined;
   try {
     if (tree.rootNode.hasError) return undefined;
-    return new Converter(source).module(copyTree(tree, source));
+    const lines = new Lines(source);
+    return new Converter(lines).module(copyTree(tree, lines));
   } catch (error) {
     if (error instanceof PythonSyntaxError) return undefined;
     throw error;

@@ -1,6 +1,6 @@
 import { fsClient, pathClient } from "../../foundation/host";
 import { relativePath } from "../core";
-import type { ScanDirEntry, ScanFileRead, ScanFs } from "../core";
+import type { ScanDirEntry, ScanExistence, ScanFileRead, ScanFs } from "../core";
 
 /** Files above this size are left out of a scan: a route file is never this large, a bundle or data dump may be. */
 export const MAX_SCAN_FILE_BYTES = 1_500_000;
@@ -97,6 +97,27 @@ export function createLocalScanFs(options: LocalScanFsOptions = {}): ScanFs {
       return entries;
     },
     exists: (path) => fsClient.exists(path),
+    async existsMany(paths) {
+      const answers: ScanExistence[] = [];
+      const alone = (path: string) => fsClient.exists(path).catch((error: unknown): ScanExistence => ({ error: error instanceof Error ? error.message : String(error) }));
+      for (let start = 0; start < paths.length; start += fsClient.LARGEST_BATCH) {
+        const batch = paths.slice(start, start + fsClient.LARGEST_BATCH);
+        // One refused path refuses the whole call; each path then answers for itself.
+        const found = await fsClient.lstatPaths(batch).catch(() => undefined);
+        answers.push(
+          ...(await Promise.all(
+            batch.map((path, index) => {
+              const answer = found?.[index];
+              // A link is checked alone, where its target is looked up; so is any failure but a missing entry.
+              if (answer !== undefined && "info" in answer && !answer.info.isSymlink) return true;
+              if (answer !== undefined && "error" in answer && /^(ENOENT|ENOTDIR)\b/.test(answer.error)) return false;
+              return alone(path);
+            }),
+          )),
+        );
+      }
+      return answers;
+    },
     join: (...parts) => pathClient.join(...parts),
     basename: (path) => pathClient.basename(path),
     relative: relativePath,

@@ -245,7 +245,22 @@ describe("the local file access", () => {
           const info = lstatSync(join(path, name));
           return { name, isFile: info.isFile(), isDirectory: info.isDirectory(), isSymlink: info.isSymbolicLink() };
         }),
-      "plugin:fs|exists": ({ path }) => existsSync(path),
+      "plugin:fs|exists": ({ path }) => {
+        if (path.startsWith(join(root, "outside"))) throw "EACCES: outside the allowed folders";
+        // A link counts when its target is there.
+        return existsSync(path);
+      },
+      "plugin:fs|lstat_paths": (args) => {
+        const paths = args.paths as unknown as string[];
+        if (paths.some((path) => path.startsWith(join(root, "outside")))) throw "EACCES: outside the allowed folders";
+        return paths.map((path) => {
+          try {
+            return { info: { isSymlink: lstatSync(path).isSymbolicLink() } };
+          } catch {
+            return { error: `ENOENT: no such file or directory: ${path}` };
+          }
+        });
+      },
       "plugin:path|join": (args) => join(...(args.paths as unknown as string[])),
     };
     installFakeBridge({
@@ -297,5 +312,26 @@ describe("the local file access", () => {
       { error: `Skipped large file (1200 bytes): ${path("wide.ts")}`, notice: `Skipped large file (1200 bytes): ${path("wide.ts")}` },
       { text: "app.get('/secret', h)" },
     ]);
+  });
+
+  it("checks many paths in one call, each answered as it is alone, and each alone when the call is refused", async () => {
+    vi.resetModules();
+    const { createLocalScanFs } = await import("./localScanFs");
+    const fs = createLocalScanFs();
+    symlinkSync(join(root, "gone"), join(root, "src", "dangling.ts"));
+    const paths = ["a.ts", "alias.ts", "dangling.ts", "linked", "nothing.ts", "a.ts/below"].map((name) => join(root, "src", name));
+    const alone = await Promise.all(paths.map((path) => fs.exists(path)));
+    expect(alone).toEqual([true, true, false, true, false, false]);
+    calls = [];
+    expect(await fs.existsMany!(paths)).toEqual(alone);
+    // One batch call; only the links are checked again alone.
+    expect(calls).toEqual(["plugin:fs|lstat_paths", "plugin:fs|exists", "plugin:fs|exists", "plugin:fs|exists"]);
+    calls = [];
+    expect(await fs.existsMany!([join(root, "src", "a.ts"), join(root, "outside", "secret.ts"), join(root, "src", "nothing.ts")])).toEqual([
+      true,
+      { error: "EACCES: outside the allowed folders" },
+      false,
+    ]);
+    expect(calls).toEqual(["plugin:fs|lstat_paths", "plugin:fs|exists", "plugin:fs|exists", "plugin:fs|exists"]);
   });
 });

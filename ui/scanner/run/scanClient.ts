@@ -1,4 +1,4 @@
-import type { ScanFileRead, ScanFs, ScanOptions, ScanResult } from "../core";
+import type { ScanExistence, ScanFileRead, ScanFs, ScanOptions, ScanResult } from "../core";
 import type { FsOperation, PageToWorker, WorkerToPage } from "../protocol";
 import { readWorkerMessage } from "../protocol";
 import { DeclinedFileError, createLocalScanFs } from "./localScanFs";
@@ -18,8 +18,11 @@ const readOne = (fs: ScanFs, path: string): Promise<ScanFileRead> =>
     (error: unknown) => ({ error: failureText(error), ...(error instanceof DeclinedFileError ? { notice: error.notice } : {}) }),
   );
 
+const checkOne = (fs: ScanFs, path: string): Promise<ScanExistence> => fs.exists(path).catch((error: unknown) => ({ error: failureText(error) }));
+
 function answer(fs: ScanFs, request: Extract<WorkerToPage, { type: "fs" }>): Promise<unknown> {
   if (request.op === "readFiles") return fs.readFiles ? fs.readFiles(request.paths) : Promise.all(request.paths.map((path) => readOne(fs, path)));
+  if (request.op === "existsMany") return fs.existsMany ? fs.existsMany(request.paths) : Promise.all(request.paths.map((path) => checkOne(fs, path)));
   const op: FsOperation = request.op;
   switch (op) {
     case "readFile":

@@ -60,4 +60,32 @@ describe("the worker's file access", () => {
     // A declined file is told only when a scanner reads it.
     expect(fs.notices!()).toEqual(["Skipped large file (9 bytes): /p/big.ts"]);
   });
+
+  it("checks paths asked for together in batches of at most 512, each once per scan with its own answer, and lists each folder once", async () => {
+    const asked: string[] = [];
+    const batches: string[][] = [];
+    const fs = createProxyScanFs(
+      async (op, path) => {
+        asked.push(`${op} ${path}`);
+        return [{ name: "a.ts", isDirectory: false }];
+      },
+      [],
+      undefined,
+      async (paths) => {
+        batches.push(paths);
+        return paths.map((path) => (path.endsWith("refused") ? { error: "EACCES: outside the allowed folders" } : path.endsWith("0.py")));
+      },
+    );
+    const many = Array.from({ length: 600 }, (_, index) => `/p/f${index}.py`);
+    const answers = await Promise.all([...many, "/p/refused"].map((path) => fs.exists(path).catch((error: Error) => error.message)));
+    expect(batches.map((batch) => batch.length)).toEqual([512, 89]);
+    expect(answers.slice(0, 11)).toEqual([true, false, false, false, false, false, false, false, false, false, true]);
+    expect(answers.at(-1)).toBe("EACCES: outside the allowed folders");
+    // Asked again in the same scan: answered from the first answers.
+    expect(await Promise.all([fs.exists("/p/f10.py"), fs.exists("/p/f11.py")])).toEqual([true, false]);
+    await expect(fs.exists("/p/refused")).rejects.toThrow("EACCES");
+    expect(await fs.readDir("/p")).toEqual(await fs.readDir("/p"));
+    expect(batches).toHaveLength(2);
+    expect(asked).toEqual(["readDir /p"]);
+  });
 });

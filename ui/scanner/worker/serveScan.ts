@@ -1,4 +1,4 @@
-import type { ScanFileRead } from "../core";
+import type { ScanExistence, ScanFileRead } from "../core";
 import type { FsOperation, PageToWorker, WorkerToPage } from "../protocol";
 import { clearParseCache } from "../node";
 import { scanProject } from "../scan";
@@ -31,7 +31,7 @@ export function serveScan(scope: WorkerScope): void {
     }
     if (message?.type !== "scan") return;
     const run = message.run;
-    const call = (request: { op: FsOperation; path: string } | { op: "readFiles"; paths: string[] }) =>
+    const call = (request: { op: FsOperation; path: string } | { op: "readFiles" | "existsMany"; paths: string[] }) =>
       new Promise<unknown>((resolve, reject) => {
         const id = ++nextCall;
         pending.set(id, { resolve, reject });
@@ -43,6 +43,7 @@ export function serveScan(scope: WorkerScope): void {
       (op, path) => call({ op, path }),
       notices,
       (paths) => call({ op: "readFiles", paths }) as Promise<ScanFileRead[]>,
+      (paths) => call({ op: "existsMany", paths }) as Promise<ScanExistence[]>,
     );
     // The JavaScript trees, many times the size of their texts and bounded
     // only by count, serve one scan; the Python cache, bounded by the length
