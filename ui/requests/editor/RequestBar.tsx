@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { Code2, Gauge, Loader2, Save, Send } from "lucide-react";
 import { Button, cn } from "../../foundation/kit";
 import { getMethodInfo, httpMethods, methodClassName } from "../../foundation/model";
@@ -18,29 +19,11 @@ export interface RequestBarProps {
 
 export function RequestBar(props: RequestBarProps) {
   const { method, url, collectionId, loading } = props;
-  const iconButton = "size-7 text-muted-foreground hover:text-foreground";
   return (
     // One row; in a narrow editor (side bar wide, panes side by side) the URL
     // field takes a row of its own under the method and Send.
     <div className="grid grid-cols-[auto_minmax(0,1fr)_auto] items-center gap-2 @max-md:grid-cols-[minmax(0,1fr)_auto]" data-request-bar>
-      <select
-        aria-label="Method"
-        value={method}
-        title={getMethodInfo(method)?.tooltip}
-        onChange={(event) => props.onMethodChange(event.target.value)}
-        className={cn(
-          "h-9 w-28 min-w-0 max-w-full rounded-md border border-input bg-background px-2 font-mono text-xs font-semibold focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring",
-          methodClassName(method),
-        )}
-      >
-        {/* A method typed elsewhere that the table lacks still shows as chosen. */}
-        {!httpMethods.includes(method) && <option value={method}>{method}</option>}
-        {httpMethods.map((name) => (
-          <option key={name} value={name} className={methodClassName(name)} title={getMethodInfo(name)?.tooltip}>
-            {name}
-          </option>
-        ))}
-      </select>
+      <MethodSelect method={method} onMethodChange={props.onMethodChange} />
       <div className="relative min-w-0 @max-md:col-span-2 @max-md:row-start-2">
         <FieldInput
           aria-label="URL"
@@ -50,22 +33,61 @@ export function RequestBar(props: RequestBarProps) {
           placeholder="https://api.example.com/endpoint or {{base_url}}/path"
           fieldClassName="pr-24"
         />
-        <div className="absolute inset-y-0 right-1 flex items-center gap-0.5">
-          <Button variant="ghost" size="icon" className={iconButton} aria-label="API Testing" title="API Testing — load & stress tests" onClick={props.onApiTesting}>
-            <Gauge className="size-4" aria-hidden />
-          </Button>
-          <Button variant="ghost" size="icon" className={iconButton} aria-label="Generate code" title="Generate code" onClick={props.onGenerateCode}>
-            <Code2 className="size-4" aria-hidden />
-          </Button>
-          <Button variant="ghost" size="icon" className={iconButton} aria-label="Save" title="Save (Ctrl+S)" onClick={props.onSave}>
-            <Save className="size-4" aria-hidden />
-          </Button>
-        </div>
+        <FieldActions onApiTesting={props.onApiTesting} onGenerateCode={props.onGenerateCode} onSave={props.onSave} />
       </div>
-      <Button onClick={props.onSend} disabled={loading} className="justify-self-end" data-send>
-        {loading ? <Loader2 className="size-4 animate-spin" aria-hidden /> : <Send className="size-4" aria-hidden />}
-        Send
-      </Button>
+      <SendButton loading={loading} onSend={props.onSend} />
     </div>
   );
 }
+
+const iconButton = "size-7 text-muted-foreground hover:text-foreground";
+
+// The method, the buttons over the field's end and Send keep their props
+// while the URL is typed, so a key renders the field alone.
+const MethodSelect = memo(function MethodSelect({ method, onMethodChange }: Pick<RequestBarProps, "method" | "onMethodChange">) {
+  return (
+    <select
+      aria-label="Method"
+      value={method}
+      title={getMethodInfo(method)?.tooltip}
+      onChange={(event) => onMethodChange(event.target.value)}
+      className={cn(
+        "h-9 w-28 min-w-0 max-w-full rounded-md border border-input bg-background px-2 font-mono text-xs font-semibold focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring",
+        methodClassName(method),
+      )}
+    >
+      {/* A method typed elsewhere that the table lacks still shows as chosen. */}
+      {!httpMethods.includes(method) && <option value={method}>{method}</option>}
+      {httpMethods.map((name) => (
+        <option key={name} value={name} className={methodClassName(name)} title={getMethodInfo(name)?.tooltip}>
+          {name}
+        </option>
+      ))}
+    </select>
+  );
+});
+
+const FieldActions = memo(function FieldActions({ onApiTesting, onGenerateCode, onSave }: Pick<RequestBarProps, "onApiTesting" | "onGenerateCode" | "onSave">) {
+  return (
+    <div className="absolute inset-y-0 right-1 flex items-center gap-0.5">
+      <Button variant="ghost" size="icon" className={iconButton} aria-label="API Testing" title="API Testing — load & stress tests" onClick={onApiTesting}>
+        <Gauge className="size-4" aria-hidden />
+      </Button>
+      <Button variant="ghost" size="icon" className={iconButton} aria-label="Generate code" title="Generate code" onClick={onGenerateCode}>
+        <Code2 className="size-4" aria-hidden />
+      </Button>
+      <Button variant="ghost" size="icon" className={iconButton} aria-label="Save" title="Save (Ctrl+S)" onClick={onSave}>
+        <Save className="size-4" aria-hidden />
+      </Button>
+    </div>
+  );
+});
+
+const SendButton = memo(function SendButton({ loading, onSend }: { loading: boolean; onSend: () => void }) {
+  return (
+    <Button onClick={onSend} disabled={loading} className="justify-self-end" data-send>
+      {loading ? <Loader2 className="size-4 animate-spin" aria-hidden /> : <Send className="size-4" aria-hidden />}
+      Send
+    </Button>
+  );
+});
