@@ -1,7 +1,8 @@
 // What scripts add to a send: 1,000 sequential sends from the page in chromium,
 // through the real host, of a saved request whose post-response script holds
 // two tests, beside the same request without scripts. Each scripted send runs
-// its script in a fresh worker (one spare started ahead). With a pause, the
+// its script in a fresh worker (a spare started ahead; more while sends come
+// faster than a worker starts). With a pause, the
 // page waits that long after each send, as a user between sends does, and
 // only the sends themselves are timed.
 // Run from the repository root after building the host:
