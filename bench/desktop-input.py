@@ -184,6 +184,40 @@ class Frames:
         return self.last()
 
 
+def announce_window_manager(display_name):
+    """Tells X clients a window manager runs, as one does on a desktop: a window
+    that _NET_SUPPORTING_WM_CHECK names on the root window and on itself. A bare
+    Xvfb has none, and GTK then asks the X server again, a round trip, each
+    time it checks a window manager feature (twice a frame). Answers the
+    connection, which must stay open while the window is needed."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    root = x11.XDefaultRootWindow(display)
+    window = x11.XCreateSimpleWindow(display, root, -1, -1, 1, 1, 0, 0, 0)
+    xa_atom, xa_window, replace = 4, 33, 0
+    check = x11.XInternAtom(display, b"_NET_SUPPORTING_WM_CHECK", 0)
+    supported = x11.XInternAtom(display, b"_NET_SUPPORTED", 0)
+    value = (ctypes.c_ulong * 1)(window)
+    for target in (root, window):
+        x11.XChangeProperty(display, target, check, xa_window, 32, replace, value, 1)
+    atoms = (ctypes.c_ulong * 2)(supported, check)
+    x11.XChangeProperty(display, root, supported, xa_atom, 32, replace, atoms, 2)
+    x11.XFlush(display)
+    return display
+
+
 # --- processes and their CPU ----------------------------------------------
 
 TICK = os.sysconf("SC_CLK_TCK")
@@ -441,6 +475,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--only", choices=("desktop", "chromium"))
+    parser.add_argument("--window-manager", action="store_true",
+                        help="announce a window manager on the display, as a desktop session has one")
     options = parser.parse_args()
     binary = os.path.abspath(os.environ.get("KORVANE_BINARY") or os.path.join(options.build, "korvane"))
     if not os.access(binary, os.X_OK):
@@ -453,12 +489,14 @@ def main():
     bus, bus_address = start_session_bus(dict(os.environ))
     try:
         frames = Frames(display)
+        if options.window_manager:
+            window_manager = announce_window_manager(display)  # noqa: F841 (kept open for the run)
         with tempfile.TemporaryDirectory(prefix="korvane-input-", ignore_cleanup_errors=True) as root:
             env = dict(scratch_env(root, display, bus_address), KORVANE_BINARY=binary)
             desktop = chromium = None
             if options.only != "chromium":
                 results, mode = run_desktop(binary, env, frames, arrivals, port, options.rounds, xvfb.pid)
-                desktop = summarise(f"desktop window ({mode})", results)
+                desktop = summarise(f"desktop window ({mode}{', window manager announced' if options.window_manager else ''})", results)
             if options.only != "desktop":
                 chromium = summarise("chromium, page of korvane --serve (--disable-gpu)",
                                      run_chromium(env, frames, arrivals, port, options.rounds, xvfb.pid))
