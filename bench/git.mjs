@@ -1,9 +1,11 @@
 // Times the git operations against the real host, each beside the git command
 // line in the same run:
-//   status  a 5,000-file tree (50 folders) whose index is up to date, with the
-//           host's content reads of work-tree files counted (the goal is none);
+//   status  a 5,000-file tree (50 folders) whose index is up to date, its
+//           objects loose and then packed, with the host's content reads of
+//           work-tree files counted (the goal is none);
 //   fetch   50 MB (and 10 MB) of incompressible files from `git http-backend`
-//           on loopback, beside `git fetch` of the same repository.
+//           on loopback, beside `git fetch` of the same repository, with the
+//           time spent waiting for the host apart from the page's own work.
 // Run from the repository root after building the host:
 //   node bench/git.mjs [runs] [megabytes…]   (default 5 runs, fetches of 50 and 10 MB;
 //                                             KORVANE_BINARY picks another host)
@@ -33,17 +35,26 @@ process.env.DBUS_SESSION_BUS_ADDRESS = "unix:path=/nonexistent/korvane-bench-bus
 const host = await startServeHost();
 pointPageAt(host);
 
-// Host calls by command, and reads of files outside .git.
-const counts = { calls: 0, workTreeReads: 0 };
+// Host calls, reads of files outside .git, and the time from sending each
+// call to having its whole reply, by command.
+const counts = { calls: 0, workTreeReads: 0, hostMs: new Map() };
 const plainFetch = globalThis.fetch;
 globalThis.fetch = async (input, init) => {
-  if (String(input).endsWith("/ipc/invoke") && typeof init?.body === "string") {
-    counts.calls++;
-    const { cmd, args } = JSON.parse(init.body);
-    if (cmd === "plugin:fs|read_file" && !String(args?.path).includes("/.git/")) counts.workTreeReads++;
-  }
-  return plainFetch(input, init);
+  if (!String(input).endsWith("/ipc/invoke") || typeof init?.body !== "string") return plainFetch(input, init);
+  counts.calls++;
+  const { cmd, args } = JSON.parse(init.body);
+  if (cmd === "plugin:fs|read_file" && !String(args?.path).includes("/.git/")) counts.workTreeReads++;
+  const start = performance.now();
+  const response = await plainFetch(input, init);
+  const body = await response.arrayBuffer();
+  counts.hostMs.set(cmd, (counts.hostMs.get(cmd) ?? 0) + performance.now() - start);
+  return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
 };
+const resetCounts = () => {
+  counts.calls = counts.workTreeReads = 0;
+  counts.hostMs.clear();
+};
+const hostTotal = () => [...counts.hostMs.values()].reduce((sum, ms) => sum + ms, 0);
 
 const root = fileURLToPath(new URL("..", import.meta.url));
 // The operations alone: the git folder's index also brings the panel's components and their styles.
@@ -59,36 +70,44 @@ const time = async (work) => {
 const range = (values) => `${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)} ms (median ${median(values).toFixed(0)})`;
 
 try {
-  // Status of an unchanged tree.
+  // Status of an unchanged tree, its objects loose as the command line wrote
+  // them, then packed as after a clone or `git gc`.
   const tree = join(host.home, "tree");
   for (let f = 0; f < FOLDERS; f++) {
     mkdirSync(join(tree, `folder-${f}`), { recursive: true });
     for (let i = 0; i < FILES / FOLDERS; i++) writeFileSync(join(tree, `folder-${f}`, `request-${i}.json`), `{"id":"req_${f}_${i}","url":"https://api.example/${f}/${i}"}\n`);
   }
   cli(tree, "init", "-q", "-b", "main");
+  // No automatic packing: the first figure is of loose objects.
+  cli(tree, "config", "gc.auto", "0");
   cli(tree, "add", ".");
   cli(tree, "-c", "user.name=Bench", "-c", "user.email=bench@localhost", "commit", "-q", "-m", "tree");
-  // Past the index's own second, so no entry is racily clean.
-  cli(tree, "update-index", "--refresh");
 
-  const ours = [];
-  const theirs = [];
-  const reads = [];
-  const calls = [];
-  await operations.status(tree); // warm-up
-  for (let run = 0; run < RUNS; run++) {
-    counts.calls = counts.workTreeReads = 0;
-    let status;
-    ours.push(await time(async () => (status = await operations.status(tree))));
-    reads.push(counts.workTreeReads);
-    calls.push(counts.calls);
-    if (status.changes.length !== 0) throw new Error(`the unchanged tree shows ${status.changes.length} changes`);
-    theirs.push(await time(async () => cli(tree, "status", "--porcelain")));
+  for (const objects of ["loose", "packed"]) {
+    if (objects === "packed") cli(tree, "gc", "-q");
+    // Past the index's own second, so no entry is racily clean.
+    cli(tree, "update-index", "--refresh");
+    const ours = [];
+    const theirs = [];
+    const reads = [];
+    const calls = [];
+    const inHost = [];
+    await operations.status(tree); // warm-up
+    for (let run = 0; run < RUNS; run++) {
+      resetCounts();
+      let status;
+      ours.push(await time(async () => (status = await operations.status(tree))));
+      reads.push(counts.workTreeReads);
+      calls.push(counts.calls);
+      inHost.push(hostTotal());
+      if (status.changes.length !== 0) throw new Error(`the unchanged tree shows ${status.changes.length} changes`);
+      theirs.push(await time(async () => cli(tree, "status", "--porcelain")));
+    }
+    console.log(`status, ${FILES} files, index up to date, objects ${objects}, ${RUNS} runs`);
+    console.log(`  korvane      ${range(ours)}; host calls ${Math.min(...calls)}–${Math.max(...calls)} (waiting for them ${range(inHost)}); work-tree content reads ${Math.max(...reads)}`);
+    console.log(`  git status   ${range(theirs)}`);
+    console.log(`  ratio ${(median(ours) / median(theirs)).toFixed(1)}× git; goal < ${STATUS_GOAL_MS} ms with 0 content reads: ${median(ours) < STATUS_GOAL_MS && Math.max(...reads) === 0 ? "met" : "not met"}`);
   }
-  console.log(`status, ${FILES} files, index up to date, ${RUNS} runs`);
-  console.log(`  korvane      ${range(ours)}; host calls ${Math.min(...calls)}–${Math.max(...calls)}; work-tree content reads ${Math.max(...reads)}`);
-  console.log(`  git status   ${range(theirs)}`);
-  console.log(`  ratio ${(median(ours) / median(theirs)).toFixed(1)}× git; goal < ${STATUS_GOAL_MS} ms with 0 content reads: ${median(ours) < STATUS_GOAL_MS && Math.max(...reads) === 0 ? "met" : "not met"}`);
 
   // Fetches, 50 MB being the goal's size.
   const remotes = join(host.home, "remotes");
@@ -106,6 +125,7 @@ try {
       const url = `${server.origin}/big-${megabytes}.git`;
       const oursFetch = [];
       const theirsFetch = [];
+      const shares = [];
       let failure = null;
       const fetchRuns = Math.max(1, Math.min(RUNS, 3));
       for (let run = 0; run < fetchRuns && !failure; run++) {
@@ -114,7 +134,9 @@ try {
         await operations.init(dir);
         await operations.addRemote(dir, "origin", url);
         try {
+          resetCounts();
           oursFetch.push(await time(() => operations.fetch(dir)));
+          shares.push({ http: counts.hostMs.get("git_http_request") ?? 0, other: hostTotal() - (counts.hostMs.get("git_http_request") ?? 0), total: oursFetch.at(-1) });
           if (cli(dir, "rev-parse", "refs/remotes/origin/main") !== cli(source, "rev-parse", "HEAD")) throw new Error("the fetch brought another commit");
         } catch (error) {
           failure = error instanceof Error ? error.message : String(error);
@@ -128,6 +150,11 @@ try {
       }
       console.log(`fetch, ${megabytes} MB of incompressible files over git http-backend, ${fetchRuns} runs`);
       console.log(failure ? `  korvane      failed: ${failure}` : `  korvane      ${range(oursFetch)}`);
+      if (!failure) {
+        // The page's own work is the rest: decoding the replies, the library indexing the pack, encoding the writes.
+        const part = (pick) => range(shares.map(pick));
+        console.log(`    waiting for git_http_request ${part((share) => share.http)}; for the other host calls (the pack's writes) ${part((share) => share.other)}; the page's own work ${part((share) => share.total - share.http - share.other)}`);
+      }
       console.log(`  git fetch    ${range(theirsFetch)}`);
       if (!failure) console.log(`  ratio ${(median(oursFetch) / median(theirsFetch)).toFixed(1)}× git${megabytes === FETCH_MB ? `; goal < ${FETCH_GOAL_MS} ms: ${median(oursFetch) < FETCH_GOAL_MS ? "met" : "not met"}` : ""}`);
     }
