@@ -4,7 +4,6 @@
 #include "config/app_context.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/gtk_window_system.h"
-#include "host/desktop/memory_at_rest.h"
 #include "host/desktop/rendering.h"
 #include "host/desktop/webkit.h"
 #include "support/log/log.h"
@@ -94,7 +93,6 @@ int run_desktop(config::AppContext& context, std::shared_ptr<GtkWindowSystem> wi
 
     Run run { context, std::move(windows), nullptr };
     install_event_delivery();
-    keep_free_heap_released();
 
     // Not unique: a second start is an independent process with its own windows.
     auto application = GObjectPtr<GtkApplication>::adopt(gtk_application_new(context.config.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
