@@ -50,7 +50,7 @@ const LazyCookieManagerDialog = lazy(() =>
   import("../../requests/cookieManager").then((module) => ({ default: module.CookieManagerDialog })),
 );
 
-const LazyApiTestDialog = lazy(() => import("../../requests/loadtest").then((module) => ({ default: module.ApiTestDialog })));
+const LazyApiTestDialog = lazy(() => import("../../requests/loadtest/views").then((module) => ({ default: module.ApiTestDialog })));
 
 export function Deferred({ children }: { children: ReactNode }) {
   return <Suspense fallback={null}>{children}</Suspense>;
