@@ -1,4 +1,4 @@
-import { ensureDefaultWorkspace } from "../foundation/db";
+import { ensureDefaultWorkspace, getDb } from "../foundation/db";
 import { loadAppSettings, warnOnFailure, type AppDispatch } from "../foundation/store";
 import { bootstrapWorkspaces } from "../foundation/workspaces";
 import { preloadFirstScreen } from "./layout/lazyViews";
@@ -23,4 +23,15 @@ export function appBootSteps(dispatch: AppDispatch, preload: () => Promise<void>
     // settings load logs its own failure.
     workspace: () => Promise.all([dispatch(loadAppSettings()), dispatch(bootstrapWorkspaces()).then(warnOnFailure), startPreload()]),
   };
+}
+
+/**
+ * Sets off what the boot waits for first, the database's load (which creates,
+ * migrates and repairs it) and the first screen's code, while the page is
+ * still rendering its first, empty frame; the boot's own steps then join
+ * them. A failure is left to the boot, which tries again.
+ */
+export function startBootEarly(preload: () => Promise<void> = preloadFirstScreen): void {
+  void preload().catch(() => undefined);
+  void getDb().catch(() => undefined);
 }

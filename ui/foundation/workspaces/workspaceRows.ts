@@ -40,9 +40,14 @@ export async function ensureDefaultWorkspaceRow(): Promise<WorkspaceRecord> {
 
 /** Every workspace, oldest first; the default one is re-created when missing. */
 export async function listWorkspaces(): Promise<WorkspaceRecord[]> {
-  await ensureDefaultWorkspaceRow();
   const db = await getWorkspaceDb();
-  const rows = await db.select<WorkspaceRow>("SELECT * FROM workspaces ORDER BY created_at ASC");
+  const read = () => db.select<WorkspaceRow>("SELECT * FROM workspaces ORDER BY created_at ASC");
+  let rows = await read();
+  // Usually the default workspace is there and one read is enough.
+  if (!rows.some((row) => row.id === DEFAULT_WORKSPACE_ID)) {
+    await ensureDefaultWorkspaceRow();
+    rows = await read();
+  }
   return rows.map(workspaceRowToRecord);
 }
 

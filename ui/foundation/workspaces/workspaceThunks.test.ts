@@ -279,7 +279,7 @@ describe("bootstrap", () => {
 
   it("a workspace table that cannot be read leaves the slice as it was", async () => {
     const store = makeTestStore();
-    vi.mocked(rows.ensureDefaultWorkspaceRow).mockRejectedValue("no such table: workspaces");
+    vi.mocked(rows.listWorkspaces).mockRejectedValue("no such table: workspaces");
     await store.dispatch(bootstrapWorkspaces());
     expect(store.getState().workspaces).toEqual({ workspaces: [], activeWorkspaceId: "default-workspace", switching: false });
     expect(db.listFolders).not.toHaveBeenCalled();

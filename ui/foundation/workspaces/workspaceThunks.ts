@@ -16,7 +16,6 @@ import {
 import {
   createWorkspaceRow,
   deleteWorkspaceRow,
-  ensureDefaultWorkspaceRow,
   getWorkspaceById,
   LAST_WORKSPACE,
   listWorkspaces,
@@ -50,7 +49,7 @@ export async function activateWorkspaceSession(dispatch: AppDispatch, session: W
 }
 
 export const bootstrapWorkspaces = createAppAsyncThunk("workspaces/bootstrap", async (_: void, { dispatch }) => {
-  await ensureDefaultWorkspaceRow();
+  // Re-creates the default workspace when it is missing.
   const workspaces = await listWorkspaces();
   dispatch(setWorkspaces(workspaces));
 
@@ -61,12 +60,13 @@ export const bootstrapWorkspaces = createAppAsyncThunk("workspaces/bootstrap", a
   dispatch(setActiveWorkspaceId(activeWorkspaceId));
   storeActiveWorkspaceId(activeWorkspaceId);
   const picked = workspaces.find((workspace) => workspace.id === activeWorkspaceId);
-  if (picked) await setWorkspaceWindowTitle(picked.name);
+  // The title never fails, so the data need not wait for it.
+  const titled = picked ? setWorkspaceWindowTitle(picked.name) : Promise.resolve();
 
   // The page keeps its first tabs; only the data is loaded.
   const { gitProject } = loadWorkspaceSession(activeWorkspaceId);
-  if (gitProject) await loadForBinding(dispatch, gitProject);
-  else await reloadWorkspaceData(dispatch);
+  const loaded = gitProject ? loadForBinding(dispatch, gitProject) : reloadWorkspaceData(dispatch);
+  await Promise.all([titled, loaded]);
   return { workspaces, activeWorkspaceId };
 });
 
