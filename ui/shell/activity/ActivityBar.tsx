@@ -2,6 +2,7 @@ import { lazy, Suspense, useMemo } from "react";
 import { FolderTree, Globe, History, PanelLeft, PanelLeftClose, Settings, type LucideIcon } from "lucide-react";
 import { Button, cn } from "../../foundation/kit";
 import {
+  requestGitUiTab,
   setEnvironmentManagerOpen,
   setSidebarCollapsed,
   setSidebarView,
@@ -13,7 +14,6 @@ import {
 import { standInTreeActions } from "../../foundation/standins";
 import { CollectionTree, type CollectionTreeActions } from "../../foundation/tree";
 import { useExchangeDialogs } from "../../projects/exchange";
-import { openGitUiTab } from "../../projects/git";
 import { openCollectionSettings } from "../../requests/folderSettings";
 import { openRunner } from "../../scripting/runner";
 import { ScanProjectDialog, openScanner } from "../../scanner/dialog";
@@ -130,7 +130,7 @@ function WiredCollectionTree() {
       openCollectionSettings: (folderId) => void dispatch(openCollectionSettings(folderId)).then(warnOnFailure),
       openRunner: (target) => void dispatch(openRunner(target)).then(warnOnFailure),
       openScanner: () => dispatch(openScanner()),
-      openGitUi: () => void dispatch(openGitUiTab()).then(warnOnFailure),
+      openGitUi: () => void dispatch(requestGitUiTab()).then(warnOnFailure),
     }),
     [dispatch, exchange.actions],
   );

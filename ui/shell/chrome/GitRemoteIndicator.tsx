@@ -2,8 +2,9 @@ import { Earth } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { cn } from "../../foundation/kit";
 import { useStore } from "react-redux";
-import { useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
-import { GitBranchMenu, openGitUiTab, refreshGitStatus, setGitView } from "../../projects/git";
+import { requestGitStatusRefresh, requestGitUiTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
+import { setGitView } from "../../projects/git";
+import { Deferred, LazyGitBranchMenu } from "../layout/lazyViews";
 import { pickPrimaryRemote, shortRemoteUrl } from "./remotes";
 
 export const GIT_STATUS_INTERVAL_MS = 20_000;
@@ -21,11 +22,11 @@ export function GitRemoteIndicator() {
 
   useEffect(() => {
     if (!showing) return;
-    void dispatch(refreshGitStatus()).then(warnOnFailure);
+    void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
     const timer = setInterval(() => {
       // Read at the tick, so a long git operation suppresses the ticks inside it.
       if (storeRef.current.getState().git.busy) return;
-      void dispatch(refreshGitStatus()).then(warnOnFailure);
+      void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
     }, GIT_STATUS_INTERVAL_MS);
     return () => clearInterval(timer);
   }, [showing, projectPath, dispatch]);
@@ -36,13 +37,15 @@ export function GitRemoteIndicator() {
   return (
     <>
       <span className="mx-0.5 hidden h-3 w-px bg-border sm:block" />
-      <GitBranchMenu variant="compact" />
+      <Deferred>
+        <LazyGitBranchMenu variant="compact" />
+      </Deferred>
       {remote && short && (
         <button
           type="button"
           title={`${remote.name}: ${remote.url}\nOpen Remotes in Git UI`}
           onClick={() =>
-            void dispatch(openGitUiTab())
+            void dispatch(requestGitUiTab())
               .then(warnOnFailure)
               .then(() => dispatch(setGitView("remotes")))
           }

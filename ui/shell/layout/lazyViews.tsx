@@ -40,6 +40,8 @@ export const LazyRunnerView = lazy(() => import("../../scripting/runner").then((
 
 export const LazyGitPanel = lazy(() => import("../../projects/git/views").then((module) => ({ default: module.GitPanel })));
 
+export const LazyGitBranchMenu = lazy(() => import("../../projects/git/views").then((module) => ({ default: module.GitBranchMenu })));
+
 export const LazyToolsPanel = lazy(() => import("../tools/ToolsPanel").then((module) => ({ default: module.ToolsPanel })));
 
 const LazyEnvironmentManagerDialog = lazy(() =>
