@@ -55,6 +55,12 @@ const time = (work) => {
   return performance.now() - started;
 };
 
+// Playwright's own waits look again after growing pauses, up to 500 ms apart, which put up to half a
+// second of waiting into a figure; the timed waits look at the page on every frame instead.
+const dialogShows = (page, text, timeout) =>
+  page.waitForFunction((wanted) => document.querySelector('[role="dialog"]')?.textContent?.includes(wanted) === true, text, { polling: "raf", timeout });
+const dialogGone = (page, timeout) => page.waitForFunction(() => document.querySelector('[role="dialog"]') === null, null, { polling: "raf", timeout });
+
 async function timed(work) {
   const started = performance.now();
   await work();
@@ -108,11 +114,11 @@ async function measure(run) {
     await page.getByTestId("sidebar").getByRole("button", { name: "Add", exact: true }).click();
     const preview = await timed(async () => {
       await page.getByRole("menuitem", { name: "Import collection" }).click();
-      await dialog.getByText("Format: Postman").waitFor({ timeout: 60_000 });
+      await dialogShows(page, "Format: Postman", 60_000);
     });
     const confirm = await timed(async () => {
       await dialog.getByRole("button", { name: "Import", exact: true }).click({ timeout: 120_000 });
-      await dialog.waitFor({ state: "detached", timeout: 120_000 });
+      await dialogGone(page, 120_000);
     });
     const stored = Number(host.sqlite("SELECT count(*) AS n FROM requests WHERE name LIKE 'Request %'")[0].n);
     if (stored !== 5000) throw new Error(`stored ${stored} requests, not 5000`);
@@ -125,7 +131,7 @@ async function measure(run) {
       await host.queueDialogAnswers([path]);
       const took = await timed(async () => {
         await dialog.getByRole("button", { name: "Export", exact: true }).click({ timeout: 120_000 });
-        await dialog.waitFor({ state: "detached", timeout: 60_000 });
+        await dialogGone(page, 60_000);
       });
       return { took, text: readFileSync(path, "utf8") };
     };

@@ -37,8 +37,12 @@ describe("the test transport", () => {
     });
   });
 
-  it("writes a long argument as JSON.stringify does and reads a long answer", async () => {
-    const body = `"\u2028\\ ${"x".repeat(300 * 1024)} é😀`;
+  // The body is written as UTF-8 bytes in two passes when it is not all ASCII; the second row runs out of
+  // room in the middle of a run of surrogate pairs.
+  it.each([
+    { name: "escapes and characters of 1 to 4 bytes", body: `"\u2028\\ ${"x".repeat(300 * 1024)} é😀` },
+    { name: "a long run of surrogate pairs", body: "😀".repeat(200 * 1024) + "." },
+  ])("writes a long argument as JSON.stringify does and reads a long answer: $name", async ({ body }) => {
     const { fetch, transport } = transportWith(() => Promise.resolve(jsonResponse(200, { ok: true, value: { status: 200, body } })));
     const args = { payload: { url: "http://127.0.0.1:1/", body, headers: [{ key: "a", value: "b", enabled: true }], timeout_ms: null } };
 

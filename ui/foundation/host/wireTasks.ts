@@ -24,7 +24,7 @@ export function runWireTextTask(task: Exclude<Numbered, { kind: "read" }>): Wire
   if (task.kind === "stringify") return { id: task.id, kind: "stringify", text: JSON.stringify(task.value) ?? "null" };
   // A blob, because a browser's fetch copies a text or byte body on the calling thread (seconds for
   // 16 MB) and a blob's not at all; a blob also crosses from the worker without a copy.
-  if (task.kind === "encode") return { id: task.id, kind: "encode", body: new Blob([task.head, JSON.stringify(task.value) ?? "null", task.tail], { type: "application/json" }) };
+  if (task.kind === "encode") return { id: task.id, kind: "encode", body: utf8Blob(task.head + (JSON.stringify(task.value) ?? "null") + task.tail) };
   try {
     return { id: task.id, kind: "parse", ok: true, value: JSON.parse(task.text) as unknown };
   } catch {
@@ -35,4 +35,24 @@ export function runWireTextTask(task: Exclude<Numbered, { kind: "read" }>): Wire
 export function runWireTask(task: Numbered): WireAnswer | Promise<WireAnswer> {
   if (task.kind === "read") return task.body.text().then((text) => runWireTextTask({ id: task.id, kind: "parse", text }));
   return runWireTextTask(task);
+}
+
+/**
+ * The text's UTF-8 bytes as a JSON blob. chromium makes a text part of a blob
+ * UTF-8 a character at a time (90 ms for 15 MB); `encodeInto` does it in
+ * under half that, and the blob then takes the bytes in one copy.
+ */
+function utf8Blob(text: string): Blob {
+  const encoder = new TextEncoder();
+  // Enough when every character is ASCII; otherwise the rest is written after, at most 3 bytes a unit.
+  let bytes = new Uint8Array(text.length);
+  const first = encoder.encodeInto(text, bytes);
+  let written = first.written;
+  if (first.read < text.length) {
+    const whole = new Uint8Array(written + (text.length - first.read) * 3);
+    whole.set(bytes.subarray(0, written));
+    written += encoder.encodeInto(text.slice(first.read), whole.subarray(written)).written;
+    bytes = whole;
+  }
+  return new Blob([bytes.subarray(0, written)], { type: "application/json" });
 }
