@@ -198,11 +198,17 @@ Result<curl::Easy> build_git_client(std::uint64_t timeout_ms)
     return handle;
 }
 
-bool is_base64_text(std::string_view text)
+// Whether JSON writes the text as it is: printable ASCII but for the quote
+// and the backslash. Without branches, so the compiler can check many bytes
+// at a time.
+bool needs_no_escaping(std::string_view text)
 {
-    return std::ranges::all_of(text, [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
-    });
+    unsigned bad = 0;
+    for (auto c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        bad |= unsigned(byte < 0x20) | unsigned(byte >= 0x80) | unsigned(byte == '"') | unsigned(byte == '\\');
+    }
+    return bad == 0;
 }
 
 // https://www.rfc-editor.org/rfc/rfc9110#section-9.1: a method is a token.
@@ -374,7 +380,7 @@ std::string to_compact_text(GitHttpResponsePayload const& response)
     // The same text as the JSON library writes for to_json, without handing
     // the body to it: a pack is tens of megabytes of base64, which needs no
     // escaping, and the library would copy it and then check every byte.
-    if (!is_base64_text(response.body_base64))
+    if (!needs_no_escaping(response.body_base64))
         return json::to_compact_text(to_json(response));
     json::OrderedJson head = to_json(GitHttpResponsePayload {
         .url = response.url,
