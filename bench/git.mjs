@@ -5,7 +5,8 @@
 //           work-tree files counted (the goal is none);
 //   fetch   50 MB (and 10 MB) of incompressible files from `git http-backend`
 //           on loopback, beside `git fetch` of the same repository, with the
-//           time spent waiting for the host apart from the page's own work.
+//           time spent waiting for the host apart from the page's own work, and
+//           the backend's own time (which both sides wait for) told apart.
 // Run from the repository root after building the host:
 //   node bench/git.mjs [runs] [megabytes…]   (default 5 runs, fetches of 50 and 10 MB;
 //                                             KORVANE_BINARY picks another host)
