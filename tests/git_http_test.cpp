@@ -504,4 +504,13 @@ TEST(GitHttpPayload, AnswerTextIsTheJsonLibrarysText)
     };
     for (auto const& row : cases)
         EXPECT_EQ(git_http::to_compact_text(row.response), json::to_compact_text(git_http::to_json(row.response))) << row.note;
+    // A byte that JSON escapes, or one it leaves as it is, at every place
+    // within the words the body is checked in.
+    for (std::string odd : { "\"", "\\", "\n", "\x1f", "\x7f", "\xc3\xa9", "\xff", " " }) {
+        for (size_t at = 0; at < 24; ++at) {
+            GitHttpResponsePayload response { "http://h/", "GET", 200, "OK", {}, "QUJDQUJDQUJDQUJDQUJDQUJD" };
+            response.body_base64.replace(at, 1, odd);
+            EXPECT_EQ(git_http::to_compact_text(response), json::to_compact_text(git_http::to_json(response))) << "byte " << int(static_cast<unsigned char>(odd[0])) << " at " << at;
+        }
+    }
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 
 namespace korvane::git_http {
@@ -199,16 +200,29 @@ Result<curl::Easy> build_git_client(std::uint64_t timeout_ms)
 }
 
 // Whether JSON writes the text as it is: printable ASCII but for the quote
-// and the backslash. Without branches, so the compiler can check many bytes
-// at a time.
+// and the backslash. Eight bytes at a time, since the text is tens of
+// megabytes: a word has a zero byte exactly when (v - 0x01…) & ~v & 0x80…
+// is not zero, and a byte below n (n ≤ 0x80) when (v - n…) & ~v & 0x80… is
+// not.
 bool needs_no_escaping(std::string_view text)
 {
-    unsigned bad = 0;
-    for (auto c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        bad |= unsigned(byte < 0x20) | unsigned(byte >= 0x80) | unsigned(byte == '"') | unsigned(byte == '\\');
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    auto has_zero_byte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        auto found = (word & highs) | ((word - ones * 0x20) & ~word & highs) | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'));
+        if (found)
+            return false;
     }
-    return bad == 0;
+    for (; at < text.size(); ++at) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\')
+            return false;
+    }
+    return true;
 }
 
 // https://www.rfc-editor.org/rfc/rfc9110#section-9.1: a method is a token.
