@@ -5,7 +5,8 @@
 //           work-tree files counted (the goal is none);
 //   fetch   50 MB (and 10 MB) of incompressible files from `git http-backend`
 //           on loopback, beside `git fetch` of the same repository, with the
-//           time spent waiting for the host apart from the page's own work.
+//           time spent waiting for the host apart from the page's own work, and
+//           the backend's own time (which both sides wait for) told apart.
 // Run from the repository root after building the host:
 //   node bench/git.mjs [runs] [megabytes…]   (default 5 runs, fetches of 50 and 10 MB;
 //                                             KORVANE_BINARY picks another host)
@@ -40,10 +41,19 @@ pointPageAt(host);
 const counts = { calls: 0, workTreeReads: 0, hostMs: new Map() };
 const plainFetch = globalThis.fetch;
 globalThis.fetch = async (input, init) => {
-  if (!String(input).endsWith("/ipc/invoke") || typeof init?.body !== "string") return plainFetch(input, init);
+  if (!String(input).endsWith("/ipc/invoke")) return plainFetch(input, init);
   counts.calls++;
-  const { cmd, args } = JSON.parse(init.body);
-  if (cmd === "plugin:fs|read_file" && !String(args?.path).includes("/.git/")) counts.workTreeReads++;
+  let cmd;
+  if (typeof init?.body === "string") {
+    const { cmd: named, args } = JSON.parse(init.body);
+    cmd = named;
+    if (cmd === "plugin:fs|read_file" && !String(args?.path).includes("/.git/")) counts.workTreeReads++;
+  } else if (init?.body instanceof Blob) {
+    // A long call goes as a blob (the pack's write): its command is at its head.
+    cmd = /^\{"cmd":"([^"]*)"/.exec(await init.body.slice(0, 256).text())?.[1] ?? "(blob)";
+  } else {
+    cmd = "(other)";
+  }
   const start = performance.now();
   const response = await plainFetch(input, init);
   const body = await response.arrayBuffer();
@@ -125,6 +135,9 @@ try {
       const url = `${server.origin}/big-${megabytes}.git`;
       const oursFetch = [];
       const theirsFetch = [];
+      const theirsServer = [];
+      // The time git http-backend took over the requests since the `asked`-th: both sides wait for it.
+      const backendTime = (asked) => server.seen.slice(asked).reduce((sum, entry) => sum + (entry.backendMs ?? 0), 0);
       const shares = [];
       let failure = null;
       const fetchRuns = Math.max(1, Math.min(RUNS, 3));
@@ -135,8 +148,9 @@ try {
         await operations.addRemote(dir, "origin", url);
         try {
           resetCounts();
+          const asked = server.seen.length;
           oursFetch.push(await time(() => operations.fetch(dir)));
-          shares.push({ http: counts.hostMs.get("git_http_request") ?? 0, other: hostTotal() - (counts.hostMs.get("git_http_request") ?? 0), total: oursFetch.at(-1) });
+          shares.push({ http: counts.hostMs.get("git_http_request") ?? 0, other: hostTotal() - (counts.hostMs.get("git_http_request") ?? 0), total: oursFetch.at(-1), server: backendTime(asked) });
           if (cli(dir, "rev-parse", "refs/remotes/origin/main") !== cli(source, "rev-parse", "HEAD")) throw new Error("the fetch brought another commit");
         } catch (error) {
           failure = error instanceof Error ? error.message : String(error);
@@ -144,7 +158,9 @@ try {
         const peer = join(host.home, `cli-fetch-${megabytes}-${run}`);
         execFileSync("git", ["init", "-q", peer]);
         // Not a synchronous child: the git server answers from this process.
+        const asked = server.seen.length;
         theirsFetch.push(await time(() => runChild("git", ["-C", peer, "fetch", "-q", url, "main"])));
+        theirsServer.push(backendTime(asked));
         rmSync(dir, { recursive: true, force: true });
         rmSync(peer, { recursive: true, force: true });
       }
@@ -153,9 +169,11 @@ try {
       if (!failure) {
         // The page's own work is the rest: decoding the replies, the library indexing the pack, encoding the writes.
         const part = (pick) => range(shares.map(pick));
-        console.log(`    waiting for git_http_request ${part((share) => share.http)}; for the other host calls (the pack's writes) ${part((share) => share.other)}; the page's own work ${part((share) => share.total - share.http - share.other)}`);
+        console.log(`    waiting for git_http_request ${part((share) => share.http)} (of which git http-backend making the pack ${part((share) => share.server)}); for the other host calls (the pack's writes) ${part((share) => share.other)}; the page's own work ${part((share) => share.total - share.http - share.other)}`);
+        console.log(`    without the backend's time ${part((share) => share.total - share.server)}`);
       }
       console.log(`  git fetch    ${range(theirsFetch)}`);
+      console.log(`    without the backend's time ${range(theirsFetch.map((ms, run) => ms - theirsServer[run]))}`);
       if (!failure) console.log(`  ratio ${(median(oursFetch) / median(theirsFetch)).toFixed(1)}× git${megabytes === FETCH_MB ? `; goal < ${FETCH_GOAL_MS} ms: ${median(oursFetch) < FETCH_GOAL_MS ? "met" : "not met"}` : ""}`);
     }
   } finally {

@@ -1,4 +1,5 @@
 import { execFileSync } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, unlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -363,6 +364,25 @@ describe("fetch, pull and push over git http-backend", () => {
     expect(cli(dir, "log", "-1", "--format=%P").trim().split(" ")).toHaveLength(2);
     await git.push(dir);
     expect(cli(remote, "rev-parse", "main")).toBe(cli(dir, "rev-parse", "HEAD"));
+    expect(cli(dir, "fsck", "--strict")).toBe("");
+  });
+
+  it("fetches a pack too long to be read at once, byte for byte", async () => {
+    const remote = bare("long");
+    const other = join(root, "long-cli");
+    execFileSync("git", ["clone", "-q", remote, other]);
+    // Incompressible, so the answer is far past the length read off the page's thread.
+    const bytes = randomBytes(600_000);
+    writeFileSync(join(other, "big.bin"), bytes);
+    cli(other, "add", "big.bin");
+    cli(other, "commit", "-q", "-m", "Big");
+    cli(other, "push", "-q", "origin", "main");
+    const dir = project("long");
+    await git.init(dir);
+    await git.addRemote(dir, "origin", `${open.origin}/long.git`);
+    await git.fetch(dir);
+    expect(cli(dir, "rev-parse", "refs/remotes/origin/main")).toBe(cli(remote, "rev-parse", "main"));
+    expect(execFileSync("git", ["-C", dir, "cat-file", "blob", "origin/main:big.bin"]).equals(bytes)).toBe(true);
     expect(cli(dir, "fsck", "--strict")).toBe("");
   });
 

@@ -41,6 +41,26 @@ TEST(Base64, EveryByteValueSurvivesARoundTrip)
     EXPECT_EQ(decoded.value(), bytes);
 }
 
+TEST(Base64, BytesEncodedInPiecesGiveTheTextOfAllAtOnce)
+{
+    std::string bytes;
+    for (int i = 0; i < 40; ++i)
+        bytes += static_cast<char>(i * 37 % 256);
+    // Every length, cut into pieces of every size, so a piece ends at each
+    // place within a group of three.
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+        auto whole = bytes.substr(0, length);
+        for (size_t piece = 1; piece <= 7; ++piece) {
+            base64::Encoder encoder;
+            encoder.reserve(length);
+            for (size_t at = 0; at < length; at += piece)
+                encoder.append(std::string_view(whole).substr(at, piece));
+            encoder.append("");
+            EXPECT_EQ(encoder.finish(), base64::encode(whole)) << "length " << length << ", pieces of " << piece;
+        }
+    }
+}
+
 TEST(Base64, RejectsNonCanonicalInputWithTheDecodersMessage)
 {
     struct Case {

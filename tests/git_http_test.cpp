@@ -488,3 +488,29 @@ TEST(GitHttpPayload, AnswerIsWrittenWithItsKeysInOrder)
     EXPECT_EQ(json::to_compact_text(git_http::to_json(response)),
         R"({"url":"http://h/","method":"GET","status_code":404,"status_message":"Not Found","headers":{"content-type":"text/plain","x-b":"2"},"body_base64":""})");
 }
+
+TEST(GitHttpPayload, AnswerTextIsTheJsonLibrarysText)
+{
+    struct Case {
+        char const* note;
+        GitHttpResponsePayload response;
+    };
+    Case const cases[] = {
+        { "no body", { "http://h/", "GET", 404, "Not Found", { { "x-b", "2" }, { "content-type", "text/plain" } }, "" } },
+        { "a body", { "http://h/r.git/git-upload-pack", "POST", 200, "OK", { { "content-type", "application/x-git-upload-pack-result" } }, "UEFDSwAAAAI+/w==" } },
+        { "texts to escape", { "http://h/a\"b\\c\u00e9\x01", "G\tET", 599, "", { { "x-\"q", "v\\1" } }, "Zm9v" } },
+        { "text that is not UTF-8", { "http://h/\xff", "GET", 200, "OK", {}, "Zg==" } },
+        { "a body that is not base64", { "http://h/", "GET", 200, "OK", {}, "a\"b\\c\n" } },
+    };
+    for (auto const& row : cases)
+        EXPECT_EQ(git_http::to_compact_text(row.response), json::to_compact_text(git_http::to_json(row.response))) << row.note;
+    // A byte that JSON escapes, or one it leaves as it is, at every place
+    // within the words the body is checked in.
+    for (std::string odd : { "\"", "\\", "\n", "\x1f", "\x7f", "\xc3\xa9", "\xff", " " }) {
+        for (size_t at = 0; at < 24; ++at) {
+            GitHttpResponsePayload response { "http://h/", "GET", 200, "OK", {}, "QUJDQUJDQUJDQUJDQUJDQUJD" };
+            response.body_base64.replace(at, 1, odd);
+            EXPECT_EQ(git_http::to_compact_text(response), json::to_compact_text(git_http::to_json(response))) << "byte " << int(static_cast<unsigned char>(odd[0])) << " at " << at;
+        }
+    }
+}

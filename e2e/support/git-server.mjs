@@ -67,7 +67,8 @@ function runBackend(root, request, body, user) {
 /**
  * Serves the bare repositories under `root` at /NAME.git. With `credentials`
  * ({username, password}) every request needs them as Basic authentication and
- * is otherwise answered 401. `seen` lists each request's path and Authorization.
+ * is otherwise answered 401. `seen` lists each request's path and Authorization
+ * and, once answered, the backend's time (`backendMs`).
  */
 export async function startGitServer({ root, credentials = null }) {
   const seen = [];
@@ -75,13 +76,17 @@ export async function startGitServer({ root, credentials = null }) {
   const server = createServer(async (request, response) => {
     const body = await readBytes(request);
     const authorization = request.headers.authorization ?? null;
-    seen.push({ method: request.method, path: request.url, authorization, cookie: request.headers.cookie ?? null });
+    const entry = { method: request.method, path: request.url, authorization, cookie: request.headers.cookie ?? null };
+    seen.push(entry);
     if (expected && authorization !== expected) {
       response.writeHead(401, { "WWW-Authenticate": 'Basic realm="git"', "Content-Type": "text/plain" });
       response.end("authentication required");
       return;
     }
+    const started = performance.now();
     const answer = await runBackend(root, request, body, credentials ? credentials.username : "korvane-test");
+    // How long the backend took to answer, for benchmarks to tell it from the client's own time.
+    entry.backendMs = performance.now() - started;
     response.writeHead(answer.status, answer.headers);
     response.end(answer.body);
   });

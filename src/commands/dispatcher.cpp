@@ -75,7 +75,7 @@ void run_git_http_request(Invocation invocation)
         invocation.reply(Reply::reject(response.error()));
         return;
     }
-    invocation.reply(Reply::resolve(json::to_compact_text(git_http::to_json(response.value()))));
+    invocation.reply(Reply::resolve(git_http::to_compact_text(response.value())));
 }
 
 void run_get_system_stats(Invocation invocation)

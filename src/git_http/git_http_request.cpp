@@ -9,7 +9,9 @@
 #include "support/text/unicode.h"
 #include "support/url/parser.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 
 namespace korvane::git_http {
@@ -131,9 +133,28 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user_data)
     return line.size();
 }
 
+// The body is only ever handed on as base64: it is encoded as it arrives,
+// and the bytes themselves are not kept.
+struct ResponseBody {
+    CURL* easy = nullptr;
+    base64::Encoder encoder;
+    bool reserved = false;
+};
+
+// Room for a declared length is taken once, up to this many bytes; a longer
+// body grows as it arrives.
+constexpr curl_off_t largest_reserved_body = curl_off_t(256) << 20;
+
 size_t on_body_data(char* data, size_t size, size_t count, void* user_data)
 {
-    static_cast<std::string*>(user_data)->append(data, size * count);
+    auto& body = *static_cast<ResponseBody*>(user_data);
+    if (!body.reserved) {
+        body.reserved = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(body.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            body.encoder.reserve(static_cast<size_t>(std::min(length, largest_reserved_body)));
+    }
+    body.encoder.append(std::string_view(data, size * count));
     return size * count;
 }
 
@@ -141,7 +162,7 @@ struct Exchange {
     curl::Easy handle;
     curl::Slist header_lines;
     curl::Slist proxy_header_lines;
-    std::string body;
+    ResponseBody body;
     ResponseHead head;
     std::string request_body;
 };
@@ -176,6 +197,32 @@ Result<curl::Easy> build_git_client(std::uint64_t timeout_ms)
     if (!ok)
         return Err { std::string("builder error") };
     return handle;
+}
+
+// Whether JSON writes the text as it is: printable ASCII but for the quote
+// and the backslash. Eight bytes at a time, since the text is tens of
+// megabytes: a word has a zero byte exactly when (v - 0x01…) & ~v & 0x80…
+// is not zero, and a byte below n (n ≤ 0x80) when (v - n…) & ~v & 0x80… is
+// not.
+bool needs_no_escaping(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    auto has_zero_byte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        auto found = (word & highs) | ((word - ones * 0x20) & ~word & highs) | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'));
+        if (found)
+            return false;
+    }
+    for (; at < text.size(); ++at) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\')
+            return false;
+    }
+    return true;
 }
 
 // https://www.rfc-editor.org/rfc/rfc9110#section-9.1: a method is a token.
@@ -214,6 +261,7 @@ Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload)
     Exchange exchange;
     exchange.handle = TRY(build_git_client(timeout_ms));
     auto* easy = exchange.handle.get();
+    exchange.body.easy = easy;
 
     // 4. Names compare case-insensitively; the lower-cased name is sent.
     std::map<std::string, std::string> headers;
@@ -322,7 +370,7 @@ Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload)
     response.status_code = static_cast<std::uint16_t>(status);
     response.status_message = std::string(http_status::reason_phrase(response.status_code).value_or(""));
     response.headers = std::move(exchange.head.headers);
-    response.body_base64 = base64::encode(exchange.body);
+    response.body_base64 = exchange.body.encoder.finish();
     return response;
 }
 
@@ -339,6 +387,31 @@ json::OrderedJson to_json(GitHttpResponsePayload const& response)
         { "headers", std::move(headers) },
         { "body_base64", response.body_base64 },
     };
+}
+
+std::string to_compact_text(GitHttpResponsePayload const& response)
+{
+    // The same text as the JSON library writes for to_json, without handing
+    // the body to it: a pack is tens of megabytes of base64, which needs no
+    // escaping, and the library would copy it and then check every byte.
+    if (!needs_no_escaping(response.body_base64))
+        return json::to_compact_text(to_json(response));
+    json::OrderedJson head = to_json(GitHttpResponsePayload {
+        .url = response.url,
+        .method = response.method,
+        .status_code = response.status_code,
+        .status_message = response.status_message,
+        .headers = response.headers,
+        .body_base64 = {},
+    });
+    auto text = json::to_compact_text(head);
+    constexpr std::string_view empty_body = "\"\"}";
+    text.resize(text.size() - empty_body.size());
+    text.reserve(text.size() + response.body_base64.size() + empty_body.size());
+    text += '"';
+    text += response.body_base64;
+    text += empty_body.substr(1);
+    return text;
 }
 
 }

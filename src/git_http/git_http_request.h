@@ -35,4 +35,7 @@ Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload);
 
 json::OrderedJson to_json(GitHttpResponsePayload const& response);
 
+// json::to_compact_text(to_json(response)), written without copying the body.
+std::string to_compact_text(GitHttpResponsePayload const& response);
+
 }

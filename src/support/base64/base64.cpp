@@ -35,33 +35,68 @@ std::string invalid_symbol(size_t offset, unsigned char byte)
 }
 
 // https://www.rfc-editor.org/rfc/rfc4648#section-4
+void append_encoded(std::string& out, std::string_view bytes)
+{
+    // Written through a pointer into a buffer sized once: a file or a pack
+    // is tens of megabytes, where appending a character at a time costs
+    // several times the encoding itself.
+    auto const start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    auto* to = out.data() + start;
+    auto const* from = reinterpret_cast<unsigned char const*>(bytes.data());
+    auto const* whole_end = from + bytes.size() / 3 * 3;
+    for (; from != whole_end; from += 3, to += 4) {
+        std::uint32_t group = std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
+        to[0] = alphabet[group >> 18 & 0x3F];
+        to[1] = alphabet[group >> 12 & 0x3F];
+        to[2] = alphabet[group >> 6 & 0x3F];
+        to[3] = alphabet[group & 0x3F];
+    }
+    auto rest = bytes.size() % 3;
+    if (rest == 1) {
+        std::uint32_t group = std::uint32_t(from[0]) << 16;
+        to[0] = alphabet[group >> 18 & 0x3F];
+        to[1] = alphabet[group >> 12 & 0x3F];
+        to[2] = padding;
+        to[3] = padding;
+    } else if (rest == 2) {
+        std::uint32_t group = std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8;
+        to[0] = alphabet[group >> 18 & 0x3F];
+        to[1] = alphabet[group >> 12 & 0x3F];
+        to[2] = alphabet[group >> 6 & 0x3F];
+        to[3] = padding;
+    }
+}
+
 std::string encode(std::string_view bytes)
 {
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    auto byte_at = [&](size_t index) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index])); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        auto group = byte_at(i) << 16 | byte_at(i + 1) << 8 | byte_at(i + 2);
-        out += alphabet[group >> 18 & 0x3F];
-        out += alphabet[group >> 12 & 0x3F];
-        out += alphabet[group >> 6 & 0x3F];
-        out += alphabet[group & 0x3F];
-    }
-    auto rest = bytes.size() - i;
-    if (rest == 1) {
-        auto group = byte_at(i) << 16;
-        out += alphabet[group >> 18 & 0x3F];
-        out += alphabet[group >> 12 & 0x3F];
-        out += "==";
-    } else if (rest == 2) {
-        auto group = byte_at(i) << 16 | byte_at(i + 1) << 8;
-        out += alphabet[group >> 18 & 0x3F];
-        out += alphabet[group >> 12 & 0x3F];
-        out += alphabet[group >> 6 & 0x3F];
-        out += padding;
-    }
+    append_encoded(out, bytes);
     return out;
+}
+
+void Encoder::append(std::string_view bytes)
+{
+    // The bytes held back from the last piece complete a group first.
+    while (held_count_ > 0 && held_count_ < 3 && !bytes.empty()) {
+        held_[held_count_++] = bytes.front();
+        bytes.remove_prefix(1);
+    }
+    if (held_count_ == 3) {
+        append_encoded(text_, std::string_view(held_, 3));
+        held_count_ = 0;
+    }
+    auto whole = bytes.size() / 3 * 3;
+    append_encoded(text_, bytes.substr(0, whole));
+    for (auto byte : bytes.substr(whole))
+        held_[held_count_++] = byte;
+}
+
+std::string Encoder::finish()
+{
+    append_encoded(text_, std::string_view(held_, held_count_));
+    held_count_ = 0;
+    return std::move(text_);
 }
 
 // https://www.rfc-editor.org/rfc/rfc4648#section-3.5: canonical encoding only.
@@ -79,18 +114,25 @@ Result<std::string> decode(std::string_view text)
 
     std::string out;
     out.reserve(text.size() / 4 * 3);
-    for (size_t quad = 0; quad < final_quad_start; quad += 4) {
-        std::uint32_t group = 0;
-        for (size_t i = quad; i < quad + 4; ++i) {
-            auto byte = static_cast<unsigned char>(text[i]);
-            auto value = decode_table[byte];
-            if (value == invalid)
-                return Err { invalid_symbol(i, byte) };
-            group = group << 6 | value;
+    out.resize(final_quad_start / 4 * 3);
+    auto const* from = reinterpret_cast<unsigned char const*>(text.data());
+    auto* to = out.data();
+    for (size_t quad = 0; quad < final_quad_start; quad += 4, to += 3) {
+        auto a = decode_table[from[quad]];
+        auto b = decode_table[from[quad + 1]];
+        auto c = decode_table[from[quad + 2]];
+        auto d = decode_table[from[quad + 3]];
+        // Every valid symbol is below 64, so one test finds any invalid one.
+        if ((a | b | c | d) & 0xC0) {
+            for (size_t i = quad; i < quad + 4; ++i) {
+                if (decode_table[from[i]] == invalid)
+                    return Err { invalid_symbol(i, from[i]) };
+            }
         }
-        out += static_cast<char>(group >> 16 & 0xFF);
-        out += static_cast<char>(group >> 8 & 0xFF);
-        out += static_cast<char>(group & 0xFF);
+        std::uint32_t group = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | d;
+        to[0] = static_cast<char>(group >> 16 & 0xFF);
+        to[1] = static_cast<char>(group >> 8 & 0xFF);
+        to[2] = static_cast<char>(group & 0xFF);
     }
 
     std::array<std::uint8_t, 4> values {};

@@ -1,4 +1,6 @@
-import { invoke, isDesktopHost } from "./core";
+import { base64ToBytes } from "./base64";
+import { invoke, invokeUnread, isDesktopHost } from "./core";
+import { readWireBytes } from "./wire";
 
 // The host's own commands and their records, with the JSON keys the host
 // reads and writes.
@@ -86,9 +88,22 @@ export function executeRequest(payload: HttpRequestPayload): Promise<HttpRespons
   return invoke<HttpResponsePayload>("execute_request", { payload });
 }
 
-/** One exchange of git's smart-HTTP protocol; failures reject with the host's text. */
-export function gitHttpRequest(payload: GitHttpRequestPayload): Promise<GitHttpResponsePayload> {
-  return invoke<GitHttpResponsePayload>("git_http_request", { payload });
+/** A git exchange's answer with its body decoded. */
+export type GitHttpAnswer = Omit<GitHttpResponsePayload, "body_base64"> & { body: Uint8Array };
+
+/**
+ * One exchange of git's smart-HTTP protocol; failures reject with the host's text. A long answer (a pack)
+ * is read and its body decoded by the wire worker, so neither its text nor its base64 crosses the page's thread.
+ */
+export async function gitHttpRequest(payload: GitHttpRequestPayload): Promise<GitHttpAnswer> {
+  const answer = await invokeUnread("git_http_request", { payload });
+  if ("value" in answer) {
+    const { body_base64: text, ...rest } = answer.value as GitHttpResponsePayload;
+    return { ...rest, body: text ? base64ToBytes(text) : new Uint8Array(0) };
+  }
+  const read = await readWireBytes(answer.json, "body_base64");
+  if (!read.ok) throw "The host answered git_http_request with a reply of unknown shape";
+  return { ...(read.value as Omit<GitHttpResponsePayload, "body_base64">), body: read.bytes };
 }
 
 export function getSystemStats(): Promise<SystemStats> {

@@ -27,6 +27,16 @@ export function readWireBlob(body: Blob): Promise<Parsed> {
   return wire.run({ kind: "read", body }).then(toParsed);
 }
 
+export type ReadBytes = { ok: true; value: Record<string, unknown>; bytes: Uint8Array } | { ok: false };
+
+/**
+ * JSON.parse of a long answer's text or blob, with its value's `field` (base64 text) decoded: both by the
+ * worker, so the page gets the bytes without the text having crossed its thread.
+ */
+export function readWireBytes(body: string | Blob, field: string): Promise<ReadBytes> {
+  return wire.run({ kind: "bytes", body, field }).then((answer) => (answer.kind === "bytes" && answer.ok ? { ok: true, value: answer.value, bytes: answer.bytes } : { ok: false }));
+}
+
 /** JSON.stringify of a call's arguments. */
 export function stringifyWireValue(value: unknown): string | Promise<string> {
   if (!isLargeValue(value)) return JSON.stringify(value) ?? "null";

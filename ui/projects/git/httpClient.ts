@@ -1,9 +1,10 @@
 import { Buffer } from "buffer";
-import { base64ToBytes, bytesToBase64, gitHttpRequest } from "../../foundation/host";
+import { bytesToBase64, gitHttpRequest } from "../../foundation/host";
 import { failureText } from "./formatGitError";
 
 // The git library's HTTP client: each exchange is one host `git_http_request`,
-// bodies whole and base64-encoded. Nothing is added, judged, retried or kept.
+// bodies whole and base64-encoded (a long answer is decoded off the page's
+// thread). Nothing is added, judged, retried or kept.
 
 export const GIT_HTTP_TIMEOUT_MS = 180_000;
 
@@ -64,14 +65,13 @@ export const hostGitHttp = {
       // The host rejects with a text; the library annotates what it catches, which a string cannot hold.
       throw reason instanceof Error ? reason : new Error(failureText(reason));
     });
-    const bytes = answer.body_base64 ? base64ToBytes(answer.body_base64) : new Uint8Array(0);
     return {
       url: answer.url,
       method: answer.method,
       statusCode: answer.status_code,
       statusMessage: answer.status_message,
       headers: answer.headers,
-      body: singleChunk(bytes),
+      body: singleChunk(answer.body),
     };
   },
 };

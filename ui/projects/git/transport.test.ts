@@ -63,6 +63,27 @@ describe("one exchange through git_http_request", () => {
     expect((await readAll(answer.body)).map((chunk) => chunk.byteLength)).toEqual([0]);
   });
 
+  it("decodes a long answer, a pack, from the text the host wrote, and refuses one of another shape", async () => {
+    // Past the length that is read off the page's thread.
+    const pack = Uint8Array.from({ length: 300_000 }, (_, i) => (i * 131) % 256);
+    const text = JSON.stringify(response(Buffer.from(pack).toString("base64")));
+    let answer: string = text;
+    vi.resetModules();
+    installFakeBridge({
+      invoke: async () => Promise.reject("not used"),
+      invokeText: async (cmd: string) => (cmd === "git_http_request" ? answer : "null"),
+    });
+    const git = await import(".");
+    const exchange = await git.hostGitHttp.request({ url: "https://h.example/r.git/git-upload-pack", method: "POST" });
+    expect({ ...exchange, body: undefined }).toEqual({ url: "https://h.example/r.git/info/refs", method: "GET", statusCode: 200, statusMessage: "OK", headers: { "content-type": "x" }, body: undefined });
+    const chunks = await readAll(exchange.body);
+    expect(chunks).toHaveLength(1);
+    expect(Buffer.from(chunks[0]!).equals(Buffer.from(pack))).toBe(true);
+
+    answer = JSON.stringify({ ...response(""), body_base64: 5, padding: "x".repeat(300_000) });
+    await expect(git.hostGitHttp.request({ url: "https://h.example/x" })).rejects.toThrow(/^The host answered git_http_request with a reply of unknown shape$/);
+  });
+
   it("lets the host's rejection fail the exchange", async () => {
     const { git } = await loadWithHost(() => Promise.reject("Git HTTP request failed: couldn't connect"));
     await expect(git.hostGitHttp.request({ url: "https://h.example/x" })).rejects.toThrow(/^Git HTTP request failed: couldn't connect$/);
