@@ -252,7 +252,7 @@ export function ResponsePanel({ tabId }: { tabId: string }) {
           <ShownResponse tabId={tabId} response={held.response} draft={draft} scripts={held.scripts} selected={selected} onSelect={setSelected} />
         </div>
         {loading ? (
-          <div className="absolute inset-0 overflow-hidden">
+          <div className="absolute inset-0">
             <SendingView />
           </div>
         ) : null}
