@@ -4,6 +4,8 @@ import { launchBrowser } from "../e2e/support/browser.mjs";
 import { openBootedPage } from "../e2e/support/page.mjs";
 import { median } from "./support.mjs";
 
+const STAGE_SENDS = 51;
+
 const quote = (text) => `'${text.replaceAll("'", "''")}'`;
 
 /** The saved request of the benchmark: folder header, variable and bearer auth inherited, one parameter. */
@@ -118,12 +120,19 @@ export async function measurePage({ host, origin, payload, sends }) {
     await directCalls(page, host, payload, warm);
     const pipeline = await busy(cdp, () => clickSends(page, sends - 1 - warm));
     const last = await timingFigures(page);
+    // The Timing view after each of a few more sends: one send's whole milliseconds say little on a busy machine.
+    const warmStages = [];
+    for (let index = 0; index < STAGE_SENDS; index += 1) {
+      await clickSends(page, 1);
+      warmStages.push(await timingFigures(page));
+    }
     const direct = await busy(cdp, () => directCalls(page, host, payload, sends));
     const sent = Number(host.sqlite("SELECT count(*) AS n FROM history WHERE request_id = 'bench-request'")[0].n);
     const counted = sends - 1 - warm;
     return {
       first,
       last,
+      warm: { Http: median(warmStages.map((row) => row.Http)), Total: median(warmStages.map((row) => row.Total)) },
       sent,
       errors,
       pipeline: { wall: pipeline.wall / counted, task: pipeline.task / counted },

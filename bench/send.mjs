@@ -147,7 +147,8 @@ try {
   console.log("Timing view (whole milliseconds):");
   console.log(stageLine("first send:     ", shown.first));
   console.log(stageLine(`send ${String(SENDS).padEnd(6)}     `, shown.last));
-  const warmOver = shown.last.Http - shown.last.Total;
+  console.log(stageLine("warm, median of 51:", shown.warm));
+  const warmOver = shown.warm.Http - shown.warm.Total;
   console.log(`goal (a warm send's http stage about 1 ms over timing.total_ms): ${warmOver <= 1 ? "met" : "NOT met"}; a first send's may add only the one-time load of the send code`);
 } finally {
   await host.stop();

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { memo, useCallback, useState } from "react";
 import { Badge, Button, cn, Select, SelectContent, SelectItem, SelectTrigger, SelectValue, Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "../kit";
 import { httpMethods, methodClassName, type HistoryEntry } from "../model";
 import { clearHistoryEntries, useAppDispatch, useAppSelector, warnOnFailure } from "../store";
@@ -12,6 +12,7 @@ export function HistoryPanel() {
   const dispatch = useAppDispatch();
   // Starts over at "ALL" whenever the panel is shown anew.
   const [method, setMethod] = useState<string>(ALL_METHODS);
+  const open = useCallback((entry: HistoryEntry) => void dispatch(reopenHistoryEntry(entry)), [dispatch]);
 
   const filtered = filterHistory(entries, method);
   // Worked out on each draw; an open panel does not regroup at midnight by itself.
@@ -36,7 +37,7 @@ export function HistoryPanel() {
             <section key={group.key} aria-label={group.label} data-history-group={group.key}>
               <h3 className="px-3 pb-1 pt-3 text-xs font-semibold uppercase tracking-wide text-muted-foreground">{group.label}</h3>
               {group.entries.map((entry) => (
-                <HistoryRow key={entry.id} entry={entry} onOpen={() => void dispatch(reopenHistoryEntry(entry))} />
+                <HistoryRow key={entry.id} entry={entry} onOpen={open} />
               ))}
             </section>
           ))
@@ -46,7 +47,7 @@ export function HistoryPanel() {
   );
 }
 
-function MethodFilter({ value, onChange }: { value: string; onChange: (method: string) => void }) {
+const MethodFilter = memo(function MethodFilter({ value, onChange }: { value: string; onChange: (method: string) => void }) {
   return (
     <TooltipProvider>
       <Select value={value} onValueChange={onChange}>
@@ -69,11 +70,12 @@ function MethodFilter({ value, onChange }: { value: string; onChange: (method: s
       </Select>
     </TooltipProvider>
   );
-}
+});
 
-function HistoryRow({ entry, onOpen }: { entry: HistoryEntry; onOpen: () => void }) {
+// A stored entry does not change, so a new send draws its own row alone, not every row of the session.
+const HistoryRow = memo(function HistoryRow({ entry, onOpen }: { entry: HistoryEntry; onOpen: (entry: HistoryEntry) => void }) {
   return (
-    <button type="button" className="flex w-full flex-col gap-1 px-3 py-2 text-left hover:bg-accent hover:text-accent-foreground" onClick={onOpen}>
+    <button type="button" className="flex w-full flex-col gap-1 px-3 py-2 text-left hover:bg-accent hover:text-accent-foreground" onClick={() => onOpen(entry)}>
       <span className="flex w-full min-w-0 items-center gap-2 text-sm">
         <span className={cn("shrink-0 font-bold", methodClassName(entry.method))}>{entry.method}</span>
         <span className="truncate text-muted-foreground">{entry.url}</span>
@@ -85,4 +87,4 @@ function HistoryRow({ entry, onOpen }: { entry: HistoryEntry; onOpen: () => void
       </span>
     </button>
   );
-}
+});

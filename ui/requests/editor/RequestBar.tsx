@@ -25,14 +25,7 @@ export function RequestBar(props: RequestBarProps) {
     <div className="grid grid-cols-[auto_minmax(0,1fr)_auto] items-center gap-2 @max-md:grid-cols-[minmax(0,1fr)_auto]" data-request-bar>
       <MethodSelect method={method} onMethodChange={props.onMethodChange} />
       <div className="relative min-w-0 @max-md:col-span-2 @max-md:row-start-2">
-        <FieldInput
-          aria-label="URL"
-          value={url}
-          onChange={props.onUrlChange}
-          collectionId={collectionId}
-          placeholder="https://api.example.com/endpoint or {{base_url}}/path"
-          fieldClassName="pr-24"
-        />
+        <UrlField url={url} onUrlChange={props.onUrlChange} collectionId={collectionId} />
         <FieldActions onApiTesting={props.onApiTesting} onGenerateCode={props.onGenerateCode} onSave={props.onSave} />
       </div>
       <SendButton loading={loading} onSend={props.onSend} />
@@ -43,7 +36,21 @@ export function RequestBar(props: RequestBarProps) {
 const iconButton = "size-7 text-muted-foreground hover:text-foreground";
 
 // The method, the buttons over the field's end and Send keep their props
-// while the URL is typed, so a key renders the field alone.
+// while the URL is typed, so a key renders the field alone; the field keeps
+// its own while a send starts and ends, so Send's state renders Send alone.
+const UrlField = memo(function UrlField({ url, onUrlChange, collectionId }: Pick<RequestBarProps, "url" | "onUrlChange" | "collectionId">) {
+  return (
+    <FieldInput
+      aria-label="URL"
+      value={url}
+      onChange={onUrlChange}
+      collectionId={collectionId}
+      placeholder="https://api.example.com/endpoint or {{base_url}}/path"
+      fieldClassName="pr-24"
+    />
+  );
+});
+
 const MethodSelect = memo(function MethodSelect({ method, onMethodChange }: Pick<RequestBarProps, "method" | "onMethodChange">) {
   return (
     <select

@@ -1,5 +1,5 @@
 import { AlertCircle, Check, Clock, X } from "lucide-react";
-import { useMemo, useState } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { EmptyState, SplashScreen } from "../../foundation/brand";
 import { formatBytes, formatDuration } from "../../foundation/history";
 import { cn, Tabs, TabsList, TabsTrigger } from "../../foundation/kit";
@@ -76,6 +76,33 @@ function HeadersView({ headers }: { headers: Record<string, string> }) {
   );
 }
 
+interface ResponseViewTabsProps {
+  shown: ResponseViewName;
+  graphqlAvailable: boolean;
+  testCount: number;
+  anyFailed: boolean;
+  onSelect: (view: ResponseViewName) => void;
+}
+
+// Keeps its props across a send, so an answer draws what it changes rather than every view tab.
+const ResponseViewTabs = memo(function ResponseViewTabs({ shown, graphqlAvailable, testCount, anyFailed, onSelect }: ResponseViewTabsProps) {
+  return (
+    <Tabs className="min-w-0 max-w-full" value={shown} onValueChange={(value) => onSelect(value as ResponseViewName)}>
+      <TabsList aria-label="Response views" className="h-8 max-w-full overflow-x-auto">
+        <TabsTrigger value="pretty" className="text-xs">Pretty</TabsTrigger>
+        {graphqlAvailable ? <TabsTrigger value="graphql" className="text-xs">GraphQL</TabsTrigger> : null}
+        <TabsTrigger value="raw" className="text-xs">Raw</TabsTrigger>
+        <TabsTrigger value="headers" className="text-xs">Headers</TabsTrigger>
+        <TabsTrigger value="timeline" className="text-xs">Timing</TabsTrigger>
+        <TabsTrigger value="tests" className="text-xs">
+          Tests
+          {testCount > 0 ? <span className={cn("ml-1", anyFailed ? "text-amber-600 dark:text-amber-400" : "text-muted-foreground")}>{testCount}</span> : null}
+        </TabsTrigger>
+      </TabsList>
+    </Tabs>
+  );
+});
+
 interface ShownResponseProps {
   tabId: string;
   response: StoredResponse;
@@ -86,7 +113,7 @@ interface ShownResponseProps {
   onSelect: (view: ResponseViewName) => void;
 }
 
-function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: ShownResponseProps) {
+const ShownResponse = memo(function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: ShownResponseProps) {
   const dispatch = useAppDispatch();
   const theme = useAppSelector((state) => state.settings.theme);
   const body = typeof response.body === "string" ? response.body : "";
@@ -143,19 +170,7 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
       ) : null}
       {/* A narrow panel scrolls the view tabs and puts the format picker under them. */}
       <div className="flex shrink-0 flex-wrap items-center justify-between gap-2 border-b px-2 py-1">
-        <Tabs className="min-w-0 max-w-full" value={shown} onValueChange={(value) => onSelect(value as ResponseViewName)}>
-          <TabsList aria-label="Response views" className="h-8 max-w-full overflow-x-auto">
-            <TabsTrigger value="pretty" className="text-xs">Pretty</TabsTrigger>
-            {graphqlAvailable ? <TabsTrigger value="graphql" className="text-xs">GraphQL</TabsTrigger> : null}
-            <TabsTrigger value="raw" className="text-xs">Raw</TabsTrigger>
-            <TabsTrigger value="headers" className="text-xs">Headers</TabsTrigger>
-            <TabsTrigger value="timeline" className="text-xs">Timing</TabsTrigger>
-            <TabsTrigger value="tests" className="text-xs">
-              Tests
-              {tests.length > 0 ? <span className={cn("ml-1", anyFailed ? "text-amber-600 dark:text-amber-400" : "text-muted-foreground")}>{tests.length}</span> : null}
-            </TabsTrigger>
-          </TabsList>
-        </Tabs>
+        <ResponseViewTabs shown={shown} graphqlAvailable={graphqlAvailable} testCount={tests.length} anyFailed={anyFailed} onSelect={onSelect} />
         {/* Hidden while a stale GraphQL choice falls back to Pretty, until a tab is chosen. */}
         {selected === "pretty" ? <ResponseFormatPicker view={view} /> : null}
       </div>
@@ -175,7 +190,7 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
       </div>
     </div>
   );
-}
+});
 
 /*
  * No other work starts while the request is out: whatever runs on the page then
@@ -184,6 +199,22 @@ function ShownResponse({ tabId, response, draft, scripts, selected, onSelect }: 
  */
 function SendingView() {
   return <SplashScreen fullScreen={false} message="Sending request" submessage="Waiting for response..." />;
+}
+
+/*
+ * The waiting view's style and layout are worked out in a task of their own,
+ * once the call is out. Left to the next frame, they fell into whichever task
+ * came first, most often the one that brings the answer in, which then waited
+ * for them.
+ */
+function useLayoutWhileWaiting(loading: boolean) {
+  const panel = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (!loading) return;
+    const timer = setTimeout(() => void panel.current?.offsetHeight, 0);
+    return () => clearTimeout(timer);
+  }, [loading]);
+  return panel;
 }
 
 /** The lower (or right) half of a request tab: the waiting view, the last response, its tests, or the empty view. */
@@ -197,6 +228,7 @@ export function ResponsePanel({ tabId }: { tabId: string }) {
   const scripts = useAppSelector((state) => state.scriptExecution.byTab[tabId]);
   const [selected, setSelected] = useState<ResponseViewName>("pretty");
   const [lastSeenTests, setLastSeenTests] = useState(0);
+  const panel = useLayoutWhileWaiting(loading);
 
   // Counted per panel, so showing another tab with more results selects Tests too.
   const testCount = scripts?.testResults?.length ?? 0;
@@ -205,13 +237,19 @@ export function ResponsePanel({ tabId }: { tabId: string }) {
     setLastSeenTests(testCount);
   }
 
-  if (response) {
-    // While a send is out the last response stays mounted under the waiting view, hidden, so the answer
-    // updates the views in place rather than building the code editor again.
+  // While a send is out the last response stays mounted under the waiting view, which covers it, so the
+  // answer updates the views in place rather than building the code editor again. Hidden, it keeps what it
+  // showed when the send began: drawing it again, or hiding it by a style its whole subtree inherits, would
+  // only delay the page's handling of the answer.
+  const hidden = useRef({ response, scripts });
+  if (!loading || !hidden.current.response) hidden.current = { response, scripts };
+  const held = hidden.current;
+
+  if (held.response) {
     return (
-      <div className="relative size-full min-h-0">
-        <div className={cn("size-full min-h-0", loading && "invisible")} aria-hidden={loading || undefined}>
-          <ShownResponse tabId={tabId} response={response} draft={draft} scripts={scripts} selected={selected} onSelect={setSelected} />
+      <div ref={panel} className="relative size-full min-h-0">
+        <div className="size-full min-h-0" inert={loading || undefined} aria-hidden={loading || undefined}>
+          <ShownResponse tabId={tabId} response={held.response} draft={draft} scripts={held.scripts} selected={selected} onSelect={setSelected} />
         </div>
         {loading ? (
           <div className="absolute inset-0">

@@ -394,7 +394,8 @@ describe("what the panel shows", () => {
     act(() => store.dispatch(setLoading({ tabId: TAB, loading: true })));
     expect(container.textContent).toContain("Sending request");
     expect(container.querySelector("[data-status-line]")).toBe(statusLine);
-    expect(statusLine.closest("[aria-hidden]")?.classList.contains("invisible")).toBe(true);
+    // Covered by the waiting view and out of reach of the keyboard and assistive technology.
+    expect(statusLine.closest("[aria-hidden]")?.hasAttribute("inert")).toBe(true);
 
     act(() => {
       store.dispatch(setLoading({ tabId: TAB, loading: false }));
@@ -403,6 +404,7 @@ describe("what the panel shows", () => {
     expect(container.textContent).not.toContain("Sending request");
     expect(container.querySelector("[data-status-line]")).toBe(statusLine);
     expect(statusLine.closest("[aria-hidden]")).toBeNull();
+    expect(statusLine.closest("[inert]")).toBeNull();
     expect(container.querySelector("[data-status]")!.textContent).toBe("201 Created");
   });
 
