@@ -1,3 +1,5 @@
+import { createPieceReader, type PieceMessage } from "./pieces";
+
 /** Below this many characters a text is handled at once: the hop to a worker would cost more. */
 export const OFF_THREAD_CHARS = 256 * 1024;
 
@@ -10,7 +12,8 @@ export interface OffThreadRunner<Task, Answer> {
 }
 
 /**
- * One module worker that answers tasks in the order they are numbered. A
+ * One module worker that answers tasks in the order they are numbered (its
+ * answers posted through postInPieces). A
  * worker that cannot start or fails leaves every task, the waiting ones
  * included, to `runHere` from then on: the answers are the same, only the
  * page's thread does the work.
@@ -37,11 +40,12 @@ export function createOffThreadRunner<Task extends object, Answer extends { id: 
       failed = true;
       return null;
     }
-    worker.onmessage = (event: MessageEvent<Answer>) => {
-      const entry = pending.get(event.data.id);
-      pending.delete(event.data.id);
-      entry?.settle(event.data);
-    };
+    const read = createPieceReader<Answer>((answer) => {
+      const entry = pending.get(answer.id);
+      pending.delete(answer.id);
+      entry?.settle(answer);
+    });
+    worker.onmessage = (event: MessageEvent<Answer | PieceMessage>) => read(event.data);
     worker.onerror = () => {
       console.error(`[korvane] the ${options.name} worker failed; its work is done on the page`);
       failed = true;
