@@ -1,5 +1,6 @@
-import { describe, expect, it } from "vitest";
-import { createPieceReader, PIECE_CHARS, postInPieces, type PieceMessage } from "./pieces";
+import { describe, expect, it, vi } from "vitest";
+import { createOffThreadRunner } from "./offThread";
+import { createPieceReader, PIECE_CHARS, postInPieces, sendInPieces, type PieceMessage } from "./pieces";
 
 // What the page receives for an answer: every message the worker posted, read in order.
 function roundTrip(answer: { id: number }) {
@@ -44,5 +45,47 @@ describe("answers in pieces", () => {
     const read = createPieceReader<{ id: number }>((whole) => delivered.push(whole));
     for (const message of messages) read(message as PieceMessage);
     expect(delivered).toEqual([first, second]);
+  });
+});
+
+describe("tasks in pieces", () => {
+  it("sends a task's long texts ahead of it, each piece in a task of its own", async () => {
+    const task = { id: 7, kind: "stringify", value: { query: "INSERT", values: ["a", long(2 * PIECE_CHARS + 9, "r"), 3] } };
+    const before = structuredClone(task);
+    const posted: unknown[] = [];
+    let tasks = 0;
+    await sendInPieces((message) => posted.push(structuredClone(message)), task, async () => void tasks++);
+    // One task for the start, then one after each of the three pieces.
+    expect(tasks).toBe(4);
+    const delivered: unknown[] = [];
+    const read = createPieceReader<{ id: number }>((whole) => delivered.push(whole));
+    for (const message of posted) read(message as PieceMessage);
+    expect(delivered).toEqual([before]);
+    expect(task).toEqual(before);
+  });
+
+  it("reaches a worker in the order asked for, and its answers come back whole", async () => {
+    // A stand-in worker on the same thread: it reads what the page posts and answers as the real ones do.
+    const seen: unknown[] = [];
+    const fake = {
+      onmessage: null as ((event: { data: unknown }) => void) | null,
+      onerror: null,
+      terminate() {},
+      postMessage(message: unknown) {
+        read(structuredClone(message) as PieceMessage);
+      },
+    };
+    const read = createPieceReader<{ id: number; text: string }>((task) => {
+      seen.push(task.text.length);
+      postInPieces((message) => queueMicrotask(() => fake.onmessage?.({ data: structuredClone(message) })), { id: task.id, text: task.text.toUpperCase() } as { id: number });
+    });
+    // The runner starts a worker only where the page has them.
+    vi.stubGlobal("Worker", class {});
+    const runner = createOffThreadRunner<{ text: string }, { id: number; text: string }>({ name: "test", start: () => fake as unknown as Worker, runHere: () => ({ id: 0, text: "here" }) });
+    const longText = long(PIECE_CHARS * 2 + 1, "b");
+    const answers = await Promise.all([runner.run({ text: longText }), runner.run({ text: "short" })]);
+    expect(seen).toEqual([longText.length, 5]);
+    expect(answers.map((answer) => answer.text)).toEqual([longText.toUpperCase(), "SHORT"]);
+    vi.unstubAllGlobals();
   });
 });
