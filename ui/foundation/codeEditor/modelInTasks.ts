@@ -7,12 +7,12 @@ import type { monaco } from "./monaco";
 
 /** Above this many characters a model is built a piece at a time. */
 export const LARGE_MODEL_CHARS = 2 * 1024 * 1024;
-const PIECE_CHARS = 512 * 1024;
+const PIECE_CHARS = 2 * 1024 * 1024;
 
 /**
  * The editor's model of a long text. Made from the text at once, the model
  * finds every line start in one task (about 150 ms for 20 MB); here each
- * piece of half a megabyte is taken in a task of its own, and the model is
+ * piece of two megabytes is taken in a task of its own, and the model is
  * made in one more. Resolves with null when `cancelled()` turns true first.
  */
 export async function createModelInTasks(text: string, language: string, cancelled: () => boolean): Promise<monaco.editor.ITextModel | null> {
