@@ -1,6 +1,7 @@
 import { Component, lazy, Suspense, useEffect, useMemo, useState, type ComponentType, type CSSProperties, type ReactNode } from "react";
 import type * as Monaco from "monaco-editor/editor/editor.api";
 import type * as TypeScriptLanguage from "monaco-editor/languages/features/typescript/register";
+import { loadEditorInStages } from "./loadInStages";
 
 export type MonacoApi = typeof Monaco & { typescript: typeof TypeScriptLanguage };
 export type CodeEditorInstance = Monaco.editor.IStandaloneCodeEditor;
@@ -149,7 +150,8 @@ export function lazyCodeEditor(load: () => Promise<{ default: ComponentType<Code
 }
 
 // The editor is a large part of the program; it loads on first use, never at boot.
-const loadMonacoEditor = () => import("./MonacoEditor");
+let loading: ReturnType<typeof loadEditorInStages> | null = null;
+const loadMonacoEditor = () => (loading ??= loadEditorInStages());
 export const CodeEditor = lazyCodeEditor(loadMonacoEditor);
 
 /** Starts loading the editor before it is drawn, e.g. while a response it will show is on its way. */

@@ -20,6 +20,7 @@ import "monaco-editor/languages/definitions/typescript/register";
 // The JavaScript and TypeScript language service (its worker starts with the first such model).
 import * as typescript from "monaco-editor/languages/features/typescript/register";
 import "monaco-editor/languages/definitions/xml/register";
+import { StandaloneServices } from "monaco-editor/editor/standalone/browser/standaloneServices";
 import EditorWorker from "monaco-editor/editor/editor.worker?worker";
 import JsonWorker from "monaco-editor/language/json/json.worker?worker";
 import TypeScriptWorker from "monaco-editor/language/typescript/ts.worker?worker";
@@ -38,3 +39,28 @@ export { monaco };
 
 /** The editor library with its TypeScript language service, as editors hand it to their owners. */
 export const monacoApi = { ...monaco, typescript };
+
+/** Makes the editor's services, which the first editor would otherwise make, in a task before it. */
+export function prepareEditorServices(): void {
+  StandaloneServices.initialize({});
+}
+
+/**
+ * Makes a small editor out of sight and drops it, over two tasks: the editor, then its view of a short
+ * text. The first editor made measures the fonts (kept for every later editor with the same font) and
+ * runs much of the editor's code for the first time; done ahead, the editor that shows a text is made in
+ * less than half the time. Its size is given, so making it lays out nothing else on the page.
+ */
+export async function warmUpEditor(between: () => Promise<void>): Promise<void> {
+  const element = document.createElement("div");
+  element.style.cssText = "position:fixed;left:-10000px;top:0;width:400px;height:200px;visibility:hidden";
+  element.setAttribute("aria-hidden", "true");
+  document.body.append(element);
+  const editor = monaco.editor.create(element, { model: null, dimension: { width: 400, height: 200 }, fontSize: 12, readOnly: true, minimap: { enabled: false }, automaticLayout: false });
+  await between();
+  const model = monaco.editor.createModel("{}", "plaintext");
+  editor.setModel(model);
+  editor.dispose();
+  model.dispose();
+  element.remove();
+}

@@ -12,7 +12,7 @@ declare module "monaco-editor/editor/common/model/pieceTreeTextBuffer/pieceTreeT
 }
 
 declare module "monaco-editor/editor/standalone/browser/standaloneServices" {
-  export const StandaloneServices: { get<T>(id: { readonly __service: T }): T };
+  export const StandaloneServices: { get<T>(id: { readonly __service: T }): T; initialize(overrides: object): unknown };
 }
 
 declare module "monaco-editor/editor/common/services/model" {
@@ -24,3 +24,9 @@ declare module "monaco-editor/editor/common/services/model" {
 declare module "monaco-editor/editor/common/languages/language" {
   export const ILanguageService: { readonly __service: { createById(languageId: string): unknown } };
 }
+
+// Loaded ahead of the editor only for their code to run, a layer at a time.
+declare module "monaco-editor/base/browser/dom";
+declare module "monaco-editor/editor/common/model/textModel";
+declare module "monaco-editor/editor/browser/widget/codeEditor/codeEditorWidget";
+declare module "monaco-editor/editor/standalone/browser/standaloneCodeEditor";

@@ -1,3 +1,6 @@
+import { nextTask } from "./nextTask";
+import { createPieceReader, sendInPieces, type PieceMessage } from "./pieces";
+
 /** Below this many characters a text is handled at once: the hop to a worker would cost more. */
 export const OFF_THREAD_CHARS = 256 * 1024;
 
@@ -10,7 +13,8 @@ export interface OffThreadRunner<Task, Answer> {
 }
 
 /**
- * One module worker that answers tasks in the order they are numbered. A
+ * One module worker that answers tasks in the order they are numbered (its
+ * answers posted through postInPieces). A
  * worker that cannot start or fails leaves every task, the waiting ones
  * included, to `runHere` from then on: the answers are the same, only the
  * page's thread does the work.
@@ -23,6 +27,7 @@ export function createOffThreadRunner<Task extends object, Answer extends { id: 
   let worker: Worker | null = null;
   let failed = false;
   let nextId = 0;
+  let sending: Promise<void> = Promise.resolve();
   const pending = new Map<number, { task: Numbered<Task>; settle: (answer: Answer) => void }>();
 
   const ensureWorker = (): Worker | null => {
@@ -37,11 +42,12 @@ export function createOffThreadRunner<Task extends object, Answer extends { id: 
       failed = true;
       return null;
     }
-    worker.onmessage = (event: MessageEvent<Answer>) => {
-      const entry = pending.get(event.data.id);
-      pending.delete(event.data.id);
-      entry?.settle(event.data);
-    };
+    const read = createPieceReader<Answer>((answer) => {
+      const entry = pending.get(answer.id);
+      pending.delete(answer.id);
+      entry?.settle(answer);
+    }, nextTask);
+    worker.onmessage = (event: MessageEvent<Answer | PieceMessage>) => read(event.data);
     worker.onerror = () => {
       console.error(`[korvane] the ${options.name} worker failed; its work is done on the page`);
       failed = true;
@@ -61,16 +67,15 @@ export function createOffThreadRunner<Task extends object, Answer extends { id: 
       return new Promise((settle) => {
         pending.set(numbered.id, { task: numbered, settle });
         // Sending copies the task's texts; that copy gets a task of its own rather than adding to the
-        // caller's, which often is already handling another large text.
-        setTimeout(() => {
-          try {
-            target.postMessage(numbered);
-          } catch {
+        // caller's, which often is already handling another large text, and a long text goes in pieces.
+        // Tasks go one after the other, in the order they were asked for.
+        sending = sending
+          .then(() => sendInPieces((message) => target.postMessage(message), numbered, nextTask))
+          .catch(() => {
             // A value the worker cannot be sent (a function, a class's own state) is handled here.
             pending.delete(numbered.id);
             void Promise.resolve(options.runHere(numbered)).then(settle);
-          }
-        }, 0);
+          });
       });
     },
   };

@@ -1,6 +1,9 @@
 // A module worker that reads, lays out and writes large JSON texts, so the
 // page's thread stays free to draw while a large response arrives.
+import { createPieceReader, postInPieces } from "../../foundation/workers";
 import { runJsonTaskInOrder, type JsonTask } from "./jsonTasks";
 
-const scope = globalThis as unknown as { onmessage: ((event: MessageEvent<JsonTask>) => void) | null; postMessage(message: unknown): void };
-scope.onmessage = (event) => void runJsonTaskInOrder(event.data).then((answer) => scope.postMessage(answer));
+const scope = globalThis as unknown as { onmessage: ((event: MessageEvent) => void) | null; postMessage(message: unknown): void };
+const post = (message: unknown) => scope.postMessage(message);
+const read = createPieceReader<JsonTask>((task) => void runJsonTaskInOrder(task).then((answer) => postInPieces(post, answer)));
+scope.onmessage = (event) => read(event.data);

@@ -1,6 +1,6 @@
 import { Braces, Copy, Download, Minimize2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { PlainText } from "../../foundation/codeEditor";
+import { PlainText, preloadCodeEditor } from "../../foundation/codeEditor";
 import { minifyJson, parseJson, prettyJson } from "../payload";
 import { CodeView } from "./CodeView";
 import { HtmlPreviewFrame } from "./HtmlPreviewFrame";
@@ -50,6 +50,10 @@ export function ResponseBodyView({ body, editorTheme, view }: { body: string; ed
   // A large JSON body shows its beginning as plain text until its layout arrives, rather than going to the
   // editor twice; only the beginning, since a body on one line would be laid out as one enormous line.
   const waiting = view.isJson && view.inspecting && override === null;
+  // The code view follows once the layout is there; its editor loads meanwhile.
+  useEffect(() => {
+    if (waiting) preloadCodeEditor();
+  }, [waiting]);
   const wantsTree = view.jsonViewMode === "tree";
   // The code view needs no parse of its own; the tree's is made when it is first asked for.
   const tree = useMemo(() => (jsonReady && wantsTree ? parseTree(override ?? body) : null), [jsonReady, wantsTree, override, body]);
