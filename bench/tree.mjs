@@ -39,7 +39,12 @@ try {
 
   const runs = { large: [], small: [], tree: [] };
   for (let run = 0; run < RUNS; run++) {
-    for (const name of Object.keys(WORKSPACES)) runs[name].push(await withPage(hosts[name], (page) => measure(page, name)));
+    for (const name of Object.keys(WORKSPACES)) {
+      // A drop stores 1000, 2000, 3000…; putting the seeded numbers back makes
+      // every run's drop give every sibling a new value, not just the moved few.
+      hosts[name].sqlite("UPDATE collections SET sort_order = CAST(substr(id, 3) AS INTEGER) WHERE parent_id = 'c-big'");
+      runs[name].push(await withPage(hosts[name], (page) => measure(page, name)));
+    }
   }
 
   const pick = (name, key) => median(runs[name].map((run) => run[key]).filter((value) => value !== undefined));
@@ -171,8 +176,8 @@ async function measure(page, name) {
 /**
  * Drags one of the collection's first folders onto the row edge of another
  * (which puts it just before that one, renumbering all its siblings) and
- * times the release to the frame that shows the new order. The two folders
- * swap roles from run to run, so every drop changes the order.
+ * times the release to the frame that shows the new order. The folder placed
+ * later is the one moved, so every drop changes the order.
  */
 async function reorder(page) {
   const row = (id) => page.locator(`[data-tree-row="folder:${id}"]`);

@@ -65,6 +65,19 @@ describe("applying a move's new order", () => {
     }
     expect(next.folders).toHaveLength(start.folders!.length);
   });
+
+  it("keeps the entries a renumbering leaves as they were, so their rows need no new render", () => {
+    const start = { ...initialCollectionsState(), ...tree() };
+    // "api" and "other" already hold these values; only "auth" changes place.
+    const payload = [
+      { id: "api", parent_id: null, sort_order: 1 },
+      { id: "auth", parent_id: null, sort_order: 2 },
+      { id: "other", parent_id: null, sort_order: 1 },
+    ];
+    const next = collectionsReducer(start, { type: "collections/reorderFolder/fulfilled", payload });
+    expect(next.folders.map((entry) => entry === start.folders![next.folders.indexOf(entry)])).toEqual([true, false, true, true]);
+    expect(next.folders[1]).toMatchObject({ id: "auth", parent_id: null, sort_order: 2 });
+  });
 });
 
 describe("collection operations", () => {

@@ -1,4 +1,4 @@
-import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
+import { createSlice, isDraft, original, type PayloadAction } from "@reduxjs/toolkit";
 import type { FolderRecord, RequestRecord } from "../model";
 import {
   confirmCollectionImport,
@@ -54,27 +54,31 @@ export function initialCollectionsState(): CollectionsState {
 
 type Placement = { id: string; sort_order: number };
 
-// One pass over the list, looking each entry up in the new order: a move
-// renumbers every sibling, and a search of the list per sibling would touch
-// (and have Immer wrap) every entry thousands of times.
-function applyFolderOrder(state: CollectionsState, rows: (Placement & { parent_id: string | null })[]) {
+// A move renumbers every sibling in one pass, but most siblings keep their
+// values. The new list is built from the plain original, outside Immer's
+// wrapping (which cost more than the move itself for 2,000 siblings): an entry
+// whose values change is replaced by a copy, the others stay the same objects,
+// so only their rows render again. The copies are frozen here as the store
+// freezes everything, which spares Immer's walk of them; their fields are
+// plain values, so a shallow freeze is the whole of it.
+function withOrder<T extends Placement, K extends keyof T>(entries: readonly T[], rows: readonly (Placement & Pick<T, K>)[], key: K): T[] {
   const placed = new Map(rows.map((row) => [row.id, row]));
-  for (const folder of state.folders) {
-    const row = placed.get(folder.id);
-    if (!row) continue;
-    folder.parent_id = row.parent_id;
-    folder.sort_order = row.sort_order;
-  }
+  return entries.map((entry) => {
+    const row = placed.get(entry.id);
+    if (!row || (entry[key] === row[key] && entry.sort_order === row.sort_order)) return entry;
+    return Object.freeze({ ...entry, [key]: row[key], sort_order: row.sort_order });
+  });
+}
+
+/** The plain value behind a list of the state being produced. */
+const plain = <T>(list: T[]): T[] => (isDraft(list) ? (original(list as never) as T[]) : list);
+
+function applyFolderOrder(state: CollectionsState, rows: (Placement & { parent_id: string | null })[]) {
+  state.folders = withOrder(plain(state.folders), rows, "parent_id");
 }
 
 function applyRequestOrder(state: CollectionsState, rows: (Placement & { collection_id: string | null })[]) {
-  const placed = new Map(rows.map((row) => [row.id, row]));
-  for (const request of state.requests) {
-    const row = placed.get(request.id);
-    if (!row) continue;
-    request.collection_id = row.collection_id;
-    request.sort_order = row.sort_order;
-  }
+  state.requests = withOrder(plain(state.requests), rows, "collection_id");
 }
 
 function upsertRequest(state: CollectionsState, record: RequestRecord) {
