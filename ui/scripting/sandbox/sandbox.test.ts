@@ -109,6 +109,22 @@ describe("spare workers", () => {
     expect(alive()).toBe(1);
   });
 
+  it("starts the next spare after an execution that found its spare ready, not while it runs", async () => {
+    vi.useFakeTimers();
+    const { sandbox, workers, alive } = sandboxWithWorkers(["ready", "ready", "held"]);
+    await sandbox.execute("1", context);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(workers).toHaveLength(2);
+    const running = sandbox.execute("1", context);
+    // The ready spare took the execution; the next one waits until the result is in.
+    expect(workers).toHaveLength(2);
+    expect((await running).success).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(workers).toHaveLength(3);
+    expect(alive()).toBe(1);
+    expect(workers[1].executions).toBe(1);
+  });
+
   it.each([
     { case: "a spare that died while waiting is not handed out", starts: ["ready", "dies"] as const, beforeUse: true },
     { case: "an execution whose spare dies before it is ready runs on a fresh worker", starts: ["ready", "held"] as const, beforeUse: false },

@@ -29,6 +29,11 @@ interface StartedWorker {
   isReady: boolean;
 }
 
+interface TakenWorker {
+  started: StartedWorker;
+  refillLater: boolean;
+}
+
 export interface ExecuteOptions {
   onLog?: (entry: ScriptLogEntry) => void;
   onSendRequest?: (spec: SendRequestSpec) => Promise<SendRequestResult>;
@@ -122,20 +127,33 @@ export class ScriptSandbox {
     return started;
   }
 
-  private take(): StartedWorker {
+  /**
+   * Takes a worker for one execution. The spares are topped up at once while
+   * sends come quickly or a run holds a reservation; otherwise a ready spare
+   * was waiting, the next send is likely some time off, and `refill` is left
+   * to the caller for when the execution is over, so the new worker's start
+   * does not compete with the execution and the page's work on its result.
+   */
+  private take(): TakenWorker {
     const readyAt = this.spares.findIndex((spare) => spare.isReady);
     let started: StartedWorker;
+    let refillLater = false;
     if (readyAt >= 0) {
       started = this.spares.splice(readyAt, 1)[0];
+      refillLater = this.spareTarget() === this.spareCount && this.burst === 0;
     } else {
       // This execution waits on a start that is already under way.
       if (this.spares.length > 0) this.burst = Math.min(this.burstLimit, Math.max(this.burst, this.spareCount) + 1);
       started = this.spares.shift() ?? this.start();
     }
+    if (!refillLater) this.refill();
+    this.restartIdleTimer();
+    return { started, refillLater };
+  }
+
+  private refill(): void {
     const target = this.spareTarget();
     while (this.spares.length < target) this.spares.push(this.start());
-    this.restartIdleTimer();
-    return started;
   }
 
   private restartIdleTimer(): void {
@@ -177,11 +195,14 @@ export class ScriptSandbox {
       const post = (message: PageMessage) => {
         if (!settled) worker.postMessage(message);
       };
+      let refillLater = false;
       const end = () => {
         settled = true;
         clearTimeout(timer);
         options.signal?.removeEventListener("abort", onAbort);
         worker.terminate();
+        // In a task of its own: the result reaches the page's views first.
+        if (refillLater) setTimeout(() => this.refill(), 0);
       };
       const settle = (outcome: () => void) => {
         if (settled) return;
@@ -242,8 +263,9 @@ export class ScriptSandbox {
         event.preventDefault();
         settle(() => reject(new Error(event.message || SCRIPT_WORKER_FAILED)));
       };
-      const begin = (started: StartedWorker, retry: boolean) => {
+      const begin = ({ started, refillLater: later }: TakenWorker, retry: boolean) => {
         worker = started.worker;
+        refillLater ||= later;
         started.ready.then(
           () => {
             if (settled) return;
