@@ -70,8 +70,8 @@ try {
     console.log(`    host calls until the splash went:  ${calls(list)} (${rounds(list)} one after another)   this build ${calls(runs.seeded)} (${rounds(runs.seeded)})`);
     console.log(`    boot script (the page's entry):    ${entryKb(list).toFixed(0)} kB   this build ${entryKb(runs.seeded).toFixed(0)} kB; all scripts until the splash went ${scriptsKb(list).toFixed(0)} kB   this build ${scriptsKb(runs.seeded).toFixed(0)} kB`);
   }
-  const rows = runs.seeded.map((run) => run.requestRows);
-  console.log(`  saved requests read by each seeded boot: ${rows.join(", ")}`);
+  const rows = [await requestRowsRead(seeded), ...(before ? [await requestRowsRead(before)] : [])];
+  console.log(`  saved requests read by a seeded boot (one untimed boot per host): ${rows.join(", ")}`);
   if (rows.some((count) => count !== REQUESTS)) process.exitCode = 1;
   const fetched = [...new Set([...runs.seeded, ...runs.empty].flatMap((run) => run.scripts))].sort();
   const editor = fetched.filter((path) => EDITOR_CHUNK.test(path));
@@ -118,13 +118,6 @@ async function boot(host) {
         );
       }
     });
-    // The requests' SELECT answers the seeded rows, so the boot really read them.
-    let requestRows = 0;
-    page.on("response", async (response) => {
-      if (!response.url().endsWith("/ipc/invoke") || !(response.request().postData() ?? "").includes("FROM requests")) return;
-      const answer = await response.json().catch(() => null);
-      if (Array.isArray(answer?.value)) requestRows = Math.max(requestRows, answer.value.length);
-    });
     // performance.now() counts from the navigation's start (the time origin).
     await page.addInitScript(() => {
       const watch = () => {
@@ -149,7 +142,37 @@ async function boot(host) {
     const used = (await cdp.send("Runtime.getHeapUsage")).usedSize;
     await cdp.send("HeapProfiler.collectGarbage");
     const live = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    return { bootMs, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20, scripts, requestRows, hostCalls, rounds, entryBytes, scriptBytes };
+    return { bootMs, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20, scripts, hostCalls, rounds, entryBytes, scriptBytes };
+  } finally {
+    await context.close();
+  }
+}
+
+/**
+ * The rows the requests' SELECT answered in one more boot, untimed: the page reads long answers as a
+ * blob, whose body the browser's network events do not keep, so the page's own fetch is watched here.
+ */
+async function requestRowsRead(host) {
+  const context = await browser.newContext({ viewport: VIEWPORT });
+  try {
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      const fetchOf = window.fetch.bind(window);
+      window.__requestRows = 0;
+      window.fetch = async (input, init) => {
+        const response = await fetchOf(input, init);
+        if (String(input).endsWith("/ipc/invoke") && typeof init?.body === "string" && init.body.includes("FROM requests")) {
+          response.clone().json().then((answer) => {
+            if (Array.isArray(answer?.value)) window.__requestRows = Math.max(window.__requestRows, answer.value.length);
+          }, () => undefined);
+        }
+        return response;
+      };
+    });
+    await page.goto(host.pageUrl());
+    await page.getByRole("tablist", { name: "Open tabs" }).waitFor();
+    await page.waitForFunction((count) => window.__requestRows >= count, REQUESTS, { timeout: 10_000 }).catch(() => undefined);
+    return page.evaluate(() => window.__requestRows);
   } finally {
     await context.close();
   }
