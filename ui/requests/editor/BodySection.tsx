@@ -1,13 +1,16 @@
 import { Sparkles } from "lucide-react";
-import { useRef } from "react";
+import { lazy, Suspense, useRef } from "react";
 import { Button } from "../../foundation/kit";
 import { bodyTypeOptions, type BodyType, type RequestDraft } from "../../foundation/model";
-import { GraphqlEditor } from "../graphqlEditor";
 import { QueryMethodPanel } from "../queryMethod";
 import { CodeEditor } from "./CodeEditor";
 import { FormDataEditor } from "./FormDataEditor";
 import { NativeSelect } from "./NativeSelect";
 import { useEditorVariableSupport, type CodeEditorInstance } from "./useEditorVariableSupport";
+
+// The GraphQL editor brings the GraphQL library with it; it loads when a
+// GraphQL body is first shown, not with the first screen.
+const GraphqlEditor = lazy(() => import("../graphqlEditor").then((module) => ({ default: module.GraphqlEditor })));
 
 export interface BodySectionProps {
   tabId: string;
@@ -73,7 +76,9 @@ export function BodySection({ tabId, draft, editorTheme, apply, onBodyTypeChange
       )}
       {draft.bodyType === "graphql" && (
         <div className="h-full min-h-[200px]" data-graphql-body>
-          <GraphqlEditor tabId={tabId} draft={draft} theme={editorTheme} onChange={apply} />
+          <Suspense fallback={null}>
+            <GraphqlEditor tabId={tabId} draft={draft} theme={editorTheme} onChange={apply} />
+          </Suspense>
         </div>
       )}
       {draft.bodyType !== "none" && draft.bodyType !== "form-data" && draft.bodyType !== "graphql" && draft.bodyType !== "binary" && (
