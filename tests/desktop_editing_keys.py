@@ -8,15 +8,15 @@ Last, Ctrl+. opens the emoji chooser over the field.
 Usage: desktop_editing_keys.py KORVANE_BINARY
 """
 
-import http.server
 import os
 import subprocess
 import sys
 import tempfile
-import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import desktop_session, fail, sized_main_window, temporary_environment, wait_for, xdotool  # noqa: E402
+from desktop_session import (Arrivals, desktop_session, fail, sized_main_window, start_server,  # noqa: E402
+                             temporary_environment, wait_for, xdotool)
 
 WIDTH, HEIGHT = 900, 700
 # The request bar at 900 px, as in desktop_narrow_layout.py.
@@ -34,33 +34,14 @@ CASES = [
 ]
 
 
-def start_server():
-    paths = []
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            paths.append(self.path)
-            body = b"ok"
-            self.send_response(200)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, paths
-
-
 def windows(env):
     return subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout.count("\n")
 
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    server, paths = start_server()
+    arrivals = Arrivals()
+    server = start_server(arrivals)
     port = server.server_address[1]
     try:
         with tempfile.TemporaryDirectory(prefix="korvane-keys-", ignore_cleanup_errors=True) as root:
@@ -78,9 +59,10 @@ def main():
                             xdotool(run_env, "key", what)
                         else:
                             xdotool(run_env, "type", "--delay", "20", what)
+                    sent = time.monotonic()
                     xdotool(run_env, "key", "ctrl+Return")
-                    if not wait_for(lambda: expected in paths, 30):
-                        fail("after %r the request went to %r, not %r" % (steps, paths[-1:], expected), log_path)
+                    if arrivals.wait_for(expected, sent) is None:
+                        fail("after %r the request went to %r, not %r" % (steps, arrivals.entries[-1:], expected), log_path)
 
                 # The emoji chooser is a window of its own over the field.
                 xdotool(run_env, "mousemove", str(URL_X), str(BAR_Y), "click", "1")
