@@ -34,6 +34,21 @@ CASES = [
 ]
 
 
+def send_typed(env, address, steps=()):
+    """Types an address into the URL field, then the steps, then Ctrl+Enter; answers when the keys were sent."""
+    xdotool(env, "mousemove", str(URL_X), str(BAR_Y), "click", "1")
+    xdotool(env, "key", "ctrl+a", "BackSpace")
+    xdotool(env, "type", "--delay", "20", address)
+    for kind, what in steps:
+        if kind == "key":
+            xdotool(env, "key", what)
+        else:
+            xdotool(env, "type", "--delay", "20", what)
+    sent = time.monotonic()
+    xdotool(env, "key", "ctrl+Return")
+    return sent
+
+
 def windows(env):
     return subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout.count("\n")
 
@@ -49,18 +64,12 @@ def main():
             with desktop_session(binary, env, root) as session:
                 run_env, log_path = session.env, session.log_path
                 sized_main_window(session, WIDTH, HEIGHT)
+                # Until the page has settled, a view that loads may take the focus and keys typed then are lost.
+                ready = "http://127.0.0.1:%d/ready" % port
+                if not any(arrivals.wait_for("/ready", send_typed(run_env, ready), timeout=15) for _ in range(4)):
+                    fail("a request typed into the URL field never arrived", log_path)
                 for typed, steps, expected in CASES:
-                    address = "http://127.0.0.1:%d/%s" % (port, typed)
-                    xdotool(run_env, "mousemove", str(URL_X), str(BAR_Y), "click", "1")
-                    xdotool(run_env, "key", "ctrl+a", "BackSpace")
-                    xdotool(run_env, "type", "--delay", "20", address)
-                    for kind, what in steps:
-                        if kind == "key":
-                            xdotool(run_env, "key", what)
-                        else:
-                            xdotool(run_env, "type", "--delay", "20", what)
-                    sent = time.monotonic()
-                    xdotool(run_env, "key", "ctrl+Return")
+                    sent = send_typed(run_env, "http://127.0.0.1:%d/%s" % (port, typed), steps)
                     if arrivals.wait_for(expected, sent) is None:
                         fail("after %r the request went to %r, not %r" % (steps, arrivals.entries[-1:], expected), log_path)
 
