@@ -32,7 +32,6 @@ variants can be compared: GSK_RENDERER=gl bench/desktop-input.py --only desktop
 import argparse
 import ctypes
 import ctypes.util
-import http.server
 import json
 import os
 import select
@@ -46,53 +45,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+from desktop_session import Arrivals, start_server  # noqa: E402
 from desktop_under_xvfb import start_session_bus, start_xvfb, stop  # noqa: E402
 from startup import descendants, scratch_env  # noqa: E402
 
 GOAL_FRAME_MS = 16
 GOAL_CPU_MS = 16
 RATES = (10, 20)
-
-
-# --- the loopback server -------------------------------------------------
-
-class Arrivals:
-    def __init__(self):
-        self.lock = threading.Lock()
-        self.entries = []
-
-    def add(self, path):
-        with self.lock:
-            self.entries.append((time.monotonic(), path))
-
-    def wait_for(self, path, since, timeout=30):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            with self.lock:
-                for at, seen in self.entries:
-                    if at >= since and seen == path:
-                        return at
-            time.sleep(0.002)
-        return None
-
-
-def start_server(arrivals):
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            arrivals.add(self.path)
-            body = b"ok"
-            self.send_response(200)
-            self.send_header("Content-Type", "text/plain")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
 
 
 # --- frames, as the X server sees them drawn ------------------------------

@@ -11,9 +11,11 @@ whatever the test did.
 """
 
 import contextlib
+import http.server
 import os
 import subprocess
 import sys
+import threading
 import time
 from dataclasses import dataclass
 
@@ -87,6 +89,48 @@ def sized_main_window(session, width, height):
             ["xwininfo", "-id", window], env=env, capture_output=True, text=True).stdout, 30):
         fail("the window did not take a width of %d px" % width, log_path)
     return window
+
+
+class Arrivals:
+    """The paths of the requests a loopback server got, with when each came."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.entries = []
+
+    def add(self, path):
+        with self.lock:
+            self.entries.append((time.monotonic(), path))
+
+    def wait_for(self, path, since, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                for at, seen in self.entries:
+                    if at >= since and seen == path:
+                        return at
+            time.sleep(0.002)
+        return None
+
+
+def start_server(arrivals):
+    """A server on 127.0.0.1 (a free port) that notes each GET in `arrivals` and answers "ok"."""
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            arrivals.add(self.path)
+            body = b"ok"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
 
 
 @dataclass

@@ -47,6 +47,23 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, char
     webkit_user_script_unref(script);
 }
 
+// WebKit finds a key's editing command (Backspace, Ctrl+A, the arrows) by
+// handing each key to a hidden text view of its own, a child of the web
+// view. Editable, that view also takes in every typed character (its text
+// only grows) and restarts its caret blink: a frame clock tick that draws
+// nothing, after which GTK holds the page's next frame back for up to a
+// frame interval. Read-only, it still reports the same commands; only its
+// emoji shortcut (Ctrl+.) follows the editable state, so it is enabled again.
+void quiet_key_binding_view(GtkWidget* web_view)
+{
+    for (auto* child = gtk_widget_get_first_child(web_view); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!GTK_IS_TEXT_VIEW(child))
+            continue;
+        gtk_text_view_set_editable(GTK_TEXT_VIEW(child), FALSE);
+        gtk_widget_action_set_enabled(child, "misc.insert-emoji", TRUE);
+    }
+}
+
 }
 
 DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
@@ -72,6 +89,7 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
         "settings", settings,
         nullptr)));
     g_object_unref(settings);
+    quiet_key_binding_view(GTK_WIDGET(m_web_view.get()));
 
     m_window = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(host.application())));
     // The native dialogs find the calling window by this key.
