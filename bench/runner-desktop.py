@@ -161,16 +161,26 @@ def run_round(env, frames, window, peer, variant, boxes):
     xdotool(env, "mousemove", str(window.x + round(boxes["run"]["x"])), str(window.y + round(boxes["run"]["y"])))
     frames.wait_quiet(quiet=0.3)
     # Taken before xdotool starts: its click lands a few ms later, so the run is, if anything, timed long.
+    cpu_before = desktop_input.cpu_by_role(window.process.pid, desktop_input.desktop_role, {})
     clicked = time.monotonic() * 1000
     xdotool(env, "click", "1")
     answered = peer.ask("await", variant, REQUESTS, 600)
+    cpu_after = desktop_input.cpu_by_role(window.process.pid, desktop_input.desktop_role, {})
     if answered.get("timeout") or answered["others"]:
         raise RuntimeError(f"the run of {variant} did not answer {REQUESTS} requests of its own: {answered}")
     frames.wait_quiet(quiet=0.5, timeout=20)
     extra = peer.ask("await", variant, REQUESTS + 1, 0)
     if extra["count"] != REQUESTS:
         raise RuntimeError(f"the run of {variant} sent {extra['count']} requests, not {REQUESTS}")
-    return (answered["last"] - clicked) / REQUESTS, (answered["last"] - answered["first"]) / REQUESTS
+    drawn = frames.between(clicked / 1000, answered["last"] / 1000)
+    seconds = (answered["last"] - clicked) / 1000
+    return {
+        "from_click": (answered["last"] - clicked) / REQUESTS,
+        "from_first": (answered["last"] - answered["first"]) / REQUESTS,
+        "frames_per_s": len(drawn) / seconds,
+        "kpx_per_frame": statistics.median(area for _, area in drawn) / 1000 if drawn else 0,
+        "cpu": {kind: (cpu_after[kind] - cpu_before.get(kind, 0.0)) * 1000 / REQUESTS for kind in cpu_after},
+    }
 
 
 def spread(values):
@@ -204,14 +214,18 @@ def main():
             print("  korvane timed from the Run click to the server's answer of the last request; newman by its own run timings")
             variants = list(boxes)[:1] if options.without_scripts else list(boxes)
             for variant in variants:
-                korvane, from_first, newman = [], [], []
+                rounds, newman = [], []
                 for _ in range(options.rounds):
-                    from_click, first = run_round(env, frames, window, peer, variant, boxes[variant])
-                    korvane.append(from_click)
-                    from_first.append(first)
+                    rounds.append(run_round(env, frames, window, peer, variant, boxes[variant]))
                     newman.append(peer.ask("newman", variant)["ms"] / REQUESTS)
+                korvane = [row["from_click"] for row in rounds]
                 print(peer.ask("report", variant, json.dumps(korvane, separators=(",", ":")), json.dumps(newman, separators=(",", ":")))["line"])
-                print(f"    from the first request's arrival to the last's answer: {spread(from_first)}")
+                print(f"    from the first request's arrival to the last's answer: {spread([row['from_first'] for row in rounds])}; "
+                      f"frames drawn during the run {statistics.median(row['frames_per_s'] for row in rounds):.1f}/s, "
+                      f"{statistics.median(row['kpx_per_frame'] for row in rounds):.0f} kpx each (medians)")
+                kinds = sorted({kind for row in rounds for kind in row["cpu"]})
+                print("    CPU per request (median): " + ", ".join(
+                    f"{kind} {statistics.median(row['cpu'].get(kind, 0.0) for row in rounds):.2f} ms" for kind in kinds))
     finally:
         if frames:
             # Xlib ends the process when its server goes away under a reader.
