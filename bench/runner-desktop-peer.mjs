@@ -14,7 +14,7 @@
 //                            {"first": arrival of the first, "last": answer of the Nth, "others": requests of other paths}
 //                            (milliseconds on the system's monotonic clock, as Python's time.monotonic);
 //   "newman VARIANT"         {"ms": newman's run of the variant's collection};
-//   "report VARIANT K N"     prints runner.mjs's comparison line for the rounds' ms per request (JSON arrays K, N);
+//   "report VARIANT K N"     {"line": runner.mjs's comparison line} for the rounds' ms per request (JSON arrays K, N);
 //   "quit".
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";

@@ -18,10 +18,12 @@ request.
 
 Timed from the outside, as nothing in the program reports a run: from the
 Run click (just before xdotool is started to send it) to the server's
-answer of the 1,000th request; the page's own work after that answer (the last notices and the
-completed view, a few milliseconds a run in chromium) is not counted. Also
-printed, from the first request's arrival to the 1,000th's answer. newman
-is timed by its own run timings, start to end, as in runner.mjs.
+answer of the 1,000th request; the page's own work after that answer (the
+last notices and the completed view) is not counted. Also printed: from the
+first request's arrival to the 1,000th's answer, the frames drawn during
+the run, and the CPU time per request of the host and of WebKit's
+processes. newman is timed by its own run timings, start to end, as in
+runner.mjs.
 
 Goals as in runner.mjs: without scripts at least 3× faster than newman and
 under 3 ms per request; with two tests at least 2×.
