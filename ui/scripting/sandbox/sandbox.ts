@@ -19,8 +19,10 @@ const SPARE_WORKERS = 1;
  * the result that came in; the next send is likely further off than this.
  */
 export const REFILL_DELAY_MS = 100;
-// After this long without an execution, spares above the standing number are ended.
-export const BURST_IDLE_MS = 5_000;
+// After this long without an execution, spares above the standing number are
+// ended: sends this far apart find the one standing spare ready, and a burst's
+// extra spares would keep every later start on top of an execution.
+export const BURST_IDLE_MS = 1_000;
 /**
  * Spares kept while a run sends one scripted request after another. A worker
  * spends most of its start loading its code and locking its realm down, on a
