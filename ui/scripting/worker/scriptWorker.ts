@@ -74,7 +74,7 @@ async function warmUp(): Promise<void> {
     iteration: 1,
     iterationCount: 1,
   };
-  const result = await executeScript(WARM_UP_SCRIPT, context, {
+  await executeScript(WARM_UP_SCRIPT, context, {
     postLog: () => undefined,
     sendRequest: () => Promise.reject(new Error("unavailable")),
     evaluate(source, names) {
@@ -83,8 +83,6 @@ async function warmUp(): Promise<void> {
       return throwaway.evaluate(source);
     },
   });
-  // The result's copy to the page takes the same path.
-  structuredClone(result);
 }
 
 try {
