@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ScriptContext } from "../protocol";
-import { BURST_IDLE_MS, ScriptSandbox } from "./sandbox";
+import { BURST_IDLE_MS, REFILL_DELAY_MS, ScriptSandbox } from "./sandbox";
 
 /**
  * A worker that completes any execution it is given; it records whether it
@@ -120,6 +120,8 @@ describe("spare workers", () => {
     expect(workers).toHaveLength(2);
     expect((await running).success).toBe(true);
     await vi.advanceTimersByTimeAsync(0);
+    expect(workers).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(REFILL_DELAY_MS);
     expect(workers).toHaveLength(3);
     expect(alive()).toBe(1);
     expect(workers[1].executions).toBe(1);

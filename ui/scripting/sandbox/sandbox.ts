@@ -12,8 +12,17 @@ export const sendRequestLimitMessage = `sendRequest limit reached: at most ${SEN
 const PAGE_TIMER_MARGIN_MS = 250;
 // Workers started ahead, each ready for one execution.
 const SPARE_WORKERS = 1;
-// After this long without an execution, spares above the standing number are ended.
-export const BURST_IDLE_MS = 5_000;
+/**
+ * How long after an execution that found its spare ready the next spare
+ * starts. Starting a worker takes the page's own thread a few milliseconds
+ * (besides the worker's thread), which would land on the page's work for
+ * the result that came in; the next send is likely further off than this.
+ */
+export const REFILL_DELAY_MS = 100;
+// After this long without an execution, spares above the standing number are
+// ended: sends this far apart find the one standing spare ready, and a burst's
+// extra spares would keep every later start on top of an execution.
+export const BURST_IDLE_MS = 1_000;
 /**
  * Spares kept while a run sends one scripted request after another. A worker
  * spends most of its start loading its code and locking its realm down, on a
@@ -201,8 +210,8 @@ export class ScriptSandbox {
         clearTimeout(timer);
         options.signal?.removeEventListener("abort", onAbort);
         worker.terminate();
-        // In a task of its own: the result reaches the page's views first.
-        if (refillLater) setTimeout(() => this.refill(), 0);
+        // Later: the result reaches the page's views first (a worker's start costs the page's thread a few ms).
+        if (refillLater) setTimeout(() => this.refill(), REFILL_DELAY_MS);
       };
       const settle = (outcome: () => void) => {
         if (settled) return;

@@ -46,9 +46,54 @@ function endowments(): Record<string, unknown> {
   return globals;
 }
 
+const newCompartment = () => new Compartment({ globals: endowments(), __options__: true });
+
+// Before the worker says it is ready it runs one execution of its own (no
+// user data) through the same code, so the engine has compiled the API, the
+// expectations and the evaluator by the time a script arrives, instead of on
+// that script's time. It runs in a compartment that is then dropped, with
+// API objects of its own; the realm's shared objects are frozen by lockdown.
+const WARM_UP_SCRIPT = [
+  'pm.test("status", () => pm.response.to.have.status(200));',
+  'pm.test("body", () => { pm.expect(pm.response.json().ok).to.be.true; pm.expect(pm.response.status).to.equal(200); });',
+  'pm.variables.set("warm", pm.variables.get("warm") ?? 1);',
+  'console.log(pm.response.text().length);',
+].join("\n");
+const noScopes = () => ({ local: {}, folder: {}, collection: {}, environment: {}, workspace: {}, global: {}, system: {} });
+
+async function warmUp(): Promise<void> {
+  const context = {
+    requestId: "warm-up",
+    requestName: "warm-up",
+    scriptType: "post-response" as const,
+    request: { method: "GET", url: "http://127.0.0.1/", headers: {}, params: {}, body: "", bodyType: "none", auth: { type: "none" } },
+    response: { status: 200, statusText: "OK", headers: { "content-type": "application/json" }, body: '{"ok":true}', size: 11, time: 1 },
+    variables: noScopes(),
+    cookies: {},
+    iterationData: {},
+    iteration: 1,
+    iterationCount: 1,
+  };
+  await executeScript(WARM_UP_SCRIPT, context, {
+    postLog: () => undefined,
+    sendRequest: () => Promise.reject(new Error("unavailable")),
+    evaluate(source, names) {
+      const throwaway = newCompartment();
+      Object.assign(throwaway.globalThis, names);
+      return throwaway.evaluate(source);
+    },
+  });
+}
+
+try {
+  await warmUp();
+} catch {
+  // Only a speed-up: an execution runs the same without it.
+}
+
 // The compartment is made, and its evaluator warmed, before the worker says it
 // is ready: an execution then only adds its API and runs.
-const compartment = new Compartment({ globals: endowments(), __options__: true });
+const compartment = newCompartment();
 compartment.evaluate("undefined");
 
 const pendingSendRequests = new Map<string, { resolve(result: SendRequestResult): void; reject(error: Error): void }>();
