@@ -306,35 +306,61 @@ def field_box(env):
     return json.loads(out.strip().splitlines()[-1])["box"]
 
 
-def run_desktop(binary, env, frames, arrivals, port, rounds, xvfb_pid):
-    box = field_box(env)
-    process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    mode = []
-    try:
-        for line in process.stderr:
-            if "startup: rendering" in line:
-                mode.append(line.split("startup: rendering ", 1)[1].rsplit(" after ", 1)[0].strip())
+class Window:
+    """build/korvane on the display, booted; its standard error kept line by line."""
+
+    def __init__(self, binary, env):
+        self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        for line in self.process.stderr:
+            self.lines.append(line)
             if "startup: splash dismissed" in line:
                 break
-        threading.Thread(target=lambda: [None for _ in process.stderr], daemon=True).start()
-        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(process.pid)], env=env,
-                                capture_output=True, text=True).stdout.split()[0]
+        else:
+            raise RuntimeError("the window ended before its page booted:\n" + "".join(self.lines))
+        threading.Thread(target=lambda: self.lines.extend(self.process.stderr), daemon=True).start()
+        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid)], env=env,
+                                capture_output=True, text=True, timeout=30).stdout.split()[0]
         geometry = dict(line.split("=", 1) for line in subprocess.run(
             ["xdotool", "getwindowgeometry", "--shell", window], env=env, capture_output=True, text=True).stdout.split())
-        x = int(geometry["X"]) + int(box["x"] + box["width"] / 2)
-        y = int(geometry["Y"]) + int(box["y"] + box["height"] / 2)
+        self.x, self.y = int(geometry["X"]), int(geometry["Y"])
+
+    def rendering(self):
+        modes = [line.split("startup: rendering ", 1)[1].rsplit(" after ", 1)[0].strip()
+                 for line in self.lines if "startup: rendering" in line]
+        return "; ".join(modes) or "(the host did not say)"
+
+    def processes(self):
+        """The host's process ids by role, WebKit's helpers left out."""
+        found = {}
+        for pid in [self.process.pid] + descendants(self.process.pid):
+            kind = desktop_role(pid, self.process.pid)
+            if kind != "helpers":
+                found.setdefault(kind, []).append(pid)
+        return found
+
+    def close(self):
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+def run_desktop(binary, env, frames, arrivals, port, rounds, xvfb_pid):
+    box = field_box(env)
+    window = Window(binary, env)
+    try:
+        x = window.x + int(box["x"] + box["width"] / 2)
+        y = window.y + int(box["y"] + box["height"] / 2)
         frames.wait_quiet(quiet=1.0)
         xdotool(env, "mousemove", str(x), str(y), "click", "1")
-        cpu_now = lambda: cpu_by_role(process.pid, desktop_role, {"X server": xvfb_pid})  # noqa: E731
+        cpu_now = lambda: cpu_by_role(window.process.pid, desktop_role, {"X server": xvfb_pid})  # noqa: E731
         results = [measure_round(env, frames, arrivals, port, rate, f"desktop{n}", cpu_now)
                    for n in range(rounds) for rate in RATES]
-        return results, "; ".join(mode) or "(the host did not say)"
+        return results, window.rendering()
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            process.kill()
+        window.close()
 
 
 def run_chromium(env, frames, arrivals, port, rounds, xvfb_pid):

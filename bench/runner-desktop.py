@@ -37,12 +37,10 @@ import argparse
 import importlib.util
 import json
 import os
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -50,12 +48,12 @@ ROOT = os.path.join(HERE, "..")
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 sys.path.insert(0, HERE)
 from desktop_under_xvfb import start_session_bus, start_xvfb, stop  # noqa: E402
-from startup import descendants, scratch_env  # noqa: E402
+from startup import scratch_env  # noqa: E402
 
 _spec = importlib.util.spec_from_file_location("desktop_input", os.path.join(HERE, "desktop-input.py"))
 desktop_input = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(desktop_input)
-Frames, xdotool, command_of = desktop_input.Frames, desktop_input.xdotool, desktop_input.command_of
+Frames, Window, xdotool = desktop_input.Frames, desktop_input.Window, desktop_input.xdotool
 
 REQUESTS = 1000
 ITERATIONS = 10
@@ -86,47 +84,6 @@ class Peer:
             self.process.stdin.close()
         except BrokenPipeError:
             pass
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-
-
-class Window:
-    """build/korvane on the display, booted; its standard error kept line by line."""
-
-    def __init__(self, binary, env):
-        self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.lines = []
-        for line in self.process.stderr:
-            self.lines.append(line)
-            if "startup: splash dismissed" in line:
-                break
-        else:
-            raise RuntimeError("the window ended before its page booted:\n" + "".join(self.lines))
-        threading.Thread(target=lambda: self.lines.extend(self.process.stderr), daemon=True).start()
-        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid)], env=env,
-                                capture_output=True, text=True, timeout=30).stdout.split()[0]
-        geometry = dict(line.split("=", 1) for line in subprocess.run(
-            ["xdotool", "getwindowgeometry", "--shell", window], env=env, capture_output=True, text=True).stdout.split())
-        self.x, self.y = int(geometry["X"]), int(geometry["Y"])
-
-    def rendering(self):
-        modes = [line.split("startup: rendering ", 1)[1].rsplit(" after ", 1)[0].strip()
-                 for line in self.lines if "startup: rendering" in line]
-        return "; ".join(modes) or "(the host did not say)"
-
-    def processes(self):
-        found = {"host": [self.process.pid]}
-        for pid in descendants(self.process.pid):
-            command = command_of(pid)
-            kind = "web" if "WebKitWebProcess" in command else "network" if "WebKitNetworkProcess" in command else None
-            if kind:
-                found.setdefault(kind, []).append(pid)
-        return found
-
-    def close(self):
-        self.process.send_signal(signal.SIGTERM)
         try:
             self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
