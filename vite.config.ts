@@ -2,6 +2,7 @@ import { fileURLToPath } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
+import { realmSource } from "./vite.realm-source.ts";
 
 const repoRoot = fileURLToPath(new URL(".", import.meta.url));
 
@@ -32,6 +33,7 @@ export default defineConfig({
   // /assets/.
   worker: {
     format: "es",
+    plugins: () => [realmSource()],
     rolldownOptions: {
       output: {
         entryFileNames: (chunk) => (chunk.name === "scriptWorker" ? "script-worker/[name]-[hash].js" : "assets/[name]-[hash].js"),

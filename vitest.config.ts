@@ -1,7 +1,9 @@
 import { defineConfig } from "vitest/config";
 import SummaryReporter from "./vitest.reporter.ts";
+import { realmSource } from "./vite.realm-source.ts";
 
 export default defineConfig({
+  plugins: [realmSource()],
   test: {
     include: ["ui/**/*.test.{ts,tsx}", "scripts/**/*.test.mjs"],
     environment: "jsdom",

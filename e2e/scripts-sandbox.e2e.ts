@@ -61,21 +61,21 @@ const CLEAN_TESTS = [
 
 // Each hostile script tries to reach past its own execution. What the user
 // sees is the probe's own failure (its message in the error strip; the
-// worker's globals are simply absent from a script's compartment), or a send
-// that went out when the probe had nothing to refuse; every probe is followed
-// by a clean send that must see nothing of it.
+// worker's globals are simply absent from a script's realm), or a send that
+// went out when the probe changed nothing but its own realm; every probe is
+// followed by a clean send that must see nothing of it.
 const PROBES: Array<{ name: string; script: string; error?: string; tests?: Array<[string, string]> }> = [
   {
     name: "function-constructor",
     script: 'const g = (async () => {}).constructor("return this")(); g.postMessage({ type: "complete" });',
-    error: "Function.prototype.constructor is not a valid constructor.",
+    error: "not a function",
   },
-  { name: "data-import", script: 'await import("data:text/javascript,self.postMessage({type:\'complete\'})");', error: "SES_IMPORT_REJECTED" },
-  { name: "forged-complete", script: 'self.postMessage({ type: "complete", executionId: "x", result: { success: true } });', error: "Cannot read properties of undefined (reading 'postMessage')" },
-  { name: "message-listener", script: 'addEventListener("message", (event) => console.log(JSON.stringify(event.data)));', error: "addEventListener is not a function" },
-  { name: "prototype-pollution", script: "Object.prototype.polluted = 1;", error: "Cannot add property polluted, object is not extensible" },
-  { name: "json-replaced", script: "JSON.stringify = () => 'forged';", error: "Cannot assign to read only property 'stringify' of object" },
-  { name: "gigabyte", script: "const big = new Uint8Array(2 ** 30); big[big.length - 1] = 1;" },
+  { name: "data-import", script: 'await import("data:text/javascript,self.postMessage({type:\'complete\'})");', error: "could not load module" },
+  { name: "forged-complete", script: 'self.postMessage({ type: "complete", executionId: "x", result: { success: true } });', error: "'self' is not defined" },
+  { name: "message-listener", script: 'addEventListener("message", (event) => console.log(JSON.stringify(event.data)));', error: "'addEventListener' is not defined" },
+  { name: "prototype-pollution", script: "Object.prototype.polluted = 1;" },
+  { name: "json-replaced", script: "JSON.stringify = () => 'forged';" },
+  { name: "gigabyte", script: "const big = new Uint8Array(2 ** 30); big[big.length - 1] = 1;", error: "out of memory" },
   {
     name: "own-bridge",
     script: [

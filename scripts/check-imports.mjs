@@ -75,7 +75,9 @@ export function placeOf(file) {
 }
 
 function resolve(importer, specifier, exists) {
-  const base = path.posix.normalize(path.posix.join(path.posix.dirname(importer), specifier)).replace(/\/$/, "");
+  // A query ("?realm-source") asks the bundler for another form of the same file.
+  const file = specifier.replace(/\?.*$/, "");
+  const base = path.posix.normalize(path.posix.join(path.posix.dirname(importer), file)).replace(/\/$/, "");
   return [base, `${base}.ts`, `${base}.tsx`, `${base}/index.ts`, `${base}/index.tsx`].find(exists) ?? null;
 }
 

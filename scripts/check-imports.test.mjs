@@ -55,6 +55,7 @@ const valid = [
   { name: "a test renders with the kit's test helpers", file: "requests/editor/editor.test.tsx", text: 'import { render } from "../../foundation/kit/testing";' },
   { name: "any area imports a style sheet or an image by name", file: "foundation/brand/BrandLogo.tsx", text: 'import mark from "../../assets/brand/mark-32.png";' },
   { name: "project folders import the foundation", file: "projects/workspace/drafts.ts", text: 'import { createRequestDraft } from "../../foundation/model";' },
+  { name: "a query asks for another form of a file inside the folder", file: "foundation/store/store.ts", text: 'import text from "./tabsSlice?realm-source";' },
   { name: "packages from node_modules are not checked", file: "foundation/kit/Button.tsx", text: 'import { Slot } from "radix-ui";' },
   {
     name: "the host names the bridge, the test transport's paths and the service commands",

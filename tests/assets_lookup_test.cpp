@@ -124,7 +124,7 @@ TEST_F(Lookup, serves_only_the_script_worker_with_its_own_policy)
     };
     auto worker = host::serve_asset(*m_table, "/script-worker/scriptWorker-AbC.js");
     EXPECT_EQ(worker.media_type, "text/javascript");
-    EXPECT_EQ(policy(worker), std::vector<std::string> { "default-src 'none'; script-src 'self' 'unsafe-eval'; connect-src http: https:" });
+    EXPECT_EQ(policy(worker), std::vector<std::string> { "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src http: https:" });
     // A path in the folder that names no file is answered by the page, which keeps no policy.
     auto missing = host::serve_asset(*m_table, "/script-worker/other.js");
     EXPECT_EQ(missing.body, bytes_of(page));

@@ -144,7 +144,7 @@ std::string media_type_for(std::string_view requested, std::span<std::uint8_t co
     return std::string(type_for_extension(requested));
 }
 
-std::string_view const script_worker_policy = "default-src 'none'; script-src 'self' 'unsafe-eval'; connect-src http: https:";
+std::string_view const script_worker_policy = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src http: https:";
 
 AssetResponse serve_asset(config::AssetTable const& assets, std::string_view request_target)
 {
@@ -158,8 +158,9 @@ AssetResponse serve_asset(config::AssetTable const& assets, std::string_view req
         AssetResponse response;
         response.media_type = media_type_for(requested, *content);
         response.headers.emplace_back("Content-Type", response.media_type);
-        // User scripts run in this worker: it may fetch over http and https and
-        // load only its own code, never the host's own scheme.
+        // User scripts run in this worker: it may fetch over http and https,
+        // load only its own code, never the host's own scheme, and compile
+        // WebAssembly (its script engine) but evaluate no text as code.
         if (candidate.starts_with(script_worker_prefix))
             response.headers.emplace_back("Content-Security-Policy", std::string(script_worker_policy));
         response.body = std::move(*content);

@@ -5,7 +5,6 @@ import { ingestSetCookies, type CookieRecord } from "../../requests/cookies";
 import { appendNetworkLogEntries, createNetworkLogEntry } from "../../requests/networkLog";
 import { persistScriptCookieChanges } from "../../requests/send";
 import { selectActiveVariables } from "../../requests/variables";
-import { RUN_SPARE_WORKERS, getScriptSandbox } from "../sandbox";
 import { beginRun, endRun } from "./activeRun";
 import { iterationRows } from "./dataFiles";
 import { runCollection } from "./engine";
@@ -16,8 +15,6 @@ import type { RunnerResultItem, RunnerRunOutcome } from "./runnerTypes";
 
 export const NO_RUNNER_SESSION = "No runner session";
 export const COLLECTION_RUN_FAILED = "Collection run failed";
-// Script workers started ahead for a parallel run: one per request in flight, within reason.
-const PARALLEL_SPARE_LIMIT = 8;
 
 const jarOf = (state: RootState): CookieRecord[] => (Array.isArray(state.cookies.cookies) ? state.cookies.cookies : []);
 
@@ -61,10 +58,6 @@ export const startRun = createAppAsyncThunk("runner/start", async (_: void, { di
     else notices.discard();
   };
 
-  // Spares start only once a script runs; a run without scripts starts no worker.
-  const releaseSpares = getScriptSandbox().reserveSpares(
-    config.parallel ? Math.min(PARALLEL_SPARE_LIMIT, Math.max(RUN_SPARE_WORKERS, config.concurrency)) : RUN_SPARE_WORKERS,
-  );
   try {
     const outcome = await runCollection({
       config,
@@ -114,7 +107,6 @@ export const startRun = createAppAsyncThunk("runner/start", async (_: void, { di
     if (isOwn()) dispatch(runnerRunFinished({ finishedAt: Date.now(), cancelled: controller.signal.aborted, error: message }));
     return rejectWithValue(message) as never;
   } finally {
-    releaseSpares();
     endRun(controller);
   }
 });

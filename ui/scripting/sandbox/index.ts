@@ -1,4 +1,4 @@
-// The page's side of the script worker: one worker per execution, its limit and its requests.
+// The page's side of the script worker: its executions, their limits and their requests.
 export {
   SCRIPT_EXECUTION_CANCELLED,
   SCRIPT_WORKER_FAILED,
@@ -6,7 +6,7 @@ export {
   SEND_REQUEST_LIMIT,
   SEND_REQUEST_PARALLEL,
   SEND_REQUEST_UNAVAILABLE,
-  RUN_SPARE_WORKERS,
+  PAGE_TIMER_MARGIN_MS,
   ScriptSandbox,
   getScriptSandbox,
   sendRequestLimitMessage,

@@ -1,17 +1,19 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ScriptContext } from "../protocol";
-import { BURST_IDLE_MS, REFILL_DELAY_MS, ScriptSandbox } from "./sandbox";
+import { PAGE_TIMER_MARGIN_MS, SCRIPT_EXECUTION_CANCELLED, ScriptSandbox } from "./sandbox";
 
 /**
- * A worker that completes any execution it is given; it records whether it
- * was ended. By default it says it is ready at once; "held" waits for
- * `becomeReady()`, "dies" fails to load.
+ * A worker that completes any execution it is given, unless told to hang. By
+ * default it says it is ready at once; "held" waits for `becomeReady()`,
+ * "dies" fails to load.
  */
 class FakeWorker {
   onmessage: ((event: MessageEvent) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
   terminated = false;
-  executions = 0;
+  executions: string[] = [];
+  cancelled: string[] = [];
+  hang = false;
   constructor(start: "ready" | "held" | "dies" = "ready") {
     if (start === "ready") queueMicrotask(() => this.becomeReady());
     if (start === "dies") queueMicrotask(() => this.onerror?.({ message: "load failed", preventDefault() {} } as ErrorEvent));
@@ -19,11 +21,16 @@ class FakeWorker {
   becomeReady() {
     this.onmessage?.({ data: { type: "ready" } } as MessageEvent);
   }
+  reply(data: unknown) {
+    this.onmessage?.({ data } as MessageEvent);
+  }
   postMessage(message: { type: string; id: string }) {
+    if (message.type === "cancel") this.cancelled.push(message.id);
     if (message.type !== "execute") return;
-    this.executions += 1;
+    this.executions.push(message.id);
+    if (this.hang) return;
     const result = { success: true, durationMs: 0, logs: [], tests: [], variableChanges: [], aborted: false };
-    queueMicrotask(() => this.onmessage?.({ data: { type: "complete", executionId: message.id, result } } as MessageEvent));
+    queueMicrotask(() => this.reply({ type: "complete", executionId: message.id, result }));
   }
   terminate() {
     this.terminated = true;
@@ -33,119 +40,103 @@ class FakeWorker {
 const context = { scriptType: "test", requestId: "r", requestName: "r", timeoutMs: 1_000 } as unknown as ScriptContext;
 
 /** A sandbox over fake workers; `starts` gives how each next worker starts (then "ready"). */
-function sandboxWithWorkers(starts: Array<"ready" | "held" | "dies"> = [], burstLimit = 3) {
+function sandboxWithWorkers(starts: Array<"ready" | "held" | "dies"> = []) {
   const workers: FakeWorker[] = [];
-  const sandbox = new ScriptSandbox(
-    () => {
-      const worker = new FakeWorker(starts.shift());
-      workers.push(worker);
-      return worker as unknown as Worker;
-    },
-    1,
-    burstLimit,
-  );
-  const alive = () => workers.filter((worker) => !worker.terminated).length;
-  return { sandbox, workers, alive };
+  const sandbox = new ScriptSandbox(() => {
+    const worker = new FakeWorker(starts.shift());
+    workers.push(worker);
+    return worker as unknown as Worker;
+  });
+  return { sandbox, workers };
 }
 
 afterEach(() => {
   vi.useRealTimers();
 });
 
-describe("spare workers", () => {
-  it("starts no worker for a blank or a refused script, even while spares are reserved", async () => {
+describe("the script worker's life", () => {
+  it("starts no worker for a blank or a refused script", async () => {
     const { sandbox, workers } = sandboxWithWorkers();
-    const release = sandbox.reserveSpares(4);
     expect((await sandbox.execute("  \n", context)).success).toBe(true);
     expect((await sandbox.execute("eval('1')", context)).error?.message).toBe("eval() is not allowed");
-    release();
     expect(workers).toHaveLength(0);
+    expect(sandbox.hasWorker).toBe(false);
   });
 
-  it("keeps the reserved number of spares during a run, one worker per execution, and ends the surplus on release", async () => {
-    const { sandbox, workers, alive } = sandboxWithWorkers();
-    await sandbox.execute("1", context);
-    // The standing number: the worker of that execution was ended, one spare waits.
-    expect(alive()).toBe(1);
-
-    const release = sandbox.reserveSpares(3);
-    expect(workers).toHaveLength(2);
-    for (let run = 0; run < 5; run += 1) {
-      expect((await sandbox.execute("1", context)).success).toBe(true);
-      expect(sandbox.spareWorkers).toBe(3);
-    }
-    expect(workers.every((worker) => worker.executions <= 1)).toBe(true);
-    expect(workers.filter((worker) => worker.executions === 1).every((worker) => worker.terminated)).toBe(true);
-    release();
-    expect(sandbox.spareWorkers).toBe(1);
-    expect(alive()).toBe(1);
+  it("serves every execution from one worker, each under an id of its own", async () => {
+    const { sandbox, workers } = sandboxWithWorkers();
+    const results = await Promise.all([sandbox.execute("1", context), sandbox.execute("2", context), sandbox.execute("3", context)]);
+    expect(results.every((result) => result.success)).toBe(true);
+    expect(workers).toHaveLength(1);
+    expect(new Set(workers[0].executions).size).toBe(3);
+    expect(workers[0].terminated).toBe(false);
   });
 
-  it("keeps more spares while executions find theirs still starting, never more than the limit, and ends them after a quiet spell", async () => {
-    vi.useFakeTimers();
-    const { sandbox, workers, alive } = sandboxWithWorkers(["ready", ...Array(12).fill("held")], 3);
+  it("ignores messages that name another execution or are not well formed", async () => {
+    const { sandbox, workers } = sandboxWithWorkers();
+    const worker = () => workers[0];
     await sandbox.execute("1", context);
-    const pending: Array<Promise<unknown>> = [];
-    // Each execution comes while the spare started for it is still loading.
-    const grown: number[] = [];
-    for (let send = 0; send < 5; send += 1) {
-      pending.push(sandbox.execute("1", context));
-      await vi.advanceTimersByTimeAsync(0);
-      grown.push(sandbox.spareWorkers);
-    }
-    expect(grown).toEqual([2, 3, 3, 3, 3]);
-    for (const worker of workers) worker.becomeReady();
-    for (const result of await Promise.all(pending)) expect((result as { success: boolean }).success).toBe(true);
-    expect(workers.every((worker) => worker.executions <= 1)).toBe(true);
-
-    // A ready spare is taken without starting more.
-    const started = workers.length;
-    await sandbox.execute("1", context);
-    expect(workers.length - started).toBe(1);
-    expect(sandbox.spareWorkers).toBe(3);
-
-    await vi.advanceTimersByTimeAsync(BURST_IDLE_MS);
-    expect(sandbox.spareWorkers).toBe(1);
-    expect(alive()).toBe(1);
-  });
-
-  it("starts the next spare after an execution that found its spare ready, not while it runs", async () => {
-    vi.useFakeTimers();
-    const { sandbox, workers, alive } = sandboxWithWorkers(["ready", "ready", "held"]);
-    await sandbox.execute("1", context);
-    await vi.advanceTimersByTimeAsync(0);
-    expect(workers).toHaveLength(2);
+    worker().hang = true;
     const running = sandbox.execute("1", context);
-    // The ready spare took the execution; the next one waits until the result is in.
+    await vi.waitFor(() => expect(worker().executions).toHaveLength(2));
+    const id = worker().executions[1];
+    worker().reply({ type: "complete", executionId: "someone-else", result: { success: false } });
+    worker().reply({ type: "complete", executionId: id, result: { success: "yes" } });
+    worker().reply({ type: "complete", executionId: id, result: { success: true, durationMs: 1, logs: [], tests: [], variableChanges: [], aborted: false } });
+    expect((await running).durationMs).toBe(1);
+  });
+
+  it("cancels an execution in the worker and rejects it on the page", async () => {
+    const { sandbox, workers } = sandboxWithWorkers();
+    await sandbox.execute("1", context);
+    workers[0].hang = true;
+    const controller = new AbortController();
+    const running = sandbox.execute("1", context, { signal: controller.signal });
+    await vi.waitFor(() => expect(workers[0].executions).toHaveLength(2));
+    controller.abort();
+    await expect(running).rejects.toThrow(SCRIPT_EXECUTION_CANCELLED);
+    expect(workers[0].cancelled).toEqual([workers[0].executions[1]]);
+    expect(workers[0].terminated).toBe(false);
+  });
+
+  it("ends a worker that does not answer within the limit, answers its executions with the timeout result, and starts afresh", async () => {
+    vi.useFakeTimers();
+    const { sandbox, workers } = sandboxWithWorkers();
+    await sandbox.execute("1", context);
+    workers[0].hang = true;
+    const first = sandbox.execute("1", context);
+    const second = sandbox.execute("2", { ...context, timeoutMs: 60_000 } as ScriptContext);
+    await vi.advanceTimersByTimeAsync(1_000 + PAGE_TIMER_MARGIN_MS);
+    expect(await first).toMatchObject({ success: false, aborted: true, error: { message: "Script execution timed out after 1000ms" } });
+    // The other execution was held by the same stuck worker.
+    expect((await second).aborted).toBe(true);
+    expect(workers[0].terminated).toBe(true);
+    expect((await sandbox.execute("1", context)).success).toBe(true);
     expect(workers).toHaveLength(2);
-    expect((await running).success).toBe(true);
-    await vi.advanceTimersByTimeAsync(0);
-    expect(workers).toHaveLength(2);
-    await vi.advanceTimersByTimeAsync(REFILL_DELAY_MS);
-    expect(workers).toHaveLength(3);
-    expect(alive()).toBe(1);
-    expect(workers[1].executions).toBe(1);
   });
 
   it.each([
-    { case: "a spare that died while waiting is not handed out", starts: ["ready", "dies"] as const, beforeUse: true },
-    { case: "an execution whose spare dies before it is ready runs on a fresh worker", starts: ["ready", "held"] as const, beforeUse: false },
-  ])("$case", async ({ starts, beforeUse }) => {
+    { case: "a worker that fails to load is replaced once and the script runs there", starts: ["dies"] as const, result: "ran" },
+    { case: "a worker that fails to load twice is reported, the script run nowhere", starts: ["dies", "dies"] as const, result: "load failed" },
+  ])("$case", async ({ starts, result }) => {
     const { sandbox, workers } = sandboxWithWorkers([...starts]);
-    await sandbox.execute("1", context);
-    const spare = workers[1];
-    if (beforeUse) await Promise.resolve();
-    const result = sandbox.execute("1", context);
-    if (!beforeUse) spare.onerror?.({ message: "load failed", preventDefault() {} } as ErrorEvent);
-    expect((await result).success).toBe(true);
-    expect(spare.executions).toBe(0);
-    expect(spare.terminated).toBe(true);
-    expect(workers.filter((worker) => worker.executions === 1)).toHaveLength(2);
+    const outcome = sandbox.execute("1", context).then(
+      () => "ran",
+      (error: Error) => error.message,
+    );
+    expect(await outcome).toBe(result);
+    expect(workers.slice(0, starts.length).every((worker) => worker.terminated && worker.executions.length === 0)).toBe(true);
   });
 
-  it("reports a worker that fails to start twice, without running the script anywhere", async () => {
-    const { sandbox, workers } = sandboxWithWorkers(["dies", "dies", "dies"]);
-    await expect(sandbox.execute("1", context)).rejects.toThrow("load failed");
-    expect(workers.every((worker) => worker.executions === 0)).toBe(true);
+  it("ends the executions of a worker that fails after it was ready, and serves the next one from a fresh worker", async () => {
+    const { sandbox, workers } = sandboxWithWorkers();
+    await sandbox.execute("1", context);
+    workers[0].hang = true;
+    const running = sandbox.execute("1", context);
+    await vi.waitFor(() => expect(workers[0].executions).toHaveLength(2));
+    workers[0].onerror?.({ message: "crashed", preventDefault() {} } as ErrorEvent);
+    await expect(running).rejects.toThrow("crashed");
+    expect((await sandbox.execute("1", context)).success).toBe(true);
+    expect(workers).toHaveLength(2);
   });
 });

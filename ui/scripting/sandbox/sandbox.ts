@@ -8,40 +8,12 @@ export const SCRIPT_WORKER_FAILED = "Script worker failed";
 export const SEND_REQUEST_LIMIT = 100;
 export const SEND_REQUEST_PARALLEL = 10;
 export const sendRequestLimitMessage = `sendRequest limit reached: at most ${SEND_REQUEST_LIMIT} requests per script`;
-// The page's timer ends a worker whose own timer could not fire (a script that never yields).
-const PAGE_TIMER_MARGIN_MS = 250;
-// Workers started ahead, each ready for one execution.
-const SPARE_WORKERS = 1;
 /**
- * How long after an execution that found its spare ready the next spare
- * starts. Starting a worker takes the page's own thread a few milliseconds
- * (besides the worker's thread), which would land on the page's work for
- * the result that came in; the next send is likely further off than this.
+ * The worker stops an execution at its limit itself; the page's timer, a
+ * little later, is for a worker that could not answer at all. It ends that
+ * worker, and the executions it held get the timeout result.
  */
-export const REFILL_DELAY_MS = 100;
-// After this long without an execution, spares above the standing number are
-// ended: sends this far apart find the one standing spare ready, and a burst's
-// extra spares would keep every later start on top of an execution.
-export const BURST_IDLE_MS = 1_000;
-/**
- * Spares kept while a run sends one scripted request after another. A worker
- * spends most of its start loading its code and locking its realm down, on a
- * thread of its own, so several starting side by side keep up with a run
- * where one alone makes every send wait for it.
- */
-export const RUN_SPARE_WORKERS = Math.min(4, Math.max(2, Math.floor((globalThis.navigator?.hardwareConcurrency ?? 4) / 2)));
-
-// A started worker and the moment it has loaded and locked its realm down.
-interface StartedWorker {
-  worker: Worker;
-  ready: Promise<void>;
-  isReady: boolean;
-}
-
-interface TakenWorker {
-  started: StartedWorker;
-  refillLater: boolean;
-}
+export const PAGE_TIMER_MARGIN_MS = 250;
 
 export interface ExecuteOptions {
   onLog?: (entry: ScriptLogEntry) => void;
@@ -59,120 +31,84 @@ type CheckFinding = ReturnType<typeof import("../check").validateScript>;
 
 const blankResult = (): ScriptExecutionResult => ({ success: true, durationMs: 0, logs: [], tests: [], variableChanges: [], aborted: false });
 
+/** One execution as the page follows it: what its worker's messages go to, and how it ends early. */
+interface Running {
+  onMessage(data: unknown): void;
+  /** The worker went away under it: `stuck` when the page's timer found it unanswering. */
+  abandon(outcome: "stuck" | Error): void;
+}
+
+/** The started worker, the moment it is ready, and the executions it holds. */
+interface StartedWorker {
+  worker: Worker;
+  ready: Promise<void>;
+  running: Map<string, Running>;
+}
+
 /**
- * Runs each script in a worker of its own, ended when the execution ends. A
- * spare worker is started ahead and has loaded and locked down by the time the
- * next execution takes it, so that execution only posts its message; the next
- * spare starts as soon as one is taken. When an execution finds its spare
- * still starting, sends come faster than one worker starts, so one more spare
- * is kept (up to `burstLimit`) and they start side by side; a quiet spell
- * ends the extra ones. The check runs here first, so a refused script reaches
- * no worker.
+ * Runs scripts in the script worker, each execution in a realm of its own
+ * there. The worker starts with the first script that is not blank and then
+ * serves every execution; one that stops answering (or fails) is ended and
+ * the next execution starts a fresh one. The check runs here first, so a
+ * refused script reaches no worker.
  */
 export class ScriptSandbox {
-  private readonly spares: StartedWorker[] = [];
-  private readonly reservations = new Set<{ count: number }>();
+  private current: StartedWorker | null = null;
   private readonly checks = new Map<string, CheckFinding>();
-  private burst = 0;
-  private idleTimer: ReturnType<typeof setTimeout> | null = null;
 
-  constructor(
-    private readonly createWorker: WorkerFactory = defaultFactory,
-    private readonly spareCount = SPARE_WORKERS,
-    private readonly burstLimit = RUN_SPARE_WORKERS,
-  ) {}
+  constructor(private readonly createWorker: WorkerFactory = defaultFactory) {}
 
-  /** How many spares to keep: the standing number, more while sends come quickly or a reservation holds. */
-  private spareTarget(): number {
-    let target = Math.max(this.spareCount, this.burst);
-    for (const { count } of this.reservations) target = Math.max(target, count);
-    return target;
-  }
-
-  private endSurplus(): void {
-    for (const surplus of this.spares.splice(this.spareTarget())) surplus.worker.terminate();
-  }
-
-  /**
-   * Keeps `count` spares from the next execution on, until the returned
-   * release is called; then spares above the standing number are ended. No
-   * worker starts for the reservation itself: a run of blank scripts starts none.
-   */
-  reserveSpares(count: number): () => void {
-    const reservation = { count };
-    this.reservations.add(reservation);
-    return () => {
-      if (this.reservations.delete(reservation)) this.endSurplus();
-    };
-  }
-
-  /** The spares started and not yet taken. */
-  get spareWorkers(): number {
-    return this.spares.length;
+  /** Whether a worker is started (for tests and the views' diagnostics). */
+  get hasWorker(): boolean {
+    return this.current !== null;
   }
 
   private start(): StartedWorker {
     const worker = this.createWorker();
-    const started: StartedWorker = {
-      worker,
-      isReady: false,
-      ready: new Promise<void>((resolve, reject) => {
-        worker.onmessage = (event: MessageEvent) => {
-          if (!isWorkerReady(event.data)) return;
-          started.isReady = true;
-          resolve();
-        };
-        worker.onerror = (event: ErrorEvent) => {
-          event.preventDefault();
-          // A spare that failed to load is not handed out.
-          const index = this.spares.indexOf(started);
-          if (index >= 0) this.spares.splice(index, 1);
-          worker.terminate();
-          reject(new Error(event.message || SCRIPT_WORKER_FAILED));
-        };
-      }),
-    };
+    const started: StartedWorker = { worker, running: new Map(), ready: Promise.resolve() };
+    started.ready = new Promise<void>((resolve, reject) => {
+      let isReady = false;
+      worker.onmessage = (event: MessageEvent) => {
+        if (!isReady) {
+          if (isWorkerReady(event.data)) {
+            isReady = true;
+            resolve();
+          }
+          return;
+        }
+        const id = (event.data as { executionId?: unknown } | null)?.executionId;
+        if (typeof id === "string") started.running.get(id)?.onMessage(event.data);
+      };
+      worker.onerror = (event: ErrorEvent) => {
+        event.preventDefault();
+        const error = new Error(event.message || SCRIPT_WORKER_FAILED);
+        if (isReady) {
+          this.retire(started, error);
+          return;
+        }
+        // A worker that failed to load ran nothing: its executions may try a fresh one.
+        if (this.current === started) this.current = null;
+        worker.terminate();
+        started.running.clear();
+        reject(error);
+      };
+    });
     started.ready.catch(() => undefined);
     return started;
   }
 
-  /**
-   * Takes a worker for one execution. The spares are topped up at once while
-   * sends come quickly or a run holds a reservation; otherwise a ready spare
-   * was waiting, the next send is likely some time off, and `refill` is left
-   * to the caller for when the execution is over, so the new worker's start
-   * does not compete with the execution and the page's work on its result.
-   */
-  private take(): TakenWorker {
-    const readyAt = this.spares.findIndex((spare) => spare.isReady);
-    let started: StartedWorker;
-    let refillLater = false;
-    if (readyAt >= 0) {
-      started = this.spares.splice(readyAt, 1)[0];
-      refillLater = this.spareTarget() === this.spareCount && this.burst === 0;
-    } else {
-      // This execution waits on a start that is already under way.
-      if (this.spares.length > 0) this.burst = Math.min(this.burstLimit, Math.max(this.burst, this.spareCount) + 1);
-      started = this.spares.shift() ?? this.start();
-    }
-    if (!refillLater) this.refill();
-    this.restartIdleTimer();
-    return { started, refillLater };
+  /** Ends a worker; the executions it still held end with it. */
+  private retire(started: StartedWorker, outcome: "stuck" | Error): void {
+    if (this.current === started) this.current = null;
+    started.worker.terminate();
+    const held = [...started.running.values()];
+    started.running.clear();
+    for (const running of held) running.abandon(outcome);
   }
 
-  private refill(): void {
-    const target = this.spareTarget();
-    while (this.spares.length < target) this.spares.push(this.start());
-  }
-
-  private restartIdleTimer(): void {
-    if (this.burst === 0) return;
-    if (this.idleTimer !== null) clearTimeout(this.idleTimer);
-    this.idleTimer = setTimeout(() => {
-      this.idleTimer = null;
-      this.burst = 0;
-      this.endSurplus();
-    }, BURST_IDLE_MS);
+  private worker(): StartedWorker {
+    this.current ??= this.start();
+    return this.current;
   }
 
   private async check(script: string): Promise<CheckFinding> {
@@ -192,7 +128,6 @@ export class ScriptSandbox {
     if (!check.valid) {
       return { success: false, durationMs: performance.now() - started, logs: [], tests: [], variableChanges: [], aborted: false, error: check.error };
     }
-    let worker!: Worker;
     const id = crypto.randomUUID();
     const limit = typeof context.timeoutMs === "number" && context.timeoutMs > 0 ? context.timeoutMs : DEFAULT_WORKER_TIMEOUT_MS;
 
@@ -201,24 +136,23 @@ export class ScriptSandbox {
       let sent = 0;
       let inFlight = 0;
       const queued: Array<() => void> = [];
+      let host: StartedWorker | null = null;
       const post = (message: PageMessage) => {
-        if (!settled) worker.postMessage(message);
-      };
-      let refillLater = false;
-      const end = () => {
-        settled = true;
-        clearTimeout(timer);
-        options.signal?.removeEventListener("abort", onAbort);
-        worker.terminate();
-        // Later: the result reaches the page's views first (a worker's start costs the page's thread a few ms).
-        if (refillLater) setTimeout(() => this.refill(), REFILL_DELAY_MS);
+        if (!settled && host) host.worker.postMessage(message);
       };
       const settle = (outcome: () => void) => {
         if (settled) return;
-        end();
+        settled = true;
+        clearTimeout(timer);
+        options.signal?.removeEventListener("abort", onAbort);
+        host?.running.delete(id);
         outcome();
       };
-      const timer = setTimeout(() => settle(() => resolve(timeoutResult(limit))), limit + PAGE_TIMER_MARGIN_MS);
+      // The worker could not answer in time: it is ended, and a fresh one serves the next execution.
+      const timer = setTimeout(() => {
+        if (host && host.running.get(id) === running) this.retire(host, "stuck");
+        else settle(() => resolve(timeoutResult(limit)));
+      }, limit + PAGE_TIMER_MARGIN_MS);
       const onAbort = () => {
         post({ type: "cancel", id });
         settle(() => reject(new Error(SCRIPT_EXECUTION_CANCELLED)));
@@ -239,58 +173,57 @@ export class ScriptSandbox {
         }
       };
 
-      const onMessage = (event: MessageEvent) => {
-        if (settled) return;
-        const message = readWorkerMessage(event.data, id);
-        if (!message) return;
-        switch (message.type) {
-          case "log":
-            options.onLog?.({ ...message.entry, id: crypto.randomUUID(), timestamp: Date.now() });
-            break;
-          case "sendRequest": {
-            if (!options.onSendRequest) {
-              answer(message.requestId, { error: SEND_REQUEST_UNAVAILABLE });
-            } else if (sent >= SEND_REQUEST_LIMIT) {
-              answer(message.requestId, { error: sendRequestLimitMessage });
-            } else {
-              sent += 1;
-              const go = () => void sendOne(message.requestId, message.spec);
-              if (inFlight < SEND_REQUEST_PARALLEL) go();
-              else queued.push(go);
+      const running: Running = {
+        onMessage: (data) => {
+          if (settled) return;
+          const message = readWorkerMessage(data, id);
+          if (!message) return;
+          switch (message.type) {
+            case "log":
+              options.onLog?.({ ...message.entry, id: crypto.randomUUID(), timestamp: Date.now() });
+              break;
+            case "sendRequest": {
+              if (!options.onSendRequest) {
+                answer(message.requestId, { error: SEND_REQUEST_UNAVAILABLE });
+              } else if (sent >= SEND_REQUEST_LIMIT) {
+                answer(message.requestId, { error: sendRequestLimitMessage });
+              } else {
+                sent += 1;
+                const go = () => void sendOne(message.requestId, message.spec);
+                if (inFlight < SEND_REQUEST_PARALLEL) go();
+                else queued.push(go);
+              }
+              break;
             }
-            break;
+            case "complete":
+              settle(() => resolve(message.result));
+              break;
+            case "error":
+              settle(() => reject(new Error(message.error.message)));
+              break;
           }
-          case "complete":
-            settle(() => resolve(message.result));
-            break;
-          case "error":
-            settle(() => reject(new Error(message.error.message)));
-            break;
-        }
+        },
+        abandon: (outcome) => settle(() => (outcome === "stuck" ? resolve(timeoutResult(limit)) : reject(outcome))),
       };
-      const onError = (event: ErrorEvent) => {
-        event.preventDefault();
-        settle(() => reject(new Error(event.message || SCRIPT_WORKER_FAILED)));
-      };
-      const begin = ({ started, refillLater: later }: TakenWorker, retry: boolean) => {
-        worker = started.worker;
-        refillLater ||= later;
-        started.ready.then(
+
+      const begin = (retry: boolean) => {
+        const worker = this.worker();
+        host = worker;
+        worker.running.set(id, running);
+        worker.ready.then(
           () => {
-            if (settled) return;
-            worker.onmessage = onMessage;
-            worker.onerror = onError;
-            worker.postMessage({ type: "execute", id, script, context } satisfies PageMessage);
+            if (!settled) worker.worker.postMessage({ type: "execute", id, script, context } satisfies PageMessage);
           },
           (error: Error) => {
             if (settled) return;
+            worker.running.delete(id);
             // Nothing of the script reached a worker that failed to start: it runs on a fresh one, once.
-            if (retry) begin(this.take(), false);
+            if (retry) begin(false);
             else settle(() => reject(error));
           },
         );
       };
-      begin(this.take(), true);
+      begin(true);
     });
   }
 }

@@ -52,7 +52,8 @@ export async function executeScript(script: string, context: ScriptContext, hook
       onVariableChange: (change) => void variableChanges.push(change),
       onRequestChange(patch) {
         Object.assign(state.request, patch);
-        requestChanges = structuredClone(state.request);
+        // The request is plain data (it arrived as JSON), so a JSON copy is a deep copy.
+        requestChanges = JSON.parse(JSON.stringify(state.request)) as ScriptRequest;
       },
       onTest(result, index) {
         testSlots[index] = result;

@@ -1,18 +1,14 @@
-// The script worker: one execution per worker. The page starts a fresh worker
-// for every script and ends it afterwards, so nothing a script does outlives
-// its own execution. The script itself runs in a compartment of a locked-down
-// realm that holds only the script API and the globals scripts may use.
-import "ses";
-import type { PageMessage, ScriptExecutionResult, SendRequestResult, WorkerMessage, WorkerReady } from "../protocol";
+// The script worker. Every execution runs in a realm of its own inside the
+// QuickJS engine: its own heap, intrinsics and global object, holding only the
+// script API and the globals scripts may use. The realm is thrown away when
+// its execution ends, so nothing a script does outlives it; the worker's own
+// globals (its messages, the page) are never reachable from inside one.
+import realmSource from "./realm/realmEntry?realm-source";
+import type { PageMessage, ScriptContext, ScriptExecutionResult, SendRequestResult, WorkerMessage, WorkerReady } from "../protocol";
 import { DEFAULT_WORKER_TIMEOUT_MS, timeoutResult } from "../protocol";
-import { executeScript } from "./executeScript";
-
-declare const lockdown: (options?: Record<string, string>) => void;
-declare class Compartment {
-  constructor(options?: { globals?: Record<string, unknown>; __options__: true });
-  readonly globalThis: Record<string, unknown>;
-  evaluate(source: string): unknown;
-}
+import { createGlobalsBridge } from "./bridge/globalsBridge";
+import { loadEngine } from "./engine/loadEngine";
+import { Realm, RealmInterrupted, type HostFunctions } from "./engine/realm";
 
 const scope = self as unknown as {
   postMessage(message: WorkerMessage | WorkerReady): void;
@@ -20,130 +16,171 @@ const scope = self as unknown as {
 };
 const post = (message: WorkerMessage | WorkerReady) => scope.postMessage(message);
 
-// Captured before lockdown: the worker's own facilities, handed to scripts by name.
-const own = globalThis as unknown as Record<string, (...args: unknown[]) => unknown>;
-const nativeFetch = own.fetch.bind(globalThis);
-const nativeSetTimeout = own.setTimeout.bind(globalThis);
-const nativeClearTimeout = own.clearTimeout.bind(globalThis);
+type Execution = {
+  id: string;
+  /** The execution's time limit in milliseconds. */
+  limit: number;
+  realm: Realm;
+  /** Ends the realm and whatever its globals still hold (timers, fetches, keys). */
+  release(): void;
+  timer: ReturnType<typeof setTimeout>;
+  pendingSendRequests: Map<string, { resolve(result: string): void; reject(error: Error): void }>;
+};
 
-lockdown({ errorTaming: "unsafe", consoleTaming: "unsafe", stackFiltering: "verbose", overrideTaming: "moderate" });
+/** A realm made ahead of its execution; the execution is filled in when it is taken. */
+type PreparedRealm = { realm: Realm; slot: { execution: Execution | null }; release(): void };
 
-const SHARED_NAMES = [
-  "JSON", "URL", "URLSearchParams", "TextEncoder", "TextDecoder", "crypto", "AbortController",
-  "Promise", "Array", "Object", "String", "Number", "Boolean", "Date", "Math", "RegExp", "Map", "Set", "Error",
-] as const;
+const executions = new Map<string, Execution>();
+const engine = await loadEngine();
 
-function endowments(): Record<string, unknown> {
-  const globals: Record<string, unknown> = {};
-  for (const name of SHARED_NAMES) globals[name] = own[name];
-  // Only functions: a text given to a timer would be evaluated outside the compartment.
-  globals.setTimeout = (handler: unknown, delay?: number, ...args: unknown[]) => {
-    if (typeof handler !== "function") throw new TypeError("setTimeout needs a function");
-    return nativeSetTimeout(handler, delay, ...args);
-  };
-  globals.clearTimeout = (handle: unknown) => nativeClearTimeout(handle);
-  globals.fetch = (input: unknown, init?: unknown) => nativeFetch(input, init);
-  return globals;
+function end(execution: Execution, message?: WorkerMessage) {
+  if (executions.get(execution.id) !== execution) return;
+  executions.delete(execution.id);
+  clearTimeout(execution.timer);
+  for (const pending of execution.pendingSendRequests.values()) pending.reject(new Error("Script execution ended"));
+  execution.pendingSendRequests.clear();
+  if (message) post(message);
+  try {
+    execution.release();
+  } catch (error) {
+    // The engine itself failed: no realm can be trusted to it any more. Thrown
+    // outside every handler, so the page sees the worker fail and starts afresh.
+    setTimeout(() => {
+      throw error;
+    });
+  }
 }
 
-const newCompartment = () => new Compartment({ globals: endowments(), __options__: true });
+function failWith(execution: Execution, error: unknown) {
+  const { message, stack } = (error ?? {}) as { message?: unknown; stack?: unknown };
+  end(execution, { type: "error", executionId: execution.id, error: { message: String(message ?? "Script worker failed"), stack: String(stack ?? "") } });
+}
 
-// Before the worker says it is ready it runs one execution of its own (no
-// user data) through the same code, so the engine has compiled the API, the
-// expectations and the evaluator by the time a script arrives, instead of on
-// that script's time. It runs in a compartment that is then dropped, with
-// API objects of its own; the realm's shared objects are frozen by lockdown.
-const WARM_UP_SCRIPT = [
-  'pm.test("status", () => pm.response.to.have.status(200));',
-  'pm.test("body", () => { pm.expect(pm.response.json().ok).to.be.true; pm.expect(pm.response.status).to.equal(200); });',
-  'pm.variables.set("warm", pm.variables.get("warm") ?? 1);',
-  'console.log(pm.response.text().length);',
-].join("\n");
-const noScopes = () => ({ local: {}, folder: {}, collection: {}, environment: {}, workspace: {}, global: {}, system: {} });
+const timedOut = (execution: Execution) => end(execution, { type: "complete", executionId: execution.id, result: timeoutResult(execution.limit) });
 
-async function warmUp(): Promise<void> {
-  const context = {
-    requestId: "warm-up",
-    requestName: "warm-up",
-    scriptType: "post-response" as const,
-    request: { method: "GET", url: "http://127.0.0.1/", headers: {}, params: {}, body: "", bodyType: "none", auth: { type: "none" } },
-    response: { status: 200, statusText: "OK", headers: { "content-type": "application/json" }, body: '{"ok":true}', size: 11, time: 1 },
-    variables: noScopes(),
-    cookies: {},
-    iterationData: {},
-    iteration: 1,
-    iterationCount: 1,
+/**
+ * Ends an execution with what its realm reported, in a task of its own (the
+ * realm is still inside the call that reported). A realm that was interrupted
+ * reports too late: its execution gets the timeout result instead.
+ */
+function reportLater(execution: Execution, message: WorkerMessage) {
+  queueMicrotask(() => (execution.realm.wasInterrupted ? timedOut(execution) : end(execution, message)));
+}
+
+/** Runs one step of an execution's realm; a passed deadline gives the timeout result. */
+function step(execution: Execution, work: () => void) {
+  try {
+    work();
+  } catch (error) {
+    if (error instanceof RealmInterrupted) timedOut(execution);
+    else failWith(execution, error);
+    return;
+  }
+  if (execution.realm.wasInterrupted) timedOut(execution);
+}
+
+function prepareRealm(): PreparedRealm {
+  const slot: { execution: Execution | null } = { execution: null };
+  let realm: Realm | null = null;
+  const current = () => {
+    if (!slot.execution) throw new Error("This realm has no execution");
+    return slot.execution;
   };
-  await executeScript(WARM_UP_SCRIPT, context, {
-    postLog: () => undefined,
-    sendRequest: () => Promise.reject(new Error("unavailable")),
-    evaluate(source, names) {
-      const throwaway = newCompartment();
-      Object.assign(throwaway.globalThis, names);
-      return throwaway.evaluate(source);
+  const globals = createGlobalsBridge({
+    fireTimer: (id: number) => {
+      const execution = slot.execution;
+      if (execution && realm?.alive) step(execution, () => realm!.call("timer", id));
     },
   });
+  const functions: HostFunctions = {
+    ...globals.functions,
+    now: () => performance.now(),
+    log: (entry) => {
+      post({ type: "log", executionId: current().id, entry: JSON.parse(String(entry)) });
+    },
+    sendRequest: (spec) => {
+      const execution = current();
+      return new Promise<string>((resolve, reject) => {
+        const requestId = crypto.randomUUID();
+        execution.pendingSendRequests.set(requestId, { resolve, reject });
+        post({ type: "sendRequest", executionId: execution.id, requestId, spec: JSON.parse(String(spec)) });
+      });
+    },
+    complete: (result) => {
+      const execution = current();
+      let parsed: ScriptExecutionResult;
+      try {
+        parsed = JSON.parse(String(result)) as ScriptExecutionResult;
+      } catch (error) {
+        failWith(execution, error);
+        return;
+      }
+      reportLater(execution, { type: "complete", executionId: execution.id, result: parsed });
+    },
+    fail: (failure) => {
+      const execution = current();
+      const [message, stack] = JSON.parse(String(failure)) as [string, string];
+      reportLater(execution, { type: "error", executionId: execution.id, error: { message, stack } });
+    },
+  };
+  realm = Realm.create(engine, realmSource, functions);
+  realm.onSettled = () => {
+    const execution = slot.execution;
+    if (execution && realm?.alive) step(execution, () => realm!.runJobs());
+  };
+  const made = realm;
+  return {
+    realm: made,
+    slot,
+    release: () => {
+      globals.dispose();
+      made.dispose();
+    },
+  };
 }
 
-try {
-  await warmUp();
-} catch {
-  // Only a speed-up: an execution runs the same without it.
+let spare: PreparedRealm | null = null;
+let spareTimer: ReturnType<typeof setTimeout> | null = null;
+
+/** Makes the next realm in a task of its own, after the execution that took the last one has started. */
+function prepareSpareSoon() {
+  if (spare || spareTimer !== null) return;
+  spareTimer = setTimeout(() => {
+    spareTimer = null;
+    if (!spare) spare = prepareRealm();
+  }, 0);
 }
 
-// The compartment is made, and its evaluator warmed, before the worker says it
-// is ready: an execution then only adds its API and runs.
-const compartment = newCompartment();
-compartment.evaluate("undefined");
-
-const pendingSendRequests = new Map<string, { resolve(result: SendRequestResult): void; reject(error: Error): void }>();
-let executionId: string | null = null;
-let timer: ReturnType<typeof setTimeout> | null = null;
-let completed = false;
-
-function complete(result: ScriptExecutionResult) {
-  if (completed || executionId === null) return;
-  completed = true;
-  if (timer !== null) nativeClearTimeout(timer);
-  try {
-    post({ type: "complete", executionId, result });
-  } catch (error) {
-    const { message, stack } = error as Error;
-    post({ type: "error", executionId, error: { message: String(message), stack: String(stack ?? "") } });
-  }
+function takeRealm(): PreparedRealm {
+  const taken = spare ?? prepareRealm();
+  spare = null;
+  prepareSpareSoon();
+  return taken;
 }
 
-async function run(id: string, script: string, context: Extract<PageMessage, { type: "execute" }>["context"]) {
-  executionId = id;
+function execute(id: string, script: string, context: ScriptContext) {
+  if (executions.has(id)) return;
   const limit = typeof context.timeoutMs === "number" && context.timeoutMs > 0 ? context.timeoutMs : DEFAULT_WORKER_TIMEOUT_MS;
-  timer = nativeSetTimeout(() => complete(timeoutResult(limit)), limit) as ReturnType<typeof setTimeout>;
+  let prepared: PreparedRealm;
   try {
-    const result = await executeScript(script, context, {
-      postLog: (entry) => post({ type: "log", executionId: id, entry }),
-      sendRequest: (spec) =>
-        new Promise<SendRequestResult>((resolve, reject) => {
-          const requestId = crypto.randomUUID();
-          pendingSendRequests.set(requestId, { resolve, reject });
-          try {
-            post({ type: "sendRequest", executionId: id, requestId, spec });
-          } catch (error) {
-            pendingSendRequests.delete(requestId);
-            reject(error as Error);
-          }
-        }),
-      evaluate(source, names) {
-        Object.assign(compartment.globalThis, names);
-        return compartment.evaluate(source);
-      },
-    });
-    complete(result);
+    prepared = takeRealm();
   } catch (error) {
-    if (completed) return;
-    completed = true;
-    if (timer !== null) nativeClearTimeout(timer);
     const { message, stack } = (error ?? {}) as Error;
     post({ type: "error", executionId: id, error: { message: String(message ?? "Script worker failed"), stack: String(stack ?? "") } });
+    return;
   }
+  const execution: Execution = {
+    id,
+    limit,
+    realm: prepared.realm,
+    release: prepared.release,
+    timer: setTimeout(() => timedOut(execution), limit),
+    pendingSendRequests: new Map(),
+  };
+  prepared.slot.execution = execution;
+  executions.set(id, execution);
+  prepared.realm.setDeadline(performance.now() + limit);
+  step(execution, () => prepared.realm.call("run", JSON.stringify(script), JSON.stringify(context)));
 }
 
 scope.addEventListener("message", (event) => {
@@ -151,22 +188,26 @@ scope.addEventListener("message", (event) => {
   if (typeof message !== "object" || message === null) return;
   switch (message.type) {
     case "execute":
-      // One execution per worker: a second execute is not this worker's.
-      if (executionId === null) void run(message.id, message.script, message.context);
+      if (typeof message.id === "string" && typeof message.script === "string" && message.context) execute(message.id, message.script, message.context);
       break;
-    case "cancel":
-      if (message.id === executionId && timer !== null) nativeClearTimeout(timer);
+    case "cancel": {
+      // A cancelled execution is stopped, not left to run on: its realm goes.
+      const execution = executions.get(message.id);
+      if (execution) end(execution);
       break;
+    }
     case "sendRequestResult": {
-      const pending = pendingSendRequests.get(message.id);
-      if (!pending || message.executionId !== executionId) break;
-      pendingSendRequests.delete(message.id);
+      const execution = executions.get(message.executionId);
+      const pending = execution?.pendingSendRequests.get(message.id);
+      if (!execution || !pending) break;
+      execution.pendingSendRequests.delete(message.id);
       if (typeof message.error === "string") pending.reject(new Error(message.error));
-      else if (message.result) pending.resolve(message.result);
+      else if (message.result) pending.resolve(JSON.stringify(message.result satisfies SendRequestResult));
       else pending.reject(new Error("No response from sendRequest"));
       break;
     }
   }
 });
 
+spare = prepareRealm();
 post({ type: "ready" });
