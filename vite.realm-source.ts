@@ -24,6 +24,8 @@ export function realmSource(): Plugin {
       const output = await build({
         configFile: false,
         logLevel: "warn",
+        // Realm code may itself hold parts it compiles only when first used.
+        plugins: [realmSource()],
         build: {
           write: false,
           minify: true,

@@ -11,9 +11,9 @@ export interface ExecutionHooks {
   sendRequest: Parameters<typeof createScriptApi>[1]["sendRequest"];
   /** Runs the wrapped script text with these names in scope; gives its completion value. */
   evaluate(source: string, names: Record<string, unknown>): unknown;
+  /** A random UUID text, for log entries. */
+  newId(): string;
 }
-
-const newId = () => crypto.randomUUID();
 
 function thrownParts(thrown: unknown) {
   const parts: { message: string; stack?: string; line?: number; column?: number } = { message: "Script execution failed" };
@@ -46,7 +46,7 @@ export async function executeScript(script: string, context: ScriptContext, hook
       onLog(entry) {
         if (logs.length >= LOG_LIMIT) return;
         const bounded = entry.message.length > LOG_MESSAGE_LIMIT ? { ...entry, message: entry.message.slice(0, LOG_MESSAGE_LIMIT) } : entry;
-        logs.push({ id: newId(), timestamp: Date.now(), ...bounded });
+        logs.push({ id: hooks.newId(), timestamp: Date.now(), ...bounded });
         hooks.postLog(bounded);
       },
       onVariableChange: (change) => void variableChanges.push(change),
@@ -94,7 +94,7 @@ export async function executeScript(script: string, context: ScriptContext, hook
   } catch (thrown) {
     await Promise.all(pendingTests);
     const error = thrownParts(thrown);
-    logs.push({ id: newId(), timestamp: Date.now(), level: "error", message: error.message, scriptType, requestId });
+    logs.push({ id: hooks.newId(), timestamp: Date.now(), level: "error", message: error.message, scriptType, requestId });
     return finish(error);
   }
 }

@@ -4,14 +4,45 @@
 // another execution.
 import type { ScriptContext, SendRequestResult } from "../../protocol";
 import { executeScript } from "../executeScript";
-import { installGlobals } from "./globals";
+import type { installGlobals } from "./globals";
+import globalsSource from "./globals/lazyEntry?realm-source";
 import { takeHost } from "./realmHost";
 
 const host = takeHost();
 // Taken before any script runs: a script may replace the realm's JSON, but not what reports its result.
 const { stringify, parse } = JSON;
 const scope = globalThis as Record<string, unknown>;
-const timers = installGlobals(host, scope);
+
+const GLOBAL_NAMES = [
+  "URL", "URLSearchParams", "TextEncoder", "TextDecoder", "crypto", "DOMException", "AbortController", "AbortSignal",
+  "Headers", "Response", "fetch", "setTimeout", "clearTimeout",
+] as const;
+let timers: ReturnType<typeof installGlobals> | null = null;
+
+function ensureGlobals(): ReturnType<typeof installGlobals> {
+  if (timers) return timers;
+  for (const name of GLOBAL_NAMES) delete scope[name];
+  // Our own code, shipped inside this realm's source as text.
+  const loaded = Function(`${globalsSource}\nreturn korvaneRealm;`)() as { installGlobals: typeof installGlobals };
+  timers = loaded.installGlobals(host, scope);
+  return timers;
+}
+
+// Each global stands as an accessor until first reached; then they are all made at once.
+for (const name of GLOBAL_NAMES) {
+  Object.defineProperty(scope, name, {
+    configurable: true,
+    enumerable: false,
+    get: () => {
+      ensureGlobals();
+      return scope[name];
+    },
+    set: (value: unknown) => {
+      ensureGlobals();
+      scope[name] = value;
+    },
+  });
+}
 Object.defineProperty(scope, "performance", {
   value: Object.freeze({ now: () => host.now() as number }),
   configurable: true,
@@ -39,6 +70,7 @@ scope.__realm = {
       postLog: (entry) => host.log(stringify(entry)),
       sendRequest: async (spec) => parse((await host.sendRequest(stringify(spec))) as string) as SendRequestResult,
       evaluate,
+      newId: () => host.g_random_uuid() as string,
     }).then(
       (result) => {
         let text: string;
@@ -54,6 +86,6 @@ scope.__realm = {
     );
   },
   timer(id: number) {
-    timers.fireTimer(id);
+    timers?.fireTimer(id);
   },
 };
