@@ -25,7 +25,7 @@ export interface RealmLimits {
  */
 export const DEFAULT_REALM_LIMITS: RealmLimits = { memoryBytes: 256 * 1024 * 1024, stackBytes: 128 * 1024 };
 
-/** Thrown out of a call when the realm's deadline passed or it was stopped while running. */
+/** Thrown out of a call when the realm's deadline passed while it ran. */
 export class RealmInterrupted extends Error {
   constructor() {
     super("interrupted");
@@ -49,7 +49,6 @@ function errorParts(error: unknown): { name: string; message: string } {
  */
 export class Realm {
   private deadline = Number.POSITIVE_INFINITY;
-  private stopped = false;
   private interrupted = false;
   private disposed = false;
   private readonly exports: QuickJSHandle;
@@ -63,7 +62,7 @@ export class Realm {
     functions: HostFunctions,
   ) {
     runtime.setInterruptHandler(() => {
-      if (this.stopped || performance.now() > this.deadline) this.interrupted = true;
+      if (performance.now() > this.deadline) this.interrupted = true;
       return this.interrupted;
     });
     const host = vm.newObject();
@@ -159,15 +158,9 @@ export class Realm {
     }
   }
 
-  /** Stops whatever the realm runs next (the interrupt fires at its next check). */
-  stop(): void {
-    this.stopped = true;
-  }
-
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
-    this.stopped = true;
     for (const deferred of this.pending) if (deferred.alive) deferred.dispose();
     this.pending.clear();
     this.exports.dispose();
@@ -183,7 +176,7 @@ export class Realm {
   private takeError(handle: QuickJSHandle): Error {
     const dumped = this.vm.dump(handle) as { name?: unknown; message?: unknown; stack?: unknown } | unknown;
     handle.dispose();
-    if (this.stopped || performance.now() > this.deadline) {
+    if (this.interrupted) {
       const record = dumped as { name?: unknown; message?: unknown };
       if (record && record.name === "InternalError" && record.message === "interrupted") return new RealmInterrupted();
     }
