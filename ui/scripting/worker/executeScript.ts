@@ -1,5 +1,6 @@
 import type { CookieChange, ScriptContext, ScriptExecutionResult, ScriptLogEntry, ScriptRequest, TestResult, VariableChange, WorkerLogEntry } from "../protocol";
 import { createExecutionContext, createResReader, createScriptApi, createScriptGlobals } from "./scriptApi";
+import type { createApiParts } from "./scriptApiParts";
 
 export const LOG_LIMIT = 1_000;
 export const LOG_MESSAGE_LIMIT = 64 * 1024;
@@ -13,6 +14,8 @@ export interface ExecutionHooks {
   evaluate(source: string, names: Record<string, unknown>): unknown;
   /** A random UUID text, for log entries. */
   newId(): string;
+  /** The API's parts that are made on first use; called at most once per execution. */
+  loadApiParts(): typeof createApiParts;
 }
 
 function thrownParts(thrown: unknown) {
@@ -64,6 +67,7 @@ export async function executeScript(script: string, context: ScriptContext, hook
     scriptType,
     requestId,
     pendingTests,
+    hooks.loadApiParts,
   );
   const globals = createScriptGlobals(api);
   const res = state.response ? createResReader(state.response) : undefined;

@@ -1,7 +1,6 @@
 import type {
   CookieChange,
   LogLevel,
-  ScopeName,
   Scopes,
   ScriptContext,
   ScriptRequest,
@@ -14,7 +13,8 @@ import type {
 } from "../protocol";
 import { SCOPE_ORDER } from "../protocol";
 import { createExpectation, createResponseExpectation, findHeader } from "./expectations";
-import { consoleText, messageText } from "./format";
+import { consoleText } from "./format";
+import type { ApiParts, createApiParts, VariableWriter } from "./scriptApiParts";
 
 /** The worker's state of one execution. */
 export interface ExecutionContext {
@@ -45,7 +45,6 @@ export interface ApiCallbacks {
 // Maps made for scripts: no prototype, so "__proto__" and "constructor" are plain names.
 const blank = (): Record<string, unknown> => Object.create(null) as Record<string, unknown>;
 const copy = <T>(map: Record<string, T>): Record<string, T> => Object.assign(blank(), map) as Record<string, T>;
-const has = (map: object, key: string) => Object.prototype.hasOwnProperty.call(map, key);
 
 /** The state of one execution; it takes over the context's records, which the message made for this execution alone. */
 export function createExecutionContext(context: ScriptContext): ExecutionContext {
@@ -69,13 +68,21 @@ export function createExecutionContext(context: ScriptContext): ExecutionContext
   };
 }
 
-function parseUrl(text: string | undefined): URL | null {
-  try {
-    return text ? new URL(text) : null;
-  } catch {
-    return null;
-  }
-}
+type ResponseApi = {
+  status: number;
+  statusText: string;
+  readonly headers: Record<string, string>;
+  cookies: Record<string, unknown>;
+  body: string;
+  size: number;
+  responseSize: number;
+  time: number;
+  json(): unknown;
+  text(): string;
+  getHeader(name: string): string | undefined;
+  hasHeader(name: string): boolean;
+  to: ReturnType<typeof createResponseExpectation>;
+};
 
 export function createScriptConsole(emit: (level: LogLevel, message: string) => void) {
   const line = (level: LogLevel) => (...values: unknown[]) => emit(level, values.map(consoleText).join(" "));
@@ -88,8 +95,6 @@ export function createScriptConsole(emit: (level: LogLevel, message: string) => 
     table: (value: unknown) => emit("table", consoleText(value)),
   };
 }
-
-const REFERENCE = /\{\{\s*([^}]+?)\s*\}\}/g;
 
 function isThenable(value: unknown): value is PromiseLike<unknown> {
   return (typeof value === "object" || typeof value === "function") && value !== null && typeof (value as { then?: unknown }).then === "function";
@@ -114,99 +119,17 @@ export function createScriptApi(
   callbacks: ApiCallbacks,
   scriptType: string,
   requestId: string,
-  pendingTests: Promise<void>[] = [],
-) {
+  pendingTests: Promise<void>[],
+  loadParts: () => typeof createApiParts,
+): ScriptApi {
   const scopes = state.variableScopes;
-  const write = (scope: ScopeName, key: string, value: unknown, reported: VariableChange["scope"]) => {
+  const write: VariableWriter = (scope, key, value, reported) => {
     scopes[scope][key] = value;
     state.variables[key] = value;
     callbacks.onVariableChange({ key, value, scope: reported });
   };
-  const changed = (patch: Partial<ScriptRequest>) => callbacks.onRequestChange(patch);
-  const request = state.request;
-
-  const requestApi = {
-    get method() {
-      return request.method;
-    },
-    get url() {
-      return request.url;
-    },
-    get path() {
-      return parseUrl(request.url)?.pathname ?? request.url;
-    },
-    get query() {
-      const url = parseUrl(request.url);
-      if (!url) return request.params;
-      const map = blank();
-      for (const [name, value] of url.searchParams) map[name] = value;
-      return map;
-    },
-    get headers() {
-      return copy(request.headers ?? {});
-    },
-    get body() {
-      return request.body;
-    },
-    get auth() {
-      return request.auth;
-    },
-    get cookies() {
-      return copy(state.cookies);
-    },
-    setMethod(method: string) {
-      changed({ method });
-    },
-    setURL(url: string) {
-      changed({ url });
-    },
-    setHeader(name: string, value: string) {
-      changed({ headers: { ...request.headers, [name]: value } });
-    },
-    removeHeader(name: string) {
-      const headers = { ...request.headers };
-      delete headers[name];
-      changed({ headers });
-    },
-    setBody(value: unknown) {
-      const body = typeof value === "string" ? value : value === undefined ? "" : (JSON.stringify(value) ?? "");
-      let bodyType = request.bodyType;
-      const headers = { ...request.headers };
-      if (typeof value === "object" && value !== null) {
-        bodyType = "json";
-        if (!has(headers, "Content-Type") && !has(headers, "content-type")) headers["Content-Type"] = "application/json";
-      } else if (bodyType === "none" && body !== "") {
-        bodyType = "raw";
-      }
-      changed({ body, bodyType, headers });
-    },
-    addQuery(name: string, value: string) {
-      const url = parseUrl(request.url);
-      if (url) {
-        url.searchParams.set(name, value);
-        changed({ url: url.toString() });
-      } else {
-        changed({ params: { ...request.params, [name]: value } });
-      }
-    },
-    removeQuery(name: string) {
-      const url = parseUrl(request.url);
-      if (url) {
-        url.searchParams.delete(name);
-        changed({ url: url.toString() });
-      } else {
-        const params = { ...request.params };
-        delete params[name];
-        changed({ params });
-      }
-    },
-    abort() {
-      state.aborted = true;
-    },
-  };
-
   const response = state.response;
-  const responseApi = response
+  const responseApi: ResponseApi | undefined = response
     ? {
         status: response.status,
         statusText: response.statusText,
@@ -225,51 +148,6 @@ export function createScriptApi(
         to: createResponseExpectation(response),
       }
     : undefined;
-
-  const variablesApi = {
-    get: (name: string) => (has(state.variables, name) ? state.variables[name] : undefined),
-    set: (name: string, value: unknown) => write("local", name, value, "local"),
-    unset: (name: string) => {
-      for (const scope of SCOPE_ORDER) delete scopes[scope][name];
-      delete state.variables[name];
-    },
-    clear: (scope?: string) => {
-      if (scope !== undefined && (SCOPE_ORDER as readonly string[]).includes(scope)) scopes[scope as ScopeName] = blank();
-    },
-    replaceIn: (text: string) =>
-      String(text).replace(REFERENCE, (whole, name: string) => {
-        const key = name.trim();
-        const value = has(state.variables, key) ? state.variables[key] : undefined;
-        return value === undefined || value === null ? whole : typeof value === "string" ? value : messageText(value);
-      }),
-    exists: (name: string) => variablesApi.get(name) !== undefined,
-    get all() {
-      return copy(state.variables);
-    },
-  };
-
-  const scopeValue = (scope: ScopeName, name: string) => (has(scopes[scope], name) ? scopes[scope][name] : undefined);
-  const environmentApi = {
-    get: (name: string) => scopeValue("environment", name) ?? scopeValue("global", name),
-    set: (name: string, value: unknown) => write("environment", name, value, "environment"),
-    unset: (name: string) => {
-      delete scopes.environment[name];
-      delete state.variables[name];
-    },
-    get all() {
-      return Object.assign(blank(), scopes.global, scopes.environment);
-    },
-  };
-  const globalsApi = {
-    get: (name: string) => scopeValue("global", name),
-    set: (name: string, value: unknown) => write("global", name, value, "global"),
-    unset: (name: string) => {
-      delete scopes.global[name];
-    },
-    get all() {
-      return copy(scopes.global);
-    },
-  };
 
   const scriptConsole = createScriptConsole((level, message) => callbacks.onLog({ level, message, scriptType, requestId }));
 
@@ -300,74 +178,68 @@ export function createScriptApi(
     }
   };
 
-  const api = {
-    request: requestApi,
-    req: requestApi,
-    response: responseApi,
-    environment: environmentApi,
-    variables: variablesApi,
-    collectionVariables: variablesApi,
-    globals: globalsApi,
-    cookies: {
-      get: (name: string) => (has(state.cookies, name) ? state.cookies[name] : undefined),
-      set: (name: string, value: string) => {
-        state.cookies[name] = value;
-        callbacks.onCookieChange({ name, value });
-      },
-    },
-    iterationData: {
-      get: (name: string) => (has(state.iterationData, name) ? state.iterationData[name] : undefined),
-      get all() {
-        return copy(state.iterationData);
-      },
-    },
-    visualizer: { set: (_template?: unknown, _data?: unknown) => undefined },
-    console: scriptConsole,
-    test,
-    expect: createExpectation,
-    sendRequest: async (spec: SendRequestSpec) => {
-      const result = await callbacks.sendRequest(spec);
-      return {
-        code: result.status,
-        status: result.statusText,
-        headers: result.headers,
-        body: result.body,
-        json: () => JSON.parse(result.body),
-        text: () => result.body,
-        responseTime: result.time,
-      };
-    },
-    execution: {
-      skipRequest: () => {
-        state.aborted = true;
-      },
-      setNextRequest: (name?: string) => {
-        const trimmed = typeof name === "string" ? name.trim() : "";
-        state.nextRequestName = trimmed === "" ? null : trimmed;
-      },
-    },
-    info: {
-      requestId,
-      requestName: state.requestName || request.url || "",
-      iteration: state.iteration,
-      iterationCount: state.iterationCount,
-    },
-  };
+  let parts: ApiParts | null = null;
+  const lazy = () => (parts ??= loadParts()(state, callbacks, write, requestId));
+  // The parts most scripts never reach are made on first use; each name
+  // still reads, enumerates and can be replaced like a plain property.
+  const api = {} as ScriptApi;
+  const entries: Array<[keyof ScriptApi, () => unknown]> = [
+    ["request", () => lazy().request],
+    ["req", () => lazy().request],
+    ["response", () => responseApi],
+    ["environment", () => lazy().environment],
+    ["variables", () => lazy().variables],
+    ["collectionVariables", () => lazy().variables],
+    ["globals", () => lazy().globals],
+    ["cookies", () => lazy().cookies],
+    ["iterationData", () => lazy().iterationData],
+    ["visualizer", () => lazy().visualizer],
+    ["console", () => scriptConsole],
+    ["test", () => test],
+    ["expect", () => createExpectation],
+    ["sendRequest", () => lazy().sendRequest],
+    ["execution", () => lazy().execution],
+    ["info", () => lazy().info],
+  ];
+  for (const [name, read] of entries) defineReplaceable(api, name, read);
   return api;
 }
 
-export type ScriptApi = ReturnType<typeof createScriptApi>;
+/** A property read through `read` until a script assigns it, which makes it a plain data property. */
+function defineReplaceable(target: object, name: PropertyKey, read: () => unknown): void {
+  Object.defineProperty(target, name, {
+    get: read,
+    set(value: unknown) {
+      Object.defineProperty(target, name, { value, writable: true, enumerable: true, configurable: true });
+    },
+    enumerable: true,
+    configurable: true,
+  });
+}
+
+export interface ScriptApi extends Pick<ApiParts, "request" | "environment" | "variables" | "globals" | "cookies" | "iterationData" | "visualizer" | "sendRequest" | "execution" | "info"> {
+  req: ApiParts["request"];
+  collectionVariables: ApiParts["variables"];
+  response: ResponseApi | undefined;
+  console: ReturnType<typeof createScriptConsole>;
+  test: (name: string, body: () => unknown) => void;
+  expect: typeof createExpectation;
+}
+
+
 
 export function createScriptGlobals(api: ScriptApi) {
-  const bru = {
-    ...api,
+  // Read through `api`, so that making `bru` reaches none of the parts made on first use.
+  const bru = {} as ScriptApi;
+  for (const name of Object.keys(api) as Array<keyof ScriptApi>) defineReplaceable(bru, name, () => api[name]);
+  Object.assign(bru, {
     setVar: (name: string, value: unknown) => api.collectionVariables.set(name, value),
     getVar: (name: string) => api.collectionVariables.get(name),
     getEnvVar: (name: string) => api.environment.get(name),
     setEnvVar: (name: string, value: unknown) => api.environment.set(name, value),
     getBody: () => api.response?.body,
     getStatus: () => api.response?.status,
-  };
+  });
   return { zv: api, korvane: api, pm: api, bru };
 }
 

@@ -9,6 +9,7 @@ import { DEFAULT_WORKER_TIMEOUT_MS, timeoutResult } from "../protocol";
 import { createGlobalsBridge } from "./bridge/globalsBridge";
 import { loadEngine } from "./engine/loadEngine";
 import { Realm, RealmInterrupted, type HostFunctions } from "./engine/realm";
+import { lazySourceText } from "./realm/lazySources";
 
 const scope = self as unknown as {
   postMessage(message: WorkerMessage | WorkerReady): void;
@@ -95,6 +96,7 @@ function prepareRealm(): PreparedRealm {
   const functions: HostFunctions = {
     ...globals.functions,
     now: () => performance.now(),
+    lazySource: lazySourceText,
     log: (entry) => {
       post({ type: "log", executionId: current().id, entry: JSON.parse(String(entry)) });
     },

@@ -4,13 +4,15 @@
 // another execution.
 import type { ScriptContext, SendRequestResult } from "../../protocol";
 import { executeScript } from "../executeScript";
+import type { createApiParts } from "../scriptApiParts";
 import type { installGlobals } from "./globals";
-import globalsSource from "./globals/lazyEntry?realm-source";
 import { takeHost } from "./realmHost";
 
 const host = takeHost();
 // Taken before any script runs: a script may replace the realm's JSON, but not what reports its result.
 const { stringify, parse } = JSON;
+// Likewise the realm's function constructor, which compiles our own code made on first use.
+const RealmFunction = Function;
 const scope = globalThis as Record<string, unknown>;
 
 const GLOBAL_NAMES = [
@@ -19,12 +21,20 @@ const GLOBAL_NAMES = [
 ] as const;
 let timers: ReturnType<typeof installGlobals> | null = null;
 
+/**
+ * Compiles one of our own scripts that a realm makes only on first use. The
+ * worker hands its text over only then: even as a string inside this realm's
+ * source, it would lengthen every realm's compile.
+ */
+function compileLazy<T>(name: "globals" | "apiParts"): T {
+  const source = parse(host.lazySource(name) as string) as string;
+  return RealmFunction(`${source}\nreturn korvaneRealm;`)() as T;
+}
+
 function ensureGlobals(): ReturnType<typeof installGlobals> {
   if (timers) return timers;
   for (const name of GLOBAL_NAMES) delete scope[name];
-  // Our own code, shipped inside this realm's source as text.
-  const loaded = Function(`${globalsSource}\nreturn korvaneRealm;`)() as { installGlobals: typeof installGlobals };
-  timers = loaded.installGlobals(host, scope);
+  timers = compileLazy<{ installGlobals: typeof installGlobals }>("globals").installGlobals(host, scope);
   return timers;
 }
 
@@ -52,7 +62,7 @@ Object.defineProperty(scope, "performance", {
 function evaluate(source: string, names: Record<string, unknown>): unknown {
   const keys = Object.keys(names);
   // The realm's own function constructor: the script is compiled here, inside the realm.
-  const make = Function(...keys, `"use strict";\nreturn ${source}`) as (...values: unknown[]) => unknown;
+  const make = RealmFunction(...keys, `"use strict";\nreturn ${source}`) as (...values: unknown[]) => unknown;
   return make(...keys.map((key) => names[key]));
 }
 
@@ -71,6 +81,7 @@ scope.__realm = {
       sendRequest: async (spec) => parse((await host.sendRequest(stringify(spec))) as string) as SendRequestResult,
       evaluate,
       newId: () => host.g_random_uuid() as string,
+      loadApiParts: () => compileLazy<{ createApiParts: typeof createApiParts }>("apiParts").createApiParts,
     }).then(
       (result) => {
         let text: string;

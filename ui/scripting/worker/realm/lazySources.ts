@@ -1,0 +1,13 @@
+// Our own scripts that a realm compiles only on first use, handed to it on
+// request as JSON text: the engine would cut a raw string at its first NUL.
+import apiPartsSource from "../scriptApiParts?realm-source";
+import globalsSource from "./globals/lazyEntry?realm-source";
+
+const texts = new Map([
+  ["globals", JSON.stringify(globalsSource)],
+  ["apiParts", JSON.stringify(apiPartsSource)],
+]);
+
+export function lazySourceText(name: unknown): string | null {
+  return texts.get(String(name)) ?? null;
+}
