@@ -15,6 +15,7 @@ import { SCOPE_ORDER } from "../protocol";
 import { createExpectation, createResponseExpectation, findHeader } from "./expectations";
 import { consoleText } from "./format";
 import type { ApiParts, createApiParts, VariableWriter } from "./scriptApiParts";
+import { blank, copy } from "./scriptMaps";
 
 /** The worker's state of one execution. */
 export interface ExecutionContext {
@@ -41,10 +42,6 @@ export interface ApiCallbacks {
   onCookieChange(change: CookieChange): void;
   sendRequest(spec: SendRequestSpec): Promise<SendRequestResult>;
 }
-
-// Maps made for scripts: no prototype, so "__proto__" and "constructor" are plain names.
-const blank = (): Record<string, unknown> => Object.create(null) as Record<string, unknown>;
-const copy = <T>(map: Record<string, T>): Record<string, T> => Object.assign(blank(), map) as Record<string, T>;
 
 /** The state of one execution; it takes over the context's records, which the message made for this execution alone. */
 export function createExecutionContext(context: ScriptContext): ExecutionContext {
@@ -225,7 +222,6 @@ export interface ScriptApi extends Pick<ApiParts, "request" | "environment" | "v
   test: (name: string, body: () => unknown) => void;
   expect: typeof createExpectation;
 }
-
 
 
 export function createScriptGlobals(api: ScriptApi) {

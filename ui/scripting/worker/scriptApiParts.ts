@@ -7,11 +7,7 @@ import type { ScopeName, ScriptRequest, SendRequestSpec, VariableChange } from "
 import { SCOPE_ORDER } from "../protocol";
 import { messageText } from "./format";
 import type { ApiCallbacks, ExecutionContext } from "./scriptApi";
-
-// Maps made for scripts: no prototype, so "__proto__" and "constructor" are plain names.
-const blank = (): Record<string, unknown> => Object.create(null) as Record<string, unknown>;
-const copy = <T>(map: Record<string, T>): Record<string, T> => Object.assign(blank(), map) as Record<string, T>;
-const has = (map: object, key: string) => Object.prototype.hasOwnProperty.call(map, key);
+import { blank, copy, has } from "./scriptMaps";
 
 function parseUrl(text: string | undefined): URL | null {
   try {
