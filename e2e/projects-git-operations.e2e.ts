@@ -1,6 +1,6 @@
 import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, unlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, unlinkSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { getGitOperations, setGitAuthCredentials, type GitChangeEntry } from "../ui/projects/git";
@@ -35,6 +35,18 @@ function write(dir: string, files: Record<string, string>) {
     mkdirSync(join(dir, path, ".."), { recursive: true });
     writeFileSync(join(dir, path), text);
   }
+}
+
+// Linux stamps files from a coarse clock: a same-sized rewrite within one tick
+// of the index's write leaves the stat the index holds unchanged, and once a
+// later index write makes that entry look settled, git trusts the stat and
+// misses the change. An edit made a tick later is what these tests compare,
+// so rewrites of tracked files get a distinct, later modification time.
+let editClock = Math.floor(Date.now() / 1000) + 10;
+function rewrite(dir: string, files: Record<string, string>) {
+  write(dir, files);
+  editClock += 2;
+  for (const path of Object.keys(files)) utimesSync(join(dir, path), editClock, editClock);
 }
 
 /** A fresh folder for one project. */
@@ -118,12 +130,13 @@ describe("a repository made and changed by the operations, read by the command l
 
   it("reports the same changes as git status --porcelain", async () => {
     const dir = await committedProject("status", { "keep.txt": "k\n", "edit.txt": "1\n", "staged.txt": "1\n", "both.txt": "1\n", "gone.txt": "g\n", "rm.txt": "r\n", ".gitignore": "*.secret\n" });
-    write(dir, { "edit.txt": "2\n", "staged.txt": "2\n", "both.txt": "2\n", "new.txt": "n\n", "dir/untracked.txt": "u\n", "x.secret": "s" });
+    rewrite(dir, { "edit.txt": "2\n", "staged.txt": "2\n", "both.txt": "2\n" });
+    write(dir, { "new.txt": "n\n", "dir/untracked.txt": "u\n", "x.secret": "s" });
     unlinkSync(join(dir, "gone.txt"));
     unlinkSync(join(dir, "rm.txt"));
     write(dir, { "added.txt": "a\n" });
     await git.stage(dir, ["staged.txt", "both.txt", "rm.txt", "added.txt"]);
-    write(dir, { "both.txt": "3\n" });
+    rewrite(dir, { "both.txt": "3\n" });
     const { changes } = await git.status(dir);
     expect(byPath(changes)).toEqual(byPath(porcelainEntries(dir)));
     expect(changes.find((change) => change.path === "both.txt" && change.staged)).toBeDefined();
