@@ -15,27 +15,10 @@ std::string_view environment(char const* name)
     return value ? value : "";
 }
 
-// JavaScriptCore reads its options from JSC_-prefixed variables when a
-// process starts; the web process inherits ours. How much a function must
-// run before the optimising tier compiles it.
 struct Setting {
     char const* name;
     char const* value;
 };
-constexpr Setting javascript_tiers[] = {
-    { "JSC_thresholdForOptimizeAfterWarmUp", "20000" },
-    { "JSC_thresholdForOptimizeAfterLongWarmUp", "20000" },
-    { "JSC_thresholdForOptimizeSoon", "20000" },
-};
-
-bool user_set_javascript_options()
-{
-    for (char** entry = environ; entry && *entry; ++entry) {
-        if (std::string_view(*entry).starts_with("JSC_"))
-            return true;
-    }
-    return false;
-}
 
 }
 
@@ -117,7 +100,8 @@ std::string rendering_summary()
     summary += environment("WEBKIT_DISABLE_DMABUF_RENDERER") == "1" ? " dmabuf=off" : " dmabuf=on";
     summary += gtk_opened_display_without_gl ? " gtk-gl=off" : " gtk-gl=on";
     summary += prefers_software_rendering() ? " gpu=none" : " gpu=yes";
-    auto const optimise_after = environment(javascript_tiers[0].name);
+    // The host leaves JavaScriptCore's tiers at their defaults; a run may set them from outside.
+    auto const optimise_after = environment("JSC_thresholdForOptimizeAfterWarmUp");
     summary += " js-optimise-after=" + std::string(optimise_after.empty() ? "default" : optimise_after);
     return summary;
 }
@@ -138,20 +122,6 @@ void apply_page_settings(WebKitSettings* settings)
     webkit_settings_set_enable_webrtc(settings, FALSE);
     // One page that is never navigated away from and back.
     webkit_settings_set_enable_page_cache(settings, FALSE);
-}
-
-void choose_javascript_tiers()
-{
-    // Typing runs many of the page's functions a few hundred times each;
-    // compiling them in the optimising tier on its worker threads cost more
-    // CPU per key than the faster code saved. The baseline tier runs that
-    // work well enough, and code that runs hot for long (loops over large
-    // data) still reaches the optimiser. Whoever set a JSC_ option keeps
-    // their own set.
-    if (user_set_javascript_options())
-        return;
-    for (auto const& setting : javascript_tiers)
-        setenv(setting.name, setting.value, 1);
 }
 
 WebKitWebContext* new_app_web_context()

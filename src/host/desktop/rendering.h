@@ -18,16 +18,12 @@ bool init_gtk_with_chosen_renderer();
 
 // How the host draws, for the start-up trace: GTK's renderer, WebKit's
 // hardware-acceleration policy and when JavaScriptCore optimises, e.g.
-// "gsk=cairo webkit=acceleration-never dmabuf=off gtk-gl=off gpu=none js-optimise-after=20000".
+// "gsk=cairo webkit=acceleration-never dmabuf=off gtk-gl=off gpu=none js-optimise-after=default".
 std::string rendering_summary();
 
 // What every web view of ours is set to: one app page drawn without GL when
 // there is no GPU, and none of the browser's media, speech or 3D machinery.
 void apply_page_settings(WebKitSettings* settings);
-
-// Makes the processes WebKit starts from now on optimise JavaScript later,
-// unless the environment sets JavaScriptCore options.
-void choose_javascript_tiers();
 
 // The shared web context, with caches sized for one app page rather than a
 // browser's many tabs.

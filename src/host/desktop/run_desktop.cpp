@@ -89,7 +89,6 @@ int run_desktop(config::AppContext& context, std::shared_ptr<GtkWindowSystem> wi
         log::plain("running the application failed: cannot open a display (DISPLAY or WAYLAND_DISPLAY)");
         return 101;
     }
-    choose_javascript_tiers();
 
     Run run { context, std::move(windows), nullptr };
     install_event_delivery();
