@@ -142,6 +142,26 @@ describe("a repository made and changed by the operations, read by the command l
     expect(changes.find((change) => change.path === "both.txt" && change.staged)).toBeDefined();
   });
 
+  it("smudges what it stages while the file is no older than the index, so the command line still sees a rewrite within that tick", async () => {
+    const dir = await committedProject("racy", { "a.txt": "1\n", "b.txt": "1\n" });
+    // A rewrite within one tick leaves ctime alike too; the command line is told not to rely on it.
+    cli(dir, "config", "core.trustctime", "false");
+    const indexWritten = Math.floor(Date.now() / 1000) - 100;
+    utimesSync(join(dir, ".git", "index"), indexWritten, indexWritten);
+    const edited = indexWritten + 50;
+    write(dir, { "a.txt": "2\n" });
+    utimesSync(join(dir, "a.txt"), edited, edited);
+    await git.stage(dir, ["a.txt"]);
+    expect(cli(dir, "ls-files", "--debug", "a.txt")).toMatch(/size: 0\b/);
+    // The same size and time as what was staged, then another stage writes the index later still.
+    write(dir, { "a.txt": "3\n" });
+    utimesSync(join(dir, "a.txt"), edited, edited);
+    write(dir, { "b.txt": "2\n" });
+    await git.stage(dir, ["b.txt"]);
+    expect(cli(dir, "status", "--porcelain")).toBe("MM a.txt\nM  b.txt\n");
+    expect(byPath((await git.status(dir)).changes)).toEqual(byPath(porcelainEntries(dir)));
+  });
+
   it("stages exactly the listed paths in batches, never the whole work tree", async () => {
     const files = Object.fromEntries(Array.from({ length: 40 }, (_, i) => [`f${String(i).padStart(2, "0")}.txt`, `${i}\n`]));
     const dir = await committedProject("batches", files);

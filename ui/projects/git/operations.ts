@@ -6,6 +6,7 @@ import { detectGit } from "../workspace";
 import { createOnAuth, createOnAuthFailure } from "./credentials";
 import { failureText, GitOperationError, toGitOperationError } from "./formatGitError";
 import { hostGitHttp } from "./httpClient";
+import { smudgeRacyEntries, type IndexTime } from "./racyEntries";
 import { normalizeRemoteUrl, redactUserinfo, stripRemoteUserinfo } from "./remoteUrl";
 import { isWorkTreePath, REFUSED_CONFLICT_PATH } from "./conflictPath";
 import { mapStatusMatrixRow, mergeLocalBranches, parseSymbolicHeadBranch, type GitChangeEntry, type StatusMatrixRow } from "./statusRows";
@@ -82,6 +83,10 @@ let libraryFs: GitLibraryFs | null = null;
 interface CommandMemo {
   answers: Map<string, Promise<unknown>>;
   library: object;
+  // The index file's time before the command first wrote it. The library
+  // writes every later index of the command from its copy in memory, which
+  // holds no smudged sizes, so entries modified since are smudged each time.
+  indexTimes: Map<string, Promise<IndexTime | null>>;
 }
 
 // None outside a command: a read made then keeps nothing.
@@ -129,6 +134,9 @@ function forTheLibrary(fs: GitLibraryFs): GitLibraryFs {
         throw reason instanceof Error ? reason : new Error(failureText(reason));
       });
     promises[name] = (...args: unknown[]) => {
+      if (name === "writeFile" && INDEX_FILE.test(String(args[0])) && args[1] instanceof Uint8Array) {
+        return writeIndex(String(args[0]), args[1], (data) => call(args[0], data, ...args.slice(2)));
+      }
       if (WRITES.has(name)) memo?.answers.clear();
       const path = String(args[0]);
       const kept = keptFor(name, path);
@@ -136,6 +144,27 @@ function forTheLibrary(fs: GitLibraryFs): GitLibraryFs {
       return remembered(memo.answers, `${name} ${path}`, kept, () => call(...args));
     };
   }
+  const indexTime = async (path: string): Promise<IndexTime | null> => {
+    try {
+      const stat = await fs.promises.lstat(path);
+      return { seconds: stat.mtimeSeconds, nanoseconds: stat.mtimeNanoseconds };
+    } catch {
+      // No index yet: nothing in it can have been taken for settled.
+      return null;
+    }
+  };
+  const writeIndex = async (path: string, data: Uint8Array, write: (data: Uint8Array) => Promise<unknown>) => {
+    const times = memo?.indexTimes;
+    let since = times?.get(path);
+    if (!since) {
+      since = indexTime(path);
+      times?.set(path, since);
+    }
+    const before = await since;
+    const written = before ? await smudgeRacyEntries(data, before) : data;
+    memo?.answers.clear();
+    return write(written);
+  };
   return { promises: promises as unknown as GitLibraryFs["promises"] };
 }
 
@@ -150,7 +179,7 @@ let commandTail: Promise<unknown> = Promise.resolve();
 
 function runGitOperation<T>(operation: () => Promise<T>): Promise<T> {
   const step = async () => {
-    memo = { answers: new Map(), library: {} };
+    memo = { answers: new Map(), library: {}, indexTimes: new Map() };
     try {
       return await operation();
     } finally {
