@@ -100,7 +100,9 @@ std::string rendering_summary()
     summary += environment("WEBKIT_DISABLE_DMABUF_RENDERER") == "1" ? " dmabuf=off" : " dmabuf=on";
     summary += gtk_opened_display_without_gl ? " gtk-gl=off" : " gtk-gl=on";
     summary += prefers_software_rendering() ? " gpu=none" : " gpu=yes";
-    // The host leaves JavaScriptCore's tiers at their defaults; a run may set them from outside.
+    // JavaScriptCore's tiers keep their defaults: raising the optimiser's
+    // thresholds only saved compiling on a window's first keys and slowed
+    // every longer loop of the page. A run may still set them from outside.
     auto const optimise_after = environment("JSC_thresholdForOptimizeAfterWarmUp");
     summary += " js-optimise-after=" + std::string(optimise_after.empty() ? "default" : optimise_after);
     return summary;
