@@ -144,9 +144,11 @@ function forTheLibrary(fs: GitLibraryFs): GitLibraryFs {
       return remembered(memo.answers, `${name} ${path}`, kept, () => call(...args));
     };
   }
+  // The library has usually asked for this stat already in the command; that answer is kept.
+  const lstat = promises.lstat as GitLibraryFs["promises"]["lstat"];
   const indexTime = async (path: string): Promise<IndexTime | null> => {
     try {
-      const stat = await fs.promises.lstat(path);
+      const stat = await lstat(path);
       return { seconds: stat.mtimeSeconds, nanoseconds: stat.mtimeNanoseconds };
     } catch {
       // No index yet: nothing in it can have been taken for settled.
