@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,11 @@ struct Change {
     // A second pixel: the two are swapped rather than one being changed.
     int swap_x = -1, swap_y = -1;
 };
+
+void PrintTo(Change const& change, std::ostream* out)
+{
+    *out << change.what;
+}
 
 class TileGridChangeTest : public TileGridTest, public testing::WithParamInterface<Change> { };
 
