@@ -1,6 +1,29 @@
 // The project layer the store reads, writes and watches project folders
 // through. The shell imports this once, before the store is used.
-import { registerProjectLayer } from "../../foundation/projectSync";
-import { createHostProjectLayer } from "./layer";
+import { registerProjectLayer, type ProjectLayer } from "../../foundation/projectSync";
+import { markSelfWrite } from "./selfWrites";
 
-registerProjectLayer(createHostProjectLayer());
+// The layer, with the folder format and its schemas, loads with the first
+// project operation, so the boot script does not carry it. Marking a write
+// stays at hand: it is synchronous, and the watcher reads the same marks.
+let loaded: Promise<ProjectLayer> | null = null;
+function layer(): Promise<ProjectLayer> {
+  if (!loaded) {
+    loaded = import("./layer").then((module) => module.createHostProjectLayer());
+    // A failed load is tried again by the next operation.
+    loaded.catch(() => {
+      loaded = null;
+    });
+  }
+  return loaded;
+}
+
+registerProjectLayer({
+  openProject: async (options) => (await layer()).openProject(options),
+  readProject: async (workspaceRootPath, projectPath, changedPaths) => (await layer()).readProject(workspaceRootPath, projectPath, changedPaths),
+  createFolderOnDisk: async (args) => (await layer()).createFolderOnDisk(args),
+  saveRequestOnDisk: async (args) => (await layer()).saveRequestOnDisk(args),
+  autoSaveRequest: async (args) => (await layer()).autoSaveRequest(args),
+  markSelfWrite,
+  startWatcher: async (options) => (await layer()).startWatcher(options),
+});
