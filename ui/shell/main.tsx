@@ -1,4 +1,3 @@
-import "./installBuffer";
 import "../assets/index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";

@@ -1,3 +1,4 @@
+import "./installBuffer";
 import git from "isomorphic-git";
 import { buildFileDiff, type FileDiff } from "../diff";
 import { decodeUtf8 } from "../format";
