@@ -37,6 +37,7 @@ export const RULES = {
     "projects/git/views/index.ts": "the git tab's panel, loaded when a git tab is first shown",
     "projects/sync/register.ts": "the project layer's registration, imported once by the shell",
     "requests/loadtest/views.ts": "the load-test dialog, loaded when first opened apart from the slice the boot takes",
+    "scanner/dialog/views.ts": "the route scan's dialog, loaded when first opened apart from the slice the boot takes",
     "scripting/runner/views.ts": "the runner tab's view, loaded when a runner tab is first shown apart from the actions the first screen takes",
     "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
     "scripting/runner/register.ts": "the runner's registration of its slice, imported once by the shell",

@@ -16,7 +16,8 @@ import { CollectionTree, type CollectionTreeActions } from "../../foundation/tre
 import { useExchangeDialogs } from "../../projects/exchange";
 import { openCollectionSettings } from "../../requests/folderSettings";
 import { openRunner } from "../../scripting/runner";
-import { ScanProjectDialog, openScanner } from "../../scanner/dialog";
+import { openScanner } from "../../scanner/dialog";
+import { ScanProjectDialogOnceOpened } from "../layout/lazyViews";
 
 // The collections view is the one shown at start; the others load when first chosen.
 const HistoryPanel = lazy(() => import("../../foundation/history").then((module) => ({ default: module.HistoryPanel })));
@@ -138,7 +139,7 @@ function WiredCollectionTree() {
     <>
       <CollectionTree actions={actions} />
       {exchange.dialogs}
-      <ScanProjectDialog />
+      <ScanProjectDialogOnceOpened />
     </>
   );
 }

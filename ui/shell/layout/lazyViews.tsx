@@ -52,6 +52,8 @@ const LazyCookieManagerDialog = lazy(() =>
   import("../../requests/cookieManager").then((module) => ({ default: module.CookieManagerDialog })),
 );
 
+const LazyScanProjectDialog = lazy(() => import("../../scanner/dialog/views").then((module) => ({ default: module.ScanProjectDialog })));
+
 const LazyApiTestDialog = lazy(() => import("../../requests/loadtest/views").then((module) => ({ default: module.ApiTestDialog })));
 
 export function Deferred({ children }: { children: ReactNode }) {
@@ -77,6 +79,14 @@ function OnceOpened({ isOpen, dialog: Dialog }: { isOpen: (state: RootState) => 
 const environmentManagerOpen = (state: RootState) => state.ui.environmentManagerOpen;
 const cookiesManagerOpen = (state: RootState) => state.ui.cookiesManagerOpen;
 const apiTestingOpen = (state: RootState) => state.ui.apiTestingOpen;
+
+// Before the scanner's slice is injected its key holds a placeholder without `open`.
+const scannerOpen = (state: RootState) => (state.scanner as { open?: boolean }).open === true;
+
+/** The route scan's dialog, loaded when the scanner is first opened. */
+export function ScanProjectDialogOnceOpened() {
+  return <OnceOpened isOpen={scannerOpen} dialog={LazyScanProjectDialog} />;
+}
 
 export function ApplicationDialogs() {
   return (
