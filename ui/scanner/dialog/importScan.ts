@@ -1,7 +1,6 @@
 import type { ImportedGraph } from "../../foundation/db";
 import { createAppAsyncThunk } from "../../foundation/store";
 import type { ScanResult } from "../core";
-import { importScanResult } from "../import";
 
 export interface ImportScanArgs {
   result: ScanResult;
@@ -13,6 +12,7 @@ export interface ImportScanArgs {
 /** Stores the chosen endpoints as a new collection of the active workspace, whatever the tree shows. */
 export const importScan = createAppAsyncThunk(
   "scanner/import",
+  // The import's code loads with the first import, not with the boot script.
   async ({ result, collectionName, baseUrl, selectedEndpointIds }: ImportScanArgs, { getState }): Promise<ImportedGraph> =>
-    importScanResult(result, { collectionName, baseUrl, selectedEndpointIds, workspaceId: getState().workspaces.activeWorkspaceId }),
+    (await import("../import")).importScanResult(result, { collectionName, baseUrl, selectedEndpointIds, workspaceId: getState().workspaces.activeWorkspaceId }),
 );

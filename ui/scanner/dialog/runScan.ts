@@ -1,7 +1,6 @@
 import { createAppAsyncThunk, failureMessage } from "../../foundation/store";
 import type { ScanFs, ScanOptions, ScanProgress, ScanResult } from "../core";
-import { ENTER_REPOSITORY_URL, SCAN_CANCELLED, describeScanError, scanGitHubRepository } from "../remote";
-import { ScanClient, createLocalScanFs } from "../run";
+import { ENTER_REPOSITORY_URL, SCAN_CANCELLED } from "../remote";
 import { SUPERSEDED, endActiveScan, isActiveScan, startActiveScan } from "./activeScan";
 import { setScanProgress } from "./scanProgress";
 import type { ScannerSource } from "./scannerSlice";
@@ -19,14 +18,12 @@ export interface RunScanArgs {
 
 export type RunScanOutcome = { stale: true } | { stale: false; result: ScanResult };
 
-let client: ScanClient | null = null;
-const scanClient = () => (client ??= new ScanClient());
-
 class ScanStopped extends Error {}
 
-// Every scan parses in the worker: over the host's files, or over the files a hosted scan downloaded.
-async function inWorker(fs: ScanFs, options: ScanOptions, signal: AbortSignal): Promise<ScanResult> {
-  const outcome = await scanClient().scan(options, fs, signal);
+type ScanWork = typeof import("./scanWork");
+
+async function inWorker(work: ScanWork, fs: ScanFs, options: ScanOptions, signal: AbortSignal): Promise<ScanResult> {
+  const outcome = await work.scanInWorker(fs, options, signal);
   if (outcome.stale) throw new ScanStopped();
   return outcome.result;
 }
@@ -46,32 +43,38 @@ export const runScan = createAppAsyncThunk("scanner/runScan", async (args: RunSc
     work.catch(() => {});
     return Promise.race([work, stopped]);
   };
+  let work: ScanWork | null = null;
   try {
     if (github) {
       const url = args.githubUrl.trim();
       if (url === "") return rejectWithValue(ENTER_REPOSITORY_URL);
       const ref = args.githubRef.trim();
       const token = args.githubToken.trim();
+      const loaded = (work = await import("./scanWork"));
       const result = await untilStopped(
-        scanGitHubRepository({
+        loaded.scanGitHubRepository({
           url,
           ...(ref !== "" ? { ref } : {}),
           ...(token !== "" ? { token } : {}),
           baseUrl: args.baseUrl,
           signal,
           onProgress,
-          scan: (fs, options) => inWorker(fs, options, signal),
+          scan: (fs, options) => inWorker(loaded, fs, options, signal),
         }),
       );
       return { stale: false, result } as RunScanOutcome;
     }
     if (!args.projectPath) return rejectWithValue(SELECT_FOLDER_FIRST);
-    const result = await untilStopped(inWorker(createLocalScanFs(), { projectPath: args.projectPath, baseUrl: args.baseUrl, onProgress }, signal));
+    const loaded = (work = await import("./scanWork"));
+    const result = await untilStopped(
+      inWorker(loaded, loaded.createLocalScanFs(), { projectPath: args.projectPath, baseUrl: args.baseUrl, onProgress }, signal),
+    );
     return { stale: false, result } as RunScanOutcome;
   } catch (error) {
     if (signal.reason === SUPERSEDED) return { stale: true } as RunScanOutcome;
     if (signal.aborted || error instanceof ScanStopped) return rejectWithValue(SCAN_CANCELLED);
-    return rejectWithValue(github ? describeScanError(error) : failureMessage(error));
+    // A scan whose code did not load fails with the load's reason.
+    return rejectWithValue(github && work ? work.describeScanError(error) : failureMessage(error));
   } finally {
     endActiveScan(controller);
   }
