@@ -419,6 +419,10 @@ def summarise(title, results):
         for kind in kinds:
             print(f"    CPU/key {kind:<14} {spread([r['cpu'].get(kind, 0.0) for r in rows])}")
         print(f"    CPU/key all (app)      {spread([app_total(r['cpu']) for r in rows])}")
+        # Rounds of both rates alternate, each ending in a send; the first send
+        # loads the response's code editor, whose start the next round shares.
+        by_round = ", ".join(f"{app_total(r['cpu']):.1f}" for r in rows)
+        print(f"    CPU/key all, by round  {by_round} ms")
         if rows[0].get("page"):
             for name, label in (("TaskDuration", "all tasks"), ("ScriptDuration", "script"), ("RecalcStyleDuration", "style"), ("LayoutDuration", "layout")):
                 print(f"    page main thread/key, {label:<9} {spread([r['page'].get(name) for r in rows])}")
