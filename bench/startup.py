@@ -50,7 +50,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from desktop_session import temporary_environment  # noqa: E402
+from desktop_session import descendants, temporary_environment  # noqa: E402
 from desktop_under_xvfb import start_session_bus, start_xvfb, stop  # noqa: E402
 
 # Xvfb has no GPU. As built, the host sees no render node and draws
@@ -72,22 +72,6 @@ def scratch_env(root, display, bus_address):
     env["GTK_A11Y"] = "none"
     env["KORVANE_STARTUP_TRACE"] = "1"
     return env
-
-
-def descendants(pid):
-    found = []
-    pending = [pid]
-    while pending:
-        current = pending.pop()
-        try:
-            for task in os.listdir(f"/proc/{current}/task"):
-                with open(f"/proc/{current}/task/{task}/children") as children:
-                    for child in children.read().split():
-                        found.append(int(child))
-                        pending.append(int(child))
-        except (FileNotFoundError, ProcessLookupError):
-            pass
-    return found
 
 
 def memory_kib(pid):

@@ -51,6 +51,23 @@ def temporary_environment(root):
     return env
 
 
+def descendants(pid):
+    """Every process started under pid, its children's children too."""
+    found = []
+    pending = [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            for task in os.listdir(f"/proc/{current}/task"):
+                with open(f"/proc/{current}/task/{task}/children") as children:
+                    for child in children.read().split():
+                        found.append(int(child))
+                        pending.append(int(child))
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return found
+
+
 def wait_for(predicate, timeout, step=0.05):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

@@ -2,6 +2,7 @@
 """Starts build/korvane on a private Xvfb display with HOME and XDG folders in
 a temporary folder, and checks that the main window appears with a page on
 it, that the process stays up, and that SIGTERM ends it with exit code 0.
+Without a GPU, the web process draws the page with no GL driver loaded.
 Also checks that without any display it fails with exit code 101.
 
 Usage: desktop_smoke.py KORVANE_BINARY [SCREENSHOT_PATH]
@@ -15,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import desktop_session, fail, read, temporary_environment, wait_for  # noqa: E402
+from desktop_session import descendants, desktop_session, fail, read, temporary_environment, wait_for  # noqa: E402
 
 
 def check_fails_without_display(binary, env, root):
@@ -26,6 +27,35 @@ def check_fails_without_display(binary, env, root):
         fail("without a display the exit code is %d, not 101" % code, log_path)
     if "running the application failed: " not in read(log_path):
         fail("without a display stderr does not say that running the application failed", log_path)
+
+
+def has_gpu():
+    return os.path.isdir("/dev/dri") and any(name.startswith("renderD") for name in os.listdir("/dev/dri"))
+
+
+# Mesa's software drivers and the LLVM they link: what the web process would
+# map if it opened a GL display.
+GL_DRIVER_LIBRARIES = ("libLLVM", "swrast_dri", "libgallium", "libEGL_mesa")
+
+
+def check_web_process_without_gl(process, log_path):
+    if "web-egl=without-gl" not in read(log_path):
+        fail("without a GPU the web processes were not given the EGL vendor without GL", log_path)
+    web = []
+    for pid in descendants(process.pid):
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                if comm.read().strip().startswith("WebKitWebProces"):
+                    with open(f"/proc/{pid}/maps") as maps:
+                        web.append(maps.read())
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    if not web:
+        fail("no web process found under korvane", log_path)
+    for maps in web:
+        loaded = sorted({name for name in GL_DRIVER_LIBRARIES if name in maps})
+        if loaded:
+            fail("the web process loaded a GL driver it does not draw with: " + ", ".join(loaded), log_path)
 
 
 def check_window(binary, env, root, screenshot):
@@ -53,6 +83,9 @@ def check_window(binary, env, root, screenshot):
             return colours.isdigit() and int(colours) > 16
         if not wait_for(colourful, 30, step=0.5):
             fail("the screen stays blank (screenshot %s)" % screenshot, log_path)
+
+        if not has_gpu():
+            check_web_process_without_gl(process, log_path)
 
         # It stays up on its own.
         time.sleep(3)

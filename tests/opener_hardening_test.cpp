@@ -2,6 +2,7 @@
 #include "fixtures/serve_process.h"
 #include "host/command_router.h"
 #include "services/opener/opener_service.h"
+#include "support/process/web_process_environment.h"
 
 #include <algorithm>
 #include <chrono>
@@ -186,6 +187,28 @@ TEST_F(DesktopLaunch, only_a_desktop_entry_decides_what_runs)
     // line the log holds all that ran.
     EXPECT_EQ(m_markers.wait_for_lines(1), "firefox entry http://x/named\n");
     EXPECT_EQ(entries(m_markers.work()), std::set<std::string> { "http:" });
+}
+
+TEST_F(DesktopLaunch, a_browser_starts_without_what_was_set_for_the_web_processes_only)
+{
+    // As the host sets them without a GPU: our EGL vendor and Mesa's GLX kept indirect.
+    process::set_for_web_processes("__EGL_VENDOR_LIBRARY_FILENAMES", "/run/vendor.json");
+    process::set_for_web_processes("LIBGL_ALWAYS_INDIRECT", "1");
+    setenv("KORVANE_OTHER_SETTING", "kept", 1);
+    auto const log = fs::path(std::getenv("HOME")).parent_path() / "environment.log";
+    auto const program = m_markers.entries_folder() / "environment";
+    std::ofstream(program) << "#!/bin/sh\necho \"${__EGL_VENDOR_LIBRARY_FILENAMES-unset} ${LIBGL_ALWAYS_INDIRECT-unset} ${KORVANE_OTHER_SETTING-unset}\" >> '"
+                           << log.string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    write_entry(fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "firefox.desktop", "Firefox", program);
+
+    EXPECT_EQ(open({ { "url", "http://x/environment" }, { "with", "firefox" } }), std::make_pair(true, std::string("null")));
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (read_text(log).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(read_text(log), "unset unset kept\n");
+    // The host's own environment still has them, for WebKit's next process.
+    EXPECT_STREQ(std::getenv("LIBGL_ALWAYS_INDIRECT"), "1");
 }
 
 TEST_F(DesktopLaunch, without_a_program_the_desktop_default_handler_opens_the_link)

@@ -12,13 +12,14 @@ bool prefers_software_rendering();
 // Initialises GTK with that choice applied to GTK and WebKit; false when no
 // display opens. A choice the user made through the environment
 // (GSK_RENDERER, WEBKIT_DISABLE_DMABUF_RENDERER, GL loader variables) is left
-// alone. GL is hidden from GTK's display set-up only, never from the
-// processes WebKit starts, which cannot run without it.
+// alone. GL is hidden from GTK's display set-up; the processes WebKit starts,
+// which cannot run without an EGL display, get one with no GL behind it from
+// our own vendor beside the program (Mesa's when that is missing).
 bool init_gtk_with_chosen_renderer();
 
 // How the host draws, for the start-up trace: GTK's renderer, WebKit's
 // hardware-acceleration policy and when JavaScriptCore optimises, e.g.
-// "gsk=cairo webkit=acceleration-never dmabuf=off gtk-gl=off gpu=none js-optimise-after=default".
+// "gsk=cairo webkit=acceleration-never dmabuf=off gtk-gl=off web-egl=without-gl gpu=none js-optimise-after=default".
 std::string rendering_summary();
 
 // What every web view of ours is set to: one app page drawn without GL when

@@ -2,6 +2,7 @@
 
 #include "calls/service_registry.h"
 #include "config/permission_table.h"
+#include "support/process/web_process_environment.h"
 #include "support/result.h"
 
 #include <algorithm>
@@ -40,10 +41,21 @@ bool matches_any(std::vector<Json> const& values, std::string const& url)
     return false;
 }
 
+// What the host set for WebKit's processes only stays out of the programs it
+// opens for the user.
+GAppLaunchContext* new_launch_context()
+{
+    auto* context = g_app_launch_context_new();
+    for (auto const& name : process::web_process_only_variables())
+        g_app_launch_context_unsetenv(context, name.c_str());
+    return context;
+}
+
 Status<> launch_uri(std::string const& uri)
 {
+    g_autoptr(GAppLaunchContext) context = new_launch_context();
     g_autoptr(GError) error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), context, &error))
         return Err { std::string(error ? error->message : "the link could not be opened") };
     return Empty {};
 }
@@ -66,8 +78,9 @@ Status<> launch_with(std::string const& browser, std::string const& url)
     if (!application)
         return Err { "No desktop entry " + entry + " is installed" };
     GList uris { const_cast<gchar*>(url.c_str()), nullptr, nullptr };
+    g_autoptr(GAppLaunchContext) context = new_launch_context();
     g_autoptr(GError) error = nullptr;
-    if (!g_app_info_launch_uris(G_APP_INFO(application), &uris, nullptr, &error))
+    if (!g_app_info_launch_uris(G_APP_INFO(application), &uris, context, &error))
         return Err { std::string(error ? error->message : "the browser could not be started") };
     return Empty {};
 }
