@@ -1,6 +1,7 @@
 #include "host/desktop/tiled_frame.h"
 
 #include "host/desktop/tile_grid.h"
+#include "support/memory/free_memory.h"
 
 namespace korvane::host::desktop {
 
@@ -8,6 +9,8 @@ namespace {
 
 // How long the band a picture is played into is kept once nothing is drawn:
 // it serves the next frame, and at rest it would be memory the page does not use.
+// So would the tiles renewed meanwhile: GTK held each old one for a frame, so
+// their blocks were freed below new ones, where the heap keeps their pages.
 constexpr unsigned release_after_seconds = 2;
 
 struct FrameState {
@@ -42,6 +45,7 @@ gboolean release_band(gpointer data)
     auto* frame = static_cast<KorvaneTiledFrame*>(data);
     frame->state->release_source = 0;
     frame->state->grid.release_band();
+    memory::hand_back_free_memory();
     return G_SOURCE_REMOVE;
 }
 
