@@ -1,5 +1,7 @@
 // The EGL vendor the web processes load without a GPU, loaded the way they
-// load it: by GLVND's libEGL, through a vendor file naming the library.
+// load it: by GLVND's libEGL, through the vendor file the host writes.
+
+#include "host/desktop/egl_vendor_file.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 namespace {
@@ -18,13 +22,41 @@ class EglWithoutGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        auto const file = std::filesystem::path(std::getenv("TMPDIR")) / "vendor.json";
-        std::ofstream(file) << R"({"file_format_version":"1.0.0","ICD":{"library_path":")" << KORVANE_EGL_WITHOUT_GL << R"("}})";
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", file.c_str(), 1);
+        auto const file = korvane::host::desktop::write_egl_vendor_file(std::getenv("XDG_RUNTIME_DIR"), KORVANE_EGL_WITHOUT_GL);
+        ASSERT_TRUE(file);
+        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", file->c_str(), 1);
     }
 
     static EGLDisplay surfaceless() { return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr); }
 };
+
+TEST(EglVendorFile, names_the_library_in_a_private_folder_and_is_replaced_whole)
+{
+    namespace fs = std::filesystem;
+    using korvane::host::desktop::write_egl_vendor_file;
+    fs::path const runtime = std::getenv("XDG_RUNTIME_DIR");
+    fs::path const library = "/opt/with \"quotes\" and spaces/libvendor.so";
+
+    auto const first = write_egl_vendor_file(runtime, library);
+    ASSERT_TRUE(first);
+    std::ifstream in(*first);
+    auto const text = nlohmann::json::parse(in);
+    EXPECT_EQ(text, (nlohmann::json { { "file_format_version", "1.0.0" }, { "ICD", { { "library_path", library.string() } } } }));
+    EXPECT_EQ(fs::status(first->parent_path()).permissions(), fs::perms::owner_all);
+
+    // Written again, the same file and nothing beside it; another library gets a folder of its own.
+    EXPECT_EQ(write_egl_vendor_file(runtime, library), first);
+    std::set<std::string> names;
+    for (auto const& entry : fs::directory_iterator(first->parent_path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string> { "vendor.json" });
+    auto const other = write_egl_vendor_file(runtime, "/opt/other/libvendor.so");
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->parent_path(), first->parent_path());
+
+    // A runtime folder that cannot hold it: no file, and no vendor named.
+    EXPECT_FALSE(write_egl_vendor_file(*first / "not-a-folder", library));
+}
 
 TEST_F(EglWithoutGl, offers_the_surfaceless_platform_and_no_other)
 {

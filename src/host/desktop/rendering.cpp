@@ -1,16 +1,14 @@
 #include "host/desktop/rendering.h"
 
+#include "host/desktop/egl_vendor_file.h"
 #include "support/process/web_process_environment.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <optional>
+#include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace korvane::host::desktop {
 
@@ -84,57 +82,6 @@ namespace {
 
 // Set when WebKit's processes get our EGL vendor in place of Mesa's.
 std::vector<std::string> web_process_sandbox_paths;
-
-std::optional<std::filesystem::path> egl_vendor_without_gl()
-{
-    std::error_code error;
-    auto const program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return std::nullopt;
-    auto library = program.parent_path() / "egl-without-gl" / "libkorvane-egl-without-gl.so";
-    if (!std::filesystem::is_regular_file(library, error))
-        return std::nullopt;
-    return library;
-}
-
-std::string hex_digest(std::string_view text)
-{
-    // FNV-1a: one stable name per library path, so instances of one build share it.
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char c : text)
-        hash = (hash ^ c) * 0x100000001b3ULL;
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return digits;
-}
-
-// GLVND finds a vendor through a small JSON file naming its library. It is
-// written where only this user can write, and replaced whole, since another
-// instance of the program may be reading it.
-std::optional<std::filesystem::path> write_vendor_file(std::filesystem::path const& library)
-{
-    auto const folder = std::filesystem::path(g_get_user_runtime_dir()) / ("korvane-egl-" + hex_digest(library.string()));
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return std::nullopt;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-    auto const file = folder / "vendor.json";
-    auto const partial = folder / ("vendor.json." + std::to_string(getpid()));
-    {
-        std::ofstream out(partial, std::ios::trunc);
-        out << nlohmann::json { { "file_format_version", "1.0.0" }, { "ICD", { { "library_path", library.string() } } } }.dump();
-        if (!out.flush())
-            return std::nullopt;
-    }
-    std::filesystem::rename(partial, file, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        return std::nullopt;
-    }
-    return file;
-}
-
 bool web_processes_use_egl_without_gl = false;
 
 }
@@ -148,8 +95,8 @@ static void restore_gl_for_children()
     // without GL here: it gets a display from our vendor, which has no GL
     // behind it, and Mesa's GLX stays as GTK saw it. So no process of ours
     // loads the software rasteriser and LLVM.
-    if (auto library = egl_vendor_without_gl()) {
-        if (auto vendor_file = write_vendor_file(*library)) {
+    if (auto library = egl_vendor_without_gl_beside_program()) {
+        if (auto vendor_file = write_egl_vendor_file(g_get_user_runtime_dir(), *library)) {
             process::set_for_web_processes("__EGL_VENDOR_LIBRARY_FILENAMES", vendor_file->string());
             process::set_for_web_processes("LIBGL_ALWAYS_INDIRECT", "1");
             web_process_sandbox_paths = { vendor_file->parent_path().string(), library->parent_path().string() };
