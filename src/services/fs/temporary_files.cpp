@@ -132,8 +132,8 @@ std::string join(std::string const& folder, std::string const& name)
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// The journal: records "+PATH\0" when a temporary file is made and "-PATH\0"
-// when it is gone, appended under an exclusive flock of the journal itself.
+// The journal: records "+PATH\0" when a temporary file is about to be made
+// and "-PATH\0" when it is gone (or was never made), appended under an exclusive flock of the journal itself.
 class Journal {
 public:
     enum class Creation {
@@ -219,13 +219,24 @@ Result<TemporaryFile> create_temporary_file(Location const& target)
     remove_abandoned_siblings(target);
     auto prefix = temporary_prefix(target.name);
     int const folder = target.folder.get();
+    auto record = [](char kind, std::string const& path) {
+        if (Journal journal(kind == '+' ? Journal::Creation::Create : Journal::Creation::ExistingOnly); journal.is_open())
+            journal.append(kind, path);
+    };
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto name = prefix + random_suffix();
+        auto path = join(folder_part(target.path), name);
+        // Recorded before the file exists, so a writer killed at any moment
+        // after leaves a record for the next start; a record of a file that
+        // never came to be is dropped then.
+        record('+', path);
         Descriptor fd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0) {
-            if (errno == EEXIST)
+            auto const error = errno;
+            record('-', path);
+            if (error == EEXIST)
                 continue;
-            return Err { errno_text(errno) };
+            return Err { errno_text(error) };
         }
         // File systems without flock leave the file unlocked; then no cleaner
         // can take the lock either, and nothing removes it while it is written.
@@ -235,11 +246,10 @@ Result<TemporaryFile> create_temporary_file(Location const& target)
         // removed the file: then it is made again under another name.
         struct stat opened {};
         struct stat named {};
-        if (::fstat(fd.get(), &opened) != 0 || ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !is_same_file(opened, named))
+        if (::fstat(fd.get(), &opened) != 0 || ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !is_same_file(opened, named)) {
+            record('-', path);
             continue;
-        auto path = join(folder_part(target.path), name);
-        if (Journal journal(Journal::Creation::Create); journal.is_open())
-            journal.append('+', path);
+        }
         return TemporaryFile { std::move(fd), std::move(name), std::move(path) };
     }
     return Err { errno_text(EEXIST) };

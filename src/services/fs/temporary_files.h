@@ -9,8 +9,8 @@
 // target. A writer holds an exclusive flock on its file from creation until
 // the file is renamed or removed, so a file whose lock can be taken belongs to
 // a writer that is gone (killed mid-write) and may be removed. Each one is
-// also recorded in a journal in the state folder while it exists, so the next
-// start can find those of a killed writer.
+// also recorded in a journal in the state folder, from just before it is made
+// until it is gone, so the next start can find those of a killed writer.
 namespace korvane::services::fs {
 
 struct TemporaryFile {
