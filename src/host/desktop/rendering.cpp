@@ -82,7 +82,6 @@ namespace {
 
 // Set when WebKit's processes get our EGL vendor in place of Mesa's.
 std::vector<std::string> web_process_sandbox_paths;
-bool web_processes_use_egl_without_gl = false;
 
 }
 
@@ -100,7 +99,6 @@ static void restore_gl_for_children()
             process::set_for_web_processes("__EGL_VENDOR_LIBRARY_FILENAMES", vendor_file->string());
             process::set_for_web_processes("LIBGL_ALWAYS_INDIRECT", "1");
             web_process_sandbox_paths = { vendor_file->parent_path().string(), library->parent_path().string() };
-            web_processes_use_egl_without_gl = true;
             return;
         }
     }
@@ -125,7 +123,7 @@ std::string rendering_summary()
     summary += prefers_software_rendering() ? " webkit=acceleration-never" : " webkit=acceleration-default";
     summary += environment("WEBKIT_DISABLE_DMABUF_RENDERER") == "1" ? " dmabuf=off" : " dmabuf=on";
     summary += gtk_opened_display_without_gl ? " gtk-gl=off" : " gtk-gl=on";
-    summary += web_processes_use_egl_without_gl ? " web-egl=without-gl" : " web-egl=system";
+    summary += !web_process_sandbox_paths.empty() ? " web-egl=without-gl" : " web-egl=system";
     summary += prefers_software_rendering() ? " gpu=none" : " gpu=yes";
     // JavaScriptCore's tiers keep their defaults: raising the optimiser's
     // thresholds only saved compiling on a window's first keys and slowed
