@@ -57,6 +57,9 @@ async function sendAndTime(): Promise<number> {
   await expect.poll(() => release !== null).toBe(true);
   release!();
   release = null;
+  // The last answer's status line stays mounted under the waiting view, so the
+  // answer to this send is on screen only once that view is gone.
+  await page.getByText("Sending request").waitFor({ state: "hidden" });
   await page.locator("[data-status-line] [data-status]", { hasText: "200 OK" }).waitFor();
   return performance.now() - clicked;
 }
