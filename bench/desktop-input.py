@@ -24,7 +24,13 @@ Goals: key -> frame < 16 ms median, no backlog at 20 keys/s (settle and
 Enter -> server no worse than idle), < 16 ms of CPU per key over all
 processes of the app. The ratio desktop/chromium is printed for each.
 
-Usage: bench/desktop-input.py [--build DIR] [--rounds N] [--only desktop|chromium]
+Between the two, the same typing into build/bench_bare_window: the same host
+with a bare page of one text field and no script bundle, which sends the
+field's address through execute_request on Ctrl+Enter. Its figures are what
+WebKit, GTK and the host cost per key on this machine before any code of
+ours runs; the ratio desktop/bare page is printed for each.
+
+Usage: bench/desktop-input.py [--build DIR] [--rounds N] [--only desktop|floor|chromium]
 Environment passed to the desktop program (GSK_RENDERER, …) is kept, so
 variants can be compared: GSK_RENDERER=gl bench/desktop-input.py --only desktop
 """
@@ -47,7 +53,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 from desktop_session import Arrivals, start_server  # noqa: E402
 from desktop_under_xvfb import start_session_bus, start_xvfb, stop  # noqa: E402
-from startup import descendants, scratch_env  # noqa: E402
+from startup import BARE_WINDOW, descendants, scratch_env  # noqa: E402
 
 GOAL_FRAME_MS = 16
 GOAL_CPU_MS = 16
@@ -347,8 +353,12 @@ class Window:
             self.process.kill()
 
 
-def run_desktop(binary, env, frames, arrivals, port, rounds, xvfb_pid):
-    box = field_box(env)
+# Where build/bench_bare_window lays out its one field (bench/bare_window.cpp).
+BARE_FIELD = {"x": 330, "y": 92, "width": 700, "height": 32}
+
+
+def run_desktop(binary, env, frames, arrivals, port, rounds, xvfb_pid, box=None, tag="desktop"):
+    box = box or field_box(env)
     window = Window(binary, env)
     try:
         x = window.x + int(box["x"] + box["width"] / 2)
@@ -356,7 +366,7 @@ def run_desktop(binary, env, frames, arrivals, port, rounds, xvfb_pid):
         frames.wait_quiet(quiet=1.0)
         xdotool(env, "mousemove", str(x), str(y), "click", "1")
         cpu_now = lambda: cpu_by_role(window.process.pid, desktop_role, {"X server": xvfb_pid})  # noqa: E731
-        results = [measure_round(env, frames, arrivals, port, rate, f"desktop{n}", cpu_now)
+        results = [measure_round(env, frames, arrivals, port, rate, f"{tag}{n}", cpu_now)
                    for n in range(rounds) for rate in RATES]
         return results, window.rendering()
     finally:
@@ -434,8 +444,8 @@ def median_of(rows, pick):
     return statistics.median(values) if values else None
 
 
-def compare(desktop, chromium):
-    print("== desktop window / chromium (medians), goals")
+def compare(desktop, chromium, title="desktop window / chromium"):
+    print(f"== {title} (medians), goals")
     for rate in RATES:
         d, c = desktop[rate], chromium[rate]
         for name, pick, goal in (
@@ -463,7 +473,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--only", choices=("desktop", "chromium"))
+    parser.add_argument("--only", choices=("desktop", "chromium", "floor"))
     parser.add_argument("--window-manager", action="store_true",
                         help="announce a window manager on the display, as a desktop session has one")
     options = parser.parse_args()
@@ -482,15 +492,22 @@ def main():
             window_manager = announce_window_manager(display)  # noqa: F841 (kept open for the run)
         with tempfile.TemporaryDirectory(prefix="korvane-input-", ignore_cleanup_errors=True) as root:
             env = dict(scratch_env(root, display, bus_address), KORVANE_BINARY=binary)
-            desktop = chromium = None
-            if options.only != "chromium":
+            desktop = chromium = floor = None
+            manager = ", window manager announced" if options.window_manager else ""
+            if options.only in (None, "desktop"):
                 results, mode = run_desktop(binary, env, frames, arrivals, port, options.rounds, xvfb.pid)
-                desktop = summarise(f"desktop window ({mode}{', window manager announced' if options.window_manager else ''})", results)
-            if options.only != "desktop":
+                desktop = summarise(f"desktop window ({mode}{manager})", results)
+            bare = os.path.join(os.path.dirname(binary), BARE_WINDOW)
+            if options.only in (None, "floor") and os.access(bare, os.X_OK):
+                results, mode = run_desktop(bare, env, frames, arrivals, port, options.rounds, xvfb.pid, BARE_FIELD, "floor")
+                floor = summarise(f"the same host with a bare page: one field, no script bundle ({mode}{manager})", results)
+            if options.only in (None, "chromium"):
                 chromium = summarise("chromium, page of korvane --serve (--disable-gpu)",
                                      run_chromium(env, frames, arrivals, port, options.rounds, xvfb.pid))
             if desktop and chromium:
                 compare(desktop, chromium)
+            if desktop and floor:
+                compare(desktop, floor, "desktop window / the same host with a bare page (the platform's floor here)")
         frames.running = False
     finally:
         server.shutdown()

@@ -24,6 +24,13 @@ Beside the desktop figures, the same page's boot in Debian's chromium
 
 Goals: window shown and splash dismissed < 1 s; host + WebKit < 150 MB.
 
+As built, the same host with a bare page (build/bench_bare_window: one text
+field, no script bundle, the splash dismissed as ours is, two frames and the
+200 ms fade) runs in turns with this build, and the ratio of each figure to
+it is printed: the bare page's figures are what WebKit's processes, GTK and
+the host cost on this machine before any code of ours runs (--no-floor
+leaves it out).
+
 Each run also notes the CPU time each process used up to the splash's
 dismissal, and with --timeline the whole start-up as it went: the host's
 marks (host ready, page load started, first page file requested, load
@@ -35,7 +42,7 @@ paint), the page's placed from its navigation start, with each process's CPU tim
 With --mappings N each run also prints, per process, the N mapped files
 (and anonymous memory) holding the most PSS.
 
-Usage: bench/startup.py [--build DIR] [--runs N] [--before PATH] [--no-chromium] [--mappings N] [--timeline]
+Usage: bench/startup.py [--build DIR] [--runs N] [--before PATH] [--no-chromium] [--no-floor] [--mappings N] [--timeline]
 """
 
 import argparse
@@ -63,6 +70,10 @@ VARIANTS = [
 
 GOAL_MS = 1000
 GOAL_MB = 150
+
+# build/bench_bare_window: the program with a bare page in place of ours.
+BARE_WINDOW = "bench_bare_window"
+FLOOR = "bare page"
 
 
 def scratch_env(root, display, bus_address):
@@ -221,6 +232,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=60)
     parser.add_argument("--before", help="another build of korvane to run in turns with this one")
     parser.add_argument("--no-chromium", action="store_true")
+    parser.add_argument("--no-floor", action="store_true", help="leave out the same host with a bare page")
     parser.add_argument("--mappings", type=int, default=0, metavar="N",
                         help="also print each process's N largest mappings by PSS")
     parser.add_argument("--timeline", action="store_true", help="also print each run's start-up marks")
@@ -233,21 +245,30 @@ def main():
         if not os.access(path, os.X_OK):
             sys.exit(f"no program at {path}; build the target korvane first")
 
+    # The same host with a bare page, in turns with the builds as built: what
+    # WebKit's processes, GTK and the host cost on this machine before any
+    # page of ours runs.
+    bare = os.path.abspath(os.path.join(options.build, BARE_WINDOW))
+    floor = [(FLOOR, bare)] if os.access(bare, os.X_OK) and not options.no_floor else []
+
     server, display = start_xvfb(dict(os.environ))
     bus, bus_address = start_session_bus(dict(os.environ))
     try:
-        for title, extra_env in VARIANTS:
-            rows = {name: [] for name, _ in builds}
+        for index, (title, extra_env) in enumerate(VARIANTS):
+            runs = builds + (floor if index == 0 else [])
+            rows = {name: [] for name, _ in runs}
             print(f"== {title}")
             header()
             for run in range(1, options.runs + 1):
-                for name, path in builds:
+                for name, path in runs:
                     row = one_run(path, display, bus_address, options.timeout, extra_env, options.mappings, options.timeline)
                     rows[name].append(row)
                     print_row(f"{run} {name}", row)
-            for name, _ in builds:
+            for name, _ in runs:
                 print(f"-- {name}")
                 report(rows[name])
+            if FLOOR in rows:
+                compare_with_floor(rows["this build"], rows[FLOOR])
             print()
     finally:
         stop(bus)
@@ -285,6 +306,30 @@ def print_row(label, row):
     cpu = marks.get("cpu")
     cpu_cell = f"{cpu['host']}/{cpu['web']}/{cpu['network']}" if cpu else "-"
     print(f"{label:>13}  {window}  {splash}  " + "  ".join(f"{cell:>13}" for cell in cells) + f"  {cpu_cell:>16}  {code}  {marks['rendering']}")
+
+
+def medians(rows):
+    """Window shown, splash dismissed (ms) and PSS over all processes (KiB), medians over the rows."""
+    def median(values):
+        return statistics.median(values) if values else None
+    return (median([m["window shown"] for m, _, _ in rows if "window shown" in m]),
+            median([m["splash dismissed"] for m, _, _ in rows if "splash dismissed" in m]),
+            median([sum(figures[1] for figures in memory.values()) for _, memory, _ in rows]))
+
+
+def compare_with_floor(ours, floor):
+    """Our page against the bare page on the same host, run in turns."""
+    print("-- this build / bare page (the platform's floor here: WebKit's processes, GTK, the host, the splash's two frames and fade)")
+    for name, mine, base, unit, goal in zip(("window shown", "splash dismissed", "PSS, all processes"),
+                                            medians(ours), medians(floor), ("ms", "ms", "MB"),
+                                            (GOAL_MS, GOAL_MS, GOAL_MB)):
+        if mine is None or base is None:
+            continue
+        if unit == "MB":
+            mine, base = mb(mine), mb(base)
+        ratio = mine / base if base else float("inf")
+        print(f"  {name:<20} {mine:7.1f} vs {base:7.1f} {unit}   ratio {ratio:4.2f}   ours adds {mine - base:6.1f} {unit}"
+              f"   goal < {goal} {unit}: the floor alone {'meets' if base < goal else 'misses'} it")
 
 
 def report(rows):

@@ -73,7 +73,7 @@ void run(RunOptions options)
     // call without the "plugin:" prefix.
 
     host::StartupSteps steps;
-    steps.asset_description = config::embedded_asset_description;
+    steps.asset_description = options.assets ? options.assets : config::embedded_asset_description;
     steps.run_host = [options, dialog_answers](config::AppContext& context) -> Result<int> {
         // The window and webview commands act on recorded windows under
         // --serve, on GTK windows otherwise.

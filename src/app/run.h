@@ -1,6 +1,9 @@
 #pragma once
 
+#include "config/asset_table.h"
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,9 @@ struct RunOptions {
     bool serve = false;
     // `--port N`; 0 picks a free port.
     std::uint16_t port = 0;
+    // The files the windows load: the embedded front end unless a benchmark
+    // hands in a page of its own, to measure the host without ours.
+    std::function<config::AssetTableDescription()> assets;
 };
 
 // Reads `--serve` and `--port N`; every other argument is left alone.
