@@ -42,12 +42,10 @@ def check_web_process_without_gl(process, log_path):
     if "web-egl=without-gl" not in read(log_path):
         fail("without a GPU the web processes were not given the EGL vendor without GL", log_path)
     web = []
-    for pid in descendants(process.pid):
+    for pid in web_processes(process):
         try:
-            with open(f"/proc/{pid}/comm") as comm:
-                if comm.read().strip().startswith("WebKitWebProces"):
-                    with open(f"/proc/{pid}/maps") as maps:
-                        web.append(maps.read())
+            with open(f"/proc/{pid}/maps") as maps:
+                web.append(maps.read())
         except (FileNotFoundError, ProcessLookupError):
             pass
     if not web:
@@ -56,6 +54,32 @@ def check_web_process_without_gl(process, log_path):
         loaded = sorted({name for name in GL_DRIVER_LIBRARIES if name in maps})
         if loaded:
             fail("the web process loaded a GL driver it does not draw with: " + ", ".join(loaded), log_path)
+
+
+def web_processes(process):
+    found = []
+    for pid in descendants(process.pid):
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                if comm.read().strip().startswith("WebKitWebProces"):
+                    found.append(pid)
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return found
+
+
+def check_web_process_script_engine(process, log_path):
+    """JavaScriptCore's top tier leaves the framework's largest functions alone in the real web process."""
+    pids = web_processes(process)
+    if not pids:
+        fail("no web process found under korvane", log_path)
+    for pid in pids:
+        with open(f"/proc/{pid}/environ", "rb") as environ:
+            variables = environ.read().split(b"\0")
+        if b"JSC_maximumFTLCandidateBytecodeCost=4000" not in variables:
+            fail("the web process runs without the top tier's limit on function size", log_path)
+    if "js-top-tier-max=4000" not in read(log_path):
+        fail("the start-up trace does not name the top tier's limit", log_path)
 
 
 def check_window(binary, env, root, screenshot):
@@ -86,6 +110,7 @@ def check_window(binary, env, root, screenshot):
 
         if not has_gpu():
             check_web_process_without_gl(process, log_path)
+        check_web_process_script_engine(process, log_path)
 
         # It stays up on its own.
         time.sleep(3)

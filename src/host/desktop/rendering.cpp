@@ -1,6 +1,7 @@
 #include "host/desktop/rendering.h"
 
 #include "host/desktop/egl_vendor_file.h"
+#include "host/desktop/script_engine_limits.h"
 #include "support/process/web_process_environment.h"
 
 #include <cstdlib>
@@ -130,6 +131,7 @@ std::string rendering_summary()
     // every longer loop of the page. A run may still set them from outside.
     auto const optimise_after = environment("JSC_thresholdForOptimizeAfterWarmUp");
     summary += " js-optimise-after=" + std::string(optimise_after.empty() ? "default" : optimise_after);
+    summary += " js-top-tier-max=" + top_tier_limit();
     return summary;
 }
 
@@ -156,6 +158,8 @@ WebKitWebContext* new_app_web_context()
     // No memory-pressure limit of our own: the page at rest already sits above
     // the strict threshold of any limit that would save memory, and the
     // pressure handler then keeps purging while the user types.
+    // Before the context starts its first process, which inherits it.
+    limit_top_tier_to_smaller_functions();
     auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, nullptr));
     // Our assets come from memory through our own scheme: no browser-sized
     // memory cache of decoded resources in front of them.

@@ -19,7 +19,7 @@ bool init_gtk_with_chosen_renderer();
 
 // How the host draws, for the start-up trace: GTK's renderer, WebKit's
 // hardware-acceleration policy and when JavaScriptCore optimises, e.g.
-// "gsk=cairo webkit=acceleration-never dmabuf=off gtk-gl=off web-egl=without-gl gpu=none js-optimise-after=default".
+// "gsk=cairo webkit=acceleration-never dmabuf=off gtk-gl=off web-egl=without-gl gpu=none js-optimise-after=default js-top-tier-max=4000".
 std::string rendering_summary();
 
 // What every web view of ours is set to: one app page drawn without GL when
