@@ -12,11 +12,9 @@
 // It lives beside build/korvane, where the host looks for its EGL vendor.
 
 #include "app/run.h"
+#include "brotli_text.h"
 
-#include <brotli/encode.h>
-#include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -64,24 +62,13 @@ requestAnimationFrame(() => requestAnimationFrame(() => {
 }));
 )JS";
 
-std::vector<std::uint8_t> brotli(std::string_view text)
-{
-    std::vector<std::uint8_t> encoded;
-    encoded.resize(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-    size_t size = encoded.size();
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-        reinterpret_cast<std::uint8_t const*>(text.data()), &size, encoded.data());
-    encoded.resize(size);
-    return encoded;
-}
-
 }
 
 int main()
 {
     // The table points into these; they live as long as the process.
-    static auto const stored_page = brotli(page);
-    static auto const stored_script = brotli(script);
+    static auto const stored_page = korvane::bench::brotli(page);
+    static auto const stored_script = korvane::bench::brotli(script);
     korvane::RunOptions options;
     options.assets = [] {
         korvane::config::AssetTableDescription assets;

@@ -16,12 +16,12 @@
 #include "config/permission_table.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/rendering.h"
+#include "brotli_text.h"
 #include "process_cpu.h"
 #include "services/app/app_service.h"
 #include "services/sql/sql_service.h"
 #include "support/json/json.h"
 
-#include <brotli/encode.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,16 +36,6 @@ namespace {
 
 using namespace korvane;
 using namespace korvane::host::desktop;
-
-std::vector<std::uint8_t> brotli(std::string_view text)
-{
-    std::vector<std::uint8_t> encoded(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-    size_t size = encoded.size();
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-        reinterpret_cast<std::uint8_t const*>(text.data()), &size, encoded.data());
-    encoded.resize(size);
-    return encoded;
-}
 
 // This process is the host.
 double host_cpu_ms() { return korvane::bench::process_cpu_ms(); }
@@ -175,7 +165,7 @@ int main(int argc, char** argv)
     if (!g_application_register(G_APPLICATION(application), nullptr, nullptr))
         return 1;
 
-    static auto const page = brotli("<!doctype html><html><head><meta charset=\"utf-8\"><title>bridge bench</title></head><body></body></html>");
+    static auto const page = bench::brotli("<!doctype html><html><head><meta charset=\"utf-8\"><title>bridge bench</title></head><body></body></html>");
     config::AssetTableDescription assets;
     assets.entries.push_back({ "/index.html", page });
     config::AppContext context;

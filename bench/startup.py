@@ -308,10 +308,12 @@ def print_row(label, row):
     print(f"{label:>13}  {window}  {splash}  " + "  ".join(f"{cell:>13}" for cell in cells) + f"  {cpu_cell:>16}  {code}  {marks['rendering']}")
 
 
+def median(values):
+    return statistics.median(values) if values else None
+
+
 def medians(rows):
     """Window shown, splash dismissed (ms) and PSS over all processes (KiB), medians over the rows."""
-    def median(values):
-        return statistics.median(values) if values else None
     return (median([m["window shown"] for m, _, _ in rows if "window shown" in m]),
             median([m["splash dismissed"] for m, _, _ in rows if "splash dismissed" in m]),
             median([sum(figures[1] for figures in memory.values()) for _, memory, _ in rows]))
@@ -333,9 +335,6 @@ def compare_with_floor(ours, floor):
 
 
 def report(rows):
-    def median(values):
-        return statistics.median(values) if values else None
-
     totals = [[sum(figures[i] for figures in memory.values()) for i in (0, 1)] for _, memory, _ in rows]
     window = median([m["window shown"] for m, _, _ in rows if "window shown" in m])
     splash = median([m["splash dismissed"] for m, _, _ in rows if "splash dismissed" in m])

@@ -155,11 +155,11 @@ void apply_page_settings(WebKitSettings* settings)
 
 WebKitWebContext* new_app_web_context()
 {
+    // Before the context starts its first process, which inherits it.
+    limit_top_tier_to_smaller_functions();
     // No memory-pressure limit of our own: the page at rest already sits above
     // the strict threshold of any limit that would save memory, and the
     // pressure handler then keeps purging while the user types.
-    // Before the context starts its first process, which inherits it.
-    limit_top_tier_to_smaller_functions();
     auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, nullptr));
     // Our assets come from memory through our own scheme: no browser-sized
     // memory cache of decoded resources in front of them.
