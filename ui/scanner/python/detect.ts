@@ -1,5 +1,7 @@
 import { walkFolders } from "../core";
 import type { ScanFs, SourceFileEntry } from "../core";
+import { pipfilePackages, pyprojectRequirements, requirementIncludes, requirementLines, setupCfgRequirements, setupPyRequirements } from "./manifests";
+import type { Requirement } from "./manifests";
 
 export interface PythonProjectInfo {
   framework?: string;
@@ -45,58 +47,52 @@ async function readText(fs: ScanFs, path: string): Promise<string> {
   }
 }
 
-export function parseRequirement(text: string): { name: string; version: string } | undefined {
-  const cut = text.split("#")[0].trim();
-  const name = /^[a-zA-Z0-9][a-zA-Z0-9._-]*/.exec(cut)?.[0];
-  if (name === undefined) return undefined;
-  const version = cut.slice(name.length).trim();
-  if (version !== "" && (!"<>=!~".includes(version[0]) || version.includes("\n"))) return undefined;
-  return { name: name.toLowerCase().replace(/[-_]/g, ""), version: version || "*" };
-}
+export { parseRequirement } from "./manifests";
 
-const section = (text: string, header: RegExp) => header.exec(text)?.[1];
-const quotedStrings = (text: string) => [...text.matchAll(/["']([^"']+)["']/g)].map((match) => match[1]);
+/** The requirement files read for dependencies: requirements.txt and the files it includes, a few levels deep. */
+async function requirementFiles(fs: ScanFs, projectRoot: string): Promise<string[]> {
+  const texts: string[] = [];
+  const seen = new Set<string>();
+  let level = [await fs.join(projectRoot, "requirements.txt")];
+  for (let depth = 0; depth < 4 && level.length > 0; depth++) {
+    const read = await Promise.all(level.map((path) => readText(fs, path)));
+    const next: string[] = [];
+    for (const [index, text] of read.entries()) {
+      seen.add(level[index]);
+      if (text === "") continue;
+      texts.push(text);
+      const folder = level[index].slice(0, Math.max(level[index].lastIndexOf("/"), level[index].lastIndexOf("\\")));
+      for (const included of requirementIncludes(text)) {
+        // Only files inside the project are followed.
+        if (included.startsWith("/") || included.includes("..") || included.includes("://")) continue;
+        const path = await fs.join(folder, included);
+        if (!seen.has(path)) next.push(path);
+      }
+    }
+    level = next;
+  }
+  return texts;
+}
 
 export async function readPythonDependencies(fs: ScanFs, projectRoot: string, warnings: string[] = []): Promise<Record<string, string>> {
   const dependencies: Record<string, string> = {};
-  const take = (requirement: string) => {
-    const parsed = parseRequirement(requirement);
-    if (parsed) dependencies[parsed.name] = parsed.version;
+  const takeAll = (requirements: Requirement[]) => {
+    for (const requirement of requirements) dependencies[requirement.name] = requirement.version;
   };
   // Asked together, so the checks and reads go to the host in one call each.
-  const [requirements, pyproject, pipfile, setup] = await Promise.all(
-    ["requirements.txt", "pyproject.toml", "Pipfile", "setup.py"].map(async (name) => readText(fs, await fs.join(projectRoot, name))),
-  );
-  for (const raw of requirements.split("\n")) {
-    const line = raw.trim();
-    if (line === "" || line.startsWith("#") || line.startsWith("-")) continue;
-    take(line);
-  }
-
+  const [requirements, [pyproject, pipfile, setupCfg, setup]] = await Promise.all([
+    requirementFiles(fs, projectRoot),
+    Promise.all(["pyproject.toml", "Pipfile", "setup.cfg", "setup.py"].map(async (name) => readText(fs, await fs.join(projectRoot, name)))),
+  ]);
+  for (const text of requirements) takeAll(requirementLines(text));
   if (pyproject !== "") {
-    const projectDependencies = section(pyproject, /\[project\.dependencies\]([\s\S]*?)(?:\[|$)/);
-    if (projectDependencies !== undefined) quotedStrings(projectDependencies).forEach(take);
-    const poetry = section(pyproject, /\[tool\.poetry\.dependencies\]([\s\S]*?)(?:\[|$)/);
-    for (const line of poetry?.split("\n") ?? []) {
-      const match = /^([a-zA-Z0-9_-]+)\s*=\s*["']([^"']+)["']/.exec(line);
-      if (!match) continue;
-      const key = match[1].toLowerCase().replaceAll("-", "");
-      if (key !== "python") dependencies[key] = match[2];
-    }
-    const python = /requires-python\s*=\s*["']([^"']+)["']/.exec(pyproject);
-    if (python) dependencies._pythonVersion = python[1];
+    const declared = pyprojectRequirements(pyproject);
+    takeAll(declared.requirements);
+    if (declared.pythonVersion !== undefined) dependencies._pythonVersion = declared.pythonVersion;
   }
-
-  const packages = section(pipfile, /\[packages\]([\s\S]*?)(?:\[|$)/);
-  for (const line of packages?.split("\n") ?? []) {
-    const match = /^([a-zA-Z0-9_-]+)\s*=\s*["']?([^"'\n#]+)?/.exec(line);
-    if (match) dependencies[match[1].toLowerCase().replaceAll("-", "")] = match[2]?.trim() || "*";
-  }
-
-  const opening = /install_requires\s*=\s*\[/.exec(setup);
-  const listEnd = opening ? setup.indexOf("]", opening.index + opening[0].length) : -1;
-  const installRequires = opening && listEnd !== -1 ? setup.slice(opening.index + opening[0].length, listEnd) : undefined;
-  if (installRequires !== undefined) quotedStrings(installRequires).forEach(take);
+  takeAll(pipfilePackages(pipfile));
+  takeAll(setupCfgRequirements(setupCfg));
+  takeAll(setupPyRequirements(setup));
 
   if (Object.keys(dependencies).length === 0) warnings.push(NO_DEPENDENCIES_WARNING);
   return dependencies;
@@ -158,6 +154,44 @@ async function readPythonEnvironment(fs: ScanFs, projectRoot: string): Promise<R
   return environment;
 }
 
+// The frameworks a scanner serves, by the module a source imports them from.
+const FRAMEWORK_IMPORTS: ReadonlyArray<{ module: string; dependency: string; name: string }> = [
+  { module: "fastapi", dependency: "fastapi", name: "FastAPI" },
+  { module: "flask", dependency: "flask", name: "Flask" },
+  { module: "rest_framework", dependency: "djangorestframework", name: "Django REST framework" },
+  { module: "django", dependency: "django", name: "Django" },
+];
+const SCANNED_DEPENDENCIES = FRAMEWORK_IMPORTS.map((framework) => framework.dependency);
+const IMPORT_PATTERN = /^[ \t]*(?:from[ \t]+(fastapi|flask|rest_framework|django)(?:\.[\w.]+)?[ \t]+import\b|import[ \t]+(fastapi|flask|rest_framework|django)\b)/gm;
+/** How many of the likeliest sources are read for imports when no manifest names a framework. */
+const IMPORT_SAMPLE = 300;
+
+/**
+ * Frameworks a project uses without naming them in a manifest: a manage.py
+ * that sets DJANGO_SETTINGS_MODULE, or sources that import them. Each is
+ * added to the dependencies with version "*", with a warning that says so.
+ */
+async function frameworksFromSources(fs: ScanFs, projectRoot: string, dependencies: Record<string, string>, warnings: string[]): Promise<void> {
+  const found = new Map<string, string>();
+  const manage = await readText(fs, await fs.join(projectRoot, "manage.py"));
+  if (/DJANGO_SETTINGS_MODULE/.test(manage)) found.set("django", "manage.py, which sets DJANGO_SETTINGS_MODULE");
+  const files = (await collectPythonFiles(fs, projectRoot)).slice(0, IMPORT_SAMPLE);
+  const texts = await Promise.all(files.map((file) => fs.readFile(file.absolutePath).catch(() => "")));
+  files.forEach((file, index) => {
+    for (const match of texts[index].matchAll(IMPORT_PATTERN)) {
+      const module = match[1] ?? match[2];
+      const framework = FRAMEWORK_IMPORTS.find((entry) => entry.module === module)!;
+      if (!found.has(framework.dependency)) found.set(framework.dependency, `the imports of ${file.relativePath}`);
+    }
+  });
+  for (const framework of FRAMEWORK_IMPORTS) {
+    const source = found.get(framework.dependency);
+    if (source === undefined) continue;
+    dependencies[framework.dependency] = "*";
+    warnings.push(`No dependency file names ${framework.name}; detected it from ${source}.`);
+  }
+}
+
 export async function detectPythonProject(fs: ScanFs, projectRoot: string): Promise<PythonProjectInfo> {
   const warnings: string[] = [];
   const entryFile = async (name: string) => {
@@ -171,6 +205,7 @@ export async function detectPythonProject(fs: ScanFs, projectRoot: string): Prom
     Promise.all(PYTHON_ENTRY_FILES.map(entryFile)),
     readPythonEnvironment(fs, projectRoot),
   ]);
+  if (!SCANNED_DEPENDENCIES.some((name) => Object.hasOwn(dependencies, name))) await frameworksFromSources(fs, projectRoot, dependencies, warnings);
   const framework = pickPythonFramework(dependencies);
   const entryFiles = entries.filter((path): path is string => path !== undefined);
   const baseUrl = environment.API_PREFIX ?? environment.BASE_URL ?? "/api";

@@ -25,10 +25,34 @@ describe("project detection", () => {
   it("reads dependencies from each file, a later file's version winning", async () => {
     const fs = memoryScanFs({
       "requirements.txt": "FastAPI>=0.110  # web\n-r base.txt\nuvicorn[standard]\nflask==2.0\n",
-      "pyproject.toml": "[tool.poetry.dependencies]\npython = '^3.11'\nflask = '^3.0'\nfastapi = {version = '^0.100'}\n",
+      "base.txt": "gunicorn==21\n",
+      "pyproject.toml": "[tool.poetry.dependencies]\npython = '^3.11'\nflask = '^3.0'\nfastapi = {version = '^0.100', extras = ['all']}\n",
       "Pipfile": "[packages]\nflask = \"==3.1\"\nrequests = \"*\"\n",
     });
-    expect(await readPythonDependencies(fs, PROJECT_ROOT)).toEqual({ fastapi: ">=0.110", flask: "==3.1", requests: "*" });
+    expect(await readPythonDependencies(fs, PROJECT_ROOT)).toEqual({ fastapi: "^0.100", uvicorn: "*", flask: "==3.1", gunicorn: "==21", requests: "*" });
+  });
+
+  // Each manifest form that declares a framework, and what the dependency map keeps of it.
+  it.each([
+    ["a PEP 621 list with extras and markers", { "pyproject.toml": '[project]\nname = "x"\ndependencies = [\n  "fastapi[standard]>=0.100; python_version>\'3.8\'",  # web\n  "pydantic<3",\n]\n' }, { fastapi: ">=0.100", pydantic: "<3" }],
+    ["PEP 621 optional dependencies", { "pyproject.toml": "[project]\nname = 'x'\n[project.optional-dependencies]\nweb = ['Flask>=3']\n" }, { flask: ">=3" }],
+    ["a Poetry group", { "pyproject.toml": "[tool.poetry.group.main.dependencies]\nDjango = { version = '^5.0' }\n" }, { django: "^5.0" }],
+    ["dependency groups and uv's dev list", { "pyproject.toml": "[dependency-groups]\ndev = ['flask']\n[tool.uv]\ndev-dependencies = ['djangorestframework==3.15']\n" }, { flask: "*", djangorestframework: "==3.15" }],
+    ["PDM's dev groups", { "pyproject.toml": "[tool.pdm.dev-dependencies]\ntest = ['fastapi']\n" }, { fastapi: "*" }],
+    ["setup.cfg install_requires", { "setup.cfg": "[metadata]\nname = x\n[options]\ninstall_requires =\n    flask>=2\n    click\npackages = find:\n" }, { flask: ">=2", click: "*" }],
+    ["setup.py with extras in its list", { "setup.py": "setup(install_requires=['fastapi[all]>=0.1', \"django\"])\n" }, { fastapi: ">=0.1", django: "*" }],
+    ["a direct reference", { "requirements.txt": "flask @ https://example.org/flask.whl\n" }, { flask: "*" }],
+  ])("reads %s", async (_form, files, dependencies) => {
+    expect(await readPythonDependencies(memoryScanFs(files as Record<string, string>), PROJECT_ROOT)).toEqual(dependencies);
+  });
+
+  it.each([
+    ["imports", { "app/__init__.py": "from flask import Flask\napp = Flask(__name__)\n@app.get('/ping')\ndef ping():\n    return 'ok'\n" }, "flask", "No dependency file names Flask; detected it from the imports of app/__init__.py."],
+    ["a manage.py with Django settings", { "manage.py": "import os\nos.environ.setdefault('DJANGO_SETTINGS_MODULE', 'site.settings')\n" }, "django", "No dependency file names Django; detected it from manage.py, which sets DJANGO_SETTINGS_MODULE."],
+  ])("detects a project without a manifest from its %s, and says so", async (_source, files, framework, warning) => {
+    const result = await scanProject(memoryScanFs(files as Record<string, string>), { projectPath: PROJECT_ROOT });
+    expect([result.language, result.frameworks]).toEqual(["python", [framework]]);
+    expect(result.warnings.map((entry) => entry.message)).toContain(warning);
   });
 
   it.each([
@@ -70,7 +94,7 @@ describe("project detection", () => {
     const alone = await detectPythonProject(disk, PROJECT_ROOT);
     expect(await detectPythonProject(fs, PROJECT_ROOT)).toEqual(alone);
     expect(alone).toMatchObject({ pythonVersion: ">=3.11", baseUrl: "/v3", entryFiles: ["/project/main.py"] });
-    expect(calls).toEqual(["existsMany 20", "readFiles 3"]);
+    expect(calls).toEqual(["existsMany 21", "readFiles 3"]);
   });
 
   it("collects .py files by priority, skipping dot-names and ignored folders", async () => {
