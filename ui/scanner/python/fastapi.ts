@@ -1,6 +1,7 @@
 import type { EndpointAuth, EndpointParameter, RawRoute, ScanFs } from "../core";
 import { collectModelClasses, extractPythonPathParameters, findModel, inferPythonAuthentication, modelRequestBody, pythonExampleText, sampleValue } from "./infer";
 import type { ModelTable } from "./infer";
+import { ConstantResolver } from "./constants";
 import { PrefixResolver } from "./modules";
 import { escapeRegExp, pythonFrameworkScanner, pythonRoute, readPythonProject } from "./project";
 import { dedupeRoutes, dottedName, isHttpMethodName, joinPythonRoutePath, keywordArgument, literalValue, nodeLine, stringLiteral, walkPythonAst } from "./pyast";
@@ -119,7 +120,8 @@ function readParameters(fn: PyNode, pathParameters: EndpointParameter[], models:
 export async function scanFastapiProject(fs: ScanFs, projectPath: string): Promise<RawRoute[]> {
   const scope = await readPythonProject(fs, projectPath, { unreadable: "fail" });
   const models = collectModelClasses(scope.files.map((file) => file.parsed));
-  const prefixes = new PrefixResolver(scope, { mountPrefixReplacesOwn: false });
+  const constants = new ConstantResolver(scope);
+  const prefixes = new PrefixResolver(scope, { mountPrefixReplacesOwn: false }, (file, node) => constants.text(file, node));
   const routes: RawRoute[] = [];
   scope.files.forEach((file, fileIndex) => {
     const source = file.parsed.source;
@@ -129,7 +131,8 @@ export async function scanFastapiProject(fs: ScanFs, projectPath: string): Promi
         const found = routeDecorator(decorator);
         if (!found) continue;
         const method = found.method.toUpperCase();
-        const routePath = (found.call && stringLiteral((found.call.args as PyNode[])[0])) ?? "";
+        const pathNode = found.call && (found.call.args as PyNode[])[0];
+        const routePath = (pathNode && (stringLiteral(pathNode) ?? constants.text(fileIndex, pathNode))) ?? "";
         const path = joinPythonRoutePath(prefixes.prefixOf(fileIndex, found.receiver), routePath);
         const pathParameters = extractPythonPathParameters(path);
         const parameters = readParameters(node, pathParameters, models);

@@ -19,7 +19,7 @@ export interface Symbol {
   variable: string;
 }
 
-type Binding = { module: string } | { module: string; name: string };
+export type Binding = { module: string } | { module: string; name: string };
 
 const bindingCache = new WeakMap<ParsedPythonFile, Map<string, Map<string, Binding>>>();
 
@@ -93,6 +93,11 @@ export class ModuleScope {
     return file;
   }
 
+  /** The import that binds a name in a file, if any. */
+  importOf(file: number, name: string): Binding | undefined {
+    return this.bindings[file].get(name);
+  }
+
   private declares(file: number, variable: string): boolean {
     return this.files[file].declarations.some((declaration) => declaration.variable === variable);
   }
@@ -143,7 +148,12 @@ interface ResolvedMount {
   parentVar: string;
   child: Symbol;
   mount: MountRecord;
+  /** The file that makes the mount. */
+  file: number;
 }
+
+/** The text of a prefix expression of a file that is no literal, when the sources tell it. */
+export type PrefixText = (file: number, node: PyNode) => string | undefined;
 
 /**
  * Path prefixes of the objects of a project. An object a file declares is
@@ -162,6 +172,7 @@ export class PrefixResolver {
   constructor(
     private readonly scope: ModuleScope,
     private readonly rules: PrefixRules,
+    private readonly prefixText: PrefixText = () => undefined,
   ) {
     this.allDeclarations = scope.files.flatMap((file) => file.declarations);
     this.allMounts = scope.files.flatMap((file) => file.mounts);
@@ -173,7 +184,7 @@ export class PrefixResolver {
         if (mount.parentVar === "__urlpatterns__" || mount.childExpression === undefined) continue;
         const child = scope.resolve(index, mount.childExpression) ?? this.byName(mount.childVar);
         if (!child) continue;
-        const resolved = { parent: scope.resolve(index, mount.parentVar) ?? this.byName(mount.parentVar), parentVar: mount.parentVar, child, mount };
+        const resolved = { parent: scope.resolve(index, mount.parentVar) ?? this.byName(mount.parentVar), parentVar: mount.parentVar, child, mount, file: index };
         this.mounts.push(resolved);
         const key = `${child.file}:${child.variable}`;
         if (!this.mountOf.has(key)) this.mountOf.set(key, resolved);
@@ -181,10 +192,27 @@ export class PrefixResolver {
     });
   }
 
+  /** A prefix as written: its literal text, or the text its expression stands for; undefined when that cannot be told. */
+  private written(file: number, literal: string, node: PyNode | undefined): string | undefined {
+    if (!node || node._type === "Constant") return literal;
+    return this.prefixText(file, node) ?? (literal === "" ? undefined : literal);
+  }
+
   private byName(variable: string): Symbol | undefined {
     if (variable === "") return undefined;
     const file = this.firstDeclaring.get(variable);
     return file === undefined ? undefined : { file, variable };
+  }
+
+  /** A key for the object a receiver of a file names, the same wherever it is named from; undefined when no file declares it. */
+  symbolOf(file: number, receiver: string): string | undefined {
+    const symbol = this.scope.resolve(file, receiver) ?? this.byName(receiver);
+    return symbol ? `${symbol.file}:${symbol.variable}` : undefined;
+  }
+
+  /** Whether a receiver of a file names an app, router or blueprint the project declares. */
+  declares(file: number, receiver: string): boolean {
+    return this.symbolOf(file, receiver) !== undefined;
   }
 
   /** The prefix of the object a receiver of a file names. */
@@ -204,12 +232,14 @@ export class PrefixResolver {
     visited.add(key);
     const known = this.resolved.get(key);
     if (known !== undefined) return known;
-    const own = this.scope.declarationOf(symbol)?.prefix ?? "";
+    const declaration = this.scope.declarationOf(symbol);
+    const own = (declaration && this.written(symbol.file, declaration.prefix, declaration.prefixNode)) ?? "";
     const mount = this.mountOf.get(key);
     let prefix = own;
     if (mount) {
       const parent = mount.parent ? this.resolveSymbol(mount.parent, visited) : "";
-      prefix = this.rules.mountPrefixReplacesOwn && mount.mount.hasPrefix ? joinPythonRoutePath(parent, mount.mount.prefix) : joinPythonRoutePath(parent, mount.mount.prefix, own);
+      const given = mount.mount.hasPrefix ? this.written(mount.file, mount.mount.prefix, mount.mount.prefixNode) : undefined;
+      prefix = this.rules.mountPrefixReplacesOwn && given !== undefined ? joinPythonRoutePath(parent, given) : joinPythonRoutePath(parent, given, own);
     }
     // Only a walk that met no cycle is kept: a cut cycle depends on where the walk began.
     if (visited.size === 1 || !mount) this.resolved.set(key, prefix);

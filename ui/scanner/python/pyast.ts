@@ -274,6 +274,12 @@ export function keywordArgument(call: PyNode | null | undefined, name: string): 
 
 export const positionalArgument = (call: PyNode, index: number): PyNode | undefined => (call.args as PyNode[] | undefined)?.[index];
 
+/** The source text of a function or class, its decorators included. */
+export function definitionText(source: string, node: PyNode): string {
+  const span = node._span as [number, number] | undefined;
+  return span ? source.slice(span[0], span[1]) : "";
+}
+
 export const nodeLine = (node: PyNode | null | undefined): number | undefined => (typeof node?.lineno === "number" ? node.lineno : undefined);
 
 /** Joins route path parts: "/" between them, runs of "/" collapsed, a leading "/" always, a trailing one only on a relative result. */
@@ -300,6 +306,8 @@ export const isHttpMethodName = (name: string): boolean => HTTP_METHOD_NAMES.has
 export interface AppDeclaration {
   variable: string;
   prefix: string;
+  /** The prefix's expression, when one was written. */
+  prefixNode?: PyNode;
   /** The callee's name, as written. */
   kind?: string;
 }
@@ -312,6 +320,8 @@ export interface MountRecord {
   childExpression?: string;
   /** Whether a prefix was written at the mount, the empty one included. */
   hasPrefix?: boolean;
+  /** The prefix's expression, when one was written. */
+  prefixNode?: PyNode;
 }
 
 // Both tables depend on the tree alone, so a tree from the parse cache keeps them too.
@@ -340,8 +350,10 @@ function collectAppDeclarations(file: ParsedPythonFile): AppDeclaration[] {
     if (!target) return;
     const variable = target.id as string;
     if (callee.endsWith("FastAPI") || callee.endsWith("Flask")) declarations.push({ variable, prefix: "", kind: callee });
-    else if (callee.endsWith("APIRouter")) declarations.push({ variable, prefix: stringLiteral(keywordArgument(call, "prefix")) ?? "", kind: callee });
-    else if (callee.endsWith("Blueprint")) declarations.push({ variable, prefix: stringLiteral(keywordArgument(call, "url_prefix")) ?? "", kind: callee });
+    else if (callee.endsWith("APIRouter") || callee.endsWith("Blueprint")) {
+      const prefixNode = keywordArgument(call, callee.endsWith("APIRouter") ? "prefix" : "url_prefix");
+      declarations.push({ variable, prefix: stringLiteral(prefixNode) ?? "", kind: callee, prefixNode });
+    }
   });
   return declarations;
 }
@@ -363,7 +375,9 @@ function collectMountCalls(file: ParsedPythonFile): MountRecord[] {
         childVar: first?._type === "Name" ? (first.id as string) : "",
         prefix: prefix ?? "",
         childExpression,
-        hasPrefix: prefix !== undefined,
+        // A prefix given as an expression counts as written, whether or not its text can be told.
+        hasPrefix: prefixNode !== undefined && !(prefixNode._type === "Constant" && prefixNode.value === null),
+        prefixNode,
       });
     } else if (name.endsWith("include")) {
       const route = stringLiteral(first);

@@ -287,6 +287,39 @@ def ignored():
     expect(routes(found).sort()).toEqual(["GET /api/users", "GET /api/users/{user_id}", "GET /items"]);
   });
 
+  it.each([
+    [
+      "a settings class default read through its instance",
+      {
+        "app/core/config.py": "from pydantic_settings import BaseSettings\nclass Settings(BaseSettings):\n    API_V1_STR: str = '/api/v1'\n    PROJECT_NAME: str\nsettings = Settings()\n",
+        "app/main.py": "from fastapi import FastAPI\nfrom app.core.config import settings\nfrom app.api.main import api_router\napp = FastAPI()\napp.include_router(api_router, prefix=settings.API_V1_STR)\n",
+        "app/api/main.py": "from fastapi import APIRouter\nfrom app.api.routes import items\napi_router = APIRouter()\napi_router.include_router(items.router, prefix='/items')\n",
+        "app/api/routes/items.py": "router = APIRouter()\n@router.get('/{id}')\ndef read(id: int):\n    pass\n",
+      },
+      ["GET /api/v1/items/{id}"],
+    ],
+    [
+      "a module constant, imported, in an f-string and a sum",
+      {
+        "app/constants.py": "API_PREFIX = '/api'\nVERSION = 'v2'\n",
+        "app/main.py": "from app.constants import API_PREFIX, VERSION\nfrom app import users\napp = FastAPI()\napp.include_router(users.router, prefix=f'{API_PREFIX}/{VERSION}')\n",
+        "app/users.py": "from app import constants\nrouter = APIRouter(prefix=constants.API_PREFIX + '/users')\n@router.get('')\ndef all():\n    pass\n",
+      },
+      ["GET /api/v2/api/users"],
+    ],
+    [
+      "a settings object made by a factory whose value cannot be followed",
+      {
+        "app/core/settings.py": "class AppSettings(BaseAppSettings):\n    api_prefix: str = '/api'\ndef get_app_settings():\n    return environments[env]()\n",
+        "app/main.py": "from app.core.settings import get_app_settings\nfrom app.api import router as api_router\ndef get_application():\n    settings = get_app_settings()\n    application = FastAPI()\n    application.include_router(api_router, prefix=settings.api_prefix)\n    return application\n",
+        "app/api.py": "router = APIRouter()\n@router.post('/users/login')\ndef login():\n    pass\n",
+      },
+      ["POST /api/users/login"],
+    ],
+  ])("takes mount prefixes from %s", async (_form, files, expected) => {
+    expect(routes(await scan(files))).toEqual(expected);
+  });
+
   it("keeps the route met first for one method and path", async () => {
     const found = await scan({ "main.py": "app = FastAPI()\n@app.get('/x')\ndef first():\n    pass\n@other.get('/x')\ndef second():\n    pass\n" });
     expect(found.map((route) => route.handler)).toEqual(["first"]);
@@ -311,6 +344,69 @@ describe("the Flask scanner", () => {
       "bp.py": "bp = Blueprint('users', __name__, url_prefix='/users')\n@bp.route('/list')\ndef index():\n    pass\n",
     });
     expect(routes(found)).toEqual(["GET /api/list"]);
+  });
+
+  it("takes Flask 2's shortcut decorators and class-based views, with files relative to the project", async () => {
+    const found = await scan({
+      "app.py": `from flask import Flask
+from flask.views import MethodView
+app = Flask(__name__)
+@app.get('/todos')
+def list_todos():
+    pass
+@app.post('/todos')
+def create_todo():
+    pass
+@app.delete('/todos/<int:id>')
+def delete_todo(id):
+    pass
+class UserAPI(MethodView):
+    def get(self, id):
+        pass
+    def put(self, id):
+        pass
+class Ping(MethodView):
+    methods = ['GET', 'HEAD']
+app.add_url_rule('/users/<int:id>', view_func=UserAPI.as_view('user'))
+app.add_url_rule('/ping', view_func=Ping.as_view('ping'))
+app.add_url_rule('/about', 'about', about, methods=['GET', 'POST'])
+`,
+    });
+    expect(routes(found)).toEqual(["GET /todos", "POST /todos", "DELETE /todos/{id}", "GET /users/{id}", "PUT /users/{id}", "GET /ping", "HEAD /ping", "GET /about", "POST /about"]);
+    expect(found[3].handler).toBe("UserAPI.get");
+    expect(new Set(found.map((route) => route.sourceFile))).toEqual(new Set(["app.py"]));
+  });
+
+  it("decides authentication per route from the guards on its handler", async () => {
+    const found = await scan({
+      "app/api/auth.py": "from flask_httpauth import HTTPBasicAuth, HTTPTokenAuth\nbasic_auth = HTTPBasicAuth()\ntoken_auth = HTTPTokenAuth()\n",
+      "app/api/users.py": `from app.api import bp
+from app.api.auth import token_auth
+@bp.route('/users', methods=['POST'])
+def create_user():
+    data = request.get_json()
+@bp.route('/users/<int:id>', methods=['GET'])
+@token_auth.login_required
+def get_user(id):
+    pass
+`,
+      "app/api/tokens.py": `from app.api import bp
+from app.api.auth import basic_auth
+@bp.route('/tokens', methods=['POST'])
+@basic_auth.login_required
+def get_token():
+    return basic_auth.current_user().get_token()
+`,
+      "app/main.py": "from flask_login import login_required\nbp2 = Blueprint('main', __name__)\n@bp2.route('/profile')\n@login_required\ndef profile():\n    pass\n",
+      "app/api/__init__.py": "bp = Blueprint('api', __name__, url_prefix='/api')\n",
+    });
+    const auth = Object.fromEntries(found.map((route) => [`${route.method} ${route.path}`, route.authentication]));
+    expect(auth).toEqual({
+      "POST /api/users": undefined,
+      "GET /api/users/{id}": { type: "bearer", scheme: "Bearer", middleware: ["token_auth"], required: true },
+      "POST /api/tokens": { type: "basic", middleware: ["basic_auth"], required: true },
+      "GET /profile": { type: "session", middleware: ["login_required"], required: true },
+    });
   });
 
   it("falls back to a text search for a file without routes", async () => {

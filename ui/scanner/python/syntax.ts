@@ -280,12 +280,12 @@ class Converter {
         const decorators = node.namedChildren
           .filter((child): child is TsNode => child?.type === "decorator")
           .map((decorator) => this.expression(decorator.namedChildren.find((child) => child?.type !== "comment") ?? null));
-        return [definition.type === "class_definition" ? this.classDef(definition, decorators) : this.functionDef(definition, decorators)];
+        return [definition.type === "class_definition" ? this.classDef(definition, decorators, node) : this.functionDef(definition, decorators, node)];
       }
       case "function_definition":
-        return [this.functionDef(node, [])];
+        return [this.functionDef(node, [], node)];
       case "class_definition":
-        return [this.classDef(node, [])];
+        return [this.classDef(node, [], node)];
       case "return_statement":
         return [this.node("Return", node, { value: this.optionalExpressionList(node.namedChildren) })];
       case "pass_statement":
@@ -387,9 +387,11 @@ class Converter {
     return this.expressionList(node);
   }
 
-  private functionDef(node: TsNode, decorators: PyNode[]): PyNode {
+  // `_span`: where the definition's text starts (its first decorator) and ends, as offsets into the source.
+  private functionDef(node: TsNode, decorators: PyNode[], outer: TsNode): PyNode {
     const returns = node.childForFieldName("return_type");
     return this.node(this.isAsync(node) ? "AsyncFunctionDef" : "FunctionDef", node, {
+      _span: [outer.startIndex, outer.endIndex],
       name: node.childForFieldName("name")?.text ?? "",
       args: this.parameters(node.childForFieldName("parameters"), node),
       body: this.block(node.childForFieldName("body")),
@@ -398,7 +400,7 @@ class Converter {
     });
   }
 
-  private classDef(node: TsNode, decorators: PyNode[]): PyNode {
+  private classDef(node: TsNode, decorators: PyNode[], outer: TsNode): PyNode {
     const bases: PyNode[] = [];
     const keywords: PyNode[] = [];
     for (const argument of this.named(node.childForFieldName("superclasses"))) {
@@ -406,6 +408,7 @@ class Converter {
       else bases.push(this.expression(argument));
     }
     return this.node("ClassDef", node, {
+      _span: [outer.startIndex, outer.endIndex],
       name: node.childForFieldName("name")?.text ?? "",
       bases,
       keywords,
