@@ -2,9 +2,10 @@ import type { EndpointAuth, EndpointParameter, RawRoute, ScanFs } from "../core"
 import { collectModelClasses, extractPythonPathParameters, findModel, inferPythonAuthentication, modelRequestBody, pythonExampleText, sampleValue } from "./infer";
 import type { ModelTable } from "./infer";
 import { ConstantResolver } from "./constants";
+import { handlerAuthentication } from "./guards";
 import { PrefixResolver } from "./modules";
 import { escapeRegExp, pythonFrameworkScanner, pythonRoute, readPythonProject } from "./project";
-import { dedupeRoutes, dottedName, isHttpMethodName, joinPythonRoutePath, keywordArgument, literalValue, nodeLine, stringLiteral, walkPythonAst } from "./pyast";
+import { dedupeRoutes, definitionText, dottedName, isHttpMethodName, joinPythonRoutePath, keywordArgument, literalValue, nodeLine, stringLiteral, walkPythonAst } from "./pyast";
 import type { PyNode } from "./pyast";
 
 /** A function's text: from its first `def` up to the next top-level def, async def or class line, or the end. */
@@ -117,6 +118,20 @@ function readParameters(fn: PyNode, pathParameters: EndpointParameter[], models:
   return { queryParameters, requestBody, authentication };
 }
 
+const noGuards = new Map<string, EndpointAuth>();
+
+/** The authentication the `dependencies` of a route's routers and their mounts demand, nearest first. */
+function routerAuthentication(calls: PyNode[]): EndpointAuth | undefined {
+  for (const call of calls) {
+    const dependencies = keywordArgument(call, "dependencies");
+    if (dependencies?._type !== "List" && dependencies?._type !== "Tuple") continue;
+    const targets = (dependencies.elts as PyNode[]).map((entry) => (entry._type === "Call" ? dottedName((entry.args as PyNode[])[0]) : undefined)).filter((name) => name !== undefined);
+    const found = inferPythonAuthentication(targets.map((target) => `Depends(${target.slice(target.lastIndexOf(".") + 1)})`).join("\n"));
+    if (found) return found;
+  }
+  return undefined;
+}
+
 export async function scanFastapiProject(fs: ScanFs, projectPath: string): Promise<RawRoute[]> {
   const scope = await readPythonProject(fs, projectPath, { unreadable: "fail" });
   const models = collectModelClasses(scope.files.map((file) => file.parsed));
@@ -164,12 +179,12 @@ export async function scanFastapiProject(fs: ScanFs, projectPath: string): Promi
             description,
             tags,
             folder: tags,
-            sourceFile: file.entry.absolutePath,
+            sourceFile: file.entry.relativePath,
             lineNumber: nodeLine(node),
             pathParameters,
             queryParameters: parameters.queryParameters,
             requestBody: parameters.requestBody,
-            authentication: parameters.authentication ?? inferPythonAuthentication(functionSourceText(source, name)),
+            authentication: parameters.authentication ?? handlerAuthentication([], definitionText(source, node), noGuards) ?? routerAuthentication(prefixes.chainCalls(fileIndex, found.receiver)),
             statusCode,
           }),
         );

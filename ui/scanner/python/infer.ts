@@ -99,6 +99,12 @@ function readModelFields(classNode: PyNode): ModelField[] {
   return fields;
 }
 
+/** A model class of one ClassDef, whatever its bases, or undefined when it has no fields. */
+export function readModelClass(classNode: PyNode): ModelClass | undefined {
+  const fields = readModelFields(classNode);
+  return fields.length > 0 ? { name: classNode.name as string, fields } : undefined;
+}
+
 export function collectModelClasses(files: ParsedPythonFile[], into: ModelTable = new Map()): ModelTable {
   for (const file of files) {
     walkPythonAst(file.ast, (node) => {

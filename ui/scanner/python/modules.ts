@@ -222,6 +222,28 @@ export class PrefixResolver {
     return this.resolveSymbol(symbol, new Set());
   }
 
+  /**
+   * The calls that make and mount the object a receiver names, up its mount
+   * chain: the declaration's call, then each mount's call and its parent's
+   * declaration, and so on. FastAPI reads their `dependencies` from them.
+   */
+  chainCalls(file: number, receiver: string): PyNode[] {
+    const calls: PyNode[] = [];
+    const seen = new Set<string>();
+    let symbol = this.scope.resolve(file, receiver) ?? this.byName(receiver);
+    while (symbol) {
+      const key = `${symbol.file}:${symbol.variable}`;
+      if (seen.has(key)) break;
+      seen.add(key);
+      const call = this.scope.declarationOf(symbol)?.call;
+      if (call) calls.push(call);
+      const mount = this.mountOf.get(key);
+      if (mount?.mount.call) calls.push(mount.mount.call);
+      symbol = mount?.parent;
+    }
+    return calls;
+  }
+
   private fallback(receiver: string): string {
     return resolveByName(receiver, this.allDeclarations, this.allMounts, this.rules);
   }

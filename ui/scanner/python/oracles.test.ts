@@ -34,12 +34,7 @@ async function scannedRoutes(app: string): Promise<string[]> {
 const cases: Array<{ kind: string; app: string; missing: Record<string, string>; extra: Record<string, string> }> = [
   { kind: "flask", app: "flask_app", missing: {}, extra: {} },
   { kind: "fastapi", app: "fastapi_app", missing: {}, extra: {} },
-  {
-    kind: "django",
-    app: "django_app",
-    missing: { "GET /api": "the router's API root view is made by DefaultRouter, not written in the sources" },
-    extra: {},
-  },
+  { kind: "django", app: "django_app", missing: {}, extra: {} },
 ];
 
 describe("scans of apps the frameworks list themselves", () => {

@@ -136,3 +136,41 @@ export function readRouteArguments(text: string, from: number): { rule: string; 
   at = afterRule;
   return closes() ? { rule, end: at + 1 } : undefined;
 }
+
+/**
+ * A Django regular-expression route as a path: anchors dropped, named groups
+ * as {name}, other groups as {arg1}, {arg2}…, escapes and optional slashes
+ * written plainly.
+ */
+export function djangoRegexToPath(regex: string): string {
+  let text = regex.replace(/^\^/, "").replace(/\$$/, "").replace(/\\Z$/, "").replace(/^\\A/, "");
+  text = replacePlaceholders(text, namedGroups(text), ({ name }) => `{${name}}`);
+  let out = "";
+  let unnamed = 0;
+  for (let at = 0; at < text.length; at++) {
+    const char = text[at];
+    if (char === "\\") {
+      out += text[at + 1] ?? "";
+      at++;
+    } else if (char === "(") {
+      // An unnamed group stands for one argument; a non-capturing one is written out.
+      let depth = 1;
+      let end = at + 1;
+      for (; end < text.length && depth > 0; end++) {
+        if (text[end] === "\\") end++;
+        else if (text[end] === "(") depth++;
+        else if (text[end] === ")") depth--;
+      }
+      const inner = text.slice(at + 1, end - 1);
+      if (inner.startsWith("?:")) out += djangoRegexToPath(inner.slice(2));
+      else out += `{arg${++unnamed}}`;
+      at = end - 1;
+      if (text[at + 1] === "?") at++;
+    } else if (char === "?" || char === "^" || char === "$") {
+      continue;
+    } else {
+      out += char;
+    }
+  }
+  return replacePlaceholders(out, anglePlaceholders(out), ({ name }) => `{${name}}`);
+}

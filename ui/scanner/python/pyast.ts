@@ -308,6 +308,8 @@ export interface AppDeclaration {
   prefix: string;
   /** The prefix's expression, when one was written. */
   prefixNode?: PyNode;
+  /** The call that makes the object. */
+  call?: PyNode;
   /** The callee's name, as written. */
   kind?: string;
 }
@@ -322,6 +324,8 @@ export interface MountRecord {
   hasPrefix?: boolean;
   /** The prefix's expression, when one was written. */
   prefixNode?: PyNode;
+  /** The mounting call. */
+  call?: PyNode;
 }
 
 // Both tables depend on the tree alone, so a tree from the parse cache keeps them too.
@@ -349,10 +353,10 @@ function collectAppDeclarations(file: ParsedPythonFile): AppDeclaration[] {
     const target = (node.targets as PyNode[]).find((candidate) => candidate._type === "Name");
     if (!target) return;
     const variable = target.id as string;
-    if (callee.endsWith("FastAPI") || callee.endsWith("Flask")) declarations.push({ variable, prefix: "", kind: callee });
+    if (callee.endsWith("FastAPI") || callee.endsWith("Flask")) declarations.push({ variable, prefix: "", kind: callee, call });
     else if (callee.endsWith("APIRouter") || callee.endsWith("Blueprint")) {
       const prefixNode = keywordArgument(call, callee.endsWith("APIRouter") ? "prefix" : "url_prefix");
-      declarations.push({ variable, prefix: stringLiteral(prefixNode) ?? "", kind: callee, prefixNode });
+      declarations.push({ variable, prefix: stringLiteral(prefixNode) ?? "", kind: callee, prefixNode, call });
     }
   });
   return declarations;
@@ -378,6 +382,7 @@ function collectMountCalls(file: ParsedPythonFile): MountRecord[] {
         // A prefix given as an expression counts as written, whether or not its text can be told.
         hasPrefix: prefixNode !== undefined && !(prefixNode._type === "Constant" && prefixNode.value === null),
         prefixNode,
+        call: node,
       });
     } else if (name.endsWith("include")) {
       const route = stringLiteral(first);

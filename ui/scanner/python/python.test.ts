@@ -425,51 +425,147 @@ def get_token():
 describe("the Django scanner", () => {
   const scan = (files: Record<string, string>) => scanDjangoProject(memoryScanFs({ "requirements.txt": "django\n", ...files }), PROJECT_ROOT);
 
-  it("takes URL patterns from the tree and the text, written as Django serves them", async () => {
+  it("follows the URL tree from ROOT_URLCONF through include(), lists and old url() regexes", async () => {
     const found = await scan({
-      "urls.py": "urlpatterns = [\n  path('users/<int:pk>/', views.user_detail),\n  path('orders/', views.OrderView.as_view()),\n  re_path(r'^items/$', views.items),\n  path('', views.index),\n]\n",
+      "site/settings.py": "ROOT_URLCONF = 'site.urls'\n",
+      "site/urls.py": `from django.conf.urls import url, include
+from django.urls import path, re_path
+from blog import views
+extra = [path('about/', views.about)]
+urlpatterns = [
+    path('admin/', admin.site.urls),
+    url(r'^api/', include('blog.urls')),
+    path('pages/', include((extra, 'pages'))),
+    re_path(r'^archive/(?P<year>[0-9]{4})/$', views.archive),
+    path('', views.index),
+] + static(settings.MEDIA_URL)
+urlpatterns += [path('health/', views.health)]
+`,
+      "blog/urls.py": "from django.urls import path\nfrom . import views\nurlpatterns = [\n    path('posts/<int:pk>/', views.post_detail),\n    url(r'^tags/(\\w+)/?$', views.tag),\n]\n",
+      "blog/views.py": "def post_detail(request, pk):\n    pass\n@require_http_methods(['GET', 'POST'])\ndef about(request):\n    pass\n",
+      "orphan/urls.py": "urlpatterns = [path('never/', views.never)]\n",
     });
-    expect(routes(found)).toEqual(["GET /users/{pk}/", "GET /orders/", "GET /items/", "GET /", "POST /orders/", "PUT /orders/", "PATCH /orders/", "DELETE /orders/"]);
-    expect([found[0].handler, found[0].folder, found[0].pathParameters[0].type]).toEqual(["views.user_detail", ["Users"], "str"]);
+    expect(routes(found)).toEqual([
+      "GET /api/posts/{pk}/", "GET /api/tags/{arg1}/", "GET /pages/about/", "POST /pages/about/", "GET /archive/{year}/", "GET /", "GET /health/",
+    ]);
+    expect([found[0].handler, found[0].folder, found[0].sourceFile]).toEqual(["views.post_detail", ["Api"], "blog/urls.py"]);
   });
 
-  it("applies include() prefixes to the included module and keeps a placeholder for a module that does not parse", async () => {
+  it("serves each class-based view at its URL pattern with the methods it defines, and no view at a path made from its class name", async () => {
     const found = await scan({
-      "project/urls.py": "urlpatterns = [path('api/', include('api.urls'))]\n",
-      "api/urls.py": "urlpatterns = [path('ping/', views.ping)]\n",
-      "broken/urls.py": "urlpatterns = [path('docs/', include('docs.urls')\n",
+      "urls.py": `from django.urls import path
+from api import views
+urlpatterns = [
+    path('login/', views.LoginAPI.as_view()),
+    path('users/', views.UserList.as_view()),
+    path('users/<int:pk>/', views.UserDetail.as_view()),
+    path('me/', views.Me.as_view()),
+    path('docs/', SpectacularSwaggerView.as_view()),
+    path('token/', views.Token.as_view()),
+]
+`,
+      "api/views.py": `class BaseApi(APIView):
+    def get(self, request):
+        pass
+class LoginAPI(APIView):
+    def post(self, request):
+        pass
+class UserList(generics.ListCreateAPIView):
+    serializer_class = UserSerializer
+class UserDetail(generics.RetrieveUpdateDestroyAPIView):
+    pass
+class Me(BaseApi):
+    def patch(self, request):
+        pass
+class Token(ObtainAuthToken):
+    pass
+class Unused(APIView):
+    def get(self, request):
+        pass
+`,
     });
+    expect(routes(found)).toEqual([
+      "POST /login/", "GET /users/", "POST /users/", "GET /users/{pk}/", "PUT /users/{pk}/", "PATCH /users/{pk}/", "DELETE /users/{pk}/", "GET /me/", "PATCH /me/", "GET /docs/", "POST /token/",
+    ]);
+    expect(found[0].handler).toBe("LoginAPI.post");
+  });
+
+  it("serves router registrations with the actions each ViewSet has, its extra actions and the router's root", async () => {
+    const found = await scan({
+      "urls.py": `from rest_framework.routers import DefaultRouter, SimpleRouter
+from recipes import views
+router = DefaultRouter()
+router.register('recipes', views.RecipeViewSet)
+router.register(r'tags', views.TagViewSet, basename='tag')
+plain = SimpleRouter(trailing_slash=False)
+plain.register('users', views.UserViewSet)
+urlpatterns = [path('api/', include(router.urls))]
+urlpatterns += plain.urls
+`,
+      "recipes/serializers.py": "class RecipeSerializer(serializers.ModelSerializer):\n    title = serializers.CharField(max_length=10)\n",
+      "recipes/views.py": `class RecipeViewSet(viewsets.ModelViewSet):
+    serializer_class = RecipeSerializer
+    @action(methods=['POST'], detail=True, url_path='upload-image')
+    def upload_image(self, request, pk=None):
+        pass
+    @action(detail=False)
+    def recent(self, request):
+        pass
+class BaseAttr(viewsets.GenericViewSet, mixins.ListModelMixin):
+    pass
+class TagViewSet(BaseAttr, mixins.CreateModelMixin):
+    lookup_field = 'slug'
+class UserViewSet(viewsets.ReadOnlyModelViewSet):
+    lookup_url_kwarg = 'username'
+`,
+    });
+    expect(routes(found)).toEqual([
+      "GET /api/",
+      "GET /api/recipes/", "POST /api/recipes/", "GET /api/recipes/recent/",
+      "GET /api/recipes/{pk}/", "PUT /api/recipes/{pk}/", "PATCH /api/recipes/{pk}/", "DELETE /api/recipes/{pk}/", "POST /api/recipes/{pk}/upload-image/",
+      "GET /api/tags/", "POST /api/tags/",
+      "GET /users", "GET /users/{username}",
+    ]);
+    const create = found[2];
+    expect([create.handler, create.tags, create.folder, create.requestBody?.schema, create.responses]).toEqual(["RecipeViewSet.create", ["RecipeViewSet"], ["Recipe"], { title: "" }, [{ statusCode: 201 }]]);
+  });
+
+  it("decides each route's authentication from its view's permission and authentication classes", async () => {
+    const found = await scan({
+      "settings.py": "REST_FRAMEWORK = {'DEFAULT_AUTHENTICATION_CLASSES': ['rest_framework.authentication.TokenAuthentication'], 'DEFAULT_PERMISSION_CLASSES': ['rest_framework.permissions.IsAuthenticated']}\n",
+      "urls.py": "import views\nurlpatterns = [\n    path('register/', views.Register.as_view()),\n    path('posts/', views.Posts.as_view()),\n    path('me/', views.Me.as_view()),\n    path('ping/', views.ping),\n]\n",
+      "views.py": `class ApiAuthMixin:
+    authentication_classes = (SessionAuthentication,)
+    permission_classes = (IsAuthenticated,)
+class Register(APIView):
+    permission_classes = [AllowAny]
+    def post(self, request):
+        pass
+class Posts(APIView):
+    permission_classes = [IsAuthenticatedOrReadOnly]
+    def get(self, request):
+        pass
+    def post(self, request):
+        pass
+class Me(ApiAuthMixin, APIView):
+    def get(self, request):
+        pass
+@api_view(['GET'])
+@permission_classes([AllowAny])
+def ping(request):
+    pass
+`,
+    });
+    const auth = Object.fromEntries(found.map((route) => [`${route.method} ${route.path}`, route.authentication && [route.authentication.type, route.authentication.scheme]]));
+    expect(auth).toEqual({ "POST /register/": undefined, "GET /posts/": undefined, "POST /posts/": ["bearer", "Token"], "GET /me/": ["session", undefined], "GET /ping/": undefined });
+  });
+
+  it("reads a URL module that does not parse as text, with a placeholder for its include()", async () => {
+    const found = await scan({ "urls.py": "urlpatterns = [path('docs/', include('docs.urls'), path('users/<int:pk>/', views.user)\n" });
     expect(found.map((route) => [route.method, route.path, route.handler, route.warnings])).toEqual([
-      ["GET", "/api/ping/", "views.ping", []],
+      ["GET", "/users/{pk}/", "views.user", []],
       ["GET", "/docs/", "include", [INCLUDE_WARNING]],
     ]);
-  });
-
-  it("expands ViewSets and APIViews", async () => {
-    const found = await scan({
-      "serializers.py": "class ArticleSerializer(serializers.ModelSerializer):\n    title = serializers.CharField(max_length=10)\n",
-      "views.py": "class ArticleViewSet(viewsets.ModelViewSet):\n    serializer_class = ArticleSerializer\nclass Health(APIView):\n    def get(self, request):\n        pass\n",
-    });
-    expect(routes(found)).toEqual(["GET /article", "POST /article", "GET /article/{id}", "PUT /article/{id}", "PATCH /article/{id}", "DELETE /article/{id}", "GET /health"]);
-    expect([found[1].requestBody, found[1].tags, found[1].folder, found[1].responses]).toEqual([undefined, ["ArticleViewSet"], ["Article"], [{ statusCode: 201 }]]);
-    expect([found[6].handler, found[6].folder]).toEqual(["Health.get", ["Health"]]);
-  });
-
-  it("reads only the first 100 files of a project without URL modules or views", async () => {
-    const files: Record<string, string> = { "requirements.txt": "django\n" };
-    for (let index = 0; index < 300; index++) files[`pkg/m${String(index).padStart(3, "0")}.py`] = "x = 1\n";
-    const fs = memoryScanFs(files);
-    await scanDjangoProject(fs, PROJECT_ROOT);
-    expect(fs.reads.filter((path) => path.endsWith(".py"))).toHaveLength(100);
-  });
-
-  it("serves a registered ViewSet under its router prefix with the actions it has", async () => {
-    const found = await scan({
-      "urls.py": "router = DefaultRouter()\nrouter.register('tags', views.TagViewSet)\nurlpatterns = [path('api/', include(router.urls))]\n",
-      "serializers.py": "class TagSerializer(serializers.Serializer):\n    name = serializers.CharField(max_length=10)\n",
-      "views.py": "class TagViewSet(viewsets.ReadOnlyModelViewSet):\n    serializer_class = TagSerializer\n",
-    });
-    expect(routes(found)).toEqual(["GET /api/tags", "GET /api/tags/{pk}"]);
   });
 });
 
