@@ -51,6 +51,8 @@ export interface FolderWalk<T> {
   skip(name: string, path: string): boolean;
   /** What a file stands for in the result; undefined leaves it out. */
   file(name: string, path: string): T | undefined;
+  /** What a folder stands for in the result, in place of what is below it; undefined enters it. */
+  directory?(name: string, path: string): T | undefined;
   /** The failure a walk whose root cannot be listed ends with; without it the walk gives nothing. */
   rootFailure?(error: unknown): Error;
 }
@@ -88,7 +90,10 @@ export async function walkFolders<T>(fs: ScanFs, root: string, walk: FolderWalk<
       entries.map(async (entry): Promise<T[]> => {
         const path = await fs.join(folder, entry.name);
         if (walk.skip(entry.name, path)) return [];
-        if (entry.isDirectory) return visit(path, depth + 1);
+        if (entry.isDirectory) {
+          const taken = walk.directory?.(entry.name, path);
+          return taken === undefined ? visit(path, depth + 1) : [taken];
+        }
         const taken = walk.file(entry.name, path);
         return taken === undefined ? [] : [taken];
       }),

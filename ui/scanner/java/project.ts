@@ -1,6 +1,7 @@
 // What a Java project's build files and configuration say: build system,
 // dependencies, Spring Boot version, servlet paths, source roots and entry
 // classes; and the walk that lists its Java sources, likeliest first.
+import { walkFolders } from "../core";
 import type { ScanDirEntry, ScanFs } from "../core";
 import type { ServletPathValues } from "./config";
 import { parseApplicationProperties, parseApplicationYaml } from "./config";
@@ -13,7 +14,14 @@ export interface JavaProjectInfo {
   servletPath?: string;
   entryClasses: string[];
   sourceRoots: string[];
+  /** The context and servlet paths of each module of a multi-module project that has its own. */
+  modules?: JavaModulePaths[];
   warnings: string[];
+}
+
+export interface JavaModulePaths extends ServletPathValues {
+  /** The module's folder relative to the project, "/" separated ("" for the project itself). */
+  folder: string;
 }
 
 export interface JavaSourceFile {
@@ -141,30 +149,30 @@ export function parseGradleDependencies(text: string): Dependencies {
 
 const MAX_MODULE_DEPTH = 4;
 
+/** Texts of many files, read together (a batching file access asks the host once); an unreadable one is undefined. */
+const readTexts = (fs: ScanFs, paths: readonly string[]) => Promise.all(paths.map((path) => readText(fs, path)));
+
 export async function readJavaDependencies(fs: ScanFs, root: string, buildSystem: JavaProjectInfo["buildSystem"]): Promise<Dependencies> {
   const merged: Dependencies = new Map();
-  const readInto = async (path: string, parse: (text: string) => Dependencies) => {
-    const text = await readText(fs, path);
-    if (text !== undefined) for (const [key, version] of parse(text)) merged.set(key, version);
-  };
-  const walkModules = async (folder: string, depth: number, names: readonly string[], parse: (text: string) => Dependencies): Promise<void> => {
-    if (depth > MAX_MODULE_DEPTH) return;
-    for (const entry of (await listing(fs, folder)) ?? []) {
-      if (!entry.isDirectory || MODULE_SKIPPED.has(entry.name)) continue;
-      const module = await fs.join(folder, entry.name);
-      for (const name of names) await readInto(await fs.join(module, name), parse);
-      await walkModules(module, depth + 1, names, parse);
-    }
-  };
-  if (buildSystem === "maven" || buildSystem === "unknown") {
-    await readInto(await fs.join(root, "pom.xml"), parsePomDependencies);
-    await walkModules(root, 1, ["pom.xml"], parsePomDependencies);
-  }
-  if (buildSystem === "gradle" || buildSystem === "unknown") {
-    const gradleFiles = ["build.gradle", "build.gradle.kts"];
-    for (const name of gradleFiles) await readInto(await fs.join(root, name), parseGradleDependencies);
-    await walkModules(root, 1, gradleFiles, parseGradleDependencies);
-  }
+  const wanted = new Set<string>();
+  if (buildSystem === "maven" || buildSystem === "unknown") wanted.add("pom.xml");
+  if (buildSystem === "gradle" || buildSystem === "unknown") ["build.gradle", "build.gradle.kts"].forEach((name) => wanted.add(name));
+  // The modules' build files one to four levels down, in walk order; the root's own are read first.
+  const moduleFiles = await walkFolders(fs, root, {
+    maxDepth: MAX_MODULE_DEPTH,
+    skip: (name) => MODULE_SKIPPED.has(name),
+    file: (name, path) => (wanted.has(name) ? { name, path } : undefined),
+  });
+  const rootFiles = await Promise.all([...wanted].map(async (name) => ({ name, path: await fs.join(root, name) })));
+  const nested = moduleFiles.filter((file) => !rootFiles.some((rootFile) => rootFile.path === file.path));
+  // Maven's files are merged before Gradle's, as the two passes would.
+  const ordered = [...rootFiles.filter((file) => file.name === "pom.xml"), ...nested.filter((file) => file.name === "pom.xml"), ...rootFiles.filter((file) => file.name !== "pom.xml"), ...nested.filter((file) => file.name !== "pom.xml")];
+  const texts = await readTexts(fs, ordered.map((file) => file.path));
+  ordered.forEach((file, index) => {
+    const text = texts[index];
+    if (text === undefined) return;
+    for (const [key, version] of (file.name === "pom.xml" ? parsePomDependencies : parseGradleDependencies)(text)) merged.set(key, version);
+  });
   return merged;
 }
 
@@ -193,9 +201,14 @@ export async function readServletPaths(fs: ScanFs, root: string): Promise<Servle
     if (!entry.isDirectory || CONFIG_SKIPPED.has(entry.name)) continue;
     for (const name of ["application.yml", "application.properties"]) candidates.push(await fs.join(root, entry.name, "src", "main", "resources", name));
   }
+  return firstServletPaths(candidates, await readTexts(fs, candidates));
+}
+
+/** The context and servlet paths of the first candidate files that give them, in order. */
+function firstServletPaths(candidates: readonly string[], texts: readonly (string | undefined)[]): ServletPathValues {
   const held: ServletPathValues = {};
-  for (const path of candidates) {
-    const text = await readText(fs, path);
+  for (const [index, path] of candidates.entries()) {
+    const text = texts[index];
     if (text === undefined) continue;
     const values = path.endsWith(".properties") ? parseApplicationProperties(text) : parseApplicationYaml(text);
     held.contextPath ??= values.contextPath;
@@ -209,20 +222,13 @@ export async function readServletPaths(fs: ScanFs, root: string): Promise<Servle
 const toSlashes = (path: string) => path.replaceAll("\\", "/");
 
 export async function findJavaSourceRoots(fs: ScanFs, root: string): Promise<string[]> {
-  const roots: string[] = [];
-  const walk = async (folder: string, depth: number): Promise<void> => {
-    if (depth > 10) return;
-    for (const entry of (await listing(fs, folder)) ?? []) {
-      if (!entry.isDirectory || JAVA_IGNORED_DIRS.has(entry.name) || entry.name.startsWith(".")) continue;
-      const path = await fs.join(folder, entry.name);
-      if (toSlashes(path).endsWith("/src/main/java")) {
-        if (!roots.includes(path)) roots.push(path);
-        continue;
-      }
-      await walk(path, depth + 1);
-    }
-  };
-  await walk(root, 0);
+  // A source root is recorded, not entered; listings go side by side, and the roots keep walk order.
+  const roots = await walkFolders<string>(fs, root, {
+    maxDepth: 10,
+    skip: (name) => JAVA_IGNORED_DIRS.has(name) || name.startsWith("."),
+    file: () => undefined,
+    directory: (_name, path) => (toSlashes(path).endsWith("/src/main/java") ? path : undefined),
+  });
   if (roots.length === 0) {
     const conventional = await fs.join(root, "src", "main", "java");
     if (await exists(fs, conventional)) roots.push(conventional);
@@ -235,27 +241,77 @@ const MAX_ENTRY_CLASSES = 20;
 
 export async function findEntryClasses(fs: ScanFs, root: string, sourceRoots: readonly string[]): Promise<string[]> {
   const names: string[] = [];
-  const walk = async (folder: string, depth: number): Promise<void> => {
-    if (depth > 12) return;
-    for (const entry of (await listing(fs, folder)) ?? []) {
-      if (names.length >= MAX_ENTRY_CLASSES) return;
-      const path = await fs.join(folder, entry.name);
-      if (entry.isDirectory) {
-        if (!ENTRY_SKIPPED.has(entry.name)) await walk(path, depth + 1);
-        continue;
-      }
-      if (!entry.name.endsWith(".java")) continue;
-      const text = await readText(fs, path);
+  for (const searchRoot of sourceRoots.length > 0 ? sourceRoots : [root]) {
+    if (names.length >= MAX_ENTRY_CLASSES) break;
+    const files = await walkFolders(fs, searchRoot, {
+      maxDepth: 12,
+      skip: (name) => ENTRY_SKIPPED.has(name),
+      file: (name, path) => (name.endsWith(".java") ? path : undefined),
+    });
+    // Read together: the scan reads the same files again, from the file access's own store.
+    const texts = await readTexts(fs, files);
+    for (const text of texts) {
+      if (names.length >= MAX_ENTRY_CLASSES) break;
       if (text === undefined || !text.includes("@SpringBootApplication")) continue;
       const name = /(?:public\s+)?(?:final\s+)?class\s+(\w+)/.exec(text)?.[1];
       if (name !== undefined) names.push(name);
     }
-  };
-  for (const searchRoot of sourceRoots.length > 0 ? sourceRoots : [root]) {
-    if (names.length >= MAX_ENTRY_CLASSES) break;
-    await walk(searchRoot, 0);
   }
   return names;
+}
+
+const CONFIG_NAMES = /^(?:application|bootstrap)(?:-[\w-]+)?\.(?:ya?ml|properties)$/;
+const BUILD_FILES = new Set(["pom.xml", "build.gradle", "build.gradle.kts"]);
+
+/**
+ * The context and servlet paths of each module of a project with more than
+ * one: the module's own configuration files, else the file a config server
+ * keeps for it under its application name (spring.application.name, else
+ * the artifactId of its POM, else its folder's name), such as
+ * shared/account-service.yml.
+ */
+export async function findModuleServletPaths(fs: ScanFs, root: string): Promise<JavaModulePaths[]> {
+  const found = await walkFolders(fs, root, {
+    maxDepth: 8,
+    skip: (name, path) => JAVA_IGNORED_DIRS.has(name) || name.startsWith(".") || toSlashes(path).includes("/src/test/"),
+    file: (name, path) => (BUILD_FILES.has(name) || /\.(?:ya?ml|properties)$/.test(name) ? { name, relative: toSlashes(fs.relative(root, path)), path } : undefined),
+  });
+  const folderOf = (relative: string) => (relative.includes("/") ? relative.slice(0, relative.lastIndexOf("/")) : "");
+  const modules = [...new Set(found.filter((file) => BUILD_FILES.has(file.name)).map((file) => folderOf(file.relative)))].filter((folder) => folder !== "");
+  if (modules.length === 0) return [];
+  const configFiles = found.filter((file) => !BUILD_FILES.has(file.name));
+  const texts = await readTexts(fs, found.map((file) => file.path));
+  const textOf = new Map(found.map((file, index) => [file.relative, texts[index]]));
+  const valuesOf = (file: { name: string; relative: string }): ServletPathValues => {
+    const text = textOf.get(file.relative);
+    if (text === undefined) return {};
+    return file.name.endsWith(".properties") ? parseApplicationProperties(text) : parseApplicationYaml(text);
+  };
+  const result: JavaModulePaths[] = [];
+  for (const folder of modules) {
+    const own = configFiles.filter((file) => file.relative.startsWith(`${folder}/src/main/resources/`) && CONFIG_NAMES.test(file.name));
+    let values = firstValues(own.map(valuesOf));
+    if (!values) {
+      const name = applicationName(own.map((file) => textOf.get(file.relative)), textOf.get(`${folder}/pom.xml`), folder);
+      const served = configFiles.filter((file) => file.name.replace(/\.(?:ya?ml|properties)$/, "") === name && !file.relative.startsWith(`${folder}/`));
+      values = firstValues(served.map(valuesOf));
+    }
+    if (values) result.push({ folder, ...values });
+  }
+  return result;
+}
+
+const firstValues = (candidates: ServletPathValues[]) => candidates.find((values) => values.contextPath || values.servletPath);
+
+function applicationName(configTexts: (string | undefined)[], pom: string | undefined, folder: string): string {
+  for (const text of configTexts) {
+    if (text === undefined) continue;
+    const named = /spring\.application\.name\s*[=:]\s*["']?([\w.-]+)/.exec(text) ?? /application:\s*\n[ \t]+name:\s*["']?([\w.-]+)/.exec(text);
+    if (named) return named[1];
+  }
+  // The module's own artifactId, outside its parent block.
+  const artifact = pom?.replace(/<parent>[\s\S]*?<\/parent>/, "").match(/<artifactId>\s*([^<\s]+)\s*<\/artifactId>/)?.[1];
+  return artifact ?? folder.slice(folder.lastIndexOf("/") + 1);
 }
 
 export async function detectJavaProject(fs: ScanFs, root: string): Promise<JavaProjectInfo> {
@@ -265,8 +321,11 @@ export async function detectJavaProject(fs: ScanFs, root: string): Promise<JavaP
   const springBootVersion = findSpringBootVersion(dependencies);
   const paths = await readServletPaths(fs, root);
   const sourceRoots = await findJavaSourceRoots(fs, root);
-  const entryClasses = await findEntryClasses(fs, root, sourceRoots);
+  const [entryClasses, modules] = await Promise.all([findEntryClasses(fs, root, sourceRoots), findModuleServletPaths(fs, root)]);
   const info: JavaProjectInfo = { buildSystem, dependencies, entryClasses, sourceRoots, warnings };
+  if (modules.length > 0) info.modules = modules;
+  const { files, total } = await collectJavaFileList(fs, root);
+  if (total > files.length) warnings.push(`Scanned the first ${files.length} files of ${total}; the other ${total - files.length} Java files were not read.`);
   if (springBootVersion !== undefined) info.springBootVersion = springBootVersion;
   if (paths.contextPath !== undefined) info.contextPath = paths.contextPath;
   if (paths.servletPath !== undefined) info.servletPath = paths.servletPath;
@@ -294,32 +353,27 @@ export function scoreJavaFile(relativePath: string): number {
 const DEFAULT_MAX_JAVA_FILES = 5000;
 const MAX_JAVA_DEPTH = 18;
 
-/** The project's Java files, cut at the limit in walk order, then ranked by priority. */
-export async function collectJavaFiles(fs: ScanFs, root: string, options: JavaFileOptions = {}): Promise<JavaSourceFile[]> {
+/** The project's Java files, cut at the limit in walk order, then ranked by priority; `total` counts every file the walk met. */
+export async function collectJavaFileList(fs: ScanFs, root: string, options: JavaFileOptions = {}): Promise<{ files: JavaSourceFile[]; total: number }> {
   const limit = options.maxFiles ?? DEFAULT_MAX_JAVA_FILES;
   const skipTests = options.preferMainSources !== false;
   const include = options.includePatterns ?? [];
   const exclude = options.excludePatterns ?? [];
-  const files: JavaSourceFile[] = [];
-  const walk = async (folder: string, depth: number): Promise<void> => {
-    if (depth > MAX_JAVA_DEPTH || files.length >= limit) return;
-    for (const entry of (await listing(fs, folder)) ?? []) {
-      if (files.length >= limit) return;
-      if (JAVA_IGNORED_DIRS.has(entry.name) || (entry.name.startsWith(".") && entry.name !== ".")) continue;
-      const path = await fs.join(folder, entry.name);
-      if (exclude.some((pattern) => path.includes(pattern))) continue;
-      if (skipTests && toSlashes(path).includes("/src/test/")) continue;
-      if (entry.isDirectory) {
-        await walk(path, depth + 1);
-        continue;
-      }
-      const dot = entry.name.lastIndexOf(".");
-      if (dot === -1 || entry.name.slice(dot) !== ".java") continue;
-      if (include.length > 0 && !include.some((pattern) => path.includes(pattern))) continue;
+  const found = await walkFolders(fs, root, {
+    maxDepth: MAX_JAVA_DEPTH,
+    skip: (name, path) =>
+      JAVA_IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== ".") || exclude.some((pattern) => path.includes(pattern)) || (skipTests && toSlashes(path).includes("/src/test/")),
+    file(name, path) {
+      const dot = name.lastIndexOf(".");
+      if (dot === -1 || name.slice(dot) !== ".java") return undefined;
+      if (include.length > 0 && !include.some((pattern) => path.includes(pattern))) return undefined;
       const relativePath = toSlashes(fs.relative(root, path));
-      files.push({ absolutePath: path, relativePath, priority: scoreJavaFile(relativePath), isMainSource: isMainJavaSource(relativePath) });
-    }
-  };
-  await walk(root, 0);
-  return files.sort((a, b) => b.priority - a.priority);
+      return { absolutePath: path, relativePath, priority: scoreJavaFile(relativePath), isMainSource: isMainJavaSource(relativePath) };
+    },
+  });
+  return { files: found.slice(0, limit).sort((a, b) => b.priority - a.priority), total: found.length };
+}
+
+export async function collectJavaFiles(fs: ScanFs, root: string, options: JavaFileOptions = {}): Promise<JavaSourceFile[]> {
+  return (await collectJavaFileList(fs, root, options)).files;
 }

@@ -4,8 +4,9 @@ import type { FrameworkScanner, RawRoute, ScanContext, ScanFs, ScanLanguage, Sca
 import { fallbackSpringRoutes } from "./fallback";
 import { buildModelIndex } from "./models";
 import type { JavaProjectInfo } from "./project";
-import { collectJavaFiles, detectJavaLanguage, detectJavaProject, hasSpringDependency } from "./project";
+import { collectJavaFileList, collectJavaFiles, detectJavaLanguage, detectJavaProject, hasSpringDependency } from "./project";
 import { applyServletPaths, routesFromControllerFile } from "./routes";
+import type { ServletPaths } from "./routes";
 
 const SPRING_MARKERS = ["@SpringBootApplication", "@RestController", "org.springframework"];
 const SAMPLED_FILES = 40;
@@ -29,6 +30,7 @@ export function mergeJavaProjectInfo(fresh: JavaProjectInfo, given: Partial<Java
     springBootVersion: given.springBootVersion ?? fresh.springBootVersion,
     sourceRoots: given.sourceRoots && given.sourceRoots.length > 0 ? given.sourceRoots : fresh.sourceRoots,
     entryClasses: given.entryClasses && given.entryClasses.length > 0 ? given.entryClasses : fresh.entryClasses,
+    modules: given.modules ?? fresh.modules,
   };
 }
 
@@ -36,16 +38,22 @@ async function usesSpring(context: ScanContext): Promise<boolean> {
   const dependencies = contextInfo(context)?.dependencies ?? (await detectJavaProject(context.fs, context.projectPath)).dependencies;
   if (hasSpringDependency(dependencies)) return true;
   const sampled = (await collectJavaFiles(context.fs, context.projectPath, { maxFiles: 80 })).slice(0, SAMPLED_FILES);
-  for (const file of sampled) {
-    const text = await context.fs.readFile(file.absolutePath).catch(() => undefined);
-    if (text !== undefined && SPRING_MARKERS.some((marker) => text.includes(marker))) return true;
-  }
-  return false;
+  const texts = await Promise.all(sampled.map((file) => context.fs.readFile(file.absolutePath).catch(() => undefined)));
+  return texts.some((text) => text !== undefined && SPRING_MARKERS.some((marker) => text.includes(marker)));
 }
 
 interface ReadSource {
   text: string;
   sourceFile: string;
+}
+
+/** The warning of a Java file walk cut at its limit. */
+export const javaCapWarning = (scanned: number, total: number) => `Scanned the first ${scanned} files of ${total}; the other ${total - scanned} Java files were not read.`;
+
+/** The context and servlet paths a source is served under: its module's own, else the project's. */
+function servletPathsOf(sourceFile: string, info: JavaProjectInfo): ServletPaths {
+  const module = (info.modules ?? []).filter((entry) => sourceFile.startsWith(`${entry.folder}/`)).sort((a, b) => b.folder.length - a.folder.length)[0];
+  return module ? { contextPath: module.contextPath, servletPath: module.servletPath } : { contextPath: info.contextPath, servletPath: info.servletPath };
 }
 
 /** Every route of the project's controllers: all files are read before any route is built, so every model is known. */
@@ -56,17 +64,18 @@ export async function scanJavaProject(
   info: JavaProjectInfo,
   onProgress?: (progress: ScanProgress) => void,
 ): Promise<RawRoute[]> {
-  const files = await collectJavaFiles(fs, projectPath, { maxFiles: options.maxFiles, includePatterns: options.includePatterns, excludePatterns: options.excludePatterns });
+  const { files, total: walked } = await collectJavaFileList(fs, projectPath, { maxFiles: options.maxFiles, includePatterns: options.includePatterns, excludePatterns: options.excludePatterns });
   const total = files.length;
   onProgress?.({ stage: "discovering-files", message: `Discovered ${total} Java files...`, percent: 25, totalFiles: total });
   const warnings = [...info.warnings];
+  if (walked > total && options.maxFiles !== undefined) warnings.push(javaCapWarning(total, walked));
   const sources: ReadSource[] = [];
+  // Asked all at once, so a batching file access reads them in a few host calls; handled in list order.
+  const reads = files.map((file) => fs.readFile(file.absolutePath).then((text) => ({ text }), (error: unknown) => ({ error })));
   for (const [position, file] of files.entries()) {
-    try {
-      sources.push({ text: await fs.readFile(file.absolutePath), sourceFile: file.relativePath.replaceAll("\\", "/") });
-    } catch (error) {
-      warnings.push(`Failed to read ${file.relativePath}: ${failureText(error)}`);
-    }
+    const read = await reads[position];
+    if ("text" in read) sources.push({ text: read.text, sourceFile: file.relativePath.replaceAll("\\", "/") });
+    else warnings.push(`Failed to read ${file.relativePath}: ${failureText(read.error)}`);
     if (position % PROGRESS_EVERY === 0) {
       onProgress?.({
         stage: "parsing",
@@ -81,9 +90,10 @@ export async function scanJavaProject(
   const routes: RawRoute[] = [];
   for (const source of sources) {
     try {
-      let found = routesFromControllerFile(source.text, source.sourceFile, index, info);
+      const paths = servletPathsOf(source.sourceFile, info);
+      let found = routesFromControllerFile(source.text, source.sourceFile, index, paths);
       if (found.length === 0 && (source.text.includes("@RestController") || source.text.includes("@GetMapping"))) {
-        found = fallbackSpringRoutes(source.text, source.sourceFile).map((route) => ({ ...route, path: applyServletPaths(route.path, info.contextPath, info.servletPath) }));
+        found = fallbackSpringRoutes(source.text, source.sourceFile).map((route) => ({ ...route, path: applyServletPaths(route.path, paths.contextPath, paths.servletPath) }));
       }
       routes.push(...found);
     } catch (error) {
