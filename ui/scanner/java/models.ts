@@ -64,7 +64,7 @@ function field(name: string, writtenType: string): JavaModelField {
   return { name, type: simpleTypeName(writtenType), required: !writtenType.includes("Optional") };
 }
 
-function recordModels(text: string): Array<{ name: string; fields: JavaModelField[] }> {
+function recordModels(text: string): ReadModel[] {
   return findRecords(text).map((record) => ({
     name: record.name,
     fields: splitRecordComponents(record.components).flatMap((component) => {
@@ -80,8 +80,15 @@ function recordModels(text: string): Array<{ name: string; fields: JavaModelFiel
 
 const NOT_FIELD_TYPES = new Set(["class", "interface", "enum", "record"]);
 
-function classModels(text: string): Array<{ name: string; fields: JavaModelField[] }> {
-  const models: Array<{ name: string; fields: JavaModelField[] }> = [];
+interface ReadModel {
+  name: string;
+  fields: JavaModelField[];
+  /** The simple name of the class it extends, whose fields it inherits. */
+  superclass?: string;
+}
+
+function classModels(text: string): ReadModel[] {
+  const models: ReadModel[] = [];
   for (const head of findClassHeads(text)) {
     const close = matchPlainBraceForward(text, head.brace);
     if (close === -1) continue;
@@ -89,24 +96,41 @@ function classModels(text: string): Array<{ name: string; fields: JavaModelField
       .map((declaration) => ({ type: declaration.type.trim(), name: declaration.name }))
       .filter((declaration) => !NOT_FIELD_TYPES.has(declaration.type))
       .map((declaration) => field(declaration.name, declaration.type));
-    if (fields.length > 0) models.push({ name: head.name, fields });
+    const superclass = /\bextends\s+([\w.]+)/.exec(text.slice(head.start, head.brace))?.[1];
+    if (fields.length > 0 || superclass !== undefined) models.push({ name: head.name, fields, superclass: superclass?.slice(superclass.lastIndexOf(".") + 1) });
   }
   return models;
+}
+
+/** A model's fields after those it inherits, base class first, as a form binds them. */
+function withInherited(model: ReadModel, byName: ReadonlyMap<string, ReadModel>, seen = new Set<ReadModel>()): JavaModelField[] {
+  if (seen.has(model)) return model.fields;
+  seen.add(model);
+  const base = model.superclass === undefined ? undefined : byName.get(model.superclass);
+  const inherited = base ? withInherited(base, byName, seen) : [];
+  return [...inherited.filter((entry) => !model.fields.some((own) => own.name === entry.name)), ...model.fields];
 }
 
 /** The models of all sources, each under its full name and, while free, its simple name. */
 export function buildModelIndex(sources: readonly { text: string }[]): JavaModelIndex {
   const index: JavaModelIndex = new Map();
+  const read: Array<{ fullName: string; model: ReadModel }> = [];
+  const bySimpleName = new Map<string, ReadModel>();
   for (const source of sources) {
     const packageName = /package\s+([\w.]+)\s*;/.exec(source.text)?.[1];
     const text = blankJavaComments(source.text);
     for (const model of [...recordModels(text), ...classModels(text)]) {
-      const fullName = packageName ? `${packageName}.${model.name}` : model.name;
-      const stored: JavaTypeModel = { name: fullName, fields: model.fields };
-      index.set(fullName, stored);
-      const simple = fullName.slice(fullName.lastIndexOf(".") + 1);
-      if (!index.has(simple)) index.set(simple, stored);
+      read.push({ fullName: packageName ? `${packageName}.${model.name}` : model.name, model });
+      if (!bySimpleName.has(model.name)) bySimpleName.set(model.name, model);
     }
+  }
+  for (const { fullName, model } of read) {
+    const fields = withInherited(model, bySimpleName);
+    if (fields.length === 0) continue;
+    const stored: JavaTypeModel = { name: fullName, fields };
+    index.set(fullName, stored);
+    const simple = fullName.slice(fullName.lastIndexOf(".") + 1);
+    if (!index.has(simple)) index.set(simple, stored);
   }
   return index;
 }

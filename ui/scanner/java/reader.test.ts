@@ -69,11 +69,15 @@ describe("controller classes", () => {
     expect(readControllerClasses(source)).toEqual([]);
   });
 
-  it("reads a handler declared with throws and passes over one without an access modifier", () => {
+  it("reads a handler declared with throws, one without an access modifier and one with its mapping after the modifier", () => {
     const [found] = readControllerClasses(
-      controller('  @GetMapping("/a")\n  public String a() throws IOException { return ""; }\n  @GetMapping("/b")\n  String b() { return ""; }'),
+      controller(
+        '  @GetMapping("/a")\n  public String a() throws IOException { return ""; }\n  @GetMapping("/b")\n  String b() { return ""; }\n  public @GetMapping("/c") @ResponseBody List<Vet> c() { return null; }\n  @GetMapping("/d") public static <T> List<T> d() { return null; }',
+      ),
     );
-    expect(found.methods.map((method) => method.name)).toEqual(["a"]);
+    expect(found.methods.map((method) => [method.name, method.annotations.map((annotation) => annotation.name)])).toEqual([
+      ["a", ["GetMapping"]], ["b", ["GetMapping"]], ["c", ["GetMapping", "ResponseBody"]], ["d", ["GetMapping"]],
+    ]);
   });
 
   it("reads no handler of an interface's declarations", () => {

@@ -2,7 +2,6 @@
 // delimiter scanners, annotation runs and the declarations that patterns
 // find. It never rejects a file; a shape it does not know is simply not seen.
 import { isJavaSpace, isNameChar as isNameCode } from "./chars";
-import { findClassHeads, findMethodHeads } from "./declarations";
 
 export type AnnotationValue = string | boolean | string[];
 
@@ -312,38 +311,161 @@ function lineCounter(text: string): (position: number) => number {
   };
 }
 
-function readHandlerMethods(body: string, offset: number, lineOf: (position: number) => number): JavaHandlerMethod[] {
+const MODIFIERS = new Set(["public", "protected", "private", "static", "final", "synchronized", "abstract", "default", "native", "strictfp"]);
+const MAPPING_AT = /@(?:[\w.]+\.)?(?:GetMapping|PostMapping|PutMapping|PatchMapping|DeleteMapping|RequestMapping)\b/g;
+
+/** Where the run of annotations and modifiers that holds the annotation at `at` starts, walking back. */
+function memberRunStart(text: string, at: number): number {
+  let start = at;
+  let index = at - 1;
+  for (;;) {
+    while (index >= 0 && isSpace(text[index])) index--;
+    if (index < 0) break;
+    let wordEnd = index + 1;
+    if (text[index] === ")") {
+      const open = matchParenBackward(text, index);
+      if (open === -1) break;
+      index = open - 1;
+      while (index >= 0 && isSpace(text[index])) index--;
+      wordEnd = index + 1;
+    }
+    while (index >= 0 && isNameChar(text[index])) index--;
+    const word = text.slice(index + 1, wordEnd);
+    if (word === "") break;
+    if (text[index] === "@") {
+      start = index;
+      index--;
+    } else if (MODIFIERS.has(word) && wordEnd === text.indexOf(word, index + 1) + word.length) {
+      start = index + 1;
+    } else break;
+  }
+  return start;
+}
+
+/** The annotations of a run of annotations and modifiers from `start`, and where the run ends. */
+function readMemberRun(text: string, start: number): { annotations: JavaAnnotation[]; end: number } {
+  const annotations: JavaAnnotation[] = [];
+  let index = start;
+  for (;;) {
+    while (index < text.length && isSpace(text[index])) index++;
+    if (text[index] === "@") {
+      const [annotation] = readAnnotations(text, index, text.length);
+      if (!annotation) break;
+      annotations.push(annotation);
+      index += annotation.raw.length;
+      continue;
+    }
+    let wordEnd = index;
+    while (wordEnd < text.length && isNameChar(text[wordEnd])) wordEnd++;
+    if (wordEnd > index && MODIFIERS.has(text.slice(index, wordEnd))) {
+      index = wordEnd;
+      continue;
+    }
+    break;
+  }
+  return { annotations, end: index };
+}
+
+/** A method head from `at`: type parameters, a return type and a name followed by "(". */
+const METHOD_HEAD = /(?:<[\w\s.,?<>\[\]&]*>\s*)?([\w.$<>,?[\]\s]+?)\s+(\w+)\s*\(/y;
+
+/**
+ * The methods of a type's body that carry a mapping annotation, whatever
+ * stands around it: modifiers before, between or after the annotations, or
+ * none. A declaration without a body (an interface's) counts when
+ * `declarationsOnly` allows it.
+ */
+function readMappedMethods(body: string, offset: number, lineOf: (position: number) => number, withoutBody: boolean): JavaHandlerMethod[] {
   const methods: JavaHandlerMethod[] = [];
-  for (const head of findMethodHeads(body)) {
-    if (NOT_METHODS.has(head.name)) continue;
-    const open = head.end - 1;
+  let readUntil = 0;
+  for (const mapping of body.matchAll(MAPPING_AT)) {
+    if (mapping.index < readUntil) continue;
+    const runStart = memberRunStart(body, mapping.index);
+    const run = readMemberRun(body, runStart);
+    if (run.end <= mapping.index) continue;
+    METHOD_HEAD.lastIndex = run.end;
+    const head = METHOD_HEAD.exec(body.slice(0, Math.min(body.length, run.end + 400)));
+    if (!head || NOT_METHODS.has(head[2]) || /\b(?:class|interface|enum|record|new|return)\b/.test(head[1])) continue;
+    const open = head.index + head[0].length - 1;
     const close = matchParenForward(body, open);
     if (close === -1) continue;
     let after = close + 1;
     while (after < body.length && isSpace(body[after])) after++;
-    if (body.startsWith("throws", after)) after = body.indexOf("{", after);
-    if (after === -1 || body[after] !== "{") continue;
-    const runStart = findAnnotationRunStart(body, head.start);
-    const annotations = readAnnotations(body, runStart, head.start);
-    if (!annotations.some((annotation) => MAPPING_ANNOTATIONS.has(annotation.name))) continue;
-    methods.push({ name: head.name, annotations, params: readParameters(body.slice(open + 1, close)), lineNumber: lineOf(offset + runStart) });
+    if (body.startsWith("throws", after)) {
+      const next = body.slice(after).search(/[{;]/);
+      after = next === -1 ? -1 : after + next;
+    }
+    if (after === -1 || !(body[after] === "{" || (withoutBody && body[after] === ";"))) continue;
+    readUntil = after;
+    methods.push({ name: head[2], annotations: run.annotations, params: readParameters(body.slice(open + 1, close)), lineNumber: lineOf(offset + runStart) });
   }
   return methods;
+}
+
+export interface JavaTypeDeclaration extends JavaControllerClass {
+  kind: "class" | "interface";
+  /** The simple names of the types it extends and implements. */
+  supertypes: string[];
+  isController: boolean;
+}
+
+const TYPE_HEADS = /\b(class|interface)\s+(\w+)\b/g;
+
+/** The supertypes of a heritage text such as `extends Base<T> implements A, B`. */
+function supertypesOf(heritage: string): string[] {
+  let text = heritage;
+  for (let previous = ""; previous !== text; ) {
+    previous = text;
+    text = text.replace(/<[^<>]*>/g, " ");
+  }
+  const words = text.replace(/\b(?:extends|implements|permits)\b/g, ",").split(/[\s,]+/).filter((word) => /^[\w.]+$/.test(word));
+  return words.map((word) => word.slice(word.lastIndexOf(".") + 1));
+}
+
+/** Every class and interface of one file with its annotations, supertypes and mapped methods, in text order. */
+export function readJavaTypes(source: string): JavaTypeDeclaration[] {
+  if (!source.includes("Mapping") && !source.includes("@RestController") && !source.includes("@Controller")) return [];
+  const text = blankJavaComments(source);
+  const lineOf = lineCounter(text);
+  const types: JavaTypeDeclaration[] = [];
+  TYPE_HEADS.lastIndex = 0;
+  for (let head = TYPE_HEADS.exec(text); head; head = TYPE_HEADS.exec(text)) {
+    const brace = text.indexOf("{", head.index + head[0].length);
+    if (brace === -1) break;
+    const heritage = text.slice(head.index + head[0].length, brace);
+    // Not a declaration head: a class literal (Foo.class) or a word inside an expression.
+    if (/[;()=]/.test(heritage) || text[head.index - 1] === ".") continue;
+    const kind = head[1] as "class" | "interface";
+    const start = findAnnotationRunStart(text, modifiersStart(text, head.index));
+    const annotations = readAnnotations(text, start, head.index);
+    const close = matchBraceForward(text, brace);
+    if (close === -1) continue;
+    const isController = annotations.some((annotation) => annotation.name === "RestController" || annotation.name === "Controller");
+    const methods = readMappedMethods(text.slice(brace + 1, close), brace + 1, lineOf, kind === "interface" || /\babstract\b/.test(text.slice(start, head.index)));
+    types.push({ name: head[2], kind, annotations, supertypes: supertypesOf(heritage), isController, methods });
+    TYPE_HEADS.lastIndex = brace + 1;
+  }
+  return types;
+}
+
+/** Where the modifiers before a type's keyword start (public abstract class …). */
+function modifiersStart(text: string, keyword: number): number {
+  let start = keyword;
+  for (;;) {
+    let index = start - 1;
+    while (index >= 0 && isSpace(text[index])) index--;
+    let wordStart = index;
+    while (wordStart >= 0 && isNameChar(text[wordStart])) wordStart--;
+    const word = text.slice(wordStart + 1, index + 1);
+    if (!/^(?:public|protected|private|abstract|final|sealed|non-sealed|strictfp)$/.test(word) || text[wordStart] === "@") return start;
+    start = wordStart + 1;
+  }
 }
 
 /** The controller classes of one file, with their handler methods, in text order. */
 export function readControllerClasses(source: string): JavaControllerClass[] {
   if (!source.includes("@RestController") && !source.includes("@Controller")) return [];
-  const text = blankJavaComments(source);
-  const lineOf = lineCounter(text);
-  const classes: JavaControllerClass[] = [];
-  for (const head of findClassHeads(text)) {
-    const annotations = readAnnotations(text, findAnnotationRunStart(text, head.start), head.start);
-    if (!annotations.some((annotation) => annotation.name === "RestController" || annotation.name === "Controller")) continue;
-    const close = matchBraceForward(text, head.brace);
-    if (close === -1) continue;
-    const bodyStart = head.brace + 1;
-    classes.push({ name: head.name, annotations, methods: readHandlerMethods(text.slice(bodyStart, close), bodyStart, lineOf) });
-  }
-  return classes;
+  return readJavaTypes(source)
+    .filter((type) => type.kind === "class" && type.isController)
+    .map(({ name, annotations, methods }) => ({ name, annotations, methods }));
 }

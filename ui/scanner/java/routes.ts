@@ -4,7 +4,8 @@ import type { EndpointAuth, EndpointMiddleware, EndpointParameter, EndpointReque
 import type { JavaModelIndex } from "./models";
 import { PAGING_QUERY_PARAMETERS, bodyFromType, findJavaModel, modelQueryParameters, withoutTypeArguments } from "./models";
 import type { JavaAnnotation, JavaHandlerMethod, JavaParameter } from "./reader";
-import { MAPPING_ANNOTATIONS, readControllerClasses } from "./reader";
+import { MAPPING_ANNOTATIONS, blankJavaComments, readJavaTypes } from "./reader";
+import type { JavaControllerClass, JavaTypeDeclaration } from "./reader";
 
 export const INJECTED_PARAMETER_TYPES: ReadonlySet<string> = new Set([
   "HttpServletRequest", "HttpServletResponse", "ServletRequest", "ServletResponse", "Principal", "Authentication", "BindingResult", "Errors",
@@ -170,9 +171,14 @@ function annotatedName(annotation: JavaAnnotation, parameter: JavaParameter): st
 
 const multipartBody = (name: string): EndpointRequestBody => ({ contentType: "multipart/form-data", schema: { [name]: "" } });
 
+/** Annotations that only ask for a parameter to be validated: such a model parameter is the form the handler takes. */
+const VALIDATION_ANNOTATIONS: ReadonlySet<string> = new Set(["Valid", "Validated"]);
+
 export function classifyHandlerParameters(params: readonly JavaParameter[], index: JavaModelIndex, methods: readonly string[]): HandlerInputs {
   const inputs: HandlerInputs = { pathParameters: [], queryParameters: [], headers: [], warnings: [] };
   const writing = isWritingHandler(methods);
+  // How the body was chosen: a validated model outranks a bare one, and an annotated body both.
+  let bodyFrom: "bare" | "validated" | "annotated" | undefined;
   for (const parameter of params) {
     const simple = parameterSimpleType(parameter.type);
     if (INJECTED_PARAMETER_TYPES.has(simple)) continue;
@@ -197,9 +203,11 @@ export function classifyHandlerParameters(params: readonly JavaParameter[], inde
       inputs.headers.push({ name: annotatedName(requestHeader, parameter), type: simple, required: required(requestHeader), in: "header", example: "" });
     } else if (annotation("RequestBody")) {
       inputs.requestBody = bodyFromType(parameter.type, index, "json", inputs.warnings);
+      bodyFrom = "annotated";
     } else if (annotation("ModelAttribute")) {
       if (writing) {
         inputs.requestBody = bodyFromType(parameter.type, index, "form", inputs.warnings);
+        bodyFrom = "annotated";
       } else {
         const model = findJavaModel(index, parameter.type);
         if (model) inputs.queryParameters.push(...modelQueryParameters(model));
@@ -207,8 +215,15 @@ export function classifyHandlerParameters(params: readonly JavaParameter[], inde
       }
     } else if (annotation("RequestPart") || isUpload) {
       inputs.requestBody = multipartBody(parameter.name);
+      bodyFrom = "annotated";
+    } else if (writing && !SIMPLE_PARAMETER_TYPES.has(simple) && parameter.annotations.length > 0 && parameter.annotations.every((entry) => VALIDATION_ANNOTATIONS.has(entry.name))) {
+      if (bodyFrom !== "annotated" && bodyFrom !== "validated") {
+        inputs.requestBody = bodyFromType(parameter.type, index, "form", inputs.warnings);
+        bodyFrom = "validated";
+      }
     } else if (parameter.annotations.length === 0 && !inputs.requestBody && writing && !SIMPLE_PARAMETER_TYPES.has(simple)) {
       inputs.requestBody = bodyFromType(parameter.type, index, "form", inputs.warnings);
+      bodyFrom = "bare";
     }
   }
   return inputs;
@@ -269,43 +284,129 @@ export interface ServletPaths {
   servletPath?: string;
 }
 
-export function routesFromControllerFile(source: string, sourceFile: string, index: JavaModelIndex, paths: ServletPaths = {}): RawRoute[] {
+/** What the routes of one file may draw on from the rest of the project. */
+export interface JavaProjectTypes {
+  /** Classes and interfaces with mapped methods or mappings of their own, by simple name. */
+  types?: ReadonlyMap<string, JavaTypeDeclaration>;
+  /** String constants by simple name and by Class.NAME. */
+  constants?: ReadonlyMap<string, string>;
+}
+
+/** The types of all sources, by simple name (the first of a name kept), and their string constants. */
+export function buildProjectTypes(sources: readonly { text: string }[]): Required<JavaProjectTypes> {
+  const types = new Map<string, JavaTypeDeclaration>();
+  const written = new Map<string, string>();
+  for (const source of sources) {
+    for (const type of readJavaTypes(source.text)) if (!types.has(type.name)) types.set(type.name, type);
+    if (!source.text.includes("String")) continue;
+    const text = blankJavaComments(source.text);
+    const className = /\b(?:class|interface)\s+(\w+)/.exec(text)?.[1];
+    for (const match of text.matchAll(/\b(?:(?:public|protected|private|static|final)\s+)*String\s+([A-Za-z_]\w*)\s*=\s*([^;]+);/g)) {
+      const interfaceField = /\binterface\b/.test(text.slice(0, match.index));
+      if (!/\bfinal\b/.test(match[0]) && !interfaceField) continue;
+      if (!written.has(match[1])) written.set(match[1], match[2]);
+      if (className) written.set(`${className}.${match[1]}`, match[2]);
+    }
+  }
+  const constants = new Map<string, string>();
+  const evaluate = (name: string, depth: number): string | undefined => {
+    const known = constants.get(name);
+    if (known !== undefined) return known;
+    const expression = written.get(name) ?? written.get(name.slice(name.lastIndexOf(".") + 1));
+    if (expression === undefined || depth > 8) return undefined;
+    let text = "";
+    for (const part of expression.split("+").map((piece) => piece.trim())) {
+      const quoted = /^"([^"]*)"$/.exec(part);
+      const value = quoted ? quoted[1] : /^[\w.]+$/.test(part) ? evaluate(part, depth + 1) : undefined;
+      if (value === undefined) return undefined;
+      text += value;
+    }
+    constants.set(name, text);
+    return text;
+  };
+  for (const name of written.keys()) evaluate(name, 0);
+  return { types, constants };
+}
+
+/** The paths of a mapping with constants put in for the names it is written with. */
+function resolvedPaths(annotation: JavaAnnotation, constants: ReadonlyMap<string, string> | undefined): string[] {
+  return mappingPaths(annotation).map((path) => {
+    if (!constants || path === "" || annotation.raw.includes(`"${path}"`)) return path;
+    let text = "";
+    for (const part of path.split("+").map((piece) => piece.trim())) {
+      const quoted = /^"([^"]*)"$/.exec(part);
+      const value = quoted ? quoted[1] : constants.get(part);
+      if (value === undefined) return path;
+      text += value;
+    }
+    return text;
+  });
+}
+
+/**
+ * A controller's handler methods with those it inherits: a method of a
+ * supertype the project declares (an interface it implements, a class it
+ * extends) keeps its mappings unless the controller maps it again itself.
+ */
+function handlerMethods(controller: JavaTypeDeclaration | JavaControllerClass, types: ReadonlyMap<string, JavaTypeDeclaration> | undefined): { methods: JavaHandlerMethod[]; inheritedMapping?: JavaAnnotation } {
+  const methods = [...controller.methods];
+  let inheritedMapping: JavaAnnotation | undefined;
+  const seen = new Set<string>([controller.name]);
+  const queue = "supertypes" in controller ? [...controller.supertypes] : [];
+  while (queue.length > 0 && types) {
+    const name = queue.shift()!;
+    if (seen.has(name)) continue;
+    seen.add(name);
+    const type = types.get(name);
+    if (!type) continue;
+    inheritedMapping ??= type.annotations.find((annotation) => annotation.name === "RequestMapping");
+    for (const method of type.methods) if (!methods.some((own) => own.name === method.name)) methods.push(method);
+    queue.push(...type.supertypes);
+  }
+  return { methods, inheritedMapping };
+}
+
+export function routesFromControllerFile(source: string, sourceFile: string, index: JavaModelIndex, paths: ServletPaths = {}, project: JavaProjectTypes = {}): RawRoute[] {
   const routes: RawRoute[] = [];
-  for (const controller of readControllerClasses(source)) {
-    const classMapping = controller.annotations.find((annotation) => annotation.name === "RequestMapping");
-    const classPath = classMapping ? mappingPaths(classMapping)[0] : "";
+  for (const controller of readJavaTypes(source).filter((type) => type.kind === "class" && type.isController)) {
+    const { methods, inheritedMapping } = handlerMethods(controller, project.types);
+    const classMapping = controller.annotations.find((annotation) => annotation.name === "RequestMapping") ?? inheritedMapping;
+    // Every path the class maps, each a base for every handler.
+    const classPaths = classMapping ? resolvedPaths(classMapping, project.constants) : [""];
     const folder = controllerFolder(controller.name);
-    for (const method of controller.methods) {
+    for (const method of methods) {
       const mappings = method.annotations.filter((annotation) => MAPPING_ANNOTATIONS.has(annotation.name));
       const security = securityFromAnnotations(controller.annotations, method.annotations);
       const inputs = classifyHandlerParameters(method.params, index, mappings.flatMap(mappingMethods));
       const status = responseStatusOf(method);
-      for (const mapping of mappings) {
-        for (const mappingPath of mappingPaths(mapping)) {
-          const stripped = stripPathVariableRegex(joinSpringPath([classPath, mappingPath]));
-          const path = applyServletPaths(stripped.path, paths.contextPath, paths.servletPath);
-          const pathParameters = mergePathParameters(pathParametersFromPath(path), inputs.pathParameters);
-          for (const httpMethod of mappingMethods(mapping)) {
-            routes.push({
-              method: httpMethod,
-              path,
-              handler: method.name,
-              summary: humanizeHandlerName(method.name),
-              description: `Spring Boot ${controller.name}.${method.name}`,
-              tags: [],
-              folder,
-              sourceFile,
-              controller: controller.name,
-              lineNumber: method.lineNumber,
-              pathParameters,
-              queryParameters: inputs.queryParameters,
-              headers: inputs.headers,
-              requestBody: inputs.requestBody,
-              authentication: security.authentication,
-              middleware: security.middleware,
-              responses: [{ statusCode: status ?? defaultStatusCode(httpMethod, method.name) }],
-              warnings: [...stripped.warnings, ...inputs.warnings],
-            });
+      for (const classPath of classPaths) {
+        for (const mapping of mappings) {
+          for (const mappingPath of resolvedPaths(mapping, project.constants)) {
+            const stripped = stripPathVariableRegex(joinSpringPath([classPath, mappingPath]));
+            const path = applyServletPaths(stripped.path, paths.contextPath, paths.servletPath);
+            const pathParameters = mergePathParameters(pathParametersFromPath(path), inputs.pathParameters);
+            for (const httpMethod of mappingMethods(mapping)) {
+              routes.push({
+                method: httpMethod,
+                path,
+                handler: method.name,
+                summary: humanizeHandlerName(method.name),
+                description: `Spring Boot ${controller.name}.${method.name}`,
+                tags: [],
+                folder,
+                sourceFile,
+                controller: controller.name,
+                lineNumber: method.lineNumber,
+                pathParameters,
+                queryParameters: inputs.queryParameters,
+                headers: inputs.headers,
+                requestBody: inputs.requestBody,
+                authentication: security.authentication,
+                middleware: security.middleware,
+                responses: [{ statusCode: status ?? defaultStatusCode(httpMethod, method.name) }],
+                warnings: [...stripped.warnings, ...inputs.warnings],
+              });
+            }
           }
         }
       }

@@ -224,6 +224,51 @@ describe("Spring Boot project rules", () => {
     expect(progress.filter((event) => event.stage === "discovering-files" || event.stage === "parsing").map((event) => event.message)).toEqual(["Discovered 0 Java files..."]);
   });
 
+  it("serves the mappings of an interface a controller implements and of a class it extends", async () => {
+    const result = await scanSpring({
+      [`${MAIN}/api/PetApi.java`]: `@RequestMapping("/api")\npublic interface PetApi {\n  @GetMapping("/pets/{petId}")\n  ResponseEntity<Pet> getPet(@PathVariable("petId") Integer petId);\n  @RequestMapping(value = {"/pets", "/animals"}, method = {RequestMethod.POST, RequestMethod.PUT})\n  ResponseEntity<Pet> savePet(@RequestBody Pet pet);\n}\n`,
+      [`${MAIN}/web/BaseController.java`]: `public abstract class BaseController {\n  @GetMapping("/health")\n  public String health() { return "ok"; }\n}\n`,
+      [`${MAIN}/web/PetRestController.java`]: `@RestController\npublic class PetRestController extends BaseController implements PetApi {\n  @Override\n  public ResponseEntity<Pet> getPet(Integer petId) { return null; }\n  @Override\n  public ResponseEntity<Pet> savePet(Pet pet) { return null; }\n}\n`,
+      [`${MAIN}/model/Pet.java`]: "public class Pet { private String name; }",
+    });
+    expect(result.endpoints.map((endpoint) => `${endpoint.method} ${endpoint.path}`)).toEqual([
+      "GET /api/health", "GET /api/pets/{petId}", "POST /api/pets", "PUT /api/pets", "POST /api/animals", "PUT /api/animals",
+    ]);
+    expect([result.endpoints[1].controller, result.endpoints[1].pathParameters[0].name, result.endpoints[2].requestBody?.schema]).toEqual(["PetRestController", "petId", { name: "" }]);
+  });
+
+  it("binds a form to the validated model, with the fields it inherits", async () => {
+    const result = await scanSpring({
+      [`${MAIN}/model/BaseEntity.java`]: "public class BaseEntity { protected Integer id; }",
+      [`${MAIN}/model/NamedEntity.java`]: "public class NamedEntity extends BaseEntity { private String name; }",
+      [`${MAIN}/model/Pet.java`]: "public class Pet extends NamedEntity { private LocalDate birthDate; }",
+      [`${MAIN}/model/Owner.java`]: "public class Owner { private String lastName; private String city; }",
+      [`${MAIN}/web/PetController.java`]: `@Controller\n@RequestMapping("/owners/{ownerId}")\nclass PetController {\n  @PostMapping("/pets/new")\n  public String processCreationForm(Owner owner, @Valid Pet pet, BindingResult result, ModelMap model) { return ""; }\n  @GetMapping("/vets")\n  public @ResponseBody List<Vet> showVets() { return null; }\n}\n`,
+    });
+    const [create, vets] = result.endpoints;
+    expect([create.method, create.path, create.requestBody?.example]).toEqual(["POST", "/owners/{ownerId}/pets/new", "id=0&name=&birthDate=2024-01-01"]);
+    expect([vets.method, vets.path]).toEqual(["GET", "/owners/{ownerId}/vets"]);
+  });
+
+  it("serves each module under its own context path, from its configuration or the config server's file for it", async () => {
+    const controller = (name: string, path: string) => `@RestController\npublic class ${name} {\n  @GetMapping("${path}")\n  public String get() { return ""; }\n}\n`;
+    const result = await scanProject(
+      memoryScanFs({
+        "pom.xml": POM,
+        "account-service/pom.xml": "<project><parent><artifactId>piggy</artifactId></parent><artifactId>account-service</artifactId></project>",
+        "account-service/src/main/java/a/AccountController.java": controller("AccountController", "/current"),
+        "auth/pom.xml": "<project><artifactId>auth</artifactId></project>",
+        "auth/src/main/resources/application.properties": "server.servlet.context-path=/uaa\n",
+        "auth/src/main/java/u/UserController.java": controller("UserController", "/users"),
+        "config/pom.xml": "<project><artifactId>config</artifactId></project>",
+        "config/src/main/resources/shared/account-service.yml": "server:\n  servlet:\n    context-path: /accounts\n",
+        "account-service/src/test/resources/application.yml": "server:\n  servlet:\n    context-path: /test\n",
+      }),
+      { projectPath: PROJECT_ROOT },
+    );
+    expect(result.endpoints.map((endpoint) => endpoint.path).sort()).toEqual(["/accounts/current", "/uaa/users"]);
+  });
+
   it("reads a controller interface with the fallback reader", async () => {
     const api = `@RestController\n@RequestMapping("/api/orders")\npublic interface OrderApi {\n  @GetMapping("/{id}")\n  public Order get(@PathVariable Long id);\n  @PostMapping\n  public Order create(@RequestBody Order order);\n}\n`;
     const result = await scanSpring({ [`${MAIN}/OrderApi.java`]: api });

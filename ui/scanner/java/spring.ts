@@ -5,7 +5,7 @@ import { fallbackSpringRoutes } from "./fallback";
 import { buildModelIndex } from "./models";
 import type { JavaProjectInfo } from "./project";
 import { collectJavaFileList, collectJavaFiles, detectJavaLanguage, detectJavaProject, hasSpringDependency } from "./project";
-import { applyServletPaths, routesFromControllerFile } from "./routes";
+import { applyServletPaths, buildProjectTypes, routesFromControllerFile } from "./routes";
 import type { ServletPaths } from "./routes";
 
 const SPRING_MARKERS = ["@SpringBootApplication", "@RestController", "org.springframework"];
@@ -87,11 +87,12 @@ export async function scanJavaProject(
     }
   }
   const index = buildModelIndex(sources);
+  const project = buildProjectTypes(sources);
   const routes: RawRoute[] = [];
   for (const source of sources) {
     try {
       const paths = servletPathsOf(source.sourceFile, info);
-      let found = routesFromControllerFile(source.text, source.sourceFile, index, paths);
+      let found = routesFromControllerFile(source.text, source.sourceFile, index, paths, project);
       if (found.length === 0 && (source.text.includes("@RestController") || source.text.includes("@GetMapping"))) {
         found = fallbackSpringRoutes(source.text, source.sourceFile).map((route) => ({ ...route, path: applyServletPaths(route.path, paths.contextPath, paths.servletPath) }));
       }

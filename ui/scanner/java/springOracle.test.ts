@@ -225,14 +225,10 @@ public class QuirksController {
 }
 `,
     missing: {
-      "GET /quirks/hidden": "a handler without an access modifier is not read",
-      "GET /quirks/annotated": "an annotation between the access modifier and the return type hides the handler",
-      "GET /quirks/ping": "a constant is not resolved: the path stays the constant's name",
       "ALL /quirks/any": "a RequestMapping without methods answers every method; the scan offers GET",
       "GET /quirks/files/{name:.+}": "the variable's pattern is stripped from the path",
     },
     extra: {
-      "GET /quirks/PING": "a constant is not resolved: the path stays the constant's name",
       "GET /quirks/any": "a RequestMapping without methods answers every method; the scan offers GET",
       "GET /quirks/files/{name}": "the variable's pattern is stripped from the path",
     },
@@ -247,7 +243,7 @@ public class VersionedController {
   public String get(@PathVariable Long id) { return ""; }
 }
 `,
-    missing: { "GET /v2/items/{id}": "only the first class path is used" },
+    missing: {},
   },
 };
 
