@@ -269,6 +269,18 @@ describe("Spring Boot project rules", () => {
     expect(result.endpoints.map((endpoint) => endpoint.path).sort()).toEqual(["/accounts/current", "/uaa/users"]);
   });
 
+  it("decides each route's authentication from the security configuration's matchers, in the order written", async () => {
+    const controller = `@RestController\n@RequestMapping("/api")\npublic class PollController {\n  @PostMapping("/auth/signin")\n  public String signin() { return ""; }\n  @GetMapping("/polls/{id}")\n  public String poll() { return ""; }\n  @PostMapping("/polls")\n  public String create() { return ""; }\n  @GetMapping("/user/me")\n  @PreAuthorize("hasRole('USER')")\n  public String me() { return ""; }\n}\n`;
+    const config = `@EnableWebSecurity\npublic class SecurityConfig extends WebSecurityConfigurerAdapter {\n  protected void configure(HttpSecurity http) throws Exception {\n    http.csrf().disable()\n      .authorizeRequests()\n        .antMatchers("/api/auth/**").permitAll()\n        .antMatchers(HttpMethod.GET, "/api/polls/**", "/api/users/**").permitAll()\n        .anyRequest().authenticated();\n    http.addFilterBefore(jwtAuthenticationFilter(), UsernamePasswordAuthenticationFilter.class);\n  }\n}\n`;
+    const result = await scanSpring({ [`${MAIN}/web/PollController.java`]: controller, [`${MAIN}/config/SecurityConfig.java`]: config });
+    expect(result.endpoints.map((endpoint) => [`${endpoint.method} ${endpoint.path}`, endpoint.authentication?.type, endpoint.authentication?.middleware])).toEqual([
+      ["POST /api/auth/signin", undefined, undefined],
+      ["GET /api/polls/{id}", undefined, undefined],
+      ["POST /api/polls", "bearer", ["SecurityFilterChain"]],
+      ["GET /api/user/me", "bearer", ["PreAuthorize"]],
+    ]);
+  });
+
   it("reads a controller interface with the fallback reader", async () => {
     const api = `@RestController\n@RequestMapping("/api/orders")\npublic interface OrderApi {\n  @GetMapping("/{id}")\n  public Order get(@PathVariable Long id);\n  @PostMapping\n  public Order create(@RequestBody Order order);\n}\n`;
     const result = await scanSpring({ [`${MAIN}/OrderApi.java`]: api });

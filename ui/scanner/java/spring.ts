@@ -7,6 +7,8 @@ import type { JavaProjectInfo } from "./project";
 import { collectJavaFileList, collectJavaFiles, detectJavaLanguage, detectJavaProject, hasSpringDependency } from "./project";
 import { applyServletPaths, buildProjectTypes, routesFromControllerFile } from "./routes";
 import type { ServletPaths } from "./routes";
+import { applySecurityConfigs, readSecurityConfig } from "./security";
+import type { SecurityConfig } from "./security";
 
 const SPRING_MARKERS = ["@SpringBootApplication", "@RestController", "org.springframework"];
 const SAMPLED_FILES = 40;
@@ -101,6 +103,14 @@ export async function scanJavaProject(
       warnings.push(`Spring Boot scan failed for ${source.sourceFile}: ${failureText(error)}`);
     }
   }
+  // A security configuration guards the routes of its own module that no annotation guards.
+  const moduleOf = (sourceFile: string) => (sourceFile.includes("/src/main/java/") ? sourceFile.slice(0, sourceFile.indexOf("/src/main/java/")) : "");
+  const configs = sources.map((source) => readSecurityConfig(source.text, moduleOf(source.sourceFile))).filter((config): config is SecurityConfig => config !== undefined);
+  const secured = applySecurityConfigs(routes, configs, (route) => {
+    const paths = servletPathsOf(route.sourceFile, info);
+    return paths.contextPath || paths.servletPath ? applyServletPaths("/", paths.contextPath, paths.servletPath) : undefined;
+  });
+  routes.splice(0, routes.length, ...secured);
   if (warnings.length > 0 && routes.length > 0) routes[0] = { ...routes[0], warnings: [...routes[0].warnings, ...warnings.slice(0, ROUTE_WARNINGS)] };
   const seen = new Set<string>();
   return routes.filter((route) => {
