@@ -196,6 +196,12 @@ describe("Spring Boot project rules", () => {
     expect(result.endpoints.map((endpoint) => endpoint.controller)).toEqual(["SameController"]);
   });
 
+  it("says so when the file walk stops at the scan's limit", async () => {
+    const fs = memoryScanFs({ "pom.xml": POM, [`${MAIN}/AdminController.java`]: SECURED, [`${MAIN}/model/A.java`]: "class A {}", [`${MAIN}/model/B.java`]: "class B {}" });
+    const [endpoint] = (await scanProject(fs, { projectPath: PROJECT_ROOT, maxFiles: 1 })).endpoints;
+    expect(endpoint.warnings).toEqual(["Scanned the first 1 files of 3; the other 2 Java files were not read."]);
+  });
+
   it("adds the read failures to the first route, at most five", async () => {
     const files: Record<string, string> = { [`${MAIN}/AdminController.java`]: SECURED };
     const fs = memoryScanFs({ "pom.xml": POM, ...files });

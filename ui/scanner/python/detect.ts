@@ -206,6 +206,8 @@ export async function detectPythonProject(fs: ScanFs, projectRoot: string): Prom
     readPythonEnvironment(fs, projectRoot),
   ]);
   if (!SCANNED_DEPENDENCIES.some((name) => Object.hasOwn(dependencies, name))) await frameworksFromSources(fs, projectRoot, dependencies, warnings);
+  const walked = await collectPythonFileList(fs, projectRoot);
+  if (walked.total > walked.files.length) warnings.push(pythonCapWarning(walked.files.length, walked.total));
   const framework = pickPythonFramework(dependencies);
   const entryFiles = entries.filter((path): path is string => path !== undefined);
   const baseUrl = environment.API_PREFIX ?? environment.BASE_URL ?? "/api";
@@ -226,7 +228,15 @@ export function scorePythonFile(name: string, relativePath: string): number {
   return score;
 }
 
+/** The warning of a Python file walk cut at its limit. */
+export const pythonCapWarning = (scanned: number, total: number): string => `Scanned the first ${scanned} files of ${total}; the other ${total - scanned} Python files were not read.`;
+
 export async function collectPythonFiles(fs: ScanFs, projectRoot: string): Promise<SourceFileEntry[]> {
+  return (await collectPythonFileList(fs, projectRoot)).files;
+}
+
+/** The project's Python files as `collectPythonFiles` gives them, and how many the walk met before the cut. */
+export async function collectPythonFileList(fs: ScanFs, projectRoot: string): Promise<{ files: SourceFileEntry[]; total: number }> {
   const files = await walkFolders(fs, projectRoot, {
     maxDepth: MAX_DEPTH,
     skip: (name) => PYTHON_IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== "."),
@@ -237,5 +247,5 @@ export async function collectPythonFiles(fs: ScanFs, projectRoot: string): Promi
       return { absolutePath: path, relativePath, priority: scorePythonFile(name, relativePath) };
     },
   });
-  return files.slice(0, MAX_FILES).sort((a, b) => b.priority - a.priority);
+  return { files: files.slice(0, MAX_FILES).sort((a, b) => b.priority - a.priority), total: files.length };
 }

@@ -73,12 +73,13 @@ describe("project detection", () => {
     expect((await detectPythonProject(memoryScanFs({ "requirements.txt": "flask\n" }), PROJECT_ROOT)).baseUrl).toBe("/api");
   });
 
-  it("asks for every file of the detection at once: one call of checks, one of reads, each file asked once", async () => {
+  it("asks for every file of the detection at once: one call of checks, one of reads, each file and folder asked once", async () => {
     const disk = memoryScanFs({ "requirements.txt": "fastapi\n", "pyproject.toml": "requires-python = '>=3.11'\n", "main.py": "", "src/config.py": "API_PREFIX = '/v3'\n" });
     const calls: string[] = [];
     const fs = createProxyScanFs(
       async (op, path) => {
         calls.push(`${op} ${path}`);
+        if (op === "readDir") return disk.readDir(path);
         throw new Error("asked alone");
       },
       [],
@@ -94,7 +95,15 @@ describe("project detection", () => {
     const alone = await detectPythonProject(disk, PROJECT_ROOT);
     expect(await detectPythonProject(fs, PROJECT_ROOT)).toEqual(alone);
     expect(alone).toMatchObject({ pythonVersion: ">=3.11", baseUrl: "/v3", entryFiles: ["/project/main.py"] });
-    expect(calls).toEqual(["existsMany 21", "readFiles 3"]);
+    // The walk that counts the project's files lists each folder once.
+    expect(calls).toEqual(["existsMany 21", "readFiles 3", "readDir /project", "readDir /project/src"]);
+  });
+
+  it("says so when the file walk stops at its limit", async () => {
+    const files: Record<string, string> = { "requirements.txt": "flask\n", "app.py": "app = Flask(__name__)\n@app.get('/')\ndef index():\n    pass\n" };
+    for (let index = 0; index < 5001; index++) files[`pkg/m${index}.py`] = "";
+    const result = await scanProject(memoryScanFs(files), { projectPath: PROJECT_ROOT });
+    expect(result.warnings.map((warning) => warning.message)).toEqual(["Scanned the first 5000 files of 5002; the other 2 Python files were not read."]);
   });
 
   it("collects .py files by priority, skipping dot-names and ignored folders", async () => {
