@@ -2,7 +2,11 @@
 // (2,000 routes) through `scanProject` over the disk, beside two raw
 // baselines in the same run: reading the same files and blanking their
 // comments (the least any scan of them does), and javac's parse-only pass
-// over them. Then times every pattern of the Java scanner, and each one-pass
+// over them. Then the scan of a 2,000-file project as the app runs it, in
+// Debian's chromium through the scanner's worker client, every file asked
+// of the page over loopback HTTP, with a rescan through the same client and
+// one through a fresh one, the page's frames watched, javac beside it. Then
+// times every pattern of the Java scanner, and each one-pass
 // finder, over one generated source of 1 MB built with the shapes that made
 // the plain patterns backtrack, and shows the plain patterns on small such
 // inputs (each in a worker that is stopped at 10 s).
@@ -14,7 +18,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Worker } from "node:worker_threads";
 import { parse } from "@babel/parser";
-import { createServer } from "vite";
+import { fileURLToPath } from "node:url";
+import { build, createServer } from "vite";
+import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
+import { serveScanSite } from "../e2e/support/scan-site.mjs";
 import { generateLargeSource, generateSpringProject } from "./scan-java/generate.mjs";
 import { median } from "./support.mjs";
 
@@ -69,6 +76,54 @@ console.log(`read + blank:      ${range(runs.map((run) => run.baselineMs))} ms`)
 console.log(`javac parse only:  ${range(runs.map((run) => run.javacMs))} ms`);
 console.log(`ratio scan / read + blank: ${runs.map((run) => (run.scanMs / run.baselineMs).toFixed(2)).join(", ")}`);
 console.log(`ratio scan / javac parse:  ${runs.map((run) => (run.scanMs / run.javacMs).toFixed(2)).join(", ")}`);
+
+// ---- the scan as the app runs it: in the scan worker, every file asked of the page
+
+const WORKER_FILES = 2000;
+// Under 3 s for each 1,000 files, the rescan under 1 s, no frame of the page held past 100 ms.
+const WORKER_GOALS = { scanMs: 3 * WORKER_FILES, rescanMs: 1_000, maxGapMs: 100 };
+const workerScratch = mkdtempSync(join(tmpdir(), "korvane-scan-java-worker-bench-"));
+const workerProject = join(workerScratch, "project");
+const workerShape = generateSpringProject(workerProject, WORKER_FILES);
+const site = join(workerScratch, "site");
+await build({
+  configFile: false,
+  root: fileURLToPath(new URL("./scan-worker/", import.meta.url)),
+  logLevel: "warn",
+  build: { outDir: site, emptyOutDir: true, modulePreload: { polyfill: false } },
+  worker: { format: "es" },
+});
+const served = await serveScanSite({ project: workerProject, site });
+const browser = await launchChromium();
+const workerRuns = [];
+try {
+  for (let run = 0; run < RUNS; run++) {
+    const context = await browser.newContext({ viewport: VIEWPORT });
+    const page = await context.newPage();
+    await page.goto(served.origin);
+    await page.waitForFunction(() => typeof window.runScanBench === "function");
+    const scans = await page.evaluate((path) => window.runScanBench(path), workerProject);
+    await context.close();
+    const list = join(workerScratch, "files.txt");
+    writeFileSync(list, javaFiles(workerProject).join("\n"));
+    const javacStarted = performance.now();
+    execFileSync("javac", ["-XDshould-stop.ifError=PARSE", "-XDshould-stop.ifNoError=PARSE", "-d", join(workerScratch, "classes"), `@${list}`], { stdio: "pipe" });
+    workerRuns.push({ ...scans, javacMs: performance.now() - javacStarted });
+  }
+} finally {
+  await browser.close();
+  await served.close();
+  rmSync(workerScratch, { recursive: true, force: true });
+}
+const workerRange = (pick) => range(workerRuns.map(pick));
+console.log(`in the scan worker: ${workerShape.files} Java files, ${workerShape.routes} routes; endpoints ${workerRuns.map((run) => run.endpoints).join(", ")}`);
+console.log(`scan:              ${workerRange((run) => run.scanMs)} ms   goal < ${WORKER_GOALS.scanMs} ms`);
+console.log(`rescan:            ${workerRange((run) => run.rescanMs)} ms   goal < ${WORKER_GOALS.rescanMs} ms (the same client)`);
+console.log(`rescan, fresh client: ${workerRange((run) => run.freshRescanMs)} ms`);
+console.log(`page frame gap, any of the three: max ${workerRange((run) => run.maxGapMs)} ms   goal < ${WORKER_GOALS.maxGapMs} ms (longest task of the page ${workerRange((run) => run.longestTaskMs)} ms)`);
+console.log(`javac parse only:  ${workerRange((run) => run.javacMs)} ms`);
+console.log(`ratio scan / javac parse: ${workerRuns.map((run) => (run.scanMs / run.javacMs).toFixed(2)).join(", ")}`);
+console.log(`ratio rescan / javac parse: ${workerRuns.map((run) => (run.rescanMs / run.javacMs).toFixed(2)).join(", ")}`);
 
 // ---- every pattern and finder over 1 MB
 

@@ -20,7 +20,8 @@ import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 3);
 const FILES = 2000;
-const GOALS = { scanMs: 10_000, rescanMs: 1_000 };
+// Under 3 s for each 1,000 files, the rescan under 1 s, no frame of the page held past 100 ms.
+const GOALS = { scanMs: 3 * FILES, rescanMs: 1_000, maxGapMs: 100 };
 
 const scratch = mkdtempSync(join(tmpdir(), "korvane-scan-python-bench-"));
 const project = join(scratch, "project");
@@ -89,7 +90,7 @@ generate();
 
 await build({
   configFile: false,
-  root: fileURLToPath(new URL("./scan-python/", import.meta.url)),
+  root: fileURLToPath(new URL("./scan-worker/", import.meta.url)),
   logLevel: "warn",
   build: { outDir: site, emptyOutDir: true, modulePreload: { polyfill: false } },
   worker: { format: "es" },
@@ -113,8 +114,8 @@ try {
     const context = await browser.newContext({ viewport: VIEWPORT });
     const page = await context.newPage();
     await page.goto(served.origin);
-    await page.waitForFunction(() => typeof window.runPythonScanBench === "function");
-    const scans = await page.evaluate((path) => window.runPythonScanBench(path), project);
+    await page.waitForFunction(() => typeof window.runScanBench === "function");
+    const scans = await page.evaluate((path) => window.runScanBench(path), project);
     await context.close();
 
     // Baseline: list and read the same files, and parse each with bare tree-sitter.
@@ -144,6 +145,7 @@ console.log(`project: ${runs[0].files} files, ${runs[0].endpoints} endpoints (re
 console.log(`scan:      ${figure((run) => run.scanMs)} ms   goal < ${GOALS.scanMs} ms`);
 console.log(`rescan:    ${figure((run) => run.rescanMs)} ms   goal < ${GOALS.rescanMs} ms (the same client: every tree from its worker's parse cache)`);
 console.log(`rescan in a fresh client: ${figure((run) => run.freshRescanMs)} ms   (a new worker, empty caches)`);
+console.log(`page frame gap, any of the three: max ${figure((run) => run.maxGapMs)} ms   goal < ${GOALS.maxGapMs} ms (longest task of the page ${figure((run) => run.longestTaskMs)} ms)`);
 console.log(`baseline:  ${figure((run) => run.baselineMs)} ms   (list, read and bare tree-sitter parse, ${runs[0].nodes} nodes)`);
 console.log(`ratio scan/baseline: ${runs.map((run) => (run.scanMs / run.baselineMs).toFixed(2)).join(", ")}`);
 console.log(`ratio rescan/baseline: ${runs.map((run) => (run.rescanMs / run.baselineMs).toFixed(2)).join(", ")}`);

@@ -165,8 +165,9 @@ public class ${name} {
 
 const ORDINARY_KINDS = ["service", "repository", "model", "util"];
 
-/** Writes the project under `root`; answers its shape. */
-export function generateSpringProject(root) {
+/** Writes the project under `root` (`total` files, a module for each 100); answers its shape. */
+export function generateSpringProject(root, total = FILES) {
+  const modules = Math.max(1, Math.round((MODULES * total) / FILES));
   write(
     root,
     "pom.xml",
@@ -182,7 +183,7 @@ export function generateSpringProject(root) {
   write(root, "src/main/java/com/acme/ShopApplication.java", "package com.acme;\n\n@SpringBootApplication\npublic class ShopApplication {}\n");
   let files = 1;
   let routes = 0;
-  for (let module = 0; module < MODULES; module++) {
+  for (let module = 0; module < modules; module++) {
     const pkg = `com.acme.m${module}`;
     const folder = `src/main/java/com/acme/m${module}`;
     for (let index = 0; index < CONTROLLERS_PER_MODULE; index++) {
@@ -198,9 +199,9 @@ export function generateSpringProject(root) {
       routes += HANDLERS_PER_CONTROLLER;
     }
   }
-  for (let serial = 0; files < FILES; serial++, files++) {
+  for (let serial = 0; files < total; serial++, files++) {
     const kind = ORDINARY_KINDS[serial % ORDINARY_KINDS.length];
-    const module = serial % MODULES;
+    const module = serial % modules;
     const name = `${kind[0].toUpperCase()}${kind.slice(1)}${serial}`;
     write(root, `src/main/java/com/acme/m${module}/${kind}/${name}.java`, ordinaryFile(`com.acme.m${module}`, kind, name, serial));
   }

@@ -1,16 +1,19 @@
-// The bench page: a scan and a rescan of the unchanged project through one
+// The page of the Python and Java scan benches: a scan and a rescan of the unchanged project through one
 // of the scanner's own worker clients, as the app's scan dialog runs them,
 // then the same rescan through a fresh client, whose new worker starts with
-// empty parse caches.
+// empty caches. The page's frames are watched during each.
 import { httpScanFs } from "../../e2e/support/httpScanFs";
 import { ScanClient } from "../../ui/scanner/run";
+import { watchFrames } from "../scan-frames";
 
 async function timedScan(client: ScanClient, projectPath: string) {
+  const stop = watchFrames();
   const started = performance.now();
   const outcome = await client.scan({ projectPath });
   const ms = performance.now() - started;
+  const frames = stop();
   if (outcome.stale) throw new Error("the scan was replaced");
-  return { ms, endpoints: outcome.result.endpoints.length };
+  return { ms, frames, endpoints: outcome.result.endpoints.length };
 }
 
 async function run(projectPath: string) {
@@ -21,7 +24,9 @@ async function run(projectPath: string) {
   const fresh = new ScanClient(undefined, httpScanFs);
   const freshRescan = await timedScan(fresh, projectPath);
   fresh.dispose();
-  return { scanMs: scan.ms, rescanMs: rescan.ms, freshRescanMs: freshRescan.ms, endpoints: scan.endpoints, again: rescan.endpoints };
+  const maxGapMs = Math.max(scan.frames.maxGapMs, rescan.frames.maxGapMs, freshRescan.frames.maxGapMs);
+  const longestTaskMs = Math.max(scan.frames.longestTaskMs, rescan.frames.longestTaskMs, freshRescan.frames.longestTaskMs);
+  return { scanMs: scan.ms, rescanMs: rescan.ms, freshRescanMs: freshRescan.ms, endpoints: scan.endpoints, again: rescan.endpoints, maxGapMs, longestTaskMs };
 }
 
-(window as unknown as { runPythonScanBench: typeof run }).runPythonScanBench = run;
+(window as unknown as { runScanBench: typeof run }).runScanBench = run;
