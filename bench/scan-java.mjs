@@ -18,11 +18,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Worker } from "node:worker_threads";
 import { parse } from "@babel/parser";
-import { fileURLToPath } from "node:url";
-import { build, createServer } from "vite";
-import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
-import { serveScanSite } from "../e2e/support/scan-site.mjs";
+import { createServer } from "vite";
 import { generateLargeSource, generateSpringProject } from "./scan-java/generate.mjs";
+import { openScanBench } from "./scan-worker/bench.mjs";
 import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 3);
@@ -86,24 +84,11 @@ const workerScratch = mkdtempSync(join(tmpdir(), "korvane-scan-java-worker-bench
 const workerProject = join(workerScratch, "project");
 const workerShape = generateSpringProject(workerProject, WORKER_FILES);
 const site = join(workerScratch, "site");
-await build({
-  configFile: false,
-  root: fileURLToPath(new URL("./scan-worker/", import.meta.url)),
-  logLevel: "warn",
-  build: { outDir: site, emptyOutDir: true, modulePreload: { polyfill: false } },
-  worker: { format: "es" },
-});
-const served = await serveScanSite({ project: workerProject, site });
-const browser = await launchChromium();
+const bench = await openScanBench(workerProject, site);
 const workerRuns = [];
 try {
   for (let run = 0; run < RUNS; run++) {
-    const context = await browser.newContext({ viewport: VIEWPORT });
-    const page = await context.newPage();
-    await page.goto(served.origin);
-    await page.waitForFunction(() => typeof window.runScanBench === "function");
-    const scans = await page.evaluate((path) => window.runScanBench(path), workerProject);
-    await context.close();
+    const scans = await bench.scan();
     const list = join(workerScratch, "files.txt");
     writeFileSync(list, javaFiles(workerProject).join("\n"));
     const javacStarted = performance.now();
@@ -111,8 +96,7 @@ try {
     workerRuns.push({ ...scans, javacMs: performance.now() - javacStarted });
   }
 } finally {
-  await browser.close();
-  await served.close();
+  await bench.close();
   rmSync(workerScratch, { recursive: true, force: true });
 }
 const workerRange = (pick) => range(workerRuns.map(pick));

@@ -11,11 +11,9 @@
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { build, createServer } from "vite";
+import { createServer } from "vite";
 import { Language, Parser } from "web-tree-sitter";
-import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
-import { serveScanSite } from "../e2e/support/scan-site.mjs";
+import { openScanBench } from "./scan-worker/bench.mjs";
 import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 3);
@@ -88,14 +86,7 @@ async def delete_item(item_id: int):
 mkdirSync(project, { recursive: true });
 generate();
 
-await build({
-  configFile: false,
-  root: fileURLToPath(new URL("./scan-worker/", import.meta.url)),
-  logLevel: "warn",
-  build: { outDir: site, emptyOutDir: true, modulePreload: { polyfill: false } },
-  worker: { format: "es" },
-});
-const served = await serveScanSite({ project, site });
+const bench = await openScanBench(project, site);
 
 // The baseline lists the files as the scanner does, through its own module loaded by Vite.
 const vite = await createServer({ configFile: false, logLevel: "error", server: { middlewareMode: true, hmr: false }, appType: "custom" });
@@ -107,16 +98,10 @@ await Parser.init({ wasmBinary: runtimeBytes });
 const bare = new Parser();
 bare.setLanguage(await Language.load(readFileSync("node_modules/tree-sitter-python/tree-sitter-python.wasm")));
 
-const browser = await launchChromium();
 const runs = [];
 try {
   for (let run = 0; run < RUNS; run++) {
-    const context = await browser.newContext({ viewport: VIEWPORT });
-    const page = await context.newPage();
-    await page.goto(served.origin);
-    await page.waitForFunction(() => typeof window.runScanBench === "function");
-    const scans = await page.evaluate((path) => window.runScanBench(path), project);
-    await context.close();
+    const scans = await bench.scan();
 
     // Baseline: list and read the same files, and parse each with bare tree-sitter.
     const started = performance.now();
@@ -131,8 +116,7 @@ try {
     runs.push({ ...scans, baselineMs, files: files.length, nodes });
   }
 } finally {
-  await browser.close();
-  await served.close();
+  await bench.close();
   await vite.close();
   rmSync(scratch, { recursive: true, force: true });
 }

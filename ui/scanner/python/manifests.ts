@@ -101,49 +101,24 @@ function readValue(cursor: TomlCursor): TomlValue | undefined {
   const char = text[cursor.at];
   if (char === '"' || char === "'") return readString(cursor);
   if (char === "[") {
-    cursor.at++;
     const items: TomlValue[] = [];
-    for (;;) {
-      skipBlanks(cursor, true);
-      if (cursor.at >= text.length) return items;
-      if (text[cursor.at] === "]") {
-        cursor.at++;
-        return items;
-      }
-      if (text[cursor.at] === ",") {
-        cursor.at++;
-        continue;
-      }
-      const start = cursor.at;
+    readDelimited(cursor, "]", () => {
       const item = readValue(cursor);
       if (item !== undefined) items.push(item);
-      if (cursor.at === start) cursor.at++;
-    }
+    });
+    return items;
   }
   if (char === "{") {
-    cursor.at++;
     const table: Record<string, TomlValue> = {};
-    for (;;) {
-      skipBlanks(cursor, true);
-      if (cursor.at >= text.length) return table;
-      if (text[cursor.at] === "}") {
-        cursor.at++;
-        return table;
-      }
-      if (text[cursor.at] === ",") {
-        cursor.at++;
-        continue;
-      }
-      const start = cursor.at;
+    readDelimited(cursor, "}", () => {
       const key = readKey(cursor);
       skipBlanks(cursor, false);
-      if (key !== undefined && text[cursor.at] === "=") {
-        cursor.at++;
-        const value = readValue(cursor);
-        if (value !== undefined) table[key] = value;
-      }
-      if (cursor.at === start) cursor.at++;
-    }
+      if (key === undefined || text[cursor.at] !== "=") return;
+      cursor.at++;
+      const value = readValue(cursor);
+      if (value !== undefined) table[key] = value;
+    });
+    return table;
   }
   const bare = /^[^\s,\]}#]+/.exec(text.slice(cursor.at, cursor.at + 200))?.[0];
   if (bare === undefined) return undefined;
@@ -151,6 +126,27 @@ function readValue(cursor: TomlCursor): TomlValue | undefined {
   if (bare === "true" || bare === "false") return bare === "true";
   const number = Number(bare);
   return Number.isFinite(number) ? number : bare;
+}
+
+/** Reads the comma-separated items of an array or inline table up to its closing character (or the end of the text). */
+function readDelimited(cursor: TomlCursor, close: string, readItem: () => void): void {
+  const { text } = cursor;
+  cursor.at++;
+  for (;;) {
+    skipBlanks(cursor, true);
+    if (cursor.at >= text.length) return;
+    if (text[cursor.at] === close) {
+      cursor.at++;
+      return;
+    }
+    if (text[cursor.at] === ",") {
+      cursor.at++;
+      continue;
+    }
+    const start = cursor.at;
+    readItem();
+    if (cursor.at === start) cursor.at++;
+  }
 }
 
 function readKey(cursor: TomlCursor): string | undefined {
