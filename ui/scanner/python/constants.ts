@@ -32,20 +32,29 @@ function bodyDefinitions(body: PyNode[], file: number): Map<string, Definition> 
 }
 
 export class ConstantResolver {
-  private readonly topLevel: Map<string, Definition>[];
-  private readonly anywhere: Map<string, Definition>[];
+  // Each file's tables are made when a name of that file is first asked for: most files are never asked.
+  private readonly topLevel = new Map<number, Map<string, Definition>>();
+  private readonly anywhere = new Map<number, Map<string, Definition>>();
   private settingsAttributes: Map<string, Definition> | undefined;
 
-  constructor(private readonly scope: ModuleScope) {
-    this.topLevel = scope.files.map((file, index) => bodyDefinitions(file.parsed.ast.body as PyNode[], index));
-    // Names assigned inside functions too (settings = get_settings() in a factory), the first assignment kept.
-    this.anywhere = scope.files.map((file, index) => {
-      const names = new Map<string, Definition>();
-      walkPythonAst(file.parsed.ast, (node) => {
-        for (const name of assignedNames(node)) if (!names.has(name)) names.set(name, { file: index, node: node.value as PyNode });
-      });
-      return names;
+  constructor(private readonly scope: ModuleScope) {}
+
+  private topLevelOf(file: number): Map<string, Definition> {
+    let names = this.topLevel.get(file);
+    if (!names) this.topLevel.set(file, (names = bodyDefinitions(this.scope.files[file].parsed.ast.body as PyNode[], file)));
+    return names;
+  }
+
+  // Names assigned inside functions too (settings = get_settings() in a factory), the first assignment kept.
+  private anywhereOf(file: number): Map<string, Definition> {
+    let names = this.anywhere.get(file);
+    if (names) return names;
+    const found = new Map<string, Definition>();
+    walkPythonAst(this.scope.files[file].parsed.ast, (node) => {
+      for (const name of assignedNames(node)) if (!found.has(name)) found.set(name, { file, node: node.value as PyNode });
     });
+    this.anywhere.set(file, found);
+    return found;
   }
 
   /** The text an expression of a file stands for, or undefined when it cannot be told from the sources. */
@@ -117,10 +126,10 @@ export class ConstantResolver {
   }
 
   private nameIn(file: number, name: string, depth: number): Definition | undefined {
-    const own = this.topLevel[file].get(name);
+    const own = this.topLevelOf(file).get(name);
     if (own) return own;
     const imported = this.scope.importOf(file, name);
-    if (!imported) return this.anywhere[file].get(name);
+    if (!imported) return this.anywhereOf(file).get(name);
     if ("name" in imported) {
       const module = this.scope.fileOfModule(imported.module);
       const inModule = module === undefined || depth > MAX_DEPTH ? undefined : this.nameIn(module, imported.name, depth + 1);
