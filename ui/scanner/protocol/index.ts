@@ -1,2 +1,2 @@
-export { LARGEST_READ_BATCH, readWorkerMessage } from "./protocol";
+export { ENDPOINTS_PER_MESSAGE, LARGEST_READ_BATCH, readWorkerMessage } from "./protocol";
 export type { FsOperation, PageToWorker, WorkerToPage, WorkerScanOptions } from "./protocol";

@@ -6,6 +6,13 @@ export type FsOperation = "readFile" | "readDir" | "exists";
 /** The most paths one batched read or check asks for, as the host's batch calls take them. */
 export const LARGEST_READ_BATCH = 512;
 
+/**
+ * The most endpoints one message hands to the page. A result of thousands
+ * taken in one message holds the page's thread for a frame or more while it
+ * is copied in; in parts, frames are drawn between them.
+ */
+export const ENDPOINTS_PER_MESSAGE = 500;
+
 /** What the page may pass to a scan in the worker: the options without the callback. */
 export type WorkerScanOptions = Omit<ScanOptions, "onProgress">;
 
@@ -19,6 +26,7 @@ export type WorkerToPage =
   | { type: "fs"; run: number; call: number; op: "readFiles"; paths: string[] }
   | { type: "fs"; run: number; call: number; op: "existsMany"; paths: string[] }
   | { type: "progress"; run: number; progress: ScanProgress }
+  | { type: "endpoints"; run: number; endpoints: ScanResult["endpoints"] }
   | { type: "result"; run: number; result: ScanResult }
   | { type: "failed"; run: number; error: string };
 
@@ -43,6 +51,8 @@ export function readWorkerMessage(data: unknown, run: number): WorkerToPage | un
       return isRecord(data.progress) && typeof data.progress.stage === "string" && typeof data.progress.message === "string" && typeof data.progress.percent === "number"
         ? (data as WorkerToPage)
         : undefined;
+    case "endpoints":
+      return Array.isArray(data.endpoints) ? (data as WorkerToPage) : undefined;
     case "result":
       return isRecord(data.result) && Array.isArray(data.result.endpoints) && Array.isArray(data.result.warnings) ? (data as WorkerToPage) : undefined;
     case "failed":

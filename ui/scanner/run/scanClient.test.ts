@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge } from "../../foundation/host/testing";
 import type { ScanFs, ScanProgress } from "../core";
 import { memoryScanFs, PROJECT_ROOT } from "../core/testing";
-import { readWorkerMessage } from "../protocol";
+import { ENDPOINTS_PER_MESSAGE, readWorkerMessage } from "../protocol";
 import type { PageToWorker, WorkerToPage } from "../protocol";
 import { clearPythonParseCache } from "../python";
 import { useGrammarFromDisk } from "../python/testing";
@@ -333,5 +333,40 @@ describe("the local file access", () => {
       false,
     ]);
     expect(calls).toEqual(["plugin:fs|lstat_paths", "plugin:fs|exists", "plugin:fs|exists", "plugin:fs|exists"]);
+  });
+});
+
+describe("a large result", () => {
+  it("reaches the page in parts and arrives whole, in the scanner's order", async () => {
+    const ScanClient = await loadClient();
+    const { scanProject } = await import("../scan");
+    const routes = Array.from({ length: 2 * ENDPOINTS_PER_MESSAGE + 1 }, (_, index) => `app.get('/r${index}', h);`).join("\n");
+    const files = { "package.json": JSON.stringify({ dependencies: { express: "4" } }), "src/app.ts": routes };
+    const messages: string[] = [];
+    const client = new ScanClient(
+      () => {
+        const worker = new InProcessWorker();
+        worker.addEventListener("message", (event) => {
+          const message = readWorkerMessage(event.data, 1);
+          if (message?.type === "endpoints") messages.push(`endpoints ${message.endpoints.length}`);
+          if (message?.type === "result") messages.push(`result ${message.result.endpoints.length}`);
+        });
+        return worker as unknown as Worker;
+      },
+      () => memoryScanFs(files),
+    );
+    const outcome = await client.scan({ projectPath: PROJECT_ROOT });
+    expect(messages).toEqual([`endpoints ${ENDPOINTS_PER_MESSAGE}`, `endpoints ${ENDPOINTS_PER_MESSAGE}`, "result 1"]);
+    const direct = await scanProject(memoryScanFs(files), { projectPath: PROJECT_ROOT });
+    expect(outcome.stale || outcome.result.endpoints.map((endpoint) => endpoint.path)).toEqual(direct.endpoints.map((endpoint) => endpoint.path));
+    expect(outcome.stale || outcome.result.endpoints).toHaveLength(2 * ENDPOINTS_PER_MESSAGE + 1);
+  });
+
+  it.each([
+    [{ type: "endpoints", run: 1, endpoints: [] }, true],
+    [{ type: "endpoints", run: 1, endpoints: {} }, false],
+    [{ type: "endpoints", run: 2, endpoints: [] }, false],
+  ])("%j is accepted for run 1: %s", (message, accepted) => {
+    expect(readWorkerMessage(message, 1) !== undefined).toBe(accepted);
   });
 });

@@ -77,6 +77,8 @@ export class ScanClient {
 
     return new Promise<ScanOutcome>((resolve, reject) => {
       let settled = false;
+      // A large result's endpoints come in parts before the result itself.
+      const received: ScanResult["endpoints"] = [];
       const end = (keepWorker: boolean) => {
         settled = true;
         worker.removeEventListener("message", onMessage);
@@ -118,9 +120,12 @@ export class ScanClient {
           case "progress":
             onProgress?.(message.progress);
             return;
+          case "endpoints":
+            received.push(...message.endpoints);
+            return;
           case "result":
             end(true);
-            resolve({ run, stale: false, result: message.result });
+            resolve({ run, stale: false, result: { ...message.result, endpoints: [...received, ...message.result.endpoints] } });
             return;
           case "failed":
             end(true);

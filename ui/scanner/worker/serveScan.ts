@@ -1,5 +1,6 @@
 import type { ScanExistence, ScanFileRead } from "../core";
 import type { FsOperation, PageToWorker, WorkerToPage } from "../protocol";
+import { ENDPOINTS_PER_MESSAGE } from "../protocol";
 import { clearParseCache } from "../node";
 import { scanProject } from "../scan";
 import { createProxyScanFs } from "./proxyScanFs";
@@ -52,7 +53,15 @@ export function serveScan(scope: WorkerScope): void {
     scanProject(fs, { ...message.options, onProgress: (progress) => scope.postMessage({ type: "progress", run, progress }) })
       .finally(release)
       .then(
-        (result) => scope.postMessage({ type: "result", run, result }),
+        (result) => {
+          // The endpoints go first, in parts; the result that ends the scan carries the rest.
+          const { endpoints } = result;
+          let sent = 0;
+          for (; endpoints.length - sent > ENDPOINTS_PER_MESSAGE; sent += ENDPOINTS_PER_MESSAGE) {
+            scope.postMessage({ type: "endpoints", run, endpoints: endpoints.slice(sent, sent + ENDPOINTS_PER_MESSAGE) });
+          }
+          scope.postMessage({ type: "result", run, result: { ...result, endpoints: endpoints.slice(sent) } });
+        },
         (error: unknown) => scope.postMessage({ type: "failed", run, error: error instanceof Error ? error.message : String(error) }),
       );
   });
