@@ -104,7 +104,7 @@ console.log(`in the scan worker: ${workerShape.files} Java files, ${workerShape.
 console.log(`scan:              ${workerRange((run) => run.scanMs)} ms   goal < ${WORKER_GOALS.scanMs} ms`);
 console.log(`rescan:            ${workerRange((run) => run.rescanMs)} ms   goal < ${WORKER_GOALS.rescanMs} ms (the same client)`);
 console.log(`rescan, fresh client: ${workerRange((run) => run.freshRescanMs)} ms`);
-console.log(`page frame gap, any of the three: max ${workerRange((run) => run.maxGapMs)} ms   goal < ${WORKER_GOALS.maxGapMs} ms (longest task of the page ${workerRange((run) => run.longestTaskMs)} ms)`);
+console.log(`page frame gap, any of the three: max ${workerRange((run) => run.maxGapMs)} ms   goal < ${WORKER_GOALS.maxGapMs} ms (longest task of the page ${workerRange((run) => run.longestTaskMs)} ms; one structured clone of the result on the page ${workerRange((run) => run.cloneMs)} ms)`);
 console.log(`javac parse only:  ${workerRange((run) => run.javacMs)} ms`);
 console.log(`ratio scan / javac parse: ${workerRuns.map((run) => (run.scanMs / run.javacMs).toFixed(2)).join(", ")}`);
 console.log(`ratio rescan / javac parse: ${workerRuns.map((run) => (run.rescanMs / run.javacMs).toFixed(2)).join(", ")}`);

@@ -129,7 +129,7 @@ console.log(`project: ${runs[0].files} files, ${runs[0].endpoints} endpoints (re
 console.log(`scan:      ${figure((run) => run.scanMs)} ms   goal < ${GOALS.scanMs} ms`);
 console.log(`rescan:    ${figure((run) => run.rescanMs)} ms   goal < ${GOALS.rescanMs} ms (the same client: every tree from its worker's parse cache)`);
 console.log(`rescan in a fresh client: ${figure((run) => run.freshRescanMs)} ms   (a new worker, empty caches)`);
-console.log(`page frame gap, any of the three: max ${figure((run) => run.maxGapMs)} ms   goal < ${GOALS.maxGapMs} ms (longest task of the page ${figure((run) => run.longestTaskMs)} ms)`);
+console.log(`page frame gap, any of the three: max ${figure((run) => run.maxGapMs)} ms   goal < ${GOALS.maxGapMs} ms (longest task of the page ${figure((run) => run.longestTaskMs)} ms; one structured clone of the result on the page ${figure((run) => run.cloneMs)} ms)`);
 console.log(`baseline:  ${figure((run) => run.baselineMs)} ms   (list, read and bare tree-sitter parse, ${runs[0].nodes} nodes)`);
 console.log(`ratio scan/baseline: ${runs.map((run) => (run.scanMs / run.baselineMs).toFixed(2)).join(", ")}`);
 console.log(`ratio rescan/baseline: ${runs.map((run) => (run.rescanMs / run.baselineMs).toFixed(2)).join(", ")}`);

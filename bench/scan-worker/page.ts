@@ -13,7 +13,7 @@ async function timedScan(client: ScanClient, projectPath: string) {
   const ms = performance.now() - started;
   const frames = stop();
   if (outcome.stale) throw new Error("the scan was replaced");
-  return { ms, frames, endpoints: outcome.result.endpoints.length };
+  return { ms, frames, endpoints: outcome.result.endpoints.length, result: outcome.result };
 }
 
 async function run(projectPath: string) {
@@ -26,7 +26,12 @@ async function run(projectPath: string) {
   fresh.dispose();
   const maxGapMs = Math.max(scan.frames.maxGapMs, rescan.frames.maxGapMs, freshRescan.frames.maxGapMs);
   const longestTaskMs = Math.max(scan.frames.longestTaskMs, rescan.frames.longestTaskMs, freshRescan.frames.longestTaskMs);
-  return { scanMs: scan.ms, rescanMs: rescan.ms, freshRescanMs: freshRescan.ms, endpoints: scan.endpoints, again: rescan.endpoints, maxGapMs, longestTaskMs };
+  // What one copy of the result costs on this thread (after the scans, outside their watched frames):
+  // taking it from the worker costs the page a part of that.
+  const cloneStarted = performance.now();
+  structuredClone(scan.result);
+  const cloneMs = performance.now() - cloneStarted;
+  return { scanMs: scan.ms, rescanMs: rescan.ms, freshRescanMs: freshRescan.ms, endpoints: scan.endpoints, again: rescan.endpoints, maxGapMs, longestTaskMs, cloneMs };
 }
 
 (window as unknown as { runScanBench: typeof run }).runScanBench = run;
