@@ -303,6 +303,13 @@ export async function findModuleServletPaths(fs: ScanFs, root: string): Promise<
 
 const firstValues = (candidates: ServletPathValues[]) => candidates.find((values) => values.contextPath || values.servletPath);
 
+/** A POM without its first parent block (whose artifactId names the parent, not the module). */
+function withoutParentBlock(pom: string): string {
+  const start = pom.indexOf("<parent>");
+  const end = start === -1 ? -1 : pom.indexOf("</parent>", start);
+  return end === -1 ? pom : pom.slice(0, start) + pom.slice(end + "</parent>".length);
+}
+
 function applicationName(configTexts: (string | undefined)[], pom: string | undefined, folder: string): string {
   for (const text of configTexts) {
     if (text === undefined) continue;
@@ -310,7 +317,7 @@ function applicationName(configTexts: (string | undefined)[], pom: string | unde
     if (named) return named[1];
   }
   // The module's own artifactId, outside its parent block.
-  const artifact = pom?.replace(/<parent>[\s\S]*?<\/parent>/, "").match(/<artifactId>\s*([^<\s]+)\s*<\/artifactId>/)?.[1];
+  const artifact = pom === undefined ? undefined : withoutParentBlock(pom).match(/<artifactId>\s*([^<\s]+)\s*<\/artifactId>/)?.[1];
   return artifact ?? folder.slice(folder.lastIndexOf("/") + 1);
 }
 

@@ -1,7 +1,7 @@
 // A light reader of Java source: no syntax tree, only comment blanking,
 // delimiter scanners, annotation runs and the declarations that patterns
 // find. It never rejects a file; a shape it does not know is simply not seen.
-import { isJavaSpace, isNameChar as isNameCode } from "./chars";
+import { isJavaSpace, isNameChar as isNameCode, isTypeChar, isWordChar } from "./chars";
 
 export type AnnotationValue = string | boolean | string[];
 
@@ -366,8 +366,38 @@ function readMemberRun(text: string, start: number): { annotations: JavaAnnotati
   return { annotations, end: index };
 }
 
-/** A method head from `at`: type parameters, a return type and a name followed by "(". */
-const METHOD_HEAD = /(?:<[\w\s.,?<>\[\]&]*>\s*)?([\w.$<>,?[\]\s]+?)\s+(\w+)\s*\(/y;
+const isHeadTypeChar = (code: number) => isTypeChar(code) || code === 0x24; // and "$"
+const isTypeParameterChar = (code: number) => isHeadTypeChar(code) || code === 0x26; // and "&"
+
+/**
+ * A method head from `at` up to `limit`: type parameters, a return type and
+ * a name followed by "(", read in one pass.
+ */
+function readMethodHead(text: string, at: number, limit: number): { type: string; name: string; open: number } | undefined {
+  let index = at;
+  if (text[index] === "<") {
+    let depth = 0;
+    for (; index < limit && isTypeParameterChar(text.charCodeAt(index)); index++) {
+      if (text[index] === "<") depth++;
+      else if (text[index] === ">" && --depth === 0) break;
+    }
+    if (text[index] !== ">") return undefined;
+    index++;
+    while (index < limit && isSpace(text[index])) index++;
+  }
+  const typeStart = index;
+  while (index < limit && isHeadTypeChar(text.charCodeAt(index))) index++;
+  if (text[index] !== "(") return undefined;
+  const open = index;
+  let nameEnd = open;
+  while (nameEnd > typeStart && isSpace(text[nameEnd - 1])) nameEnd--;
+  let nameStart = nameEnd;
+  while (nameStart > typeStart && isWordChar(text.charCodeAt(nameStart - 1))) nameStart--;
+  let typeEnd = nameStart;
+  while (typeEnd > typeStart && isSpace(text[typeEnd - 1])) typeEnd--;
+  if (nameStart === nameEnd || typeEnd === nameStart || typeEnd === typeStart) return undefined;
+  return { type: text.slice(typeStart, typeEnd), name: text.slice(nameStart, nameEnd), open };
+}
 
 /**
  * The methods of a type's body that carry a mapping annotation, whatever
@@ -383,10 +413,9 @@ function readMappedMethods(body: string, offset: number, lineOf: (position: numb
     const runStart = memberRunStart(body, mapping.index);
     const run = readMemberRun(body, runStart);
     if (run.end <= mapping.index) continue;
-    METHOD_HEAD.lastIndex = run.end;
-    const head = METHOD_HEAD.exec(body.slice(0, Math.min(body.length, run.end + 400)));
-    if (!head || NOT_METHODS.has(head[2]) || /\b(?:class|interface|enum|record|new|return)\b/.test(head[1])) continue;
-    const open = head.index + head[0].length - 1;
+    const head = readMethodHead(body, run.end, Math.min(body.length, run.end + 400));
+    if (!head || NOT_METHODS.has(head.name) || /\b(?:class|interface|enum|record|new|return)\b/.test(head.type)) continue;
+    const { open } = head;
     const close = matchParenForward(body, open);
     if (close === -1) continue;
     let after = close + 1;
@@ -397,7 +426,7 @@ function readMappedMethods(body: string, offset: number, lineOf: (position: numb
     }
     if (after === -1 || !(body[after] === "{" || (withoutBody && body[after] === ";"))) continue;
     readUntil = after;
-    methods.push({ name: head[2], annotations: run.annotations, params: readParameters(body.slice(open + 1, close)), lineNumber: lineOf(offset + runStart) });
+    methods.push({ name: head.name, annotations: run.annotations, params: readParameters(body.slice(open + 1, close)), lineNumber: lineOf(offset + runStart) });
   }
   return methods;
 }

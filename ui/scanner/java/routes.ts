@@ -292,6 +292,49 @@ export interface JavaProjectTypes {
   constants?: ReadonlyMap<string, string>;
 }
 
+const FIELD_MODIFIERS = new Set(["public", "protected", "private", "static", "final"]);
+const isBlank = (char: string | undefined) => char !== undefined && /\s/.test(char);
+const isWord = (char: string | undefined) => char !== undefined && /\w/.test(char);
+
+/** The `String name = value;` declarations of a text, with whether "final" stands among the modifiers before them. */
+function findStringConstants(text: string): { name: string; value: string; final: boolean; at: number }[] {
+  const found: { name: string; value: string; final: boolean; at: number }[] = [];
+  for (const match of text.matchAll(/\bString\b/g)) {
+    let index = match.index + "String".length;
+    const nameStart = (() => {
+      let at = index;
+      while (isBlank(text[at])) at++;
+      return at > index ? at : -1;
+    })();
+    if (nameStart === -1 || !/[A-Za-z_]/.test(text[nameStart] ?? "")) continue;
+    index = nameStart;
+    while (isWord(text[index])) index++;
+    const name = text.slice(nameStart, index);
+    while (isBlank(text[index])) index++;
+    if (text[index] !== "=" || text[index + 1] === "=") continue;
+    index++;
+    while (isBlank(text[index])) index++;
+    const end = text.indexOf(";", index);
+    // No later declaration can end either.
+    if (end === -1) break;
+    if (end === index) continue;
+    let final = false;
+    for (let before = match.index; ; ) {
+      let wordEnd = before;
+      while (isBlank(text[wordEnd - 1])) wordEnd--;
+      if (wordEnd === before) break;
+      let wordStart = wordEnd;
+      while (isWord(text[wordStart - 1])) wordStart--;
+      const word = text.slice(wordStart, wordEnd);
+      if (!FIELD_MODIFIERS.has(word)) break;
+      final ||= word === "final";
+      before = wordStart;
+    }
+    found.push({ name, value: text.slice(index, end), final, at: match.index });
+  }
+  return found;
+}
+
 /** The types of all sources, by simple name (the first of a name kept), and their string constants. */
 export function buildProjectTypes(sources: readonly { text: string }[]): Required<JavaProjectTypes> {
   const types = new Map<string, JavaTypeDeclaration>();
@@ -301,11 +344,11 @@ export function buildProjectTypes(sources: readonly { text: string }[]): Require
     if (!source.text.includes("String")) continue;
     const text = blankJavaComments(source.text);
     const className = /\b(?:class|interface)\s+(\w+)/.exec(text)?.[1];
-    for (const match of text.matchAll(/\b(?:(?:public|protected|private|static|final)\s+)*String\s+([A-Za-z_]\w*)\s*=\s*([^;]+);/g)) {
-      const interfaceField = /\binterface\b/.test(text.slice(0, match.index));
-      if (!/\bfinal\b/.test(match[0]) && !interfaceField) continue;
-      if (!written.has(match[1])) written.set(match[1], match[2]);
-      if (className) written.set(`${className}.${match[1]}`, match[2]);
+    const interfaceAt = /\binterface\b/.exec(text)?.index ?? Number.POSITIVE_INFINITY;
+    for (const constant of findStringConstants(text)) {
+      if (!constant.final && constant.at < interfaceAt) continue;
+      if (!written.has(constant.name)) written.set(constant.name, constant.value);
+      if (className) written.set(`${className}.${constant.name}`, constant.value);
     }
   }
   const constants = new Map<string, string>();

@@ -20,10 +20,21 @@ export interface SecurityConfig {
 }
 
 const MATCHERS = /\.(antMatchers|mvcMatchers|requestMatchers|regexMatchers|pathMatchers|anyRequest|anyExchange)\s*\(/g;
-const DECISION = /^\s*\)?\s*\.\s*(permitAll|authenticated|fullyAuthenticated|denyAll|anonymous|hasRole|hasAnyRole|hasAuthority|hasAnyAuthority|access|rememberMe)\s*\(/;
+const DECISION = /^\s*(?:\)\s*)?\.\s*(permitAll|authenticated|fullyAuthenticated|denyAll|anonymous|hasRole|hasAnyRole|hasAuthority|hasAnyAuthority|access|rememberMe)\s*\(/;
+
+/** Whether a word of the text names a JWT filter (JwtAuthFilter, JwtRequestFilter…). */
+function namesJwtFilter(text: string): boolean {
+  if (!/jwt/i.test(text)) return false;
+  for (const [word] of text.matchAll(/\w+/g)) {
+    const lower = word.toLowerCase();
+    const jwt = lower.indexOf("jwt");
+    if (jwt !== -1 && lower.includes("filter", jwt + 3)) return true;
+  }
+  return false;
+}
 
 function loginKind(text: string): EndpointAuth {
-  if (/oauth2ResourceServer|\.jwt\s*\(|jwt\w*filter|jwtauthentication|bearertoken|@EnableResourceServer|ResourceServerConfigurer/i.test(text)) return { type: "bearer", scheme: "Bearer", middleware: ["SecurityFilterChain"], required: true };
+  if (/oauth2ResourceServer|\.jwt\s*\(|jwtauthentication|bearertoken|@EnableResourceServer|ResourceServerConfigurer/i.test(text) || namesJwtFilter(text)) return { type: "bearer", scheme: "Bearer", middleware: ["SecurityFilterChain"], required: true };
   if (/\.httpBasic\s*\(/.test(text)) return { type: "basic", middleware: ["SecurityFilterChain"], required: true };
   if (/\.formLogin\s*\(/.test(text)) return { type: "session", middleware: ["SecurityFilterChain"], required: true };
   return { type: "bearer", middleware: ["SecurityFilterChain"], required: true };
@@ -59,7 +70,7 @@ export function antMatches(pattern: string, path: string): boolean {
     if (part === "*" || /^\{[^}]+\}$/.test(part)) return true;
     // A route's own placeholder stands for any value a pattern can take.
     if (/^\{[^}]+\}$/.test(segment)) return true;
-    const expression = new RegExp(`^${part.replace(/[.+^$()|[\]\\]/g, "\\$&").replace(/\{[^}]+\}/g, "[^/]+").replace(/\*/g, "[^/]*").replace(/\?/g, "[^/]")}$`);
+    const expression = new RegExp(`^${part.replace(/[.+^$()|[\]\\]/g, "\\$&").replace(/\{[^{}]+\}/g, "[^/]+").replace(/\*/g, "[^/]*").replace(/\?/g, "[^/]")}$`);
     return expression.test(segment);
   };
   const match = (p: number, s: number): boolean => {

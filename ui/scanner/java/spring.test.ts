@@ -3,6 +3,7 @@ import type { ScanProgress, ScannedEndpoint } from "../core";
 import { PROJECT_ROOT, memoryScanFs } from "../core/testing";
 import { scanProject } from "../scan";
 import { controllerFolder, fallbackSpringRoutes, humanizeHandlerName, joinSpringPath, responseStatusOf, stripPathVariableRegex } from ".";
+import { readSecurityConfig } from "./security";
 import type { JavaHandlerMethod } from ".";
 
 const POM = `<project><dependencies>
@@ -342,5 +343,23 @@ describe("Spring naming and path rules", () => {
   it("suppresses the class's own mapping in the fallback reader", () => {
     const routes = fallbackSpringRoutes('@RestController\n@RequestMapping("/base")\npublic class C {\n  @GetMapping("/a")\n  public String a();\n}', "C.java");
     expect(routes.map((route) => `${route.method} ${route.path}`)).toEqual(["GET /base/a"]);
+  });
+});
+
+describe("Spring security configuration", () => {
+  const configure = (chain: string, extra = "") =>
+    `public class SecurityConfig {\n  SecurityFilterChain chain(HttpSecurity http) {\n    http.authorizeRequests(auth -> auth\n      .antMatchers("/open/**").permitAll()\n      .anyRequest().authenticated())${chain};\n    ${extra}\n  }\n}\n`;
+  it.each([
+    ["a JWT filter named by a word of its own", configure("", "http.addFilterBefore(new JwtRequestFilter(), UsernamePasswordAuthenticationFilter.class);"), "bearer"],
+    ["the resource server's JWT", configure(".oauth2ResourceServer(o -> o.jwt())"), "bearer"],
+    ["basic login, a JWT word that is no filter beside it", configure(".httpBasic()", "String jwtSecret = null;"), "basic"],
+    ["form login", configure(".formLogin()"), "session"],
+  ])("reads %s", (_, source, type) => {
+    const config = readSecurityConfig(source, "");
+    expect(config?.authentication.type).toBe(type);
+    expect(config?.rules.map((rule) => [rule.patterns, rule.permitted])).toEqual([
+      [["/open/**"], true],
+      [[], false],
+    ]);
   });
 });

@@ -91,7 +91,7 @@ export async function scanFlaskProject(fs: ScanFs, projectPath: string): Promise
   const routes: RawRoute[] = [];
   scope.files.forEach((file, fileIndex) => {
     const source = file.parsed.source;
-    const importsFlask = /^\s*(?:from\s+flask\b|import\s+flask\b)/m.test(source);
+    const importsFlask = /^[ \t]*(?:from[ \t]+flask\b|import[ \t]+flask\b)/m.test(source);
     const found: FoundRoute[] = [];
     walkPythonAst(file.parsed.ast, (node) => {
       if (node._type !== "FunctionDef" && node._type !== "AsyncFunctionDef") return;

@@ -34,7 +34,7 @@ export function parseRequirement(text: string): Requirement | undefined {
 /** The files a requirements file includes with -r or -c, as written. */
 export function requirementIncludes(text: string): string[] {
   const included: string[] = [];
-  for (const raw of text.split("\n")) {
+  for (const raw of text.split(/\r?\n/)) {
     const match = /^(?:-r|-c|--requirement|--constraint)(?:\s+|=)(\S+)/.exec(raw.trim());
     if (match) included.push(match[1]);
   }
@@ -43,7 +43,7 @@ export function requirementIncludes(text: string): string[] {
 
 export function requirementLines(text: string): Requirement[] {
   const found: Requirement[] = [];
-  for (const raw of text.split("\n")) {
+  for (const raw of text.split(/\r?\n/)) {
     const line = raw.trim();
     if (line === "" || line.startsWith("#") || line.startsWith("-")) continue;
     const parsed = parseRequirement(line);
@@ -246,14 +246,14 @@ export function setupCfgRequirements(text: string): Requirement[] {
   const found: Requirement[] = [];
   let section = "";
   let collecting = false;
-  for (const raw of text.split("\n")) {
+  for (const raw of text.split(/\r?\n/)) {
     const header = /^\s*\[([^\]]+)\]/.exec(raw);
     if (header) {
       section = header[1].trim();
       collecting = false;
       continue;
     }
-    const key = /^([A-Za-z0-9_.-]+)\s*[=:]\s*(.*)$/.exec(raw);
+    const key = /^([A-Za-z0-9_.-]+)[ \t]*[=:](.*)$/.exec(raw);
     if (key) {
       collecting = (section === "options" && key[1] === "install_requires") || section === "options.extras_require";
       if (collecting && key[2].trim() !== "") {

@@ -40,6 +40,7 @@ describe("project detection", () => {
     ["dependency groups and uv's dev list", { "pyproject.toml": "[dependency-groups]\ndev = ['flask']\n[tool.uv]\ndev-dependencies = ['djangorestframework==3.15']\n" }, { flask: "*", djangorestframework: "==3.15" }],
     ["PDM's dev groups", { "pyproject.toml": "[tool.pdm.dev-dependencies]\ntest = ['fastapi']\n" }, { fastapi: "*" }],
     ["setup.cfg install_requires", { "setup.cfg": "[metadata]\nname = x\n[options]\ninstall_requires =\n    flask>=2\n    click\npackages = find:\n" }, { flask: ">=2", click: "*" }],
+    ["setup.cfg with CRLF line ends", { "setup.cfg": "[options]\r\ninstall_requires = fastapi>=0.100\r\n    uvicorn\r\n" }, { fastapi: ">=0.100", uvicorn: "*" }],
     ["setup.py with extras in its list", { "setup.py": "setup(install_requires=['fastapi[all]>=0.1', \"django\"])\n" }, { fastapi: ">=0.1", django: "*" }],
     ["a direct reference", { "requirements.txt": "flask @ https://example.org/flask.whl\n" }, { flask: "*" }],
   ])("reads %s", async (_form, files, dependencies) => {
