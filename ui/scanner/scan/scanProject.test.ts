@@ -25,7 +25,7 @@ describe("scanProject", () => {
   });
 
   it("scans express and koa, keeping the express endpoint of a route both find", async () => {
-    const files = { "package.json": manifest({ express: "4", koa: "2" }), "src/app.ts": "app.get('/a', h)" };
+    const files = { "package.json": manifest({ express: "4", koa: "2" }), "app.ts": "const app = require('express')(); app.get('/a', h)" };
     const { result, progress } = await scan(files);
     expect(result.framework).toBe("express, koa");
     expect(result.frameworks).toEqual(["express", "koa"]);
@@ -62,6 +62,14 @@ describe("scanProject", () => {
     fs.notices = () => ["Skipped large file (2000000 bytes): /project/big.js", "Skipped large file (2000000 bytes): /project/big.js"];
     const result = await scanProject(fs, { projectPath: PROJECT_ROOT });
     expect(result.warnings.map((warning) => warning.message)).toEqual([NO_ROUTES_MESSAGE, "Skipped large file (2000000 bytes): /project/big.js"]);
+  });
+
+  it("tells a file cap met by each framework's walk once, beside the routes it found", async () => {
+    const files: Record<string, string> = { "package.json": manifest({ express: "4", koa: "2" }), "app.ts": "const app = require('express')(); app.get('/a', h)" };
+    for (let index = 0; index < 30; index++) files[`lib/f${index}.ts`] = "";
+    const result = await scanProject(memoryScanFs(files), { projectPath: PROJECT_ROOT, maxFiles: 10 });
+    expect(result.endpoints.map((endpoint) => endpoint.path)).toEqual(["/a"]);
+    expect(result.warnings).toEqual([{ message: "Scanned the first 10 files of 31; the rest were not read. Scan a subfolder to reach them.", severity: "warning" }]);
   });
 
   it("reports eight frameworks at the stated percentages", async () => {

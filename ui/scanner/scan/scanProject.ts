@@ -73,11 +73,18 @@ export async function scanProject(fs: ScanFs, options: ScanOptions, registry: La
 
   const scanned: string[] = [];
   const found: ScannedEndpoint[] = [];
+  // Each framework walks the project again; a note about the walk is told once.
+  const told = new Set<string>();
+  const warn = (message: string) => {
+    if (told.has(message)) return;
+    told.add(message);
+    warnings.push({ message, severity: "warning" });
+  };
   for (const [index, framework] of frameworks.entries()) {
     scanned.push(framework.id);
     report({ stage: "extracting-routes", message: `Scanning ${framework.name} routes...`, percent: 20 + Math.round((index / frameworks.length) * 60) });
     try {
-      found.push(...(await framework.scan({ ...context, options, packageJson, detectedFrameworks: [...scanned], onProgress: options.onProgress })));
+      found.push(...(await framework.scan({ ...context, options, packageJson, detectedFrameworks: [...scanned], onProgress: options.onProgress, warn })));
     } catch (error) {
       warnings.push({ message: `${framework.name} scanner failed: ${failureText(error)}`, severity: "warning" });
     }
