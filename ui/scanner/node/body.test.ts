@@ -5,9 +5,13 @@ import { SAMPLE_EMAIL } from "./analysis";
 import { authSampleForHandler, authSampleForPath, schemaNameVariants } from "./body";
 import { scanNodeProject } from "./nodeScan";
 
+// Routes are calls on an application or router the scan knows.
+const ROUTERS = 'const express = require("express"); const app = express(); const router = express.Router();\n';
+
 /** The body of the first route the files declare. */
 async function bodyOf(files: Record<string, string>): Promise<EndpointRequestBody | undefined> {
-  const [endpoint] = await scanNodeProject({ projectPath: PROJECT_ROOT, fs: memoryScanFs(files), options: { projectPath: PROJECT_ROOT } }, "express");
+  const withRouters = Object.fromEntries(Object.entries(files).map(([path, text]) => [path, /\b(app|router)\.\w+\(/.test(text) ? ROUTERS + text : text]));
+  const [endpoint] = await scanNodeProject({ projectPath: PROJECT_ROOT, fs: memoryScanFs(withRouters), options: { projectPath: PROJECT_ROOT } }, "express");
   return endpoint?.requestBody;
 }
 
@@ -22,6 +26,16 @@ describe("request bodies", () => {
       name: "a handler destructuring fields and a rest element from req.body",
       files: { "src/app.ts": "app.post('/users', (req, res) => { const { email, password: pw, ...rest } = req.body; })" },
       body: json({ email: "", password: "", rest: {} }),
+    },
+    {
+      name: "fields read through a body field are nested records",
+      files: { "src/app.ts": "app.post('/users', (req, res) => { save(req.body.user.email, req.body.user.name.trim(), req.body.tags.length, req.body.note); })" },
+      body: json({ user: { email: "", name: "" }, tags: "", note: "" }),
+    },
+    {
+      name: "a nested destructuring of req.body",
+      files: { "src/app.ts": "app.post('/users', (req, res) => { const { user: { email, profile: { bio } }, page = 1 } = req.body; })" },
+      body: json({ user: { email: "", profile: { bio: "" } }, page: "" }),
     },
     {
       name: "a handler that passes req.body on reads no field",

@@ -248,13 +248,10 @@ describe("a NestJS sample app", () => {
 });
 
 describe("a Fastify sample app", () => {
-  // route() takes its method and path from an options object, which the scan does not read.
-  const MISSING = ["GET /status"];
-
-  it("has every route of its onRoute hook found by the scan, but the one declared with route()", async () => {
+  it("has every route of its onRoute hook found by the scan, the one declared with route() included", async () => {
     const root = writeApp("fastify", fastifySources);
     const oracle = oracleRoutes(root, "oracle.cjs");
     expect(oracle).toHaveLength(9);
-    expect(await scannedRoutes(root)).toEqual(oracle.filter((route) => !MISSING.includes(route)));
+    expect(await scannedRoutes(root)).toEqual(oracle);
   }, 60_000);
 });

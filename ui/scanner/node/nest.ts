@@ -2,8 +2,7 @@ import type { ClassDeclaration, ClassMethod, Decorator, Node, TSType } from "@ba
 import { newId } from "../../foundation/model";
 import { collectSourceFiles } from "../core";
 import type { EndpointRequestBody, ScanContext, ScannedEndpoint } from "../core";
-import { SAMPLE_EMAIL, extractPathParameters, identifierName, importedProjectFiles, literalText, makeRequestBody, memberPropertyName, sampleRecord } from "./analysis";
-import { toForwardSlashes } from "./mounts";
+import { SAMPLE_EMAIL, extractPathParameters, toForwardSlashes, identifierName, importedProjectFiles, literalText, makeRequestBody, memberPropertyName, sampleRecord } from "./analysis";
 import type { ParsedFiles, ParsedSource, ProjectFiles } from "./parse";
 import { parseSourceCached, walkSource } from "./parse";
 

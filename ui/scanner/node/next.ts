@@ -1,8 +1,7 @@
 import { newId } from "../../foundation/model";
 import { collectSourceFiles } from "../core";
 import type { ScanContext, ScannedEndpoint } from "../core";
-import { PATH_PARAMETER_PATTERN } from "./analysis";
-import { toForwardSlashes } from "./mounts";
+import { PATH_PARAMETER_PATTERN, toForwardSlashes } from "./analysis";
 
 export const APP_ROUTE_FILE_NAMES: ReadonlySet<string> = new Set(["route", "route.get", "route.post", "route.put", "route.patch", "route.delete", "route.options", "route.head"]);
 
