@@ -40,9 +40,9 @@ describe("scanProject", () => {
   });
 
   it("runs next twice for a nitro project and lists each route once", async () => {
-    const { result } = await scan({ "package.json": manifest({ next: "14", nitropack: "2" }), "pages/api/a.ts": "export function GET() {}" });
+    const { result } = await scan({ "package.json": manifest({ next: "14", nitropack: "2" }), "app/api/a/route.ts": "export function GET() {}" });
     expect(result.frameworks).toEqual(["nextjs", "nitro"]);
-    expect(result.endpoints.map((endpoint) => `${endpoint.framework} ${endpoint.method} ${endpoint.path}`)).toEqual(["nextjs GET /a"]);
+    expect(result.endpoints.map((endpoint) => `${endpoint.framework} ${endpoint.method} ${endpoint.path}`)).toEqual(["nextjs GET /api/a"]);
   });
 
   it("turns a failed framework scan into a warning and keeps the others' endpoints", async () => {

@@ -48,6 +48,12 @@ export class Program {
   readonly invoked = new WeakSet<Node>();
   /** Namespaces registered with @nestjs/config's registerAs, by name. */
   readonly configNamespaces = new Map<string, Value>();
+  /**
+   * Told of each method call on a value the analysis does not know (an
+   * application from a framework factory it does not model, a service): a
+   * scanner may answer it, or leave it unknown with undefined.
+   */
+  onUnknownMethod?: (name: string, node: CallExpression, scope: Scope) => Value | undefined;
   private readonly calls = new WeakMap<Node, number>();
   private readonly stack: Node[] = [];
   private steps = 0;
@@ -725,10 +731,14 @@ export class Program {
         return this.callFunction(object, args, self);
       }
     }
-    if (object.kind === "package") return packageCall(this, { ...object, member: [...object.member, name] }, node, scope, false) ?? this.unknownCall(node, scope);
-    const member = this.property(object, name);
-    if (member.kind === "function") return this.callFunction(member, this.argumentValues(node, scope), object);
-    return this.unknownCall(node, scope);
+    if (object.kind === "package") {
+      const known = packageCall(this, { ...object, member: [...object.member, name] }, node, scope, false);
+      if (known) return known;
+    } else {
+      const member = this.property(object, name);
+      if (member.kind === "function") return this.callFunction(member, this.argumentValues(node, scope), object);
+    }
+    return this.onUnknownMethod?.(name, node, scope) ?? this.unknownCall(node, scope);
   }
 
   private construct(node: NewExpression, scope: Scope): Value {

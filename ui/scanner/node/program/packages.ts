@@ -61,6 +61,10 @@ export function packageCall(program: Program, target: Extract<Value, { kind: "pa
     if (name !== undefined && factoryFn?.kind === "function") program.configNamespaces.set(name, factoryFn);
     return factoryFn ?? UNKNOWN;
   }
+  if (target.name === "@nestjs/core" && member === "RouterModule.register") {
+    const [routes] = program.argumentValues(node, scope);
+    return objectValue([["routerModuleRoutes", routes ?? UNKNOWN]]);
+  }
   if (target.name === "path" && (member === "join" || member === "resolve")) return joinProjectDir(program.argumentValues(node, scope));
   if (target.name === "path" && member === "dirname") {
     const text = textOf(program.argumentValues(node, scope)[0] ?? UNKNOWN);

@@ -79,8 +79,43 @@ export class ModuleResolver {
       const file = fileForStem(root, this.files);
       if (file !== undefined) return { file };
     }
+    const named = this.viaUniqueSuffix(specifier);
+    if (named !== undefined) return { file: named };
     return { package: name };
   }
+
+  /**
+   * Without path settings, an alias such as "@config/app.routes" or
+   * "#libs/db" names the one project file whose path ends with it (its sigil
+   * dropped) or with what follows its first segment; none when no file or
+   * several do.
+   */
+  private viaUniqueSuffix(specifier: string): string | undefined {
+    if (this.aliases || !/^[@~#]/.test(specifier)) return undefined;
+    const slash = specifier.indexOf("/");
+    if (slash === -1 || slash === specifier.length - 1) return undefined;
+    let suffixes = this.suffixIndex;
+    if (!suffixes) {
+      suffixes = new Map();
+      for (const file of this.files) {
+        const stem = file.replace(/\.[cm]?[jt]sx?$/, "");
+        if (stem === file) continue;
+        for (const key of stem.endsWith("/index") ? [stem, stem.slice(0, -6)] : [stem]) {
+          for (let cut = key.indexOf("/"); cut !== -1; cut = key.indexOf("/", cut + 1)) {
+            const suffix = key.slice(cut + 1);
+            suffixes.set(suffix, suffixes.has(suffix) && suffixes.get(suffix) !== file ? null : file);
+          }
+          suffixes.set(key, suffixes.has(key) && suffixes.get(key) !== file ? null : file);
+        }
+      }
+      this.suffixIndex = suffixes;
+    }
+    // The alias's own name is most often its folder's ("@dtos/x" for dtos/x); else the rest alone.
+    const rest = normalizeModulePath(specifier.slice(slash + 1));
+    return suffixes.get(`${specifier.slice(1, slash)}/${rest}`) ?? suffixes.get(rest) ?? undefined;
+  }
+
+  private suffixIndex: Map<string, string | null> | undefined;
 
   private viaAliases(specifier: string): string | undefined {
     const aliases = this.aliases;
