@@ -149,3 +149,12 @@ export function relativePath(from: string, to: string): string {
   const parts = [...fromParts.slice(common).map(() => ".."), ...toParts.slice(common)];
   return parts.length === 0 ? "." : parts.join("/");
 }
+
+/** A path without its leading and trailing slashes. */
+export function trimSlashes(path: string): string {
+  let start = 0;
+  let end = path.length;
+  while (start < end && path[start] === "/") start++;
+  while (end > start && path[end - 1] === "/") end--;
+  return path.slice(start, end);
+}

@@ -1,6 +1,7 @@
 import type { ClassDeclaration, ClassMethod, Decorator, Node, TSType } from "@babel/types";
 import { newId } from "../../foundation/model";
 import type { EndpointRequestBody, ScanContext, ScannedEndpoint } from "../core";
+import { trimSlashes } from "../core";
 import { SAMPLE_EMAIL, extractPathParameters, identifierName, importedProjectFiles, literalText, makeRequestBody, memberPropertyName, sampleRecord } from "./analysis";
 import type { ImportResolver } from "./analysis";
 import { readNestApplication, readVersion } from "./nestApplication";
@@ -295,13 +296,6 @@ function decoratorPaths(value: Value): string[] {
   return text === undefined ? [] : [text];
 }
 
-function trimSlashes(path: string): string {
-  let start = 0;
-  let end = path.length;
-  while (start < end && path[start] === "/") start++;
-  while (end > start && path[end - 1] === "/") end--;
-  return path.slice(start, end);
-}
 
 interface ControllerContext {
   source: ParsedSource;
