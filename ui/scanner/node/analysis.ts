@@ -127,8 +127,12 @@ export function resolveMountModule(specifier: string, importer: string, files: P
   return undefined;
 }
 
+const bindingsCache = new WeakMap<ParsedSource, ReadonlyMap<string, string>>();
+
 /** Local name to module specifier, for every import declaration wherever it stands. */
-export function importBindings(source: ParsedSource): Map<string, string> {
+export function importBindings(source: ParsedSource): ReadonlyMap<string, string> {
+  const cached = bindingsCache.get(source);
+  if (cached) return cached;
   const bindings = new Map<string, string>();
   walkSource(source, {
     ImportDeclaration(node) {
@@ -143,6 +147,7 @@ export function importBindings(source: ParsedSource): Map<string, string> {
       }
     },
   });
+  bindingsCache.set(source, bindings);
   return bindings;
 }
 

@@ -137,6 +137,25 @@ describe("request bodies", () => {
       body: json({ a: "" }),
     },
     {
+      name: "an imported module's member that reads no body gives none, though another file's same-named function reads one",
+      files: {
+        "src/routes/x.ts": "import * as users from './users.controller';\nrouter.post('/x', users.save)",
+        "src/routes/users.controller.ts": "export function save(req, res) { res.end(); }",
+        "src/jobs/save.ts": "export function save(req) { req.body.job; }",
+      },
+      body: undefined,
+    },
+    {
+      name: "a validator argument's schema from the module it is imported from, not a same-named one elsewhere",
+      files: {
+        "src/routes/x.ts": "import { userSchema } from '../schemas/user';\nimport { authenticate } from './auth';\nrouter.post('/x', authenticate, validate(userSchema), (req, res) => {})",
+        "src/schemas/user.ts": "export const userSchema = z.object({ name: z.string() });",
+        "src/routes/auth.ts": "export const authenticate = (req, res, next) => next();",
+        "src/routes/legacy.ts": "export const userSchema = z.object({ legacy: z.string() });",
+      },
+      body: json({ name: "" }),
+    },
+    {
       name: "fields named __proto__ and constructor stay data",
       files: { "src/app.ts": "app.post('/x', (req, res) => { const { __proto__: p, constructor } = req.body; })" },
       body: json(JSON.parse('{"__proto__":"","constructor":""}')),

@@ -5,6 +5,7 @@ import {
   calleeBaseName,
   expressionArguments,
   identifierName,
+  importBindings,
   importedProjectFiles,
   isFunctionExpression,
   isFunctionNode,
@@ -208,6 +209,11 @@ export function bodyFromHandler(source: ParsedSource, handler: Node): EndpointRe
   return bodyFromFields(merged);
 }
 
+function declares(source: ParsedSource, name: string): boolean {
+  const declarations = declarationsOf(source);
+  return declarations.namedFunctions.has(name) || declarations.exportedMembers.has(name) || declarations.variableInits.has(name);
+}
+
 export function findFunctionBodyInProject(parsed: ParsedFiles, name: string): EndpointRequestBody | undefined {
   for (const source of filesThatMayDeclare(parsed, name)) {
     const body = bodyFromNamedFunction(source, name);
@@ -231,7 +237,9 @@ export function bodyFromHandlerAcrossFiles(source: ParsedSource, handlerArg: Nod
     const object = identifierName(handler.object);
     const file = object === undefined ? undefined : importedProjectFiles(source, source.filePath, files, resolveImport).get(object);
     const imported = file === undefined ? undefined : parsed.get(file);
-    return (imported ? bodyFromNamedFunction(imported, property) : undefined) ?? bodyFromNamedFunction(source, property) ?? findFunctionBodyInProject(parsed, property);
+    // The module the object is imported from decides when it declares the member, even when that reads no body.
+    if (imported && declares(imported, property)) return bodyFromNamedFunction(imported, property);
+    return bodyFromNamedFunction(source, property) ?? findFunctionBodyInProject(parsed, property);
   }
   return undefined;
 }
@@ -321,10 +329,22 @@ export function uploadBody(call: CallExpression): EndpointRequestBody {
   return makeRequestBody(schema, "multipart/form-data");
 }
 
-function schemaBodyForName(source: ParsedSource, name: string, parsed: ParsedFiles): EndpointRequestBody | undefined {
+/** Where a name a route file uses is imported from: the project's files and its module resolution. */
+export interface ImportLookup {
+  files: ProjectFiles;
+  resolveImport?: ImportResolver;
+}
+
+function schemaBodyForName(source: ParsedSource, name: string, parsed: ParsedFiles, imports?: ImportLookup): EndpointRequestBody | undefined {
   const own = schemaBodyByName(source, name);
   if (own) return own;
-  for (const other of filesThatMayDeclare(parsed, name)) {
+  // An imported name's schema is in the module it comes from; the whole project is searched only for a name of unknown origin.
+  const file = imports ? importedProjectFiles(source, source.filePath, imports.files, imports.resolveImport).get(name) : undefined;
+  const imported = file === undefined ? undefined : parsed.get(file);
+  const fromImport = imported ? schemaBodyByName(imported, name) : undefined;
+  if (fromImport) return fromImport;
+  const known = imported ? declares(imported, name) : imports !== undefined && importBindings(source).has(name);
+  for (const other of known ? [] : filesThatMayDeclare(parsed, name)) {
     const found = schemaBodyByName(other, name);
     if (found) return found;
   }
@@ -335,8 +355,8 @@ function schemaBodyForName(source: ParsedSource, name: string, parsed: ParsedFil
   return undefined;
 }
 
-export function bodyFromValidatorArgument(source: ParsedSource, arg: Node, parsed: ParsedFiles): EndpointRequestBody | undefined {
-  if (arg.type === "Identifier") return schemaBodyForName(source, arg.name, parsed);
+export function bodyFromValidatorArgument(source: ParsedSource, arg: Node, parsed: ParsedFiles, imports?: ImportLookup): EndpointRequestBody | undefined {
+  if (arg.type === "Identifier") return schemaBodyForName(source, arg.name, parsed, imports);
   if (arg.type === "ObjectExpression") {
     const keys = plainProperties(arg).flatMap((property) => {
       const key = property.type === "ObjectProperty" ? identifierName(property.key) : undefined;
@@ -355,10 +375,10 @@ const UPLOAD_METHOD = /single|array|fields|any/i;
 
 export const BODY_PATTERNS: readonly RegExp[] = [CELEBRATE, VALIDATOR_CALL, UPLOAD_CALL, UPLOAD_METHOD];
 
-export function bodyFromRouteArguments(source: ParsedSource, args: readonly Node[], parsed: ParsedFiles): EndpointRequestBody | undefined {
+export function bodyFromRouteArguments(source: ParsedSource, args: readonly Node[], parsed: ParsedFiles, imports?: ImportLookup): EndpointRequestBody | undefined {
   for (const arg of args) {
     if (arg.type === "Identifier") {
-      const found = schemaBodyForName(source, arg.name, parsed);
+      const found = schemaBodyForName(source, arg.name, parsed, imports);
       if (found) return found;
       continue;
     }
@@ -371,7 +391,7 @@ export function bodyFromRouteArguments(source: ParsedSource, args: readonly Node
     }
     if (VALIDATOR_CALL.test(base)) {
       for (const inner of expressionArguments(arg)) {
-        const found = bodyFromValidatorArgument(source, inner, parsed);
+        const found = bodyFromValidatorArgument(source, inner, parsed, imports);
         if (found) return found;
       }
     }
@@ -408,7 +428,7 @@ export interface RouteBodyInput {
 }
 
 export function inferRouteBody({ source, args, middleware, method, fullPath, parsed, files, resolveImport }: RouteBodyInput): EndpointRequestBody | undefined {
-  let body = bodyFromRouteArguments(source, args, parsed);
+  let body = bodyFromRouteArguments(source, args, parsed, { files, resolveImport });
   const validation = middleware.find((entry) => entry.type === "validation");
   if (validation) body = schemaBodyByName(source, validation.name) ?? body;
   const handler = args.at(-1);
