@@ -72,6 +72,15 @@ describe("scanProject", () => {
     expect(result.warnings).toEqual([{ message: "Scanned the first 10 files of 31; the rest were not read. Scan a subfolder to reach them.", severity: "warning" }]);
   });
 
+  it("passes on one of a scanner's per-file reports for each stage and percent", async () => {
+    const files = Object.fromEntries(Array.from({ length: 300 }, (_, index) => [`src/f${index}.js`, ""]));
+    const { progress } = await scan({ "package.json": manifest({ express: "4" }), ...files });
+    const parsing = progress.filter((event) => event.stage === "parsing");
+    expect(parsing.map((event) => event.percent)).toEqual([...new Set(parsing.map((event) => event.percent))]);
+    expect(parsing.length).toBeGreaterThan(1);
+    expect(parsing.length).toBeLessThanOrEqual(81);
+  });
+
   it("reports eight frameworks at the stated percentages", async () => {
     const frameworks = Array.from({ length: 8 }, (_, index): FrameworkScanner => ({ id: `f${index}`, name: `F${index}`, languageId: "x", detect: () => true, scan: () => [] }));
     const registry = new LanguageRegistry();

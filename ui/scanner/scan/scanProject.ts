@@ -29,6 +29,13 @@ export async function scanProject(fs: ScanFs, options: ScanOptions, registry: La
   const started = Date.now();
   const warnings: ScanWarning[] = [];
   const report = (progress: ScanProgress) => options.onProgress?.(progress);
+  // A scanner reports each file; one report per stage and percent is what the page shows, so the rest are not sent.
+  let lastFromScanner: ScanProgress | undefined;
+  const reportFromScanner = (progress: ScanProgress) => {
+    if (lastFromScanner?.stage === progress.stage && lastFromScanner.percent === progress.percent) return;
+    lastFromScanner = progress;
+    report(progress);
+  };
   const { projectPath } = options;
   // Notes of the file access (skipped files), once each, after the scanners' own warnings.
   const withNotices = () => {
@@ -84,7 +91,7 @@ export async function scanProject(fs: ScanFs, options: ScanOptions, registry: La
     scanned.push(framework.id);
     report({ stage: "extracting-routes", message: `Scanning ${framework.name} routes...`, percent: 20 + Math.round((index / frameworks.length) * 60) });
     try {
-      found.push(...(await framework.scan({ ...context, options, packageJson, detectedFrameworks: [...scanned], onProgress: options.onProgress, warn })));
+      found.push(...(await framework.scan({ ...context, options, packageJson, detectedFrameworks: [...scanned], onProgress: reportFromScanner, warn })));
     } catch (error) {
       warnings.push({ message: `${framework.name} scanner failed: ${failureText(error)}`, severity: "warning" });
     }
