@@ -16,7 +16,7 @@ import { generateProject } from "./scan/generate.mjs";
 import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 3);
-const GOALS = { scanMs: 15_000, maxGapMs: 100 };
+const GOALS = { msPer1000Files: 3_000, maxGapMs: 100 };
 const here = fileURLToPath(new URL("./scan/", import.meta.url));
 
 const scratch = mkdtempSync(join(tmpdir(), "korvane-scan-bench-"));
@@ -57,8 +57,9 @@ const figure = (pick) => {
 };
 console.log(`project: ${shape.files} files, ${shape.routes} routes; ${RUNS} runs, median (range)`);
 console.log(`endpoints found: ${runs.map((run) => run.endpoints).join(", ")}`);
-console.log(`scan:      ${figure((run) => run.scanMs)} ms   goal < ${GOALS.scanMs} ms`);
-console.log(`baseline:  ${figure((run) => run.baselineMs)} ms   (batched fetch + bare @babel/parser, ${runs[0].parsed} files: fetching ${figure((run) => run.fetchMs)} ms, parsing ${figure((run) => run.parseMs)} ms)`);
+const per1000 = (ms) => (ms * 1000) / shape.files;
+console.log(`scan:      ${figure((run) => run.scanMs)} ms, ${figure((run) => per1000(run.scanMs))} ms per 1,000 files   goal < ${GOALS.msPer1000Files} ms per 1,000 files`);
+console.log(`baseline:  ${figure((run) => run.baselineMs)} ms, ${figure((run) => per1000(run.baselineMs))} ms per 1,000 files   (batched fetch + bare @babel/parser, ${runs[0].parsed} files: fetching ${figure((run) => run.fetchMs)} ms, parsing ${figure((run) => run.parseMs)} ms)`);
 console.log(`ratio scan/baseline: ${runs.map((run) => (run.scanMs / run.baselineMs).toFixed(2)).join(", ")}`);
 console.log(`page frame gap during the scan: max ${figure((run) => run.scanFrames.maxGapMs)} ms, p99 ${figure((run) => run.scanFrames.p99GapMs)} ms   goal max < ${GOALS.maxGapMs} ms`);
 console.log(`page frame gap during the baseline: max ${figure((run) => run.baselineFrames.maxGapMs)} ms`);

@@ -26,9 +26,9 @@ interface Repository {
 const TOKEN = "tok-8c1f2e77d0";
 const shop = {
   "package.json": JSON.stringify({ dependencies: { express: "4" } }),
-  "src/app.js": "const app = express();\napp.get('/health', (req, res) => res.send('ok'));\n",
-  "src/users.js": "router.post('/users', (req, res) => { const { name } = req.body; res.json({ name }); });\n",
-  "src/moved.js": "router.delete('/sessions/:id', (req, res) => res.end());\n",
+  "src/app.js": "const express = require('express');\nconst app = express();\napp.get('/health', (req, res) => res.send('ok'));\napp.use(require('./users'));\napp.use(require('./moved'));\n",
+  "src/users.js": "const router = require('express').Router();\nrouter.post('/users', (req, res) => { const { name } = req.body; res.json({ name }); });\nmodule.exports = router;\n",
+  "src/moved.js": "const router = require('express').Router();\nrouter.delete('/sessions/:id', (req, res) => res.end());\nmodule.exports = router;\n",
   "src/huge.js": "",
   ".env": "SECRET=do-not-download",
   "README.md": "# shop",

@@ -35,17 +35,22 @@ beforeAll(async () => {
   project = join(host.home, "work", "shop-api");
   mkdirSync(join(project, "src", "routes"), { recursive: true });
   writeFileSync(join(project, "package.json"), JSON.stringify({ dependencies: { express: "4" } }));
-  writeFileSync(join(project, "src", "app.js"), "const users = require('./routes/users');\napp.use('/api', users);\napp.get('/health', (req, res) => res.send('ok'));\n");
+  writeFileSync(
+    join(project, "src", "app.js"),
+    "const express = require('express');\nconst app = express();\nconst users = require('./routes/users');\napp.use('/api', users);\napp.get('/health', (req, res) => res.send('ok'));\n",
+  );
   writeFileSync(
     join(project, "src", "routes", "users.js"),
-    "router.get('/users', (req, res) => res.json([]));\nrouter.post('/users', (req, res) => { const { email } = req.body; res.json({ email }); });\n",
+    "const router = require('express').Router();\nrouter.get('/users', (req, res) => res.json([]));\nrouter.post('/users', (req, res) => { const { email } = req.body; res.json({ email }); });\nmodule.exports = router;\n",
   );
-  // Read through the host's batched read: a bundle over the size limit and a linked folder are left out, a file
-  // that is not UTF-8 is still read.
+  // Read through the host's batched read: a bundle over the size limit, a linked folder and a linked file leading
+  // out of the project are left out, a file that is not UTF-8 is still read.
   writeFileSync(join(project, "src", "bundle.js"), `app.get('/bundled', h);\n${" ".repeat(1_500_000)}`);
   mkdirSync(join(host.home, "work", "elsewhere"), { recursive: true });
-  writeFileSync(join(host.home, "work", "elsewhere", "secret.js"), "app.get('/secret', h);\n");
+  writeFileSync(join(host.home, "work", "elsewhere", "secret.js"), "const app = require('express')();\napp.get('/secret', h);\n");
+  writeFileSync(join(host.home, "work", "elsewhere", "outside.js"), "const app = require('express')();\napp.get('/from-outside-the-tree', h);\n");
   symlinkSync(join(host.home, "work", "elsewhere"), join(project, "src", "linked"));
+  symlinkSync(join(host.home, "work", "elsewhere", "outside.js"), join(project, "src", "alias.js"));
   writeFileSync(join(project, "src", "latin1.js"), Buffer.concat([Buffer.from("// caf"), Buffer.from([0xe9]), Buffer.from("\n")]));
   browser = await launchBrowser();
   page = await openBootedPage(browser.context, host);
@@ -73,6 +78,7 @@ describe("scanning a project folder", () => {
     expect(await dialog().innerText()).toContain(`Skipped large file (1500024 bytes): ${join(project, "src", "bundle.js")}`);
     expect(badges).toMatch(/\d+ms/);
     expect(await dialog().locator("[data-scan-endpoint]").allInnerTexts()).toHaveLength(3);
+    for (const outside of ["/from-outside-the-tree", "/secret", "/bundled"]) expect(await dialog().innerText()).not.toContain(outside);
 
     await button("Deselect all").click();
     await dialog().getByText("0 of 3 selected").waitFor();

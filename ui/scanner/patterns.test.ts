@@ -7,7 +7,6 @@ import { readFileSync, readdirSync } from "node:fs";
 import { join, relative } from "node:path";
 import { parse } from "@babel/parser";
 import { describe, expect, it } from "vitest";
-import { METHOD_PATTERNS } from "./node";
 
 // The pure-JavaScript checker: the native one is not installed everywhere.
 process.env.RECHECK_BACKEND ??= "pure";
@@ -46,10 +45,7 @@ function literalPatterns(): Pattern[] {
   return found;
 }
 
-const patterns: Pattern[] = [
-  ...literalPatterns(),
-  ...[...METHOD_PATTERNS].map(([method, pattern]) => ({ where: `next method ${method}`, source: pattern.source, flags: pattern.flags })),
-];
+const patterns: Pattern[] = literalPatterns();
 
 describe("scanner patterns", () => {
   it("finds the pattern tables", () => {
@@ -65,7 +61,7 @@ describe("scanner patterns", () => {
     const key = `${pattern.flags.replace("g", "")}/${pattern.source}`;
     if (checked.has(key)) continue;
     checked.add(key);
-    const file = pattern.where.includes(":") ? pattern.where.slice(0, pattern.where.lastIndexOf(":")) : "next method patterns";
+    const file = pattern.where.slice(0, pattern.where.lastIndexOf(":"));
     byFile.set(file, [...(byFile.get(file) ?? []), pattern]);
   }
 

@@ -48,6 +48,20 @@ describe("the source walk", () => {
     expect(walked.map((file) => file.relativePath)).toEqual([deep(12)]);
   });
 
+  it("says what the limit and the depth left out", async () => {
+    const files: Record<string, string> = { "deep/1/2/3/4/5/6/7/8/9/10/11/12/x.ts": "" };
+    for (let index = 0; index < 5; index++) files[`f${index}.ts`] = "";
+    const notices: string[] = [];
+    expect(await collectSourceFiles(memoryScanFs(files), PROJECT_ROOT, { maxFiles: 2, onNotice: (notice) => notices.push(notice) })).toHaveLength(2);
+    expect(notices).toEqual([
+      "Scanned the first 2 files of 5; the rest were not read. Scan a subfolder to reach them.",
+      "Folders more than 12 levels deep were not scanned (1 folder, such as deep/1/2/3/4/5/6/7/8/9/10/11/12).",
+    ]);
+    notices.length = 0;
+    await collectSourceFiles(memoryScanFs({ "a.ts": "" }), PROJECT_ROOT, { onNotice: (notice) => notices.push(notice) });
+    expect(notices).toEqual([]);
+  });
+
   it("applies include and exclude patterns to full paths", async () => {
     const fs = memoryScanFs({ "src/a.ts": "", "src/b.test.ts": "", "lib/c.ts": "" });
     const walked = await collectSourceFiles(fs, PROJECT_ROOT, { includePatterns: ["/src/"], excludePatterns: [".test."] });

@@ -17,6 +17,18 @@ export interface SourceWalkOptions {
   maxFiles?: number;
   includePatterns?: string[];
   excludePatterns?: string[];
+  /** Told when the walk leaves files out: the file cap or the depth limit. */
+  onNotice?: (message: string) => void;
+}
+
+/** The warning of a walk cut at its file limit. */
+export function fileCapNotice(scanned: number, total: number): string {
+  return `Scanned the first ${scanned} files of ${total}; the rest were not read. Scan a subfolder to reach them.`;
+}
+
+/** The warning of a walk that did not enter folders below its depth limit. */
+export function depthLimitNotice(maxDepth: number, skipped: number, example: string): string {
+  return `Folders more than ${maxDepth} levels deep were not scanned (${skipped} folder${skipped === 1 ? "" : "s"}, such as ${example}).`;
 }
 
 /** How likely a project-relative path is to declare routes; higher is likelier. */
@@ -55,6 +67,8 @@ export interface FolderWalk<T> {
   directory?(name: string, path: string): T | undefined;
   /** The failure a walk whose root cannot be listed ends with; without it the walk gives nothing. */
   rootFailure?(error: unknown): Error;
+  /** Told of each folder left out for being below `maxDepth`. */
+  tooDeep?(path: string): void;
 }
 
 /**
@@ -78,7 +92,10 @@ export async function walkFolders<T>(fs: ScanFs, root: string, walk: FolderWalk<
     }
   };
   const visit = async (folder: string, depth: number): Promise<T[]> => {
-    if (depth > walk.maxDepth) return [];
+    if (depth > walk.maxDepth) {
+      walk.tooDeep?.(folder);
+      return [];
+    }
     let entries;
     try {
       entries = await listed(folder);
@@ -108,8 +125,10 @@ export async function collectSourceFiles(fs: ScanFs, projectPath: string, option
   const limit = options.maxFiles ?? DEFAULT_MAX_FILES;
   const include = options.includePatterns ?? [];
   const exclude = options.excludePatterns ?? [];
+  const tooDeep: string[] = [];
   const found = await walkFolders(fs, projectPath, {
     maxDepth: MAX_DEPTH,
+    tooDeep: (path) => tooDeep.push(path),
     skip: (name, path) => IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== ".") || exclude.some((pattern) => path.includes(pattern)),
     file(name, path) {
       if (!SCRIPT_EXTENSIONS.has(extensionOf(name))) return undefined;
@@ -119,6 +138,8 @@ export async function collectSourceFiles(fs: ScanFs, projectPath: string, option
     },
     rootFailure: (error) => new Error(`Cannot read project directory. Grant filesystem access when prompted, or re-select the folder. ${messageOf(error)}`),
   });
+  if (found.length > limit) options.onNotice?.(fileCapNotice(limit, found.length));
+  if (tooDeep.length > 0) options.onNotice?.(depthLimitNotice(MAX_DEPTH, tooDeep.length, fs.relative(projectPath, tooDeep[0])));
   // Array.prototype.sort is stable, so equal priorities keep walk order.
   return found.slice(0, limit).sort((a, b) => b.priority - a.priority);
 }
@@ -132,4 +153,13 @@ export function relativePath(from: string, to: string): string {
   while (common < fromParts.length && common < toParts.length && fromParts[common] === toParts[common]) common++;
   const parts = [...fromParts.slice(common).map(() => ".."), ...toParts.slice(common)];
   return parts.length === 0 ? "." : parts.join("/");
+}
+
+/** A path without its leading and trailing slashes. */
+export function trimSlashes(path: string): string {
+  let start = 0;
+  let end = path.length;
+  while (start < end && path[start] === "/") start++;
+  while (end > start && path[end - 1] === "/") end--;
+  return path.slice(start, end);
 }

@@ -146,6 +146,8 @@ export interface ScanContext {
   options?: ScanOptions;
   detectedFrameworks?: string[];
   onProgress?: (progress: ScanProgress) => void;
+  /** Adds a warning to the scan's result (once per text): a file cap met, folders left out, files skipped. */
+  warn?: (message: string) => void;
 }
 
 export interface FrameworkScanner {

@@ -67,7 +67,7 @@ export const runScan = createAppAsyncThunk("scanner/runScan", async (args: RunSc
     if (!args.projectPath) return rejectWithValue(SELECT_FOLDER_FIRST);
     const loaded = (work = await import("./scanWork"));
     const result = await untilStopped(
-      inWorker(loaded, loaded.createLocalScanFs(), { projectPath: args.projectPath, baseUrl: args.baseUrl, onProgress }, signal),
+      inWorker(loaded, loaded.createLocalScanFs({ root: args.projectPath }), { projectPath: args.projectPath, baseUrl: args.baseUrl, onProgress }, signal),
     );
     return { stale: false, result } as RunScanOutcome;
   } catch (error) {

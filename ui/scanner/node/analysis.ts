@@ -87,6 +87,8 @@ export function unwrapHandler(node: Node): Node {
   }
 }
 
+export const toForwardSlashes = (path: string) => path.replaceAll("\\", "/");
+
 export function normalizeModulePath(path: string): string {
   const kept: string[] = [];
   for (const segment of path.replaceAll("\\", "/").split("/")) {
@@ -125,8 +127,12 @@ export function resolveMountModule(specifier: string, importer: string, files: P
   return undefined;
 }
 
+const bindingsCache = new WeakMap<ParsedSource, ReadonlyMap<string, string>>();
+
 /** Local name to module specifier, for every import declaration wherever it stands. */
-export function importBindings(source: ParsedSource): Map<string, string> {
+export function importBindings(source: ParsedSource): ReadonlyMap<string, string> {
+  const cached = bindingsCache.get(source);
+  if (cached) return cached;
   const bindings = new Map<string, string>();
   walkSource(source, {
     ImportDeclaration(node) {
@@ -141,6 +147,7 @@ export function importBindings(source: ParsedSource): Map<string, string> {
       }
     },
   });
+  bindingsCache.set(source, bindings);
   return bindings;
 }
 
@@ -164,14 +171,22 @@ function importedFiles(source: ParsedSource, path: string, files: ProjectFiles, 
   return imported;
 }
 
-const importedCache = new WeakMap<ParsedSource, { path: string; files: ProjectFiles; imported: Map<string, string> }>();
+/** Resolves an import specifier of a file to a project file, as the scan's module resolution does. */
+export type ImportResolver = (specifier: string, importer: string) => string | undefined;
 
-/** Local name to the project file it was imported or required from; body inference asks once per route, so the answer is kept per file. */
-export function importedProjectFiles(source: ParsedSource, path: string, files: ProjectFiles): Map<string, string> {
+const importedCache = new WeakMap<ParsedSource, { path: string; files: ProjectFiles; resolver?: ImportResolver; imported: Map<string, string> }>();
+
+/**
+ * Local name to the project file it was imported or required from (relative
+ * specifiers, or any the resolver given resolves); body inference asks once
+ * per route, so the answer is kept per file.
+ */
+export function importedProjectFiles(source: ParsedSource, path: string, files: ProjectFiles, resolver?: ImportResolver): Map<string, string> {
   const cached = importedCache.get(source);
-  if (cached && cached.path === path && cached.files === files) return cached.imported;
-  const imported = importedFiles(source, path, files, resolveRelativeModule);
-  importedCache.set(source, { path, files, imported });
+  if (cached && cached.path === path && cached.files === files && cached.resolver === resolver) return cached.imported;
+  const resolve: Resolver = resolver ? (specifier, importer) => resolver(specifier, importer) : resolveRelativeModule;
+  const imported = importedFiles(source, path, files, resolve);
+  importedCache.set(source, { path, files, resolver, imported });
   return imported;
 }
 

@@ -5,9 +5,13 @@ import { SAMPLE_EMAIL } from "./analysis";
 import { authSampleForHandler, authSampleForPath, schemaNameVariants } from "./body";
 import { scanNodeProject } from "./nodeScan";
 
+// Routes are calls on an application or router the scan knows.
+const ROUTERS = 'const express = require("express"); const app = express(); const router = express.Router();\n';
+
 /** The body of the first route the files declare. */
 async function bodyOf(files: Record<string, string>): Promise<EndpointRequestBody | undefined> {
-  const [endpoint] = await scanNodeProject({ projectPath: PROJECT_ROOT, fs: memoryScanFs(files), options: { projectPath: PROJECT_ROOT } }, "express");
+  const withRouters = Object.fromEntries(Object.entries(files).map(([path, text]) => [path, /\b(app|router)\.\w+\(/.test(text) ? ROUTERS + text : text]));
+  const [endpoint] = await scanNodeProject({ projectPath: PROJECT_ROOT, fs: memoryScanFs(withRouters), options: { projectPath: PROJECT_ROOT } }, "express");
   return endpoint?.requestBody;
 }
 
@@ -22,6 +26,16 @@ describe("request bodies", () => {
       name: "a handler destructuring fields and a rest element from req.body",
       files: { "src/app.ts": "app.post('/users', (req, res) => { const { email, password: pw, ...rest } = req.body; })" },
       body: json({ email: "", password: "", rest: {} }),
+    },
+    {
+      name: "fields read through a body field are nested records",
+      files: { "src/app.ts": "app.post('/users', (req, res) => { save(req.body.user.email, req.body.user.name.trim(), req.body.tags.length, req.body.note); })" },
+      body: json({ user: { email: "", name: "" }, tags: "", note: "" }),
+    },
+    {
+      name: "a nested destructuring of req.body",
+      files: { "src/app.ts": "app.post('/users', (req, res) => { const { user: { email, profile: { bio } }, page = 1 } = req.body; })" },
+      body: json({ user: { email: "", profile: { bio: "" } }, page: "" }),
     },
     {
       name: "a handler that passes req.body on reads no field",
@@ -121,6 +135,25 @@ describe("request bodies", () => {
         "src/routes/ctrl.ts": "class Ctrl { save(req, res) { const { a } = req.body; } }\nexport default new Ctrl();",
       },
       body: json({ a: "" }),
+    },
+    {
+      name: "an imported module's member that reads no body gives none, though another file's same-named function reads one",
+      files: {
+        "src/routes/x.ts": "import * as users from './users.controller';\nrouter.post('/x', users.save)",
+        "src/routes/users.controller.ts": "export function save(req, res) { res.end(); }",
+        "src/jobs/save.ts": "export function save(req) { req.body.job; }",
+      },
+      body: undefined,
+    },
+    {
+      name: "a validator argument's schema from the module it is imported from, not a same-named one elsewhere",
+      files: {
+        "src/routes/x.ts": "import { userSchema } from '../schemas/user';\nimport { authenticate } from './auth';\nrouter.post('/x', authenticate, validate(userSchema), (req, res) => {})",
+        "src/schemas/user.ts": "export const userSchema = z.object({ name: z.string() });",
+        "src/routes/auth.ts": "export const authenticate = (req, res, next) => next();",
+        "src/routes/legacy.ts": "export const userSchema = z.object({ legacy: z.string() });",
+      },
+      body: json({ name: "" }),
     },
     {
       name: "fields named __proto__ and constructor stay data",

@@ -5,6 +5,7 @@ import {
   calleeBaseName,
   expressionArguments,
   identifierName,
+  importBindings,
   importedProjectFiles,
   isFunctionExpression,
   isFunctionNode,
@@ -13,9 +14,10 @@ import {
   sampleRecord,
   unwrapHandler,
 } from "./analysis";
+import type { ImportResolver } from "./analysis";
 import type { ParsedFiles, ParsedSource, ProjectFiles } from "./parse";
 import { declarationsOf } from "./declarations";
-import { walkDescendants } from "./parse";
+import { filesThatMayDeclare, walkDescendants } from "./parse";
 
 type Sample = Record<string, unknown>;
 
@@ -33,8 +35,14 @@ export const AUTH_ROUTE_SAMPLES: ReadonlyMap<string, readonly (readonly [string,
   ["sync", [["deviceId", ""], ["lastSyncAt", ""]]],
 ]);
 
+/** A field read from the request body: a value, or a record (a rest element, or one whose own fields are read). */
+export interface BodyField {
+  kind: "string" | "object";
+  fields?: Map<string, BodyField>;
+}
+
 export interface CollectedFields {
-  fields: Map<string, "string" | "object">;
+  fields: Map<string, BodyField>;
   hasBodyAccess: boolean;
 }
 
@@ -43,52 +51,97 @@ const BODY_OWNERS = new Set(["req", "request", "ctx"]);
 const isBodyAccess = (node: Node | null | undefined): boolean =>
   node?.type === "MemberExpression" && memberPropertyName(node) === "body" && BODY_OWNERS.has(identifierName(node.object) ?? "");
 
-const bodyFieldName = (node: Node | null | undefined): string | undefined =>
-  node?.type === "MemberExpression" && isBodyAccess(node.object) ? memberPropertyName(node) : undefined;
+// Properties of any value, never fields of the body.
+const VALUE_PROPERTIES = new Set(["length", "constructor", "prototype"]);
 
-const plainProperties = (node: ObjectExpression) => node.properties.filter((property) => property.type === "ObjectProperty");
+/** The field names a member access reads below the body (req.body.user.email gives user, email), or none. */
+function bodyFieldPath(node: Node): string[] | undefined {
+  const names: string[] = [];
+  let current: Node = node;
+  while (current.type === "MemberExpression" && !isBodyAccess(current)) {
+    const name = memberPropertyName(current);
+    if (name === undefined || current.computed) return undefined;
+    names.unshift(name);
+    current = current.object;
+  }
+  return isBodyAccess(current) && names.length > 0 ? names : undefined;
+}
+
+/** Adds a field path; a field read as a value and then through its own fields becomes a record. */
+function addField(fields: Map<string, BodyField>, path: readonly string[], kind: BodyField["kind"] = "string") {
+  let level = fields;
+  path.forEach((name, index) => {
+    let field = level.get(name);
+    const last = index === path.length - 1;
+    if (!field) {
+      field = last ? { kind } : { kind: "object", fields: new Map() };
+      level.set(name, field);
+    } else if (last && kind === "object" && !field.fields) {
+      field.kind = "object";
+    }
+    if (last) return;
+    if (!field.fields) {
+      field.kind = "object";
+      field.fields = new Map();
+    }
+    level = field.fields;
+  });
+}
+
+function addPatternFields(fields: Map<string, BodyField>, pattern: Node, prefix: readonly string[]) {
+  if (pattern.type !== "ObjectPattern") return;
+  for (const property of pattern.properties) {
+    if (property.type === "ObjectProperty") {
+      const key = identifierName(property.key) ?? (property.key.type === "StringLiteral" ? property.key.value : undefined);
+      if (key === undefined) continue;
+      const value = property.value.type === "AssignmentPattern" ? property.value.left : property.value;
+      if (value.type === "ObjectPattern") addPatternFields(fields, value, [...prefix, key]);
+      else addField(fields, [...prefix, key]);
+    } else {
+      const rest = identifierName(property.argument);
+      if (rest !== undefined) addField(fields, [...prefix, rest], "object");
+    }
+  }
+}
 
 export function collectBodyFields(fn: Node): CollectedFields {
   const collected: CollectedFields = { fields: new Map(), hasBodyAccess: false };
+  // Callees whose last name is a method called on a field (req.body.email.trim()), not a field.
+  const callees = new Set<Node>();
   walkDescendants(fn, {
+    CallExpression(node) {
+      if (node.type === "CallExpression") callees.add(node.callee);
+    },
     VariableDeclarator(node) {
       if (node.type !== "VariableDeclarator" || !node.init) return;
       if (node.id.type === "ObjectPattern" && isBodyAccess(node.init)) {
         collected.hasBodyAccess = true;
-        for (const property of node.id.properties) {
-          if (property.type === "ObjectProperty") {
-            const key = identifierName(property.key);
-            if (key !== undefined) collected.fields.set(key, "string");
-          } else {
-            const rest = identifierName(property.argument);
-            if (rest !== undefined) collected.fields.set(rest, "object");
-          }
-        }
-      } else if (node.id.type === "Identifier") {
-        const field = bodyFieldName(node.init);
-        if (field !== undefined) {
-          collected.hasBodyAccess = true;
-          collected.fields.set(field, "string");
-        }
+        addPatternFields(collected.fields, node.id, []);
       }
     },
     MemberExpression(node) {
-      const field = bodyFieldName(node);
-      if (field !== undefined) {
+      if (isBodyAccess(node)) {
         collected.hasBodyAccess = true;
-        collected.fields.set(field, "string");
-      } else if (isBodyAccess(node)) {
-        collected.hasBodyAccess = true;
+        return;
       }
+      let path = bodyFieldPath(node);
+      if (!path) return;
+      collected.hasBodyAccess = true;
+      if (callees.has(node) || VALUE_PROPERTIES.has(path.at(-1)!)) path = path.slice(0, -1);
+      if (path.length > 0) addField(collected.fields, path);
     },
   });
   return collected;
 }
 
+const plainProperties = (node: ObjectExpression) => node.properties.filter((property) => property.type === "ObjectProperty");
+
+function fieldsSample(fields: ReadonlyMap<string, BodyField>): Record<string, unknown> {
+  return sampleRecord([...fields].map(([name, field]) => [name, field.fields ? fieldsSample(field.fields) : field.kind === "object" ? {} : ""]));
+}
+
 export function bodyFromFields(collected: CollectedFields): EndpointRequestBody | undefined {
-  if (collected.fields.size > 0) {
-    return makeRequestBody(sampleRecord([...collected.fields].map(([name, kind]) => [name, kind === "object" ? {} : ""])));
-  }
+  if (collected.fields.size > 0) return makeRequestBody(fieldsSample(collected.fields));
   return collected.hasBodyAccess ? makeRequestBody(sampleRecord()) : undefined;
 }
 
@@ -149,27 +202,32 @@ export function bodyFromHandler(source: ParsedSource, handler: Node): EndpointRe
   const merged: CollectedFields = { fields: new Map(), hasBodyAccess: false };
   const merge = (fn: Node) => {
     const collected = fieldsOf(fn);
-    for (const [field, kind] of collected.fields) merged.fields.set(field, kind);
+    for (const [field, read] of collected.fields) merged.fields.set(field, read);
     merged.hasBodyAccess ||= collected.hasBodyAccess;
   };
   for (const fn of declarationsOf(source).handlerFunctions.get(lookup) ?? []) merge(fn);
   return bodyFromFields(merged);
 }
 
+function declares(source: ParsedSource, name: string): boolean {
+  const declarations = declarationsOf(source);
+  return declarations.namedFunctions.has(name) || declarations.exportedMembers.has(name) || declarations.variableInits.has(name);
+}
+
 export function findFunctionBodyInProject(parsed: ParsedFiles, name: string): EndpointRequestBody | undefined {
-  for (const source of parsed.values()) {
+  for (const source of filesThatMayDeclare(parsed, name)) {
     const body = bodyFromNamedFunction(source, name);
     if (body) return body;
   }
   return undefined;
 }
 
-export function bodyFromHandlerAcrossFiles(source: ParsedSource, handlerArg: Node, parsed: ParsedFiles, files: ProjectFiles): EndpointRequestBody | undefined {
+export function bodyFromHandlerAcrossFiles(source: ParsedSource, handlerArg: Node, parsed: ParsedFiles, files: ProjectFiles, resolveImport?: ImportResolver): EndpointRequestBody | undefined {
   const handler = unwrapHandler(handlerArg);
   const local = bodyFromHandler(source, handler);
   if (local) return local;
   if (handler.type === "Identifier") {
-    const file = importedProjectFiles(source, source.filePath, files).get(handler.name);
+    const file = importedProjectFiles(source, source.filePath, files, resolveImport).get(handler.name);
     const imported = file === undefined ? undefined : parsed.get(file);
     if (imported) return bodyFromHandler(imported, handler) ?? bodyFromNamedFunction(imported, handler.name);
     return findFunctionBodyInProject(parsed, handler.name);
@@ -177,9 +235,11 @@ export function bodyFromHandlerAcrossFiles(source: ParsedSource, handlerArg: Nod
   const property = memberPropertyName(handler);
   if (handler.type === "MemberExpression" && property !== undefined) {
     const object = identifierName(handler.object);
-    const file = object === undefined ? undefined : importedProjectFiles(source, source.filePath, files).get(object);
+    const file = object === undefined ? undefined : importedProjectFiles(source, source.filePath, files, resolveImport).get(object);
     const imported = file === undefined ? undefined : parsed.get(file);
-    return (imported ? bodyFromNamedFunction(imported, property) : undefined) ?? bodyFromNamedFunction(source, property) ?? findFunctionBodyInProject(parsed, property);
+    // The module the object is imported from decides when it declares the member, even when that reads no body.
+    if (imported && declares(imported, property)) return bodyFromNamedFunction(imported, property);
+    return bodyFromNamedFunction(source, property) ?? findFunctionBodyInProject(parsed, property);
   }
   return undefined;
 }
@@ -269,10 +329,22 @@ export function uploadBody(call: CallExpression): EndpointRequestBody {
   return makeRequestBody(schema, "multipart/form-data");
 }
 
-function schemaBodyForName(source: ParsedSource, name: string, parsed: ParsedFiles): EndpointRequestBody | undefined {
+/** Where a name a route file uses is imported from: the project's files and its module resolution. */
+export interface ImportLookup {
+  files: ProjectFiles;
+  resolveImport?: ImportResolver;
+}
+
+function schemaBodyForName(source: ParsedSource, name: string, parsed: ParsedFiles, imports?: ImportLookup): EndpointRequestBody | undefined {
   const own = schemaBodyByName(source, name);
   if (own) return own;
-  for (const other of parsed.values()) {
+  // An imported name's schema is in the module it comes from; the whole project is searched only for a name of unknown origin.
+  const file = imports ? importedProjectFiles(source, source.filePath, imports.files, imports.resolveImport).get(name) : undefined;
+  const imported = file === undefined ? undefined : parsed.get(file);
+  const fromImport = imported ? schemaBodyByName(imported, name) : undefined;
+  if (fromImport) return fromImport;
+  const known = imported ? declares(imported, name) : imports !== undefined && importBindings(source).has(name);
+  for (const other of known ? [] : filesThatMayDeclare(parsed, name)) {
     const found = schemaBodyByName(other, name);
     if (found) return found;
   }
@@ -283,8 +355,8 @@ function schemaBodyForName(source: ParsedSource, name: string, parsed: ParsedFil
   return undefined;
 }
 
-export function bodyFromValidatorArgument(source: ParsedSource, arg: Node, parsed: ParsedFiles): EndpointRequestBody | undefined {
-  if (arg.type === "Identifier") return schemaBodyForName(source, arg.name, parsed);
+export function bodyFromValidatorArgument(source: ParsedSource, arg: Node, parsed: ParsedFiles, imports?: ImportLookup): EndpointRequestBody | undefined {
+  if (arg.type === "Identifier") return schemaBodyForName(source, arg.name, parsed, imports);
   if (arg.type === "ObjectExpression") {
     const keys = plainProperties(arg).flatMap((property) => {
       const key = property.type === "ObjectProperty" ? identifierName(property.key) : undefined;
@@ -303,10 +375,10 @@ const UPLOAD_METHOD = /single|array|fields|any/i;
 
 export const BODY_PATTERNS: readonly RegExp[] = [CELEBRATE, VALIDATOR_CALL, UPLOAD_CALL, UPLOAD_METHOD];
 
-export function bodyFromRouteArguments(source: ParsedSource, args: readonly Node[], parsed: ParsedFiles): EndpointRequestBody | undefined {
+export function bodyFromRouteArguments(source: ParsedSource, args: readonly Node[], parsed: ParsedFiles, imports?: ImportLookup): EndpointRequestBody | undefined {
   for (const arg of args) {
     if (arg.type === "Identifier") {
-      const found = schemaBodyForName(source, arg.name, parsed);
+      const found = schemaBodyForName(source, arg.name, parsed, imports);
       if (found) return found;
       continue;
     }
@@ -319,7 +391,7 @@ export function bodyFromRouteArguments(source: ParsedSource, args: readonly Node
     }
     if (VALIDATOR_CALL.test(base)) {
       for (const inner of expressionArguments(arg)) {
-        const found = bodyFromValidatorArgument(source, inner, parsed);
+        const found = bodyFromValidatorArgument(source, inner, parsed, imports);
         if (found) return found;
       }
     }
@@ -351,14 +423,16 @@ export interface RouteBodyInput {
   fullPath: string;
   parsed: ParsedFiles;
   files: ProjectFiles;
+  /** The project's module resolution, for handlers imported through aliases. */
+  resolveImport?: ImportResolver;
 }
 
-export function inferRouteBody({ source, args, middleware, method, fullPath, parsed, files }: RouteBodyInput): EndpointRequestBody | undefined {
-  let body = bodyFromRouteArguments(source, args, parsed);
+export function inferRouteBody({ source, args, middleware, method, fullPath, parsed, files, resolveImport }: RouteBodyInput): EndpointRequestBody | undefined {
+  let body = bodyFromRouteArguments(source, args, parsed, { files, resolveImport });
   const validation = middleware.find((entry) => entry.type === "validation");
   if (validation) body = schemaBodyByName(source, validation.name) ?? body;
   const handler = args.at(-1);
-  if (!body && handler) body = bodyFromHandlerAcrossFiles(source, handler, parsed, files);
+  if (!body && handler) body = bodyFromHandlerAcrossFiles(source, handler, parsed, files, resolveImport);
   if (!body && middleware.some((entry) => entry.type === "upload")) body = makeRequestBody(sampleRecord([["file", ""]]), "multipart/form-data");
   if (!body && (method === "post" || method === "put" || method === "patch")) {
     const unwrapped = handler ? unwrapHandler(handler) : undefined;

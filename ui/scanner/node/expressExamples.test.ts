@@ -33,18 +33,13 @@ module.exports = standIn();
 /**
  * What the scan finds differently from the router stack, per example, with
  * the reason. `missing` are routes the stack has and the scan cannot see;
- * `invented` are calls the scan takes for routes by its stated rules.
+ * `invented` would be calls the scan takes for routes that the stack lacks.
  */
 const DYNAMIC_ROUTES = "registered in a loop with computed methods and paths, which a reading of the source cannot follow";
 const EXPECTED_DIFFERENCES: Record<string, { missing?: Record<string, string>; invented?: Record<string, string> }> = {
-  error: { invented: { "GET /env": "app.get('env') reads a setting; any route-method call with a literal first argument counts as a route" } },
-  "multi-router": {
-    missing: Object.fromEntries(["GET /api/v1", "GET /api/v1/users", "GET /api/v2", "GET /api/v2/users"].map((route) => [route, "mounted with app.use('/api/v1', require(…)), and an inline require mounts nothing"])),
-    invented: { "GET /users": "the routers' own paths, found without their mount prefix" },
-  },
   mvc: {
     missing: Object.fromEntries(
-      ["GET /", "GET /pet/:pet_id", "GET /pet/:pet_id/edit", "PUT /pet/:pet_id", "GET /users", "GET /user/:user_id/edit", "GET /user/:user_id", "PUT /user/:user_id", "POST /user/:user_id/pet"].map((route) => [route, DYNAMIC_ROUTES]),
+      ["GET /pet/:pet_id", "GET /pet/:pet_id/edit", "PUT /pet/:pet_id", "GET /users", "GET /user/:user_id/edit", "GET /user/:user_id", "PUT /user/:user_id", "POST /user/:user_id/pet"].map((route) => [route, DYNAMIC_ROUTES]),
     ),
   },
   resource: {

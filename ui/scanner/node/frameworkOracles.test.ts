@@ -162,18 +162,137 @@ await app.close();
 process.stdout.write(JSON.stringify(routes));
 `;
 
-function buildNestApp(): string {
+// Paths shaped at start-up: a global prefix with exclusions, URI versions,
+// RouterModule paths, and paths kept in a constants file.
+const nestStartUpSources: Record<string, string> = {
+  "src/main.ts": `import { RequestMethod, VersioningType } from "@nestjs/common";
+import { NestFactory } from "@nestjs/core";
+import { AppModule } from "./app.module.js";
+
+async function bootstrap() {
+  const app = await NestFactory.create(AppModule, { logger: false });
+  app.setGlobalPrefix("api", { exclude: ["health", { path: "ping", method: RequestMethod.GET }] });
+  app.enableVersioning({ type: VersioningType.URI, defaultVersion: "1" });
+  await app.init();
+  await app.close();
+}
+
+export const started = bootstrap();
+`,
+  "src/routes.ts": `export const ROUTES = { users: { root: "users", one: ":id" }, reports: "reports" };
+`,
+  "src/app.module.ts": `import { Module } from "@nestjs/common";
+import { RouterModule } from "@nestjs/core";
+import { AdminModule, ReportsModule } from "./admin.js";
+import { HealthController, UsersController } from "./controllers.js";
+import { ROUTES } from "./routes.js";
+
+@Module({
+  imports: [AdminModule, ReportsModule, RouterModule.register([{ path: "admin", module: AdminModule, children: [{ path: ROUTES.reports, module: ReportsModule }] }])],
+  controllers: [UsersController, HealthController],
+})
+export class AppModule {}
+`,
+  "src/controllers.ts": `import { Body, Controller, Delete, Get, Post, Version, VERSION_NEUTRAL } from "@nestjs/common";
+import { ROUTES } from "./routes.js";
+
+@Controller(ROUTES.users.root)
+export class UsersController {
+  @Get()
+  list() {
+    return [];
+  }
+
+  @Post()
+  create(@Body("user") user: unknown) {
+    return user;
+  }
+
+  @Version("2")
+  @Delete(ROUTES.users.one)
+  remove() {
+    return null;
+  }
+
+  @Get("first") @Get("second")
+  first() {
+    return "first";
+  }
+}
+
+@Controller({ version: VERSION_NEUTRAL })
+export class HealthController {
+  @Get("health")
+  health() {
+    return { ok: true };
+  }
+
+  @Get("ping")
+  ping() {
+    return "pong";
+  }
+
+  @Post("ping")
+  pingBack() {
+    return "pong";
+  }
+}
+`,
+  "src/admin.ts": `import { Controller, Get, Module } from "@nestjs/common";
+
+@Controller("settings")
+export class SettingsController {
+  @Get()
+  read() {
+    return {};
+  }
+}
+
+@Controller({ path: ["daily", "weekly"], version: ["1", "2"] })
+export class ReportsController {
+  @Get()
+  read() {
+    return [];
+  }
+}
+
+@Module({ controllers: [SettingsController] })
+export class AdminModule {}
+
+@Module({ controllers: [ReportsController] })
+export class ReportsModule {}
+`,
+};
+
+// Records each path the application hands its HTTP adapter while it starts.
+const NEST_START_UP_ORACLE = `import "reflect-metadata";
+import { AbstractHttpAdapter } from "@nestjs/core";
+
+const routes = [];
+for (const method of ["get", "post", "put", "delete", "patch", "all", "options", "head"]) {
+  const original = AbstractHttpAdapter.prototype[method];
+  AbstractHttpAdapter.prototype[method] = function (...args) {
+    if (typeof args[0] === "string") routes.push(method.toUpperCase() + " " + args[0]);
+    return original.apply(this, args);
+  };
+}
+const { started } = await import("./dist/main.js");
+await started;
+process.stdout.write(JSON.stringify(routes));
+`;
+
+function buildNestApp(name: string, sources: Record<string, string>, oracle: string): string {
   const dist: Record<string, string> = {};
-  for (const [path, source] of Object.entries(nestSources)) {
+  for (const [path, source] of Object.entries(sources)) {
     const output = ts.transpileModule(source, {
       compilerOptions: { module: ts.ModuleKind.ES2022, target: ts.ScriptTarget.ES2022, experimentalDecorators: true, emitDecoratorMetadata: true, useDefineForClassFields: false },
     });
     dist[path.replace(/^src\//, "dist/").replace(/\.ts$/, ".js")] = output.outputText;
   }
-  return writeApp("nest", {
-    ...nestSources,
+  return writeApp(name, {
+    ...sources,
     ...dist,
-    "oracle.mjs": NEST_ORACLE,
+    "oracle.mjs": oracle,
     "package.json": JSON.stringify({ type: "module", dependencies: { "@nestjs/common": "*", "@nestjs/core": "*", "@nestjs/platform-express": "*" } }),
   });
 }
@@ -240,7 +359,16 @@ function oracleRoutes(root: string, script: string): string[] {
 
 describe("a NestJS sample app", () => {
   it("has every route of its start-up log found by the scan", async () => {
-    const root = buildNestApp();
+    const root = buildNestApp("nest", nestSources, NEST_ORACLE);
+    const oracle = oracleRoutes(root, "oracle.mjs");
+    expect(oracle).toHaveLength(12);
+    expect(await scannedRoutes(root)).toEqual(oracle);
+  }, 60_000);
+});
+
+describe("a NestJS app whose start-up shapes its paths", () => {
+  it("has every path its HTTP adapter is given found by the scan", async () => {
+    const root = buildNestApp("nest-start-up", nestStartUpSources, NEST_START_UP_ORACLE);
     const oracle = oracleRoutes(root, "oracle.mjs");
     expect(oracle).toHaveLength(12);
     expect(await scannedRoutes(root)).toEqual(oracle);
@@ -248,13 +376,10 @@ describe("a NestJS sample app", () => {
 });
 
 describe("a Fastify sample app", () => {
-  // route() takes its method and path from an options object, which the scan does not read.
-  const MISSING = ["GET /status"];
-
-  it("has every route of its onRoute hook found by the scan, but the one declared with route()", async () => {
+  it("has every route of its onRoute hook found by the scan, the one declared with route() included", async () => {
     const root = writeApp("fastify", fastifySources);
     const oracle = oracleRoutes(root, "oracle.cjs");
     expect(oracle).toHaveLength(9);
-    expect(await scannedRoutes(root)).toEqual(oracle.filter((route) => !MISSING.includes(route)));
+    expect(await scannedRoutes(root)).toEqual(oracle);
   }, 60_000);
 });

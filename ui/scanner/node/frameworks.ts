@@ -2,18 +2,18 @@ import { hasPackage, readPackageJson } from "../core";
 import type { FrameworkScanner, ScanContext, ScanLanguage } from "../core";
 import { scanNestProject } from "./nest";
 import { scanNextProject } from "./next";
-import type { FileFilter, NodeScanOptions } from "./nodeScan";
+import type { FileFilter } from "./nodeScan";
 import { scanNodeProject } from "./nodeScan";
 
 const names = (context: ScanContext, packages: readonly string[]) => packages.some((name) => hasPackage(context.packageJson, name));
 
-function callShapedScanner(id: string, name: string, packages: readonly string[], options: NodeScanOptions = {}, filter?: FileFilter): FrameworkScanner {
+function callShapedScanner(id: string, name: string, packages: readonly string[], filter?: FileFilter): FrameworkScanner {
   return {
     id,
     name,
     languageId: "node",
     detect: (context) => names(context, packages),
-    scan: (context) => scanNodeProject(context, id, options, filter),
+    scan: (context) => scanNodeProject(context, id, filter),
   };
 }
 
@@ -28,7 +28,7 @@ export const nestjsScanner: FrameworkScanner = {
   detect: (context) => names(context, ["@nestjs/core", "@nestjs/common"]),
   scan: scanNestProject,
 };
-export const honoScanner = callShapedScanner("hono", "Hono", ["hono"], { allowBareCalls: true });
+export const honoScanner = callShapedScanner("hono", "Hono", ["hono"]);
 export const elysiaScanner = callShapedScanner("elysia", "Elysia", ["elysia"]);
 export const koaScanner = callShapedScanner("koa", "Koa", ["koa"]);
 export const nextjsScanner: FrameworkScanner = {
@@ -38,7 +38,7 @@ export const nextjsScanner: FrameworkScanner = {
   detect: (context) => names(context, ["next"]),
   scan: scanNextProject,
 };
-export const bunScanner = callShapedScanner("bun", "Bun Server", ["bun", "bun-types"], {}, bunFileFilter);
+export const bunScanner = callShapedScanner("bun", "Bun Server", ["bun", "bun-types"], bunFileFilter);
 export const nitroScanner: FrameworkScanner = {
   id: "nitro",
   name: "Nitro",

@@ -17,8 +17,11 @@ export class UsersController {
   @Get(':id')
   findUserById(@Param('id') id: string) {}
 
-  @Get('both') @Post('both')
+  @Get('both')
   both() {}
+
+  @Post('both')
+  both2() {}
 }`,
     });
     const { id, ...fields } = endpoint;
@@ -38,7 +41,8 @@ export class UsersController {
     { name: "All becomes GET", files: "@Controller() class A { @All('ping') a() {} }", routes: ["GET /ping"] },
     { name: "a class without Controller still yields", files: "class A { @Get('x') a() {} }", routes: ["GET /x"] },
     { name: "a property member yields, a private member does not", files: "@Controller('p') class A { @Get('prop') handler = () => {}; @Get('hidden') #secret() {} }", routes: ["GET /p/prop"] },
-    { name: "the last Controller decorator wins", files: "@Controller('a') @Controller({ path: 'b' }) class A { @Get('x') a() {} }", routes: ["GET /x"] },
+    { name: "the first Controller decorator written, applied last, wins", files: "@Controller('a') @Controller({ path: 'b' }) class A { @Get('x') a() {} }", routes: ["GET /a/x"] },
+    { name: "the first route decorator written on a method wins", files: "@Controller('a') class A { @Get('x') @Post('y') a() {} }", routes: ["GET /a/x"] },
     { name: "a file without the markers yields nothing", files: "class A { @Post('x') a() {} }", routes: [] },
   ])("$name", async ({ files, routes: expected }) => {
     expect(routes(await scan({ "src/a.controller.ts": files }))).toEqual(expected);
@@ -116,5 +120,89 @@ describe("NestJS request bodies", () => {
     const found = await bodyOf(controller, extra);
     expect(found && { contentType: found.contentType, schema: found.schema }).toEqual(body);
     if (found) expect(found.example).toBe(JSON.stringify(found.schema, null, 2));
+  });
+});
+
+describe("NestJS request bodies across files", () => {
+  const bodyOf = async (files: Record<string, string>) => {
+    const endpoints = await scan(files);
+    return endpoints.map((endpoint) => endpoint.requestBody?.schema);
+  };
+
+  it("takes a DTO from the file its import names when two files declare that name", async () => {
+    expect(
+      await bodyOf({
+        "tsconfig.json": `{ "compilerOptions": { "baseUrl": ".", "paths": { "@app/*": ["src/*"] } } } // with a comment`,
+        "src/users/users.controller.ts": "import { CreateDto } from '@app/users/create.dto';\n@Controller('users') class UsersController { @Post() create(@Body() dto: CreateDto) {} }",
+        "src/users/create.dto.ts": "export class CreateDto { name: string }",
+        "src/items/create.dto.ts": "export class CreateDto { sku: number }",
+      }),
+    ).toEqual([{ name: "" }]);
+  });
+
+  it("follows an alias without path settings to the one file whose path ends that way, through a re-export", async () => {
+    expect(
+      await bodyOf({
+        "src/modules/users/users.controller.ts": "import { CreateDto } from '@dtos/index';\n@Controller('users') class UsersController { @Post() create(@Body() dto: CreateDto) {} }",
+        "src/modules/users/dtos/index.ts": "export * from './create.dto';",
+        "src/modules/users/dtos/create.dto.ts": "export class CreateDto { email: string; age: number }",
+        "src/modules/items/create.dto.ts": "export class CreateDto { sku: number }",
+      }),
+    ).toEqual([{ email: "", age: 0 }]);
+  });
+
+  it("puts a named Body parameter's DTO under its key, and a plain named value as a text", async () => {
+    expect(
+      await bodyOf({
+        "src/a.controller.ts": "class Cat { name: string }\n@Controller('cats') class CatsController { @Post() create(@Body('cat') cat: Cat, @Body('note') note: string) {} }",
+      }),
+    ).toEqual([{ cat: { name: "" }, note: "" }]);
+  });
+});
+
+describe("NestJS start-up", () => {
+  const controller = "@Controller('users') export class UsersController { @Get() list() {} @Get(':id') one() {} }";
+
+  it("prefixes every path but the excluded ones with a global prefix read through @nestjs/config", async () => {
+    const endpoints = await scan({
+      "src/config/app.config.ts": "import { registerAs } from '@nestjs/config';\nexport default registerAs('app', () => ({ apiPrefix: process.env.API_PREFIX || 'api' }));",
+      "src/main.ts": `import { NestFactory } from '@nestjs/core';
+import { ConfigService } from '@nestjs/config';
+async function bootstrap() {
+  const app = await NestFactory.create(AppModule);
+  const configService = app.get(ConfigService);
+  app.setGlobalPrefix(configService.getOrThrow('app.apiPrefix', { infer: true }), { exclude: ['users/:id'] });
+  await app.listen(3000);
+}
+void bootstrap();`,
+      "src/users.controller.ts": controller,
+    });
+    expect(routes(endpoints)).toEqual(["GET /api/users", "GET /users/:id"]);
+    expect(endpoints[0].warnings).toEqual([]);
+  });
+
+  it("warns on each route when the global prefix is computed at run time", async () => {
+    const endpoints = await scan({
+      "src/main.ts": "async function bootstrap() { const app = await NestFactory.create(AppModule); app.setGlobalPrefix(readPrefixFromDisk()); }\nbootstrap();",
+      "src/users.controller.ts": controller,
+    });
+    expect(routes(endpoints)).toEqual(["GET /users", "GET /users/:id"]);
+    expect(endpoints[0].warnings).toEqual(["The global prefix is computed at run time; the paths shown lack it."]);
+  });
+
+  it("adds a URI version segment with its own prefix, a method's version before the controller's", async () => {
+    const endpoints = await scan({
+      "src/main.ts": "import { VersioningType } from '@nestjs/common';\nconst app = await NestFactory.create(AppModule);\napp.enableVersioning({ type: VersioningType.URI, prefix: 'version-', defaultVersion: ['1', '2'] });",
+      "src/users.controller.ts": "@Controller({ path: 'users', version: '3' }) class UsersController { @Get() list() {} @Version('4') @Get(':id') one() {} }\n@Controller('items') class ItemsController { @Get() list() {} }",
+    });
+    expect(routes(endpoints)).toEqual(["GET /version-3/users", "GET /version-4/users/:id", "GET /version-1/items", "GET /version-2/items"]);
+  });
+
+  it("leaves the path alone under header versioning", async () => {
+    const endpoints = await scan({
+      "src/main.ts": "import { VersioningType } from '@nestjs/common';\nconst app = await NestFactory.create(AppModule);\napp.enableVersioning({ type: VersioningType.HEADER, header: 'X-Version' });",
+      "src/users.controller.ts": "@Controller({ path: 'users', version: '3' }) class UsersController { @Get() list() {} }",
+    });
+    expect(routes(endpoints)).toEqual(["GET /users"]);
   });
 });

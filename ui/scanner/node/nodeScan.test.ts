@@ -3,15 +3,14 @@ import type { ScanContext, ScanProgress, ScannedEndpoint } from "../core";
 import { memoryScanFs, PROJECT_ROOT } from "../core/testing";
 import { SAMPLE_EMAIL } from "./analysis";
 import { bunFileFilter } from "./frameworks";
-import type { NodeScanOptions } from "./nodeScan";
 import { endpointFolder, endpointNameFromPath, scanNodeProject } from "./nodeScan";
 
 function context(files: Record<string, string>, progress: ScanProgress[] = []): ScanContext {
-  return { projectPath: PROJECT_ROOT, fs: memoryScanFs(files), options: { projectPath: PROJECT_ROOT }, onProgress: (event) => progress.push(event) };
+  const packageJson = files["package.json"] ? (JSON.parse(files["package.json"]) as Record<string, unknown>) : undefined;
+  return { projectPath: PROJECT_ROOT, fs: memoryScanFs(files), packageJson, options: { projectPath: PROJECT_ROOT }, onProgress: (event) => progress.push(event) };
 }
 
-const scan = (files: Record<string, string>, options: NodeScanOptions = {}, filter?: (text: string) => boolean) =>
-  scanNodeProject(context(files), "express", options, filter);
+const scan = (files: Record<string, string>, filter?: (text: string) => boolean) => scanNodeProject(context(files), "express", filter);
 
 const routes = (endpoints: ScannedEndpoint[]) => endpoints.map((endpoint) => `${endpoint.method} ${endpoint.path}`);
 
@@ -66,55 +65,175 @@ export default router;`,
   });
 });
 
+// Routes are calls on an application or router the scan knows.
+const EXPRESS = 'const express = require("express");\nconst app = express();\nconst router = express.Router();\n';
+
 describe("route calls", () => {
-  it.each([
-    { name: "a health route in src/app.ts", files: { "src/app.ts": "app.get('/health', handler)" }, expected: ["GET /health"] },
-    { name: "all is listed as GET and a later GET of the same path is a repeat", files: { "src/app.ts": "app.all('/ping', h); app.get('/ping', h2);" }, expected: ["GET /ping"] },
-    { name: "query stays QUERY", files: { "src/app.ts": "router.query('/search', h)" }, expected: ["QUERY /search"] },
-    { name: "a template that begins with text keeps that text", files: { "src/app.ts": "app.get(`/users/${id}`, h)" }, expected: ["GET /users/"] },
-    { name: "a path held in a variable is no route", files: { "src/app.ts": "const p = '/x'; app.get(p, h)" }, expected: [] },
-    { name: "a chain after a route call is not a route", files: { "src/app.ts": "app.get('/a', h).post('/b', h2)" }, expected: ["GET /a"] },
-    { name: "route() chains give the first method only", files: { "src/app.ts": "app.route('/x').get(h).post(h2)" }, expected: ["GET /x"] },
-    { name: "client calls count as routes, whatever the object", files: { "src/app.ts": "axios.get('/api/users'); cache.get('user')" }, expected: ["GET /api/users", "GET /user"] },
-    { name: "a method on a member access or a new expression is no route", files: { "src/app.ts": "this.app.get('/x', h); new Hono().get('/x', h)" }, expected: [] },
-    { name: "a bare call is no route without allowBareCalls", files: { "src/app.ts": "get('/x', h); post('/y', h)" }, expected: [] },
-    { name: "names read from source stay data", files: { "src/app.ts": "__proto__.get('/a', h); constructor.post('/__proto__', h)" }, expected: ["GET /a", "POST /__proto__"] },
+  it.each<{ name: string; files: Record<string, string>; expected: string[] }>([
+    { name: "a health route in src/app.ts", files: { "src/app.ts": `${EXPRESS}app.get('/health', handler)` }, expected: ["GET /health"] },
+    { name: "all is listed as GET and a later GET of the same path is a repeat", files: { "src/app.ts": `${EXPRESS}app.all('/ping', h); app.get('/ping', h2);` }, expected: ["GET /ping"] },
+    { name: "query stays QUERY", files: { "src/app.ts": `${EXPRESS}app.use(router); router.query('/search', h)` }, expected: ["QUERY /search"] },
+    { name: "a path from a constant or a template of constants", files: { "src/app.ts": `${EXPRESS}const base = '/users'; const p = base + '/me'; app.get(p, h); app.get(\`\${base}/:id\`, h)` }, expected: ["GET /users/me", "GET /users/:id"] },
+    { name: "a path computed at run time is no route", files: { "src/app.ts": `${EXPRESS}app.get(\`/users/\${req.id}\`, h); app.get(process.env.PATH, h)` }, expected: [] },
+    { name: "a route call's chain adds each route", files: { "src/app.ts": `${EXPRESS}app.get('/a', h).post('/b', h2)` }, expected: ["GET /a", "POST /b"] },
+    { name: "route() chains give every method", files: { "src/app.ts": `${EXPRESS}app.route('/x').get(h).post(h2).delete(h3)` }, expected: ["GET /x", "POST /x", "DELETE /x"] },
+    {
+      name: "calls on anything but a router are no routes",
+      files: { "src/app.ts": `${EXPRESS}axios.get('https://api.example.com/users', h); cache.get('user'); config.get('server.port'); new Map().get('admin'); app.get('env'); get('/x', h)` },
+      expected: [],
+    },
+    { name: "names read from source stay data", files: { "src/app.ts": `${EXPRESS}app.get('/__proto__', h); app.post('/constructor', h)` }, expected: ["GET /__proto__", "POST /constructor"] },
+    {
+      name: "a router kept on an instance by its class",
+      files: {
+        "src/server.ts": "import Router from 'koa-router';\nexport class Api { router = new Router({ prefix: '/api' }); constructor() { this.routes(); } routes() { const { router } = this; router.get('/ping', h); } }\nexport default new Api().router;",
+      },
+      expected: ["GET /api/ping"],
+    },
+    {
+      name: "koa-router's del, named routes and prefix()",
+      files: { "src/app.ts": "const Router = require('@koa/router');\nconst r = new Router();\nr.prefix('/v2');\nr.del('/items/:id', h);\nr.get('item', '/items/:id', h);" },
+      expected: ["DELETE /v2/items/:id", "GET /v2/items/:id"],
+    },
+    {
+      name: "fastify.route with a method list",
+      files: { "app.js": "const app = require('fastify')();\napp.route({ method: ['GET', 'HEAD'], url: '/status', handler: async () => 'up' });" },
+      expected: ["GET /status", "HEAD /status"],
+    },
   ])("$name", async ({ files, expected }) => {
     expect(routes(await scan(files))).toEqual(expected);
   });
 
-  it("takes bare calls as routes on hono when asked, with hono's prefixes", async () => {
-    const endpoints = await scan({ "src/app.ts": "const hono = Router('/v1'); get('/x', h)" }, { allowBareCalls: true });
-    expect(routes(endpoints)).toEqual(["GET /v1/x"]);
-  });
-
   it("gives POST 201 and the line the call starts on", async () => {
-    const [endpoint] = await scan({ "src/app.ts": "\n".repeat(11) + "router.post(\n  '/items',\n  h,\n)" });
+    const [endpoint] = await scan({ "src/app.ts": `${EXPRESS}${"\n".repeat(8)}router.post(\n  '/items',\n  h,\n)` });
     expect(endpoint.responses).toEqual([{ statusCode: 201 }]);
     expect(endpoint.lineNumber).toBe(12);
   });
 
   it("keeps the endpoint of the higher-scored file when two files declare the same route", async () => {
-    const endpoints = await scan({ "lib/a.ts": "app.get('/same', a)", "src/routes/b.ts": "app.get('/same', b)" });
+    const endpoints = await scan({ "lib/a.ts": `${EXPRESS}app.get('/same', a)`, "src/routes/b.ts": `${EXPRESS}app.get('/same', b)` });
     expect(endpoints.map((endpoint) => endpoint.sourceFile)).toEqual(["src/routes/b.ts"]);
   });
 
   it("parses TypeScript and decorators in a .js file, recovers from errors and skips a file it gives up on", async () => {
     const endpoints = await scan({
-      "src/typed.js": "@dec class A {}\nconst n: number = 1; app.get('/typed', h)",
-      "src/twice.js": "let a = 1; let a = 2; app.get('/recovered', h)",
-      "src/broken.js": "app.get('/broken', h); function (",
+      "src/typed.js": `${EXPRESS}@dec class A {}\nconst n: number = 1; app.get('/typed', h)`,
+      "src/twice.js": `${EXPRESS}let a = 1; let a = 2; app.get('/recovered', h)`,
+      "src/broken.js": `${EXPRESS}app.get('/broken', h); function (`,
     });
     expect(routes(endpoints).sort()).toEqual(["GET /recovered", "GET /typed"]);
   });
 
   it("filters files by text for Bun, while they still take part in mount resolution", async () => {
     const files = {
-      "src/index.ts": "import users from './users'; app.use('/api', users); Bun.serve({ fetch(req) {} }); app.get('/root', h)",
-      "src/users.ts": "router.get('/list', h)",
+      "src/index.ts": `${EXPRESS}import users from './users'; app.use('/api', users); Bun.serve({ fetch(req) {} }); app.get('/root', h)`,
+      "src/users.ts": "const router = require('express').Router(); router.get('/list', h); export default router;",
     };
-    expect(routes(await scan(files, {}, bunFileFilter))).toEqual(["GET /root"]);
-    expect(routes(await scan({ ...files, "src/users.ts": "// fetch(\nrouter.get('/list', h)" }, {}, bunFileFilter)).sort()).toEqual(["GET /api/list", "GET /root"]);
+    expect(routes(await scan(files, bunFileFilter))).toEqual(["GET /root"]);
+    expect(routes(await scan({ ...files, "src/users.ts": `// fetch(\n${files["src/users.ts"]}` }, bunFileFilter)).sort()).toEqual(["GET /api/list", "GET /root"]);
+  });
+
+  it("reads no route from tests", async () => {
+    const route = `${EXPRESS}app.get('/from-a-test', h)`;
+    const endpoints = await scan({ "src/users.test.ts": route, "src/users.spec.js": route, "src/__tests__/a.ts": route, "test/app.js": route, "tests/app.js": route, "src/app.ts": `${EXPRESS}app.get('/kept', h)` });
+    expect(routes(endpoints)).toEqual(["GET /kept"]);
+  });
+});
+
+describe("prefixes applied away from the route", () => {
+  const users = "const { Router } = require('express');\nconst router = Router();\nrouter.get('/', list);\nrouter.get('/:id', one);\nmodule.exports = router;";
+
+  it.each<{ name: string; files: Record<string, string>; expected: string[] }>([
+    {
+      name: "a routes index that mounts its routers, mounted with an inline require",
+      files: {
+        "src/app.js": "const app = require('express')();\napp.use('/api', require('./routes'));",
+        "src/routes/index.js": "const router = require('express').Router();\nrouter.use('/users', require('./users'));\nmodule.exports = router;",
+        "src/routes/users.js": users,
+      },
+      expected: ["GET /api/users/", "GET /api/users/:id"],
+    },
+    {
+      name: "mounts made in a loop over an array literal",
+      files: {
+        "src/app.ts": "import express from 'express';\nimport users from './users';\nimport posts from './posts';\nconst app = express();\nconst routes = [{ path: '/users', route: users }, { path: '/posts', route: posts }];\nroutes.forEach(({ path, route }) => app.use(`/v1${path}`, route));\nfor (const { path, route } of routes) app.use('/v2' + path, route);",
+        "src/users.ts": "import { Router } from 'express';\nconst r = Router();\nr.get('/', h);\nexport default r;",
+        "src/posts.ts": "import { Router } from 'express';\nconst r = Router();\nr.post('/', h);\nexport default r;",
+      },
+      expected: ["GET /v1/users/", "GET /v2/users/", "POST /v1/posts/", "POST /v2/posts/"],
+    },
+    {
+      name: "a router passed to a setup function in another file, under a prefix from a config object",
+      files: {
+        "src/app.ts": "import express from 'express';\nimport setup from './routes/auth';\nimport config from './config';\nconst app = express();\nconst api = express.Router();\nsetup(api);\napp.use(config.api.prefix, api);",
+        "src/config/index.ts": "export default { api: { prefix: process.env.API_PREFIX || '/api' } };",
+        "src/routes/auth.ts": "import { Router } from 'express';\nconst route = Router();\nexport default (app: Router) => { app.use('/auth', route); route.post('/login', h); };",
+      },
+      expected: ["POST /api/auth/login"],
+    },
+    {
+      name: "an import through a tsconfig paths alias and a compiled-name import",
+      files: {
+        "tsconfig.json": '{ // settings\n "compilerOptions": { "baseUrl": ".", "paths": { "@routes/*": ["src/http/routes/*"] }, }, }',
+        "src/main.ts": "import express from 'express';\nimport users from '@routes/users';\nimport posts from './posts.js';\nconst app = express();\napp.use('/users', users);\napp.use('/posts', posts);",
+        "src/http/routes/users.ts": "import { Router } from 'express';\nexport default Router().get('/:id', h);",
+        "src/posts.ts": "import { Router } from 'express';\nconst r = Router();\nr.get('/:id', h);\nexport default r;",
+      },
+      expected: ["GET /posts/:id", "GET /users/:id"],
+    },
+    {
+      name: "koa routers nested with routes() and a prefix given when made",
+      files: {
+        "src/server.ts": "import Koa from 'koa';\nimport Router from '@koa/router';\nimport v1 from './v1';\nconst app = new Koa();\nconst router = new Router();\nrouter.use('/api', v1.routes());\napp.use(router.routes()).use(router.allowedMethods());",
+        "src/v1/index.ts": "import Router from '@koa/router';\nconst v1 = new Router({ prefix: '/v1' });\nv1.get('/ping', h);\nexport default v1;",
+      },
+      expected: ["GET /api/v1/ping"],
+    },
+    {
+      name: "fastify plug-ins registered with a prefix, nested, and one wrapped by fastify-plugin",
+      files: {
+        "app.js": "const fastify = require('fastify')();\nconst fp = require('fastify-plugin');\nfastify.register(require('./users'), { prefix: '/users' });\nfastify.register(fp(async (app) => { app.get('/health', h); }), { prefix: '/ignored' });",
+        "users.js": "module.exports = async function (app) { app.get('/:id', h); app.register(async (inner) => { inner.get('/', h); }, { prefix: '/:id/posts' }); };",
+      },
+      expected: ["GET /health", "GET /users/:id", "GET /users/:id/posts/"],
+    },
+    {
+      name: "@fastify/autoload's folders as prefixes, their index files, and the plug-in a manifest starts",
+      files: {
+        "package.json": JSON.stringify({ main: "app.js", dependencies: { fastify: "4", "@fastify/autoload": "5" } }),
+        "app.js": "const AutoLoad = require('@fastify/autoload');\nconst path = require('path');\nmodule.exports = async function (fastify, opts) { fastify.register(AutoLoad, { dir: path.join(__dirname, 'routes'), options: { ...opts } }); };",
+        "routes/root.js": "module.exports = async (fastify) => { fastify.get('/', h); };",
+        "routes/users/index.js": "module.exports = async (fastify) => { fastify.get('/', h); };",
+        "routes/users/helper.js": "module.exports = async (fastify) => { fastify.get('/not-loaded', h); };",
+        "routes/users/_id/index.js": "module.exports = async (fastify) => { fastify.get('/posts', h); };",
+        "routes/autohooks.js": "module.exports = async (fastify) => { fastify.get('/hook', h); };",
+      },
+      expected: ["GET /", "GET /users/", "GET /users/:id/posts"],
+    },
+    {
+      name: "a router mounted twice is served under both paths",
+      files: { "src/app.js": `${EXPRESS}const shared = express.Router();\nshared.get('/x', h);\napp.use('/a', shared);\napp.use('/b', shared);` },
+      expected: ["GET /a/x", "GET /b/x"],
+    },
+  ])("$name", async ({ files, expected }) => {
+    expect(routes(await scan(files)).sort()).toEqual([...expected].sort());
+  });
+
+  it("warns on the endpoint when a prefix is computed at run time, and when a router's mount is not found", async () => {
+    const endpoints = await scan({
+      "src/app.js": `${EXPRESS}const api = express.Router();\napi.get('/users', h);\napp.use(settings.prefix(), api);\nconst loose = express.Router();\nloose.get('/loose', h);`,
+    });
+    expect(endpoints.map((endpoint) => [`${endpoint.method} ${endpoint.path}`, endpoint.warnings])).toEqual([
+      ["GET /users", ["The mount path settings.prefix() is computed at run time; the path shown lacks it."]],
+      ["GET /loose", ["Where this router is mounted was not found; its paths may lack a prefix."]],
+    ]);
+  });
+
+  it("only parses, never runs a file: a route file that would throw or loop is read all the same", async () => {
+    const endpoints = await scan({
+      "src/app.js": `${EXPRESS}throw new Error('not run');\nwhile (true) {}\nfunction again() { again(); }\nagain();\napp.get('/read', h);`,
+    });
+    expect(routes(endpoints)).toEqual(["GET /read"]);
   });
 });
 

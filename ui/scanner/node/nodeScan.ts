@@ -1,69 +1,15 @@
-import type { CallExpression, Expression, Node } from "@babel/types";
+import type { Node } from "@babel/types";
 import { newId } from "../../foundation/model";
-import { collectSourceFiles, dedupeEndpoints } from "../core";
+import { dedupeEndpoints } from "../core";
 import type { EndpointAuth, ScanContext, ScannedEndpoint } from "../core";
-import {
-  classifyMiddleware,
-  expressionArguments,
-  extractPathParameters,
-  handlerLabel,
-  identifierName,
-  inferAuthentication,
-  isRouteMethodName,
-  joinRoutePath,
-  literalText,
-  memberPropertyName,
-  normalizeRouteMethod,
-  unwrapHandler,
-} from "./analysis";
+import { classifyMiddleware, extractPathParameters, handlerLabel, inferAuthentication, normalizeRouteMethod, toForwardSlashes, unwrapHandler } from "./analysis";
 import { inferRouteBody } from "./body";
-import { buildFileMountPrefixes, inFileMountPrefix, inFileMounts, routerConstructorPrefixes, toForwardSlashes } from "./mounts";
-import type { ParsedFiles, ProjectFiles } from "./parse";
-import { parseSourceCached, walkSource } from "./parse";
-
-export interface NodeScanOptions {
-  allowBareCalls?: boolean;
-}
+import { loadProjectSources, manifestEntryFiles } from "./program/projectProgram";
+import { callEntryFunctions, routePaths } from "./program/routeTable";
+import { isTestFile } from "./program/testFiles";
+import type { RouterFramework } from "./program/values";
 
 export type FileFilter = (text: string) => boolean;
-
-export interface RouteCallMatch {
-  method: string;
-  receiver: string;
-  routePath: string;
-  routeArgs: Expression[];
-  middlewareStartIndex: number;
-}
-
-const nonEmpty = (text: string | undefined): text is string => text !== undefined && text !== "";
-
-export function matchRouteCall(call: CallExpression, options: NodeScanOptions = {}): RouteCallMatch | undefined {
-  const callee = call.callee;
-  const args = expressionArguments(call);
-  if (callee.type === "MemberExpression") {
-    const method = memberPropertyName(callee);
-    if (method === undefined || !isRouteMethodName(method)) return undefined;
-    const receiver = identifierName(callee.object);
-    if (receiver !== undefined) {
-      const path = literalText(call.arguments[0]);
-      return nonEmpty(path) ? { method: method.toLowerCase(), receiver, routePath: path, routeArgs: args, middlewareStartIndex: 1 } : undefined;
-    }
-    const inner = callee.object;
-    if (inner.type === "CallExpression" && inner.callee.type === "MemberExpression" && memberPropertyName(inner.callee) === "route") {
-      const routeReceiver = identifierName(inner.callee.object);
-      const path = literalText(inner.arguments[0]);
-      if (routeReceiver !== undefined && nonEmpty(path)) {
-        return { method: method.toLowerCase(), receiver: routeReceiver, routePath: path, routeArgs: args, middlewareStartIndex: 0 };
-      }
-    }
-    return undefined;
-  }
-  if (options.allowBareCalls && callee.type === "Identifier" && isRouteMethodName(callee.name)) {
-    const path = literalText(call.arguments[0]);
-    return nonEmpty(path) ? { method: callee.name.toLowerCase(), receiver: "hono", routePath: path, routeArgs: args, middlewareStartIndex: 1 } : undefined;
-  }
-  return undefined;
-}
 
 const EXTENSION = /\.(ts|js|tsx|jsx|mjs)$/;
 const ROUTE_SUFFIX = /\.(route|routes|controller)$/i;
@@ -95,32 +41,32 @@ export function endpointNameFromPath(path: string): string {
     .join(" ");
 }
 
+/** Files whose text names a router, an application or a mount: read as the program's entry points. */
+const ENTRY_HINT = /(express|koa|fastify|hono|elysia|router)\b|\.(use|register|route)\s*\(/i;
+
+const FRAMEWORK_OF_SCANNER: Readonly<Record<string, RouterFramework>> = { express: "express", fastify: "fastify", koa: "koa", hono: "hono", elysia: "elysia", bun: "express" };
+
 /**
- * The route finder shared by the call-shaped frameworks: every recognised
- * route call of every listed file, with its mount prefixes, middleware,
- * authentication and request body.
+ * The route finder shared by the call-shaped frameworks. The project is read
+ * as a program: routers and applications are followed from where they are
+ * made through imports, calls and mounts, so a route's full path carries
+ * every prefix above it. Only calls on such objects are routes; tests are
+ * not read as route files.
  */
-export async function scanNodeProject(context: ScanContext, framework: string, options: NodeScanOptions = {}, filter?: FileFilter): Promise<ScannedEndpoint[]> {
-  const { fs, projectPath, onProgress } = context;
-  const scanOptions = context.options;
-  const entries = await collectSourceFiles(fs, projectPath, {
-    maxFiles: scanOptions?.maxFiles,
-    includePatterns: scanOptions?.includePatterns,
-    excludePatterns: scanOptions?.excludePatterns,
-  });
-  // The mount passes and the parse read every listed file.
-  fs.preload?.(entries.map((entry) => entry.absolutePath));
+export async function scanNodeProject(context: ScanContext, framework: string, filter?: FileFilter): Promise<ScannedEndpoint[]> {
+  const sources = await loadProjectSources(context);
+  const { entries, texts, program, files, parsed, order } = sources;
   if (entries.length === 0) {
-    onProgress?.({ stage: "discovering-files", message: "No source files found in project", percent: 90, routesFound: 0 });
+    context.onProgress?.({ stage: "discovering-files", message: "No source files found in project", percent: 90, routesFound: 0 });
     return [];
   }
-  const filePrefixes = await buildFileMountPrefixes(fs, entries);
-  const files: ProjectFiles = new Set(entries.map((entry) => toForwardSlashes(entry.relativePath)));
-  const parsed: ParsedFiles = new Map();
+  // The files the manifest starts first, as Node.js would; then every file that may make or mount a router.
+  const started = manifestEntryFiles(sources.manifest, files);
+  for (const path of started) program.load(path);
   let count = 0;
   for (const entry of entries) {
     count++;
-    onProgress?.({
+    context.onProgress?.({
       stage: "parsing",
       message: `Parsing ${entry.relativePath}`,
       percent: Math.min(90, Math.round((count / entries.length) * 80)),
@@ -128,64 +74,59 @@ export async function scanNodeProject(context: ScanContext, framework: string, o
       totalFiles: entries.length,
       routesFound: 0,
     });
-    let text: string;
-    try {
-      text = await fs.readFile(entry.absolutePath);
-    } catch {
-      continue;
-    }
-    if (filter && !filter(text)) continue;
     const path = toForwardSlashes(entry.relativePath);
-    const source = parseSourceCached(text, path);
-    if (source) parsed.set(path, source);
+    const text = texts.get(path);
+    if (text !== undefined && !isTestFile(path) && ENTRY_HINT.test(text)) program.load(path);
   }
+  callEntryFunctions(program, started, FRAMEWORK_OF_SCANNER[framework] ?? "express");
 
-  const endpoints: ScannedEndpoint[] = [];
-  for (const entry of entries) {
-    const path = toForwardSlashes(entry.relativePath);
-    const source = parsed.get(path);
-    if (!source) continue;
-    const routerPrefixes = routerConstructorPrefixes(source);
-    const mounts = inFileMounts(source);
-    const filePrefix = filePrefixes.get(path) ?? "";
-    walkSource(source, {
-      CallExpression(node) {
-        if (node.type !== "CallExpression") return;
-        const match = matchRouteCall(node, options);
-        if (!match) return;
-        const prefix = filePrefix + inFileMountPrefix(mounts, match.receiver) + (routerPrefixes.get(match.receiver) ?? "");
-        const fullPath = joinRoutePath(match.routePath, prefix);
-        const middleware = classifyMiddleware(match.routeArgs, match.middlewareStartIndex);
-        const auth = inferAuthentication(middleware);
-        const authentication: EndpointAuth | undefined = auth
-          ? { type: auth.type, required: true, middleware: middleware.filter((entry) => entry.type === "auth").map((entry) => entry.name) }
-          : undefined;
-        const requestBody = inferRouteBody({ source, args: match.routeArgs, middleware, method: match.method, fullPath, parsed, files });
-        const handler = match.routeArgs.at(-1) as Node | undefined;
-        const folder = endpointFolder(entry.relativePath, fullPath);
-        endpoints.push({
-          id: newId(),
-          name: endpointNameFromPath(fullPath),
-          method: normalizeRouteMethod(match.method),
-          path: fullPath,
-          description: `Scanned from ${entry.relativePath}`,
-          tags: [framework, ...folder],
-          folder,
-          headers: [],
-          authentication,
-          queryParameters: [],
-          pathParameters: extractPathParameters(fullPath),
-          requestBody,
-          responses: [{ statusCode: match.method === "post" ? 201 : 200 }],
-          middleware,
-          sourceFile: entry.relativePath,
-          handler: handler ? handlerLabel(unwrapHandler(handler)) : undefined,
-          lineNumber: node.loc?.start.line,
-          framework,
-          warnings: [],
+  const found: Array<{ endpoint: ScannedEndpoint; rank: number; start: number }> = [];
+  const resolveImport = (specifier: string, importer: string) => {
+    const target = sources.resolver.resolve(specifier, importer);
+    return target && "file" in target ? target.file : undefined;
+  };
+  for (const router of program.routers) {
+    for (const route of router.routes) {
+      const file = route.source.filePath;
+      if (isTestFile(file)) continue;
+      if (filter && !filter(route.source.code)) continue;
+      const middleware = classifyMiddleware(route.args, route.middlewareStart);
+      const auth = inferAuthentication(middleware);
+      const authentication: EndpointAuth | undefined = auth
+        ? { type: auth.type, required: true, middleware: middleware.filter((entry) => entry.type === "auth").map((entry) => entry.name) }
+        : undefined;
+      const handler = route.args.at(-1) as Node | undefined;
+      for (const { path: fullPath, warnings } of routePaths(router, route)) {
+        const requestBody = inferRouteBody({ source: route.source, args: route.args, middleware, method: route.method, fullPath, parsed, files, resolveImport });
+        const folder = endpointFolder(file, fullPath);
+        found.push({
+          rank: order.get(file) ?? Number.MAX_SAFE_INTEGER,
+          start: route.call.start ?? 0,
+          endpoint: {
+            id: newId(),
+            name: endpointNameFromPath(fullPath),
+            method: normalizeRouteMethod(route.method),
+            path: fullPath,
+            description: `Scanned from ${file}`,
+            tags: [framework, ...folder],
+            folder,
+            headers: [],
+            authentication,
+            queryParameters: [],
+            pathParameters: extractPathParameters(fullPath),
+            requestBody,
+            responses: [{ statusCode: route.method === "post" ? 201 : 200 }],
+            middleware,
+            sourceFile: file,
+            handler: handler ? handlerLabel(unwrapHandler(handler)) : undefined,
+            lineNumber: route.call.loc?.start.line,
+            framework,
+            warnings,
+          },
         });
-      },
-    });
+      }
+    }
   }
-  return dedupeEndpoints(endpoints);
+  found.sort((a, b) => a.rank - b.rank || a.start - b.start);
+  return dedupeEndpoints(found.map((item) => item.endpoint));
 }

@@ -9,7 +9,15 @@ export interface ParsedSource {
 }
 
 /** Project-relative path (forward slashes) to parsed file, in parse order. */
-export type ParsedFiles = Map<string, ParsedSource>;
+export type ParsedFiles = Map<string, ParsedSource> & {
+  /** Where files are parsed on demand: the files whose text holds the name, parsed, in the scan's order. */
+  mentioning?(name: string): Iterable<ParsedSource>;
+};
+
+/** The parsed files a declaration of `name` may be in, in order. */
+export function filesThatMayDeclare(parsed: ParsedFiles, name: string): Iterable<ParsedSource> {
+  return parsed.mentioning ? parsed.mentioning(name) : parsed.values();
+}
 
 /** The project-relative paths of every listed file, parsed or not, in list order. */
 export type ProjectFiles = ReadonlySet<string>;

@@ -48,8 +48,8 @@ function standIn(service: StandIn) {
 
 const express = {
   "package.json": JSON.stringify({ dependencies: { express: "4" } }),
-  "src/app.js": "const app = express(); app.get('/health', (req, res) => res.send('ok'));",
-  "src/users.js": "router.post('/users', (req, res) => { const { email } = req.body; });",
+  "src/app.js": "const app = require('express')(); app.get('/health', (req, res) => res.send('ok'));",
+  "src/users.js": "const router = require('express').Router(); router.post('/users', (req, res) => { const { email } = req.body; });",
   "README.md": "# not scanned",
   "logo.svg": "<svg/>",
 };

@@ -1,5 +1,5 @@
 /// <reference types="node" />
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, lstatSync, rmSync, statSync, symlinkSync, writeFileSync, existsSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, lstatSync, rmSync, symlinkSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Parser } from "web-tree-sitter";
@@ -66,8 +66,8 @@ class InProcessWorker {
 
 const project = {
   "package.json": JSON.stringify({ dependencies: { express: "4" } }),
-  "src/app.ts": "import users from './routes/users';\napp.use('/api', users);",
-  "src/routes/users.ts": "router.get('/users/:id', (req, res) => {}); router.post('/users', (req, res) => { req.body.name; });",
+  "src/app.ts": "import express from 'express';\nimport users from './routes/users';\nconst app = express();\napp.use('/api', users);",
+  "src/routes/users.ts": "const router = require('express').Router();\nrouter.get('/users/:id', (req, res) => {}); router.post('/users', (req, res) => { req.body.name; });\nexport default router;",
 };
 
 async function loadClient() {
@@ -209,21 +209,27 @@ describe("worker messages", () => {
 describe("the local file access", () => {
   let root = "";
   let calls: string[] = [];
+  const src = (...names: string[]) => join(root, "src", ...names);
 
   beforeEach(() => {
     root = mkdtempSync(join(tmpdir(), "korvane-scanfs-"));
     calls = [];
     mkdirSync(join(root, "src"));
     mkdirSync(join(root, "outside"));
-    writeFileSync(join(root, "src", "a.ts"), "\uFEFFapp.get('/a', h)");
-    writeFileSync(join(root, "src", "latin1.ts"), Buffer.from([0x2f, 0x2f, 0xe9, 0x0a]));
-    writeFileSync(join(root, "src", "big.js"), "x".repeat(2000));
-    writeFileSync(join(root, "outside", "secret.ts"), "app.get('/secret', h)");
-    symlinkSync(join(root, "outside"), join(root, "src", "linked"));
-    symlinkSync(join(root, "src", "a.ts"), join(root, "src", "alias.ts"));
+    writeFileSync(src("package.json"), JSON.stringify({ dependencies: { express: "4" } }));
+    writeFileSync(src("a.ts"), "\uFEFFconst app = require('express')(); app.get('/a', h)");
+    writeFileSync(src("latin1.ts"), Buffer.from([0x2f, 0x2f, 0xe9, 0x0a]));
+    writeFileSync(src("big.js"), "x".repeat(2000));
+    writeFileSync(join(root, "outside", "secret.ts"), "const app = require('express')(); app.get('/from-outside-the-tree', h)");
+    symlinkSync(join(root, "outside"), src("linked"));
+    symlinkSync(join(root, "outside", "secret.ts"), src("alias.ts"));
+    const info = (path: string) => {
+      const found = lstatSync(path);
+      return { isFile: found.isFile(), isDirectory: found.isDirectory(), isSymlink: found.isSymbolicLink(), size: found.size };
+    };
     // A host over this folder, answering as the file-system and path services do.
     const commands: Record<string, (args: Record<string, string>) => unknown> = {
-      "plugin:fs|stat": ({ path }) => ({ isFile: statSync(path).isFile(), isDirectory: statSync(path).isDirectory(), size: statSync(path).size }),
+      "plugin:fs|lstat": ({ path }) => info(path),
       "plugin:fs|read_text_file": ({ path }) => {
         const bytes = readFileSync(path);
         const text = bytes.toString("utf8");
@@ -233,7 +239,6 @@ describe("the local file access", () => {
       "plugin:fs|read_file": ({ path }) => [...readFileSync(path)],
       "plugin:fs|read_text_files": (args) => {
         const paths = args.paths as unknown as string[];
-        if (paths.some((path) => path.startsWith(join(root, "outside")))) throw "EACCES: outside the allowed folders";
         return paths.map((path) => {
           if (!existsSync(path)) return { error: `ENOENT: no such file or directory: ${path}` };
           const text = readFileSync(path, "utf8");
@@ -242,30 +247,22 @@ describe("the local file access", () => {
       },
       "plugin:fs|read_dir": ({ path }) =>
         readdirSync(path).sort().map((name) => {
-          const info = lstatSync(join(path, name));
-          return { name, isFile: info.isFile(), isDirectory: info.isDirectory(), isSymlink: info.isSymbolicLink() };
+          const found = lstatSync(join(path, name));
+          return { name, isFile: found.isFile(), isDirectory: found.isDirectory(), isSymlink: found.isSymbolicLink() };
         }),
-      "plugin:fs|exists": ({ path }) => {
-        if (path.startsWith(join(root, "outside"))) throw "EACCES: outside the allowed folders";
-        // A link counts when its target is there.
-        return existsSync(path);
-      },
-      "plugin:fs|lstat_paths": (args) => {
-        const paths = args.paths as unknown as string[];
-        if (paths.some((path) => path.startsWith(join(root, "outside")))) throw "EACCES: outside the allowed folders";
-        return paths.map((path) => {
+      "plugin:fs|lstat_paths": (args) =>
+        (args.paths as unknown as string[]).map((path) => {
           try {
-            return { info: { isSymlink: lstatSync(path).isSymbolicLink() } };
+            return { info: info(path) };
           } catch {
             return { error: `ENOENT: no such file or directory: ${path}` };
           }
-        });
-      },
+        }),
       "plugin:path|join": (args) => join(...(args.paths as unknown as string[])),
     };
     installFakeBridge({
       invoke: async (cmd, args) => {
-        calls.push(cmd);
+        calls.push(`${cmd} ${JSON.stringify(args)}`);
         return commands[cmd](args as Record<string, string>);
       },
     });
@@ -273,66 +270,76 @@ describe("the local file access", () => {
 
   afterEach(() => rmSync(root, { recursive: true, force: true }));
 
-  it("lists linked files as files, leaves linked folders out, declines large files and decodes any bytes", async () => {
+  async function localFs(maxFileBytes?: number) {
     vi.resetModules();
     const { createLocalScanFs } = await import("./localScanFs");
-    const fs = createLocalScanFs({ maxFileBytes: 1000 });
-    expect(await fs.readDir(join(root, "src"))).toEqual([
+    return createLocalScanFs({ maxFileBytes, root: src() });
+  }
+
+  it("lists no links, declines a large file from its size without reading it, and decodes any bytes", async () => {
+    const fs = await localFs(1000);
+    expect(await fs.readDir(src())).toEqual([
       { name: "a.ts", isDirectory: false },
-      { name: "alias.ts", isDirectory: false },
       { name: "big.js", isDirectory: false },
       { name: "latin1.ts", isDirectory: false },
+      { name: "package.json", isDirectory: false },
     ]);
-    expect(await fs.readFile(join(root, "src", "a.ts"))).toBe("app.get('/a', h)");
-    expect(await fs.readFile(join(root, "src", "latin1.ts"))).toBe("//\uFFFD\n");
-    await expect(fs.readFile(join(root, "src", "big.js"))).rejects.toThrow(`Skipped large file (2000 bytes): ${join(root, "src", "big.js")}`);
-    expect(fs.notices?.()).toEqual([`Skipped large file (2000 bytes): ${join(root, "src", "big.js")}`]);
+    expect(await fs.readFile(src("a.ts"))).toBe("const app = require('express')(); app.get('/a', h)");
+    expect(await fs.readFile(src("latin1.ts"))).toBe("//\uFFFD\n");
+    calls = [];
+    await expect(fs.readFile(src("big.js"))).rejects.toThrow(`Skipped large file (2000 bytes): ${src("big.js")}`);
+    expect(calls.filter((call) => call.includes("read_text_file") || call.includes("read_file"))).toEqual([]);
+    expect(fs.notices?.()).toEqual([`Skipped large file (2000 bytes): ${src("big.js")}`]);
   });
 
-  it("reads many files in one call, each answered as it is alone, and each alone when the call is refused", async () => {
+  it.each([
+    ["a linked file", () => src("alias.ts"), "Not followed"],
+    ["a file below a linked folder", () => src("linked", "secret.ts"), "Not followed: a linked folder"],
+    ["a file outside the folder", () => join(root, "outside", "secret.ts"), "Outside the scanned folder"],
+    ["a path that climbs out", () => `${src()}/../outside/secret.ts`, "Outside the scanned folder"],
+  ])("reads, lists and checks nothing through %s", async (_, path, refusal) => {
+    const fs = await localFs();
+    calls = [];
+    await expect(fs.readFile(path())).rejects.toThrow(refusal);
+    expect(await fs.exists(path())).toBe(false);
+    expect(calls.filter((call) => call.includes("read_text_file") || call.includes("read_file"))).toEqual([]);
+  });
+
+  it("keeps a scan to the folder: a route in a linked file outside it is not listed", async () => {
     vi.resetModules();
     const { createLocalScanFs } = await import("./localScanFs");
-    const fs = createLocalScanFs({ maxFileBytes: 1000 });
-    const path = (name: string) => join(root, "src", name);
-    const big = `Skipped large file (2000 bytes): ${path("big.js")}`;
-    expect(await fs.readFiles!(["a.ts", "alias.ts", "latin1.ts", "big.js", "gone.ts"].map(path))).toEqual([
-      { text: "app.get('/a', h)" },
-      { text: "app.get('/a', h)" },
+    const { scanProject } = await import("../scan");
+    const result = await scanProject(createLocalScanFs({ root: src() }), { projectPath: src() });
+    expect(result.endpoints.map((endpoint) => `${endpoint.method} ${endpoint.path}`)).toEqual(["GET /a"]);
+    expect(calls.some((call) => call.includes("outside"))).toBe(false);
+  });
+
+  it("reads many files in one call, each answered as it is alone", async () => {
+    const fs = await localFs(1000);
+    const big = `Skipped large file (2000 bytes): ${src("big.js")}`;
+    calls = [];
+    expect(await fs.readFiles!(["a.ts", "latin1.ts", "big.js", "gone.ts", "alias.ts"].map((name) => src(name)))).toEqual([
+      { text: "const app = require('express')(); app.get('/a', h)" },
       { text: "//\uFFFD\n" },
       { error: big, notice: big },
       { error: expect.stringMatching(/^ENOENT/) },
+      { error: `Not followed: ${src("alias.ts")} is a link` },
     ]);
-    // One batch call; only the file that is not UTF-8 and the missing one are read again alone.
-    expect(calls.filter((cmd) => cmd === "plugin:fs|read_text_files")).toHaveLength(1);
-    expect(calls.filter((cmd) => cmd === "plugin:fs|stat")).toHaveLength(2);
+    // One batch read; only the file that is not UTF-8 is read again alone.
+    expect(calls.filter((call) => call.startsWith("plugin:fs|read_text_files"))).toHaveLength(1);
+    expect(calls.filter((call) => call.startsWith("plugin:fs|read_text_file "))).toHaveLength(1);
     expect(fs.notices?.()).toEqual([big]);
-    writeFileSync(path("wide.ts"), "\u00e9".repeat(600));
-    expect(await fs.readFiles!([path("a.ts"), path("wide.ts"), join(root, "outside", "secret.ts")])).toEqual([
-      { text: "app.get('/a', h)" },
-      { error: `Skipped large file (1200 bytes): ${path("wide.ts")}`, notice: `Skipped large file (1200 bytes): ${path("wide.ts")}` },
-      { text: "app.get('/secret', h)" },
-    ]);
+    writeFileSync(src("wide.ts"), "\u00e9".repeat(600));
+    expect(await fs.readFiles!([src("wide.ts")])).toEqual([{ error: `Skipped large file (1200 bytes): ${src("wide.ts")}`, notice: `Skipped large file (1200 bytes): ${src("wide.ts")}` }]);
   });
 
-  it("checks many paths in one call, each answered as it is alone, and each alone when the call is refused", async () => {
-    vi.resetModules();
-    const { createLocalScanFs } = await import("./localScanFs");
-    const fs = createLocalScanFs();
-    symlinkSync(join(root, "gone"), join(root, "src", "dangling.ts"));
-    const paths = ["a.ts", "alias.ts", "dangling.ts", "linked", "nothing.ts", "a.ts/below"].map((name) => join(root, "src", name));
-    const alone = await Promise.all(paths.map((path) => fs.exists(path)));
-    expect(alone).toEqual([true, true, false, true, false, false]);
+  it("checks many paths in one call, links counting as absent", async () => {
+    const fs = await localFs();
+    symlinkSync(join(root, "gone"), src("dangling.ts"));
+    const paths = ["a.ts", "alias.ts", "dangling.ts", "linked", "nothing.ts", "a.ts/below"].map((name) => src(name));
     calls = [];
-    expect(await fs.existsMany!(paths)).toEqual(alone);
-    // One batch call; only the links are checked again alone.
-    expect(calls).toEqual(["plugin:fs|lstat_paths", "plugin:fs|exists", "plugin:fs|exists", "plugin:fs|exists"]);
-    calls = [];
-    expect(await fs.existsMany!([join(root, "src", "a.ts"), join(root, "outside", "secret.ts"), join(root, "src", "nothing.ts")])).toEqual([
-      true,
-      { error: "EACCES: outside the allowed folders" },
-      false,
-    ]);
-    expect(calls).toEqual(["plugin:fs|lstat_paths", "plugin:fs|exists", "plugin:fs|exists", "plugin:fs|exists"]);
+    expect(await fs.existsMany!(paths)).toEqual([true, false, false, false, false, false]);
+    expect(calls.filter((call) => call.startsWith("plugin:fs|lstat_paths"))).toHaveLength(2);
   });
 });
 

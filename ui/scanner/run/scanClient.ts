@@ -50,7 +50,8 @@ export class ScanClient {
 
   constructor(
     private readonly createWorker: ScanWorkerFactory = defaultFactory,
-    private readonly createFs: () => ScanFs = createLocalScanFs,
+    /** The file access of a scan; by default the host's, kept to the scanned folder. */
+    private readonly createFs: (options: ScanOptions) => ScanFs = (options) => createLocalScanFs({ root: options.projectPath }),
   ) {}
 
   isLatest(run: number): boolean {
@@ -68,7 +69,7 @@ export class ScanClient {
     this.worker = null;
   }
 
-  scan(options: ScanOptions, fs: ScanFs = this.createFs(), signal?: AbortSignal): Promise<ScanOutcome> {
+  scan(options: ScanOptions, fs: ScanFs = this.createFs(options), signal?: AbortSignal): Promise<ScanOutcome> {
     this.stopCurrent?.();
     const run = ++this.latestRun;
     const { onProgress, ...workerOptions } = options;

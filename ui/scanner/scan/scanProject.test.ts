@@ -25,7 +25,7 @@ describe("scanProject", () => {
   });
 
   it("scans express and koa, keeping the express endpoint of a route both find", async () => {
-    const files = { "package.json": manifest({ express: "4", koa: "2" }), "src/app.ts": "app.get('/a', h)" };
+    const files = { "package.json": manifest({ express: "4", koa: "2" }), "app.ts": "const app = require('express')(); app.get('/a', h)" };
     const { result, progress } = await scan(files);
     expect(result.framework).toBe("express, koa");
     expect(result.frameworks).toEqual(["express", "koa"]);
@@ -40,9 +40,9 @@ describe("scanProject", () => {
   });
 
   it("runs next twice for a nitro project and lists each route once", async () => {
-    const { result } = await scan({ "package.json": manifest({ next: "14", nitropack: "2" }), "pages/api/a.ts": "export function GET() {}" });
+    const { result } = await scan({ "package.json": manifest({ next: "14", nitropack: "2" }), "app/api/a/route.ts": "export function GET() {}" });
     expect(result.frameworks).toEqual(["nextjs", "nitro"]);
-    expect(result.endpoints.map((endpoint) => `${endpoint.framework} ${endpoint.method} ${endpoint.path}`)).toEqual(["nextjs GET /a"]);
+    expect(result.endpoints.map((endpoint) => `${endpoint.framework} ${endpoint.method} ${endpoint.path}`)).toEqual(["nextjs GET /api/a"]);
   });
 
   it("turns a failed framework scan into a warning and keeps the others' endpoints", async () => {
@@ -62,6 +62,23 @@ describe("scanProject", () => {
     fs.notices = () => ["Skipped large file (2000000 bytes): /project/big.js", "Skipped large file (2000000 bytes): /project/big.js"];
     const result = await scanProject(fs, { projectPath: PROJECT_ROOT });
     expect(result.warnings.map((warning) => warning.message)).toEqual([NO_ROUTES_MESSAGE, "Skipped large file (2000000 bytes): /project/big.js"]);
+  });
+
+  it("tells a file cap met by each framework's walk once, beside the routes it found", async () => {
+    const files: Record<string, string> = { "package.json": manifest({ express: "4", koa: "2" }), "app.ts": "const app = require('express')(); app.get('/a', h)" };
+    for (let index = 0; index < 30; index++) files[`lib/f${index}.ts`] = "";
+    const result = await scanProject(memoryScanFs(files), { projectPath: PROJECT_ROOT, maxFiles: 10 });
+    expect(result.endpoints.map((endpoint) => endpoint.path)).toEqual(["/a"]);
+    expect(result.warnings).toEqual([{ message: "Scanned the first 10 files of 31; the rest were not read. Scan a subfolder to reach them.", severity: "warning" }]);
+  });
+
+  it("passes on one of a scanner's per-file reports for each stage and percent", async () => {
+    const files = Object.fromEntries(Array.from({ length: 300 }, (_, index) => [`src/f${index}.js`, ""]));
+    const { progress } = await scan({ "package.json": manifest({ express: "4" }), ...files });
+    const parsing = progress.filter((event) => event.stage === "parsing");
+    expect(parsing.map((event) => event.percent)).toEqual([...new Set(parsing.map((event) => event.percent))]);
+    expect(parsing.length).toBeGreaterThan(1);
+    expect(parsing.length).toBeLessThanOrEqual(81);
   });
 
   it("reports eight frameworks at the stated percentages", async () => {

@@ -29,6 +29,13 @@ export async function scanProject(fs: ScanFs, options: ScanOptions, registry: La
   const started = Date.now();
   const warnings: ScanWarning[] = [];
   const report = (progress: ScanProgress) => options.onProgress?.(progress);
+  // A scanner reports each file; one report per stage and percent is what the page shows, so the rest are not sent.
+  let lastFromScanner: ScanProgress | undefined;
+  const reportFromScanner = (progress: ScanProgress) => {
+    if (lastFromScanner?.stage === progress.stage && lastFromScanner.percent === progress.percent) return;
+    lastFromScanner = progress;
+    report(progress);
+  };
   const { projectPath } = options;
   // Notes of the file access (skipped files), once each, after the scanners' own warnings.
   const withNotices = () => {
@@ -73,11 +80,18 @@ export async function scanProject(fs: ScanFs, options: ScanOptions, registry: La
 
   const scanned: string[] = [];
   const found: ScannedEndpoint[] = [];
+  // Each framework walks the project again; a note about the walk is told once.
+  const told = new Set<string>();
+  const warn = (message: string) => {
+    if (told.has(message)) return;
+    told.add(message);
+    warnings.push({ message, severity: "warning" });
+  };
   for (const [index, framework] of frameworks.entries()) {
     scanned.push(framework.id);
     report({ stage: "extracting-routes", message: `Scanning ${framework.name} routes...`, percent: 20 + Math.round((index / frameworks.length) * 60) });
     try {
-      found.push(...(await framework.scan({ ...context, options, packageJson, detectedFrameworks: [...scanned], onProgress: options.onProgress })));
+      found.push(...(await framework.scan({ ...context, options, packageJson, detectedFrameworks: [...scanned], onProgress: reportFromScanner, warn })));
     } catch (error) {
       warnings.push({ message: `${framework.name} scanner failed: ${failureText(error)}`, severity: "warning" });
     }
