@@ -120,19 +120,27 @@ Result<Descriptor, Error> open_regular_entry(Location const& at, int flags, mode
     return fd;
 }
 
-// What a replaced target allows: nothing (a new file), a regular file's
-// permission bits, or a refusal for a folder, pipe or device.
-Result<std::optional<std::uint32_t>> existing_file_mode(Location const& at)
+// What a replaced target is: nothing yet, a regular file (whose permission
+// bits the new file keeps) or a symbolic link, which is replaced itself and
+// never written through; a folder, pipe or device is refused.
+struct ReplacedEntry {
+    bool exists = false;
+    std::optional<std::uint32_t> mode;
+};
+
+Result<ReplacedEntry> replaced_entry(Location const& at)
 {
     auto info = entry_status(at);
     if (info.is_error()) {
         if (info.error().code == ENOENT)
-            return std::optional<std::uint32_t> {};
+            return ReplacedEntry {};
         return as_text(info.release_error());
     }
+    if (S_ISLNK(info.value().st_mode))
+        return ReplacedEntry { true, {} };
     if (auto regular = refuse_unless_regular(info.value()); regular.is_error())
         return as_text(regular.release_error());
-    return std::optional<std::uint32_t> { info.value().st_mode & 07777 };
+    return ReplacedEntry { true, info.value().st_mode & 07777 };
 }
 
 enum class ExistingFile {
@@ -316,12 +324,12 @@ Status<Error> remove_below(int folder, char const* name)
 
 Status<> replace_file(Location const& target, std::string_view bytes, WriteOptions const& options, FolderSync folder_sync)
 {
-    auto existing = TRY(existing_file_mode(target));
-    if (existing && options.create_new)
+    auto existing = TRY(replaced_entry(target));
+    if (existing.exists && options.create_new)
         return errno_error(EEXIST);
-    if (!existing && !options.create && !options.create_new)
+    if (!existing.exists && !options.create && !options.create_new)
         return errno_error(ENOENT);
-    auto mode = existing.value_or(options.mode.value_or(0666 & ~process_umask()));
+    auto mode = existing.mode.value_or(options.mode.value_or(0666 & ~process_umask()));
     return replace_atomically(target, mode, options.create_new ? ExistingFile::Keep : ExistingFile::Replace, [&](int fd) { return write_all(fd, bytes); }, folder_sync);
 }
 
@@ -397,7 +405,7 @@ Status<> copy_file_atomically(Location const& from, Location const& to)
     struct stat info {};
     if (::fstat(source.get(), &info) != 0)
         return errno_error();
-    TRY(existing_file_mode(to));
+    TRY(replaced_entry(to));
     return replace_atomically(to, info.st_mode & 07777, ExistingFile::Replace, [&](int fd) -> Status<> {
         std::vector<char> buffer(copy_buffer_size);
         while (true) {

@@ -29,7 +29,8 @@ struct WriteOptions {
 
 // Replaces the file so that a crash at any moment leaves either the old or the
 // new content: a temporary file in the same folder, written and synced, then
-// renamed over the target, then the folder synced.
+// renamed over the target, then the folder synced. A target that is a
+// symbolic link is replaced itself; what it points to is left as it is.
 Status<> write_file_atomically(Location const& target, std::string_view bytes, WriteOptions const& options = {});
 
 // One file of a batch: a checked, resolved path and what it is to hold.
