@@ -17,7 +17,7 @@ import {
 } from "../format";
 import { isMissingFailure, type GitNativeFs } from "../fs";
 import { atomicWriteFile, ensureFolder, parseWorkspaceDir, requestDraftToZelk, requestFileDocument, type FolderNode } from "../workspace";
-import { folderAt, forgetGraph, noteWrittenRequest } from "./graphCache";
+import { forgetGraph, noteWrittenRequest } from "./graphCache";
 import { lastTextOf, noteLastText } from "./lastRead";
 import { folderRelativePath } from "./projectRows";
 import { markSelfWrite } from "./selfWrites";
@@ -41,16 +41,24 @@ function freeName(name: string, taken: ReadonlySet<string>): string {
   }
 }
 
+/**
+ * The names of every entry of a directory, or none when it is missing. A new
+ * file or folder takes none of them: an entry the reader skips (a link, a
+ * pipe) still holds its name, and writing there would replace it.
+ */
+async function takenNames(fs: GitNativeFs, directory: string): Promise<string[]> {
+  try {
+    return (await fs.readDir(directory)).map((entry) => entry.name);
+  } catch (failure) {
+    if (isMissingFailure(failure)) return [];
+    throw failure;
+  }
+}
+
 export async function createFolderOnDisk(fs: GitNativeFs, { name, parentId, folders, workspaceRootPath, workspaceId }: CreateFolderOnDiskArgs): Promise<FolderRecord> {
   const parent = folderRelativePath(folders, parentId);
-  const parentPath = resolveUnderRoot(workspaceRootPath, parent, fs.join);
-  let existing: string[] = [];
-  try {
-    existing = (await fs.readDir(parentPath)).map((entry) => entry.name.toLowerCase());
-  } catch (failure) {
-    if (!isMissingFailure(failure)) throw failure;
-  }
-  const directory = freeName(filenameFromName(name), new Set(existing));
+  const existing = await takenNames(fs, resolveUnderRoot(workspaceRootPath, parent, fs.join));
+  const directory = freeName(filenameFromName(name), new Set(existing.map((entry) => entry.toLowerCase())));
   const relative = `${parent}/${directory}`;
   const path = resolveUnderRoot(workspaceRootPath, relative, fs.join);
   await ensureFolder(fs, workspaceRootPath, path);
@@ -144,8 +152,7 @@ export async function saveRequestOnDisk(fs: GitNativeFs, args: SaveRequestOnDisk
   const directory = folderRelativePath(args.folders, args.collectionId);
   let relativePath = findRequestRelativePath(graph.collectionsRoot, args.request.id);
   if (!relativePath) {
-    const folder = folderAt(graph.collectionsRoot, directory);
-    const names = (folder?.requests ?? []).map((node) => node.relativePath.slice(node.relativePath.lastIndexOf("/") + 1));
+    const names = await takenNames(fs, resolveUnderRoot(root, directory, fs.join));
     relativePath = suggestRequestRelativePath(directory, args.request.name || "Untitled", names);
   }
   const existing = await readRequestFile(fs, resolveUnderRoot(root, relativePath, fs.join));
