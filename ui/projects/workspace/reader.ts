@@ -10,6 +10,7 @@ import {
   bySeqThenName,
   createUid,
   isPlainObject,
+  pathUid,
   member,
   mergeSecretOverlay,
   overlay,
@@ -41,6 +42,9 @@ interface FolderListing {
 }
 
 class Reader {
+  /** The workspace's id, which the ids of entries whose files carry none are made from. */
+  workspaceId = "";
+
   constructor(
     private readonly fs: GitNativeFs,
     private readonly root: string,
@@ -98,7 +102,7 @@ class Reader {
       const requests = folder.requestNames.map((name) => this.request(folder.relative, name, parseJson(texts[next++]!, this.path(`${folder.relative}/${name}`))));
       const folders = folder.folders.map(build);
       return {
-        id: meta.id ? meta.id : createUid("fld"),
+        id: meta.id ? meta.id : pathUid("fld", this.workspaceId, folder.relative),
         name: meta.name ?? folder.fallbackName,
         relativePath: folder.relative,
         seq: meta.seq ?? 0,
@@ -111,10 +115,7 @@ class Reader {
   }
 
   request(folder: string, fileName: string, value: unknown): RequestNode {
-    const relativePath = `${folder}/${fileName}`;
-    const defaults = { id: createUid("req"), name: fileName.slice(0, -REQUEST_EXT.length), method: "GET" };
-    const request = validateDocument(zelkRequestSchema, isPlainObject(value) ? overlay(defaults, value) : defaults, relativePath);
-    return { id: request.id, name: request.name, relativePath, request };
+    return requestNode(this.workspaceId, `${folder}/${fileName}`, value);
   }
 
   async environments(): Promise<EnvironmentNode[]> {
@@ -157,8 +158,19 @@ class Reader {
   }
 }
 
-export function emptyFolderNode(): FolderNode {
-  return { id: createUid("fld"), name: COLLECTIONS_DIR, relativePath: COLLECTIONS_DIR, seq: 0, meta: {}, folders: [], requests: [] };
+/**
+ * A request file as the reader takes it: its members over the defaults (an
+ * id made from its path, its file name, GET), then checked.
+ */
+export function requestNode(workspaceId: string, relativePath: string, value: unknown): RequestNode {
+  const fileName = relativePath.slice(relativePath.lastIndexOf("/") + 1);
+  const defaults = { id: pathUid("req", workspaceId, relativePath), name: fileName.slice(0, -REQUEST_EXT.length), method: "GET" };
+  const request = validateDocument(zelkRequestSchema, isPlainObject(value) ? overlay(defaults, value) : defaults, relativePath);
+  return { id: request.id, name: request.name, relativePath, request };
+}
+
+export function emptyFolderNode(workspaceId: string): FolderNode {
+  return { id: pathUid("fld", workspaceId, COLLECTIONS_DIR), name: COLLECTIONS_DIR, relativePath: COLLECTIONS_DIR, seq: 0, meta: {}, folders: [], requests: [] };
 }
 
 /** Reads a workspace folder whole; stops at the first invalid document. */
@@ -187,8 +199,9 @@ export async function parseWorkspaceDir(fs: GitNativeFs, rootPath: string): Prom
     }
     throw failure;
   }
+  reader.workspaceId = workspace.id;
   const collections = entry(COLLECTIONS_DIR);
-  const collectionsRoot = collections && isPlainDirectory(collections) ? await reader.folder(COLLECTIONS_DIR, COLLECTIONS_DIR) : emptyFolderNode();
+  const collectionsRoot = collections && isPlainDirectory(collections) ? await reader.folder(COLLECTIONS_DIR, COLLECTIONS_DIR) : emptyFolderNode(workspace.id);
   const environmentsEntry = entry(ENVIRONMENTS_DIR);
   const environments = environmentsEntry && isPlainDirectory(environmentsEntry) ? await reader.environments() : [];
   return {
