@@ -383,7 +383,7 @@ std::vector<Status<>> write_files_atomically(std::vector<BatchedWrite> const& fi
     return results;
 }
 
-std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths)
+std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths, std::optional<std::uint64_t> largest)
 {
     // One after another on this thread: a read from the page cache costs less
     // than waking another thread for it, all the more on a busy machine.
@@ -391,7 +391,7 @@ std::vector<Result<std::string>> read_regular_files(std::vector<std::string> con
     results.reserve(resolved_paths.size());
     for (auto const& path : resolved_paths) {
         auto at = locate(path);
-        results.push_back(at.is_error() ? Result<std::string>(Err { at.release_error() }) : read_regular_file(at.value()));
+        results.push_back(at.is_error() ? Result<std::string>(Err { at.release_error() }) : read_regular_file(at.value(), largest));
     }
     return results;
 }
@@ -430,7 +430,7 @@ Result<int, Error> open_regular_file_for_reading(Location const& at)
     return TRY(open_regular_entry(at, O_RDONLY)).release();
 }
 
-Result<std::string> read_regular_file(Location const& at)
+Result<std::string> read_regular_file(Location const& at, std::optional<std::uint64_t> largest)
 {
     auto opened = open_regular_file_for_reading(at);
     if (opened.is_error())
@@ -441,9 +441,13 @@ Result<std::string> read_regular_file(Location const& at)
     // change meanwhile); the byte past it lets the read that finds the end
     // come without growing the text.
     size_t expected = ::fstat(fd.get(), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    if (largest && expected > *largest)
+        return errno_error(EFBIG);
     std::string bytes(expected + 1, '\0');
     size_t filled = 0;
     while (true) {
+        if (largest && filled > *largest)
+            return errno_error(EFBIG);
         if (filled == bytes.size())
             bytes.resize(std::max(bytes.size() * 2, copy_buffer_size));
         auto count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);

@@ -232,10 +232,18 @@ Answer read_file(Arguments const& arguments)
     return base64 ? "\"" + base64::encode(bytes) + "\"" : to_json_byte_array(bytes);
 }
 
+// The options' `maxBytes`: a larger file is refused rather than read.
+Result<std::optional<std::uint64_t>> largest_read_asked(Arguments const& arguments)
+{
+    auto options = TRY(arguments.options());
+    return arguments.number(options, "maxBytes", "options");
+}
+
 Answer read_text_file(Arguments const& arguments)
 {
+    auto largest = TRY(largest_read_asked(arguments));
     auto at = TRY(arguments.location("path", FinalLink::Follow));
-    auto bytes = TRY(read_regular_file(at));
+    auto bytes = TRY(read_regular_file(at, largest));
     TRY(check_utf8(bytes));
     return json::to_compact_text(json::Json(std::move(bytes)));
 }
@@ -323,9 +331,10 @@ Result<std::vector<std::string>> batch_paths(Arguments const& arguments, FinalLi
 
 Answer read_text_files(Arguments const& arguments)
 {
+    auto largest = TRY(largest_read_asked(arguments));
     auto resolved = TRY(batch_paths(arguments, FinalLink::Follow));
     auto answer = json::Json::array();
-    for (auto& content : read_regular_files(resolved)) {
+    for (auto& content : read_regular_files(resolved, largest)) {
         if (content.is_ok()) {
             if (auto utf8 = check_utf8(content.value()); utf8.is_error()) {
                 answer.push_back({ { "error", utf8.release_error() } });
