@@ -16,6 +16,7 @@ export {
   dropWaitingAutoSaves,
   closeFilesystemProject,
   leaveProject,
+  overwriteWithDraft,
   projectWorkspaceRoot,
   refreshFilesystemCollections,
   refreshFromDisk,

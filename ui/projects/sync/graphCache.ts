@@ -1,7 +1,7 @@
 import { REQUEST_EXT, bySeqThenName, normalizePosix, parseJson, resolveUnderRoot } from "../format";
 import { isMissingFailure, type GitNativeFs, type NativeEntryKind } from "../fs";
-import { requestNode, type FolderNode, type RequestNode, type WorkspaceGraph } from "../workspace";
-import { forgetLastText, noteLastText } from "./lastRead";
+import { readProjectText, requestNode, type FolderNode, type RequestNode, type WorkspaceGraph } from "../workspace";
+import { forgetLastText, noteReadText, startPartialRead } from "./lastRead";
 
 // The graph of the last whole read of the project, kept up to date with the
 // page's own request writes, so that a change of a few request files by
@@ -86,6 +86,7 @@ export async function rereadChangedRequests(fs: GitNativeFs, root: string, paths
     found.push({ ...change, path, kind });
   }
   const next: WorkspaceGraph = structuredClone(graph);
+  startPartialRead();
   for (const { folder: known, relativePath, path, kind } of found) {
     const folder = folderAt(next.collectionsRoot, known.relativePath)!;
     if (!kind || !kind.isFile || kind.isSymlink) {
@@ -94,9 +95,9 @@ export async function rereadChangedRequests(fs: GitNativeFs, root: string, paths
       forgetLastText(path);
       continue;
     }
-    const text = await fs.readFile(path);
+    const text = await readProjectText(fs, root, path);
     placeRequest(folder, requestNode(graph.workspace.id, relativePath, parseJson(text, path)), relativePath);
-    noteLastText(path, text);
+    noteReadText(path, text);
   }
   next.source.lastSyncedAt = Date.now();
   cached = next;

@@ -4,6 +4,7 @@ import {
   FOLDER_META_FILE,
   GitNativeError,
   KORVANE_PROJECT_FORMAT_VERSION,
+  LARGEST_PROJECT_FILE_BYTES,
   REQUEST_EXT,
   SECRETS_SUFFIX,
   WORKSPACE_FILE,
@@ -24,8 +25,34 @@ import {
   type ZelkFolderMeta,
   type ZelkKv,
 } from "../format";
-import { isMissingFailure, type GitNativeFs, type NativeDirEntry } from "../fs";
+import { FsError, isMissingFailure, type GitNativeFs, type NativeDirEntry } from "../fs";
 import type { EnvironmentNode, FolderNode, RequestNode, WorkspaceGraph } from "./graph";
+
+const LARGEST = { maxBytes: LARGEST_PROJECT_FILE_BYTES };
+
+export const tooLargeMessage = (relativePath: string, outcome: string) =>
+  `File ${relativePath} is larger than ${LARGEST_PROJECT_FILE_BYTES / (1024 * 1024)} MB and ${outcome}`;
+
+const relativeTo = (root: string, path: string) => {
+  const base = root.replace(/[\\/]+$/, "");
+  return path.startsWith(`${base}/`) ? path.slice(base.length + 1) : path;
+};
+
+/** A file past the largest size is declined by name, unread. */
+function declineTooLarge(failure: unknown, root: string): unknown {
+  if (!(failure instanceof FsError) || failure.code !== "EFBIG" || !failure.path) return failure;
+  const path = relativeTo(root, failure.path);
+  return new GitNativeError("FILE_TOO_LARGE", tooLargeMessage(path, "was not read"), { path, cause: failure });
+}
+
+/** The text of a file of the workspace folder `root`; one past the largest size fails with FILE_TOO_LARGE. */
+export function readProjectText(fs: GitNativeFs, root: string, path: string): Promise<string> {
+  return fs.readFile(path, LARGEST).catch((failure: unknown) => Promise.reject(declineTooLarge(failure, root)));
+}
+
+function readProjectTexts(fs: GitNativeFs, root: string, paths: string[]): Promise<string[]> {
+  return fs.readFiles(paths, LARGEST).catch((failure: unknown) => Promise.reject(declineTooLarge(failure, root)));
+}
 
 // Entries the reader takes: links are never followed, so a project from
 // someone else cannot make the reader show files from elsewhere.
@@ -56,7 +83,7 @@ class Reader {
 
   async document(relative: string): Promise<unknown> {
     const path = this.path(relative);
-    return parseJson(await this.fs.readFile(path), path);
+    return parseJson(await readProjectText(this.fs, this.root, path), path);
   }
 
   // Lists a folder and every folder below it; nothing is read yet.
@@ -90,7 +117,7 @@ class Reader {
    */
   async folder(relative: string, fallbackName: string): Promise<FolderNode> {
     const listing = await this.listing(relative, fallbackName);
-    const texts = await this.fs.readFiles(this.filesOf(listing).map((path) => this.path(path)));
+    const texts = await readProjectTexts(this.fs, this.root, this.filesOf(listing).map((path) => this.path(path)));
     let next = 0;
     const build = (folder: FolderListing): FolderNode => {
       let meta: ZelkFolderMeta = {};

@@ -2,7 +2,7 @@ import { lazy, memo, Suspense, useCallback, useEffect, useMemo, useRef, useState
 import { useStore } from "react-redux";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type KeyValueEntry, type RequestAuth, type RequestDraft, type ScriptSet } from "../../foundation/model";
-import { clearDiskChangedTab, refreshFromDisk } from "../../foundation/projectSync";
+import { clearDiskChangedTab, overwriteWithDraft, refreshFromDisk } from "../../foundation/projectSync";
 import { setApiTestingOpen, updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
 import { saveActiveTab } from "../../foundation/collections";
 import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
@@ -93,6 +93,8 @@ function makeActions(tabId: string, dispatch: ReturnType<typeof useAppDispatch>,
       void dispatch(refreshFromDisk()).then(warnOnFailure);
       dispatch(clearDiskChangedTab(tabId));
     },
+    // The user's choice to keep the draft: it is written over the file as it is now.
+    overwriteDiskFile: () => void dispatch(overwriteWithDraft(tabId)).then(warnOnFailure),
   };
 }
 
@@ -106,6 +108,9 @@ function DiskChangedNotice({ tabId, actions }: { tabId: string; actions: DraftAc
       <span className="flex-1">Disk changed while you have unsaved edits — your draft was kept.</span>
       <Button variant="link" size="sm" className="h-6 px-1 text-xs" onClick={actions.reloadFromDisk}>
         Reload from disk
+      </Button>
+      <Button variant="link" size="sm" className="h-6 px-1 text-xs" onClick={actions.overwriteDiskFile}>
+        Overwrite
       </Button>
     </div>
   );
