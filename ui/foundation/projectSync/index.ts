@@ -20,6 +20,7 @@ export {
   projectWorkspaceRoot,
   refreshFilesystemCollections,
   refreshFromDisk,
+  reloadTabFromDisk,
   scheduleAutoSave,
   scheduleDiskRefresh,
   startWatcher,

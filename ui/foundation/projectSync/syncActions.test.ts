@@ -6,7 +6,7 @@ import { setFilesystemCollections } from "../collections";
 import { setDraft, setResponse, updateTab, addTab } from "../store";
 import { projectLayer, registerProjectLayer, type AutoSaveRequestArgs, type ProjectLayer, type ProjectTreeRows } from "./projectLayer";
 import { openProject } from "./openProject";
-import { autoSaveTabIfFilesystem, CHANGED_ON_DISK_SAVE, cancelAutoSaves, closeFilesystemProject, overwriteWithDraft, refreshFromDisk, stopWatcher } from "./syncActions";
+import { autoSaveTabIfFilesystem, CHANGED_ON_DISK_SAVE, cancelAutoSaves, closeFilesystemProject, overwriteWithDraft, refreshFromDisk, reloadTabFromDisk, stopWatcher } from "./syncActions";
 
 const ROOT = "/p/korvane";
 const rootRow: FolderRecord = { id: "col_1", workspace_id: "fs:col_1", parent_id: null, name: "Shop", sort_order: 0, created_at: 1, updated_at: 1, source_path: ROOT };
@@ -151,6 +151,20 @@ describe("autosave from the editor", () => {
     expect(state.filesystemSync.diskChangedTabIds).toEqual([]);
     expect(state.filesystemSync.autoSave).toMatchObject({ kind: "saved", requestId: "req_1" });
     expect(state.tabs.tabs.find((tab) => tab.id === "tab-Hello")!.unsaved).toBe(false);
+  });
+
+  it("Reload from disk drops the tab's waiting save and the tab takes the file as it is now", async () => {
+    vi.useFakeTimers();
+    const store = projectStore([row("req_1", "Hello")], ["Hello"]);
+    store.dispatch(autoSaveTabIfFilesystem("tab-Hello"));
+    onDisk = { ...onDisk, requests: [{ ...row("req_1", "Hello"), url: "http://127.0.0.1/outside" }] };
+    await store.dispatch(reloadTabFromDisk("tab-Hello")).unwrap();
+    await vi.advanceTimersByTimeAsync(2000);
+    const state = store.getState();
+    expect(saves).toEqual([]);
+    expect(state.tabs.tabs.find((tab) => tab.id === "tab-Hello")!.unsaved).toBe(false);
+    expect(state.request.drafts["tab-Hello"]!.url).toBe("http://127.0.0.1/outside");
+    expect(state.filesystemSync.diskChangedTabIds).toEqual([]);
   });
 
   it("closing the project 300 ms after an edit drops the save, keeps the draft and returns to the database's collections", async () => {

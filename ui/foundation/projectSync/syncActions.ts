@@ -257,6 +257,20 @@ export const cancelAutoSaves = createAppAsyncThunk("filesystem/cancelAutoSaves",
 });
 
 /**
+ * "Reload from disk" on a tab: the user keeps what is on disk. A save of the
+ * tab's draft still waiting is dropped, and the reload, which now counts the
+ * tab as clean, takes its file (or closes it when the file is gone).
+ */
+export const reloadTabFromDisk = createAppAsyncThunk("filesystem/reloadTabFromDisk", async (tabId: string, { dispatch, getState }) => {
+  const requestId = getState().tabs.tabs.find((tab) => tab.id === tabId)?.requestId;
+  if (requestId) scheduler?.cancel(requestId);
+  dispatch(updateTab({ id: tabId, changes: { unsaved: false } }));
+  const reload = dispatch(refreshFromDisk());
+  dispatch(clearDiskChangedTab(tabId));
+  await reload.unwrap();
+});
+
+/**
  * "Overwrite" on a tab whose file changed on disk: the user chose to write
  * the tab's draft over what is there now.
  */
