@@ -58,6 +58,14 @@ std::string refused(std::string const& path)
     return "ELOOP: refused to write through a symbolic link: " + path;
 }
 
+// One fs command, its arguments, and the answer it must get.
+struct FsCall {
+    char const* probe;
+    char const* command;
+    Json args;
+    Json answer;
+};
+
 // The program as the page reaches it, with a folder outside every scope
 // (not below HOME, TMPDIR or the user folders) that holds a secret, and links
 // from the home folder into it. It runs in a working folder of its own that
@@ -99,6 +107,14 @@ protected:
 
     Json fs_call(std::string const& command, Json args) { return invoke(*m_server, { { "cmd", "plugin:fs|" + command }, { "args", std::move(args) } }); }
 
+    // Each call is answered as its row says.
+    template<std::size_t N>
+    void expect_answers(FsCall const (&calls)[N])
+    {
+        for (auto const& row : calls)
+            EXPECT_EQ(fs_call(row.command, row.args), row.answer) << row.probe;
+    }
+
     Json send_file_part(std::string const& url, std::string const& path)
     {
         Json part = { { "key", "upload" }, { "type", "file" }, { "file_path", path }, { "enabled", true } };
@@ -125,13 +141,7 @@ protected:
 
 TEST_F(FsHardening, fs_commands_act_where_the_system_resolves_the_path_and_never_outside_the_scope)
 {
-    struct Case {
-        char const* probe;
-        char const* command;
-        Json args;
-        Json answer;
-    };
-    Case const cases[] = {
+    FsCall const cases[] = {
         { "a .. after a link goes to the parent of the link's target", "read_text_file", { { "path", in_probe("a/../z") } }, success("x/z") },
         { "but nothing is written through that link", "write_text_file", { { "path", in_probe("a/../w") }, { "data", "w" } }, failure(refused(in_probe("a/../w"))) },
         { "a .. after a link out of the scope stays out", "read_text_file", { { "path", in_probe("up/../secret.txt") } }, failure("forbidden path: " + in_probe("up/../secret.txt")) },
@@ -150,8 +160,7 @@ TEST_F(FsHardening, fs_commands_act_where_the_system_resolves_the_path_and_never
         { "the process's environment", "read_file", { { "path", "/proc/self/environ" } }, failure("forbidden path: /proc/self/environ") },
         { "a system file", "read_text_file", { { "path", "/etc/passwd" } }, failure("forbidden path: /etc/passwd") },
     };
-    for (auto const& row : cases)
-        EXPECT_EQ(fs_call(row.command, row.args), row.answer) << row.probe;
+    expect_answers(cases);
 
     EXPECT_FALSE(fs::exists(m_probe / "x/w"));
     EXPECT_FALSE(fs::exists(m_probe / "w"));
@@ -181,13 +190,7 @@ TEST_F(FsHardening, writers_replace_or_refuse_a_final_link_and_never_change_what
     auto at = [&](std::string const& relative) { return (project / relative).string(); };
     auto before = snapshot(elsewhere);
 
-    struct Case {
-        char const* probe;
-        char const* command;
-        Json args;
-        Json answer;
-    };
-    Case const cases[] = {
+    FsCall const cases[] = {
         { "a text replaces the link", "write_text_file", { { "path", at("text.zelk") }, { "data", "{\"id\":1}" } }, success(nullptr) },
         { "bytes replace the link", "write_file", { { "path", at("bytes.zelk") }, { "data", Json::array({ 123, 125 }) } }, success(nullptr) },
         { "a batch replaces the link", "write_text_files", { { "files", Json::array({ { { "path", at("batch.zelk") }, { "data", "{}" } } }) } }, success(Json::array({ nullptr })) },
@@ -206,8 +209,7 @@ TEST_F(FsHardening, writers_replace_or_refuse_a_final_link_and_never_change_what
         { "nothing is copied into one", "copy_file", { { "fromPath", at("a.txt") }, { "toPath", at("linked/a.txt") } }, failure(refused(at("linked/a.txt"))) },
         { "the folder link itself may go", "remove", { { "path", at("linked") } }, success(nullptr) },
     };
-    for (auto const& row : cases)
-        EXPECT_EQ(fs_call(row.command, row.args), row.answer) << row.probe;
+    expect_answers(cases);
 
     EXPECT_EQ(read_file(m_probe / ".bashrc"), dotfile);
     for (auto const* name : { "text.zelk", "bytes.zelk", "batch.zelk", "copy.zelk", "outside.zelk" })

@@ -109,6 +109,16 @@ describe("reloading the project from disk", () => {
   });
 });
 
+/** An edited tab whose autosave found its file changed on disk since it was read. */
+async function storeWithChangedFile() {
+  vi.useFakeTimers();
+  saveOutcome = "changedOnDisk";
+  const store = projectStore([row("req_1", "Hello")], ["Hello"]);
+  store.dispatch(autoSaveTabIfFilesystem("tab-Hello"));
+  await vi.advanceTimersByTimeAsync(800);
+  return store;
+}
+
 describe("autosave from the editor", () => {
   it("writes the tab's draft by its file, marks the write as the page's own and clears the unsaved mark", async () => {
     vi.useFakeTimers();
@@ -123,11 +133,7 @@ describe("autosave from the editor", () => {
   });
 
   it("a file changed on disk since it was read is not written over: the draft stays and the tab is flagged", async () => {
-    vi.useFakeTimers();
-    saveOutcome = "changedOnDisk";
-    const store = projectStore([row("req_1", "Hello")], ["Hello"]);
-    store.dispatch(autoSaveTabIfFilesystem("tab-Hello"));
-    await vi.advanceTimersByTimeAsync(800);
+    const store = await storeWithChangedFile();
     const state = store.getState();
     expect(state.filesystemSync.autoSave).toEqual({ kind: "error", requestId: "req_1", message: CHANGED_ON_DISK_SAVE });
     expect(state.filesystemSync.diskChangedTabIds).toEqual(["tab-Hello"]);
@@ -136,11 +142,7 @@ describe("autosave from the editor", () => {
   });
 
   it("Overwrite writes the flagged tab's draft over the changed file, as the user chose, and clears the flag", async () => {
-    vi.useFakeTimers();
-    saveOutcome = "changedOnDisk";
-    const store = projectStore([row("req_1", "Hello")], ["Hello"]);
-    store.dispatch(autoSaveTabIfFilesystem("tab-Hello"));
-    await vi.advanceTimersByTimeAsync(800);
+    const store = await storeWithChangedFile();
     saveOutcome = "written";
     await store.dispatch(overwriteWithDraft("tab-Hello")).unwrap();
     expect(saves.map((save) => [save.tabId, save.overwrite, save.request.url])).toEqual([
