@@ -53,6 +53,19 @@ Json success(Json value)
     return { { "ok", true }, { "value", std::move(value) } };
 }
 
+std::string refused(std::string const& path)
+{
+    return "ELOOP: refused to write through a symbolic link: " + path;
+}
+
+// One fs command, its arguments, and the answer it must get.
+struct FsCall {
+    char const* probe;
+    char const* command;
+    Json args;
+    Json answer;
+};
+
 // The program as the page reaches it, with a folder outside every scope
 // (not below HOME, TMPDIR or the user folders) that holds a secret, and links
 // from the home folder into it. It runs in a working folder of its own that
@@ -94,6 +107,14 @@ protected:
 
     Json fs_call(std::string const& command, Json args) { return invoke(*m_server, { { "cmd", "plugin:fs|" + command }, { "args", std::move(args) } }); }
 
+    // Each call is answered as its row says.
+    template<std::size_t N>
+    void expect_answers(FsCall const (&calls)[N])
+    {
+        for (auto const& row : calls)
+            EXPECT_EQ(fs_call(row.command, row.args), row.answer) << row.probe;
+    }
+
     Json send_file_part(std::string const& url, std::string const& path)
     {
         Json part = { { "key", "upload" }, { "type", "file" }, { "file_path", path }, { "enabled", true } };
@@ -120,23 +141,17 @@ protected:
 
 TEST_F(FsHardening, fs_commands_act_where_the_system_resolves_the_path_and_never_outside_the_scope)
 {
-    struct Case {
-        char const* probe;
-        char const* command;
-        Json args;
-        Json answer;
-    };
-    Case const cases[] = {
+    FsCall const cases[] = {
         { "a .. after a link goes to the parent of the link's target", "read_text_file", { { "path", in_probe("a/../z") } }, success("x/z") },
-        { "and is written there", "write_text_file", { { "path", in_probe("a/../w") }, { "data", "w" } }, success(nullptr) },
+        { "but nothing is written through that link", "write_text_file", { { "path", in_probe("a/../w") }, { "data", "w" } }, failure(refused(in_probe("a/../w"))) },
         { "a .. after a link out of the scope stays out", "read_text_file", { { "path", in_probe("up/../secret.txt") } }, failure("forbidden path: " + in_probe("up/../secret.txt")) },
         { "and nothing is written there", "write_text_file", { { "path", in_probe("up/../new.txt") }, { "data", "x" } }, failure("forbidden path: " + in_probe("up/../new.txt")) },
         { "nor removed", "remove", { { "path", in_probe("up/../secret.txt") } }, failure("forbidden path: " + in_probe("up/../secret.txt")) },
         { "a link to a file outside", "read_file", { { "path", in_probe("secret-link") } }, failure("forbidden path: " + in_probe("secret-link")) },
-        { "appending through it", "write_text_file", { { "path", in_probe("secret-link") }, { "data", "x" }, { "options", { { "append", true } } } }, failure("forbidden path: " + in_probe("secret-link")) },
-        { "opening it for writing", "open", { { "path", in_probe("secret-link") }, { "options", { { "append", true } } } }, failure("forbidden path: " + in_probe("secret-link")) },
+        { "appending through it", "write_text_file", { { "path", in_probe("secret-link") }, { "data", "x" }, { "options", { { "append", true } } } }, failure(refused(in_probe("secret-link"))) },
+        { "opening it for writing", "open", { { "path", in_probe("secret-link") }, { "options", { { "append", true } } } }, failure(refused(in_probe("secret-link"))) },
         { "copying from it", "copy_file", { { "fromPath", in_probe("secret-link") }, { "toPath", in_probe("stolen.txt") } }, failure("forbidden path: " + in_probe("secret-link")) },
-        { "truncating through it", "truncate", { { "path", in_probe("secret-link") }, { "len", 0 } }, failure("forbidden path: " + in_probe("secret-link")) },
+        { "truncating through it", "truncate", { { "path", in_probe("secret-link") }, { "len", 0 } }, failure(refused(in_probe("secret-link"))) },
         { "a link to a folder outside", "read_dir", { { "path", in_probe("outside-link") } }, failure("forbidden path: " + in_probe("outside-link")) },
         { "making a folder through it", "mkdir", { { "path", in_probe("outside-link/made") }, { "options", { { "recursive", true } } } }, failure("forbidden path: " + in_probe("outside-link/made")) },
         { "moving a file out", "rename", { { "oldPath", in_probe("inside.txt") }, { "newPath", in_outside("moved.txt") } }, failure("forbidden path: " + in_outside("moved.txt")) },
@@ -145,14 +160,83 @@ TEST_F(FsHardening, fs_commands_act_where_the_system_resolves_the_path_and_never
         { "the process's environment", "read_file", { { "path", "/proc/self/environ" } }, failure("forbidden path: /proc/self/environ") },
         { "a system file", "read_text_file", { { "path", "/etc/passwd" } }, failure("forbidden path: /etc/passwd") },
     };
-    for (auto const& row : cases)
-        EXPECT_EQ(fs_call(row.command, row.args), row.answer) << row.probe;
+    expect_answers(cases);
 
-    EXPECT_EQ(read_file(m_probe / "x/w"), "w");
+    EXPECT_FALSE(fs::exists(m_probe / "x/w"));
     EXPECT_FALSE(fs::exists(m_probe / "w"));
     EXPECT_FALSE(fs::exists(m_probe / "stolen.txt"));
     EXPECT_EQ(read_file(m_probe / "inside.txt"), "inside");
     expect_nothing_outside_touched();
+}
+
+// A project from someone else (a cloned repository) may hold links to the
+// user's own files. Writers replace a final link itself or refuse it, and
+// refuse a link on the way below the scope folder; what a link points to is
+// never changed. Links on the way to a scope folder are the user's own.
+TEST_F(FsHardening, writers_replace_or_refuse_a_final_link_and_never_change_what_it_points_to)
+{
+    auto project = m_probe / "project";
+    auto elsewhere = m_probe / "elsewhere";
+    fs::create_directories(project / "real");
+    fs::create_directories(elsewhere);
+    std::string const dotfile = "export PATH=/usr/bin\n";
+    write_file(m_probe / ".bashrc", dotfile);
+    write_file(elsewhere / "kept.txt", "kept");
+    write_file(project / "a.txt", "a");
+    for (auto const* name : { "text.zelk", "bytes.zelk", "batch.zelk", "copy.zelk", "append.zelk", "open.zelk", "create.zelk", "truncate.zelk" })
+        fs::create_symlink(m_probe / ".bashrc", project / name);
+    fs::create_symlink(m_outside / "secret.txt", project / "outside.zelk");
+    fs::create_directory_symlink(elsewhere, project / "linked");
+    auto at = [&](std::string const& relative) { return (project / relative).string(); };
+    auto before = snapshot(elsewhere);
+
+    FsCall const cases[] = {
+        { "a text replaces the link", "write_text_file", { { "path", at("text.zelk") }, { "data", "{\"id\":1}" } }, success(nullptr) },
+        { "bytes replace the link", "write_file", { { "path", at("bytes.zelk") }, { "data", Json::array({ 123, 125 }) } }, success(nullptr) },
+        { "a batch replaces the link", "write_text_files", { { "files", Json::array({ { { "path", at("batch.zelk") }, { "data", "{}" } } }) } }, success(Json::array({ nullptr })) },
+        { "a copy replaces the link", "copy_file", { { "fromPath", at("a.txt") }, { "toPath", at("copy.zelk") } }, success(nullptr) },
+        { "a link to a file outside the scope is replaced, the file left", "write_text_file", { { "path", at("outside.zelk") }, { "data", "mine" } }, success(nullptr) },
+        { "appending is refused", "write_text_file", { { "path", at("append.zelk") }, { "data", "x" }, { "options", { { "append", true } } } }, failure(refused(at("append.zelk"))) },
+        { "opening for writing is refused", "open", { { "path", at("open.zelk") }, { "options", { { "write", true } } } }, failure(refused(at("open.zelk"))) },
+        { "creating over it is refused", "create", { { "path", at("create.zelk") } }, failure(refused(at("create.zelk"))) },
+        { "truncating is refused", "truncate", { { "path", at("truncate.zelk") }, { "len", 0 } }, failure(refused(at("truncate.zelk"))) },
+        { "a folder link is not made into", "mkdir", { { "path", at("linked") }, { "options", { { "recursive", true } } } }, failure(refused(at("linked"))) },
+        { "nothing is written below a folder link", "write_text_file", { { "path", at("linked/new.zelk") }, { "data", "x" } }, failure(refused(at("linked/new.zelk"))) },
+        { "one such path refuses a whole batch", "write_text_files", { { "files", Json::array({ { { "path", at("real/ok.zelk") }, { "data", "x" } }, { { "path", at("linked/new.zelk") }, { "data", "x" } } }) } }, failure(refused(at("linked/new.zelk"))) },
+        { "no folder is made below one", "mkdir", { { "path", at("linked/sub") }, { "options", { { "recursive", true } } } }, failure(refused(at("linked/sub"))) },
+        { "nothing is removed below one", "remove", { { "path", at("linked/kept.txt") } }, failure(refused(at("linked/kept.txt"))) },
+        { "nothing is moved into one", "rename", { { "oldPath", at("a.txt") }, { "newPath", at("linked/a.txt") } }, failure(refused(at("linked/a.txt"))) },
+        { "nothing is copied into one", "copy_file", { { "fromPath", at("a.txt") }, { "toPath", at("linked/a.txt") } }, failure(refused(at("linked/a.txt"))) },
+        { "the folder link itself may go", "remove", { { "path", at("linked") } }, success(nullptr) },
+    };
+    expect_answers(cases);
+
+    EXPECT_EQ(read_file(m_probe / ".bashrc"), dotfile);
+    for (auto const* name : { "text.zelk", "bytes.zelk", "batch.zelk", "copy.zelk", "outside.zelk" })
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(project / name))) << name;
+    for (auto const* name : { "append.zelk", "open.zelk", "create.zelk", "truncate.zelk" })
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(project / name))) << name;
+    EXPECT_EQ(read_file(project / "text.zelk"), "{\"id\":1}");
+    EXPECT_EQ(read_file(project / "bytes.zelk"), "{}");
+    EXPECT_EQ(read_file(project / "copy.zelk"), "a");
+    EXPECT_EQ(read_file(project / "outside.zelk"), "mine");
+    EXPECT_FALSE(fs::exists(project / "real/ok.zelk"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(project / "linked")));
+    EXPECT_EQ(read_file(project / "a.txt"), "a");
+    EXPECT_EQ(snapshot(elsewhere), before);
+    expect_nothing_outside_touched();
+
+    // A documents folder that is a link to another disk is the user's own:
+    // files are written through it where the user keeps them.
+    auto documents = m_home.parent_path() / ("documents-" + m_probe.filename().string());
+    fs::create_directories(documents);
+    fs::create_directory_symlink(documents, m_probe / "Documents");
+    fs::create_directories(m_home / ".config");
+    write_file(m_home / ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (m_probe / "Documents").string() + "\"\n");
+    auto written = fs_call("write_text_file", { { "path", in_probe("Documents/report.json") }, { "data", "{}" } });
+    fs::remove(m_home / ".config/user-dirs.dirs");
+    EXPECT_EQ(written, success(nullptr));
+    EXPECT_EQ(read_file(documents / "report.json"), "{}");
 }
 
 TEST_F(FsHardening, a_file_part_is_read_only_from_inside_the_scope_or_a_picked_file)

@@ -155,6 +155,13 @@ TEST_F(Batches, a_batch_replaces_each_file_whole_and_answers_for_each_in_order)
     EXPECT_EQ(read[4], Json({ { "text", "" } }));
     EXPECT_EQ(read[5]["text"].get<std::string>().size(), size_t(3 << 20));
     EXPECT_EQ(read[6], Json({ { "text", files[0]["data"] } }));
+
+    // With a largest size asked for, a larger file is refused alone, unread.
+    Json options = { { "maxBytes", 1 << 20 } };
+    auto capped = ok("read_text_files", { { "paths", Json::array({ in_work("two/big.txt"), in_work("one/file-1.json") }) }, { "options", options } });
+    EXPECT_EQ(capped, Json::array({ { { "error", "EFBIG: File too large" } }, { { "text", files[1]["data"] } } }));
+    EXPECT_EQ(error("read_text_file", { { "path", in_work("two/big.txt") }, { "options", options } }), "EFBIG: File too large");
+    EXPECT_EQ(ok("read_text_file", { { "path", in_work("two/empty.txt") }, { "options", options } }), "");
 }
 
 TEST_F(Commands, bytes_travel_as_base64_text_when_asked)

@@ -120,19 +120,27 @@ Result<Descriptor, Error> open_regular_entry(Location const& at, int flags, mode
     return fd;
 }
 
-// What a replaced target allows: nothing (a new file), a regular file's
-// permission bits, or a refusal for a folder, pipe or device.
-Result<std::optional<std::uint32_t>> existing_file_mode(Location const& at)
+// What a replaced target is: nothing yet, a regular file (whose permission
+// bits the new file keeps) or a symbolic link, which is replaced itself and
+// never written through; a folder, pipe or device is refused.
+struct ReplacedEntry {
+    bool exists = false;
+    std::optional<std::uint32_t> mode;
+};
+
+Result<ReplacedEntry> replaced_entry(Location const& at)
 {
     auto info = entry_status(at);
     if (info.is_error()) {
         if (info.error().code == ENOENT)
-            return std::optional<std::uint32_t> {};
+            return ReplacedEntry {};
         return as_text(info.release_error());
     }
+    if (S_ISLNK(info.value().st_mode))
+        return ReplacedEntry { true, {} };
     if (auto regular = refuse_unless_regular(info.value()); regular.is_error())
         return as_text(regular.release_error());
-    return std::optional<std::uint32_t> { info.value().st_mode & 07777 };
+    return ReplacedEntry { true, info.value().st_mode & 07777 };
 }
 
 enum class ExistingFile {
@@ -316,12 +324,12 @@ Status<Error> remove_below(int folder, char const* name)
 
 Status<> replace_file(Location const& target, std::string_view bytes, WriteOptions const& options, FolderSync folder_sync)
 {
-    auto existing = TRY(existing_file_mode(target));
-    if (existing && options.create_new)
+    auto existing = TRY(replaced_entry(target));
+    if (existing.exists && options.create_new)
         return errno_error(EEXIST);
-    if (!existing && !options.create && !options.create_new)
+    if (!existing.exists && !options.create && !options.create_new)
         return errno_error(ENOENT);
-    auto mode = existing.value_or(options.mode.value_or(0666 & ~process_umask()));
+    auto mode = existing.mode.value_or(options.mode.value_or(0666 & ~process_umask()));
     return replace_atomically(target, mode, options.create_new ? ExistingFile::Keep : ExistingFile::Replace, [&](int fd) { return write_all(fd, bytes); }, folder_sync);
 }
 
@@ -375,7 +383,7 @@ std::vector<Status<>> write_files_atomically(std::vector<BatchedWrite> const& fi
     return results;
 }
 
-std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths)
+std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths, std::optional<std::uint64_t> largest)
 {
     // One after another on this thread: a read from the page cache costs less
     // than waking another thread for it, all the more on a busy machine.
@@ -383,7 +391,7 @@ std::vector<Result<std::string>> read_regular_files(std::vector<std::string> con
     results.reserve(resolved_paths.size());
     for (auto const& path : resolved_paths) {
         auto at = locate(path);
-        results.push_back(at.is_error() ? Result<std::string>(Err { at.release_error() }) : read_regular_file(at.value()));
+        results.push_back(at.is_error() ? Result<std::string>(Err { at.release_error() }) : read_regular_file(at.value(), largest));
     }
     return results;
 }
@@ -397,7 +405,7 @@ Status<> copy_file_atomically(Location const& from, Location const& to)
     struct stat info {};
     if (::fstat(source.get(), &info) != 0)
         return errno_error();
-    TRY(existing_file_mode(to));
+    TRY(replaced_entry(to));
     return replace_atomically(to, info.st_mode & 07777, ExistingFile::Replace, [&](int fd) -> Status<> {
         std::vector<char> buffer(copy_buffer_size);
         while (true) {
@@ -422,7 +430,7 @@ Result<int, Error> open_regular_file_for_reading(Location const& at)
     return TRY(open_regular_entry(at, O_RDONLY)).release();
 }
 
-Result<std::string> read_regular_file(Location const& at)
+Result<std::string> read_regular_file(Location const& at, std::optional<std::uint64_t> largest)
 {
     auto opened = open_regular_file_for_reading(at);
     if (opened.is_error())
@@ -433,9 +441,13 @@ Result<std::string> read_regular_file(Location const& at)
     // change meanwhile); the byte past it lets the read that finds the end
     // come without growing the text.
     size_t expected = ::fstat(fd.get(), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    if (largest && expected > *largest)
+        return errno_error(EFBIG);
     std::string bytes(expected + 1, '\0');
     size_t filled = 0;
     while (true) {
+        if (largest && filled > *largest)
+            return errno_error(EFBIG);
         if (filled == bytes.size())
             bytes.resize(std::max(bytes.size() * 2, copy_buffer_size));
         auto count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);

@@ -29,7 +29,8 @@ struct WriteOptions {
 
 // Replaces the file so that a crash at any moment leaves either the old or the
 // new content: a temporary file in the same folder, written and synced, then
-// renamed over the target, then the folder synced.
+// renamed over the target, then the folder synced. A target that is a
+// symbolic link is replaced itself; what it points to is left as it is.
 Status<> write_file_atomically(Location const& target, std::string_view bytes, WriteOptions const& options = {});
 
 // One file of a batch: a checked, resolved path and what it is to hold.
@@ -50,9 +51,11 @@ Status<> copy_file_atomically(Location const& from, Location const& to);
 // Opens for reading a regular file only: pipes, sockets and devices are
 // refused ("EINVAL: Not a regular file"), folders with EISDIR.
 Result<int, Error> open_regular_file_for_reading(Location const& at);
-Result<std::string> read_regular_file(Location const& at);
+// With `largest`, a file of more bytes is refused ("EFBIG: File too large")
+// before any of it is read, and so is one that grows past it meanwhile.
+Result<std::string> read_regular_file(Location const& at, std::optional<std::uint64_t> largest = {});
 // read_regular_file of each checked, resolved path; one result per path, in order.
-std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths);
+std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths, std::optional<std::uint64_t> largest = {});
 
 // The page's open options, as open(2) reads them.
 struct OpenOptions {

@@ -89,6 +89,26 @@ public:
         return check_path(given, final_link);
     }
 
+    // A path a command changes: never reached through a link below the
+    // scope folder that admits it; a final link names the link itself.
+    Result<CheckedPath> changed_path(std::string_view key) const
+    {
+        auto given = TRY(text(key));
+        return check_path_for_change(given);
+    }
+
+    // A path a command changes in place (appending, truncating, writing
+    // through a handle): a final link is refused too, as changing it in
+    // place would change what it points to.
+    Result<CheckedPath> changed_in_place(std::string_view key) const
+    {
+        auto path = TRY(changed_path(key));
+        struct stat info {};
+        if (::lstat(path.resolved.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return Err { link_refusal(path.given) };
+        return path;
+    }
+
     // The checked entry, its folder held open so that what is touched is
     // what was checked.
     Result<Location> location(std::string_view key, FinalLink final_link) const
@@ -212,31 +232,45 @@ Answer read_file(Arguments const& arguments)
     return base64 ? "\"" + base64::encode(bytes) + "\"" : to_json_byte_array(bytes);
 }
 
+// The options' `maxBytes`: a larger file is refused rather than read.
+Result<std::optional<std::uint64_t>> largest_read_asked(Arguments const& arguments)
+{
+    auto options = TRY(arguments.options());
+    return arguments.number(options, "maxBytes", "options");
+}
+
 Answer read_text_file(Arguments const& arguments)
 {
+    auto largest = TRY(largest_read_asked(arguments));
     auto at = TRY(arguments.location("path", FinalLink::Follow));
-    auto bytes = TRY(read_regular_file(at));
+    auto bytes = TRY(read_regular_file(at, largest));
     TRY(check_utf8(bytes));
     return json::to_compact_text(json::Json(std::move(bytes)));
 }
 
+// Replacing a file replaces a final link itself; appending refuses one.
+Result<CheckedPath> written_path(Arguments const& arguments, WriteOptions const& options)
+{
+    return options.append ? arguments.changed_in_place("path") : arguments.changed_path("path");
+}
+
 Answer write_file(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
-    auto bytes = TRY(arguments.base64_asked()) ? TRY(arguments.base64_bytes("data")) : TRY(arguments.bytes("data"));
     auto options = TRY(read_write_options(arguments));
+    auto path = TRY(written_path(arguments, options));
+    auto bytes = TRY(arguments.base64_asked()) ? TRY(arguments.base64_bytes("data")) : TRY(arguments.bytes("data"));
     TRY(write_file_atomically(TRY(locate(path.resolved)), bytes, options));
     return null_answer;
 }
 
 Answer write_text_file(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto options = TRY(read_write_options(arguments));
+    auto path = TRY(written_path(arguments, options));
     // Written from the call's own copy: an exported collection is megabytes.
     auto const* data = TRY(arguments.field("data"));
     if (!data->is_string())
         return arguments.invalid("data", json::invalid_type(*data, "a string"));
-    auto options = TRY(read_write_options(arguments));
     TRY(write_file_atomically(TRY(locate(path.resolved)), data->get_ref<std::string const&>(), options));
     return null_answer;
 }
@@ -271,7 +305,7 @@ Answer write_text_files(Arguments const& arguments)
         auto const* data = string_member(*file, "data");
         if (!path || !data)
             return arguments.invalid("files", json::invalid_type(*file, "struct {path, data} of two strings"));
-        auto checked = TRY(check_path(path->get_ref<std::string const&>(), FinalLink::Follow));
+        auto checked = TRY(check_path_for_change(path->get_ref<std::string const&>()));
         // Two writes of one file side by side would leave either text.
         if (!named.insert(checked.resolved).second)
             return arguments.invalid("files", "names " + checked.given + " more than once");
@@ -297,9 +331,10 @@ Result<std::vector<std::string>> batch_paths(Arguments const& arguments, FinalLi
 
 Answer read_text_files(Arguments const& arguments)
 {
+    auto largest = TRY(largest_read_asked(arguments));
     auto resolved = TRY(batch_paths(arguments, FinalLink::Follow));
     auto answer = json::Json::array();
-    for (auto& content : read_regular_files(resolved)) {
+    for (auto& content : read_regular_files(resolved, largest)) {
         if (content.is_ok()) {
             if (auto utf8 = check_utf8(content.value()); utf8.is_error()) {
                 answer.push_back({ { "error", utf8.release_error() } });
@@ -321,9 +356,11 @@ Answer read_dir(Arguments const& arguments)
 
 Answer mkdir(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
     auto options = TRY(arguments.options());
     bool recursive = TRY(arguments.flag(options, "recursive", false));
+    // A final link is an entry that exists; made recursively, it would be a
+    // folder to write into through the link.
+    auto path = recursive ? TRY(arguments.changed_in_place("path")) : TRY(arguments.changed_path("path"));
     auto mode = TRY(arguments.number(options, "mode", "options")).value_or(0777);
     if (recursive)
         TRY(make_directories(path.resolved, static_cast<std::uint32_t>(mode & 07777)));
@@ -334,7 +371,7 @@ Answer mkdir(Arguments const& arguments)
 
 Answer remove(Arguments const& arguments)
 {
-    auto at = TRY(arguments.location("path", FinalLink::Keep));
+    auto at = TRY(locate(TRY(arguments.changed_path("path")).resolved));
     auto options = TRY(arguments.options());
     bool recursive = TRY(arguments.flag(options, "recursive", false));
     TRY(remove_entry(at, recursive));
@@ -343,8 +380,8 @@ Answer remove(Arguments const& arguments)
 
 Answer rename(Arguments const& arguments)
 {
-    auto from = TRY(arguments.path("oldPath", FinalLink::Keep));
-    auto to = TRY(arguments.path("newPath", FinalLink::Keep));
+    auto from = TRY(arguments.changed_path("oldPath"));
+    auto to = TRY(arguments.changed_path("newPath"));
     TRY(rename_entry(TRY(locate(from.resolved)), TRY(locate(to.resolved))));
     return null_answer;
 }
@@ -352,7 +389,7 @@ Answer rename(Arguments const& arguments)
 Answer copy_file(Arguments const& arguments)
 {
     auto from = TRY(arguments.path("fromPath", FinalLink::Follow));
-    auto to = TRY(arguments.path("toPath", FinalLink::Follow));
+    auto to = TRY(arguments.changed_path("toPath"));
     TRY(copy_file_atomically(TRY(locate(from.resolved)), TRY(locate(to.resolved))));
     return null_answer;
 }
@@ -408,7 +445,7 @@ Answer size(Arguments const& arguments)
 
 Answer truncate(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto path = TRY(arguments.changed_in_place("path"));
     auto length = TRY(arguments.number(arguments.optional_field("len").is_null() ? json::Json::object() : json::Json { { "len", arguments.optional_field("len") } }, "len", "len"));
     TRY(truncate_file(TRY(locate(path.resolved)), length.value_or(0)));
     return null_answer;
@@ -416,7 +453,6 @@ Answer truncate(Arguments const& arguments)
 
 Answer open(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
     auto given = TRY(arguments.options());
     OpenOptions options;
     options.write = TRY(arguments.flag(given, "write", false));
@@ -429,13 +465,15 @@ Answer open(Arguments const& arguments)
     options.mode = static_cast<std::uint32_t>(TRY(arguments.number(given, "mode", "options")).value_or(0666) & 07777);
     if (!options.read && !options.write && !options.append)
         return arguments.invalid("options", "at least one of read, write and append must be true");
+    bool changes = options.write || options.append;
+    auto path = changes ? TRY(arguments.changed_in_place("path")) : TRY(arguments.path("path", FinalLink::Follow));
     auto fd = TRY(open_file(TRY(locate(path.resolved)), options));
     return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
 }
 
 Answer create(Arguments const& arguments)
 {
-    auto path = TRY(arguments.path("path", FinalLink::Follow));
+    auto path = TRY(arguments.changed_in_place("path"));
     auto fd = TRY(open_file(TRY(locate(path.resolved)), { .write = true, .truncate = true, .create = true }));
     return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
 }

@@ -198,7 +198,7 @@ bool is_at_or_below(std::string const& path, std::string const& root, Depth dept
 
 }
 
-Result<std::string> resolve_existing_part(std::string_view absolute_path, FinalLink final_link)
+Result<std::string> resolve_existing_part(std::string_view absolute_path, FinalLink final_link, std::vector<std::string>* link_folders)
 {
     auto segments = split_segments(absolute_path);
     std::deque<std::string> pending(segments.begin(), segments.end());
@@ -238,6 +238,8 @@ Result<std::string> resolve_existing_part(std::string_view absolute_path, FinalL
         }
         if (++links_followed > 40)
             return Err { errno_text(ELOOP) };
+        if (link_folders)
+            link_folders->push_back(resolved);
         std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
         auto length = readlink(candidate.c_str(), target.data(), target.size());
         if (length < 0)
@@ -252,7 +254,26 @@ Result<std::string> resolve_existing_part(std::string_view absolute_path, FinalL
     return resolved;
 }
 
-bool is_in_scope(std::string const& resolved)
+namespace {
+
+enum class Admitted {
+    No,
+    // Admitted, but only by folders that a link below them led into.
+    ThroughLink,
+    Yes,
+};
+
+// Whether a link was followed in `folder` or below it.
+bool has_link_at_or_below(std::vector<std::string> const& link_folders, std::string const& folder)
+{
+    for (auto const& held : link_folders) {
+        if (held == folder || held.starts_with(folder == "/" ? "/" : folder + "/"))
+            return true;
+    }
+    return false;
+}
+
+Admitted admission_of(std::string const& resolved, std::vector<std::string> const& link_folders)
 {
     FsServiceOptions options;
     std::vector<Admission> admissions;
@@ -262,35 +283,78 @@ bool is_in_scope(std::string const& resolved)
         options = state.options;
         admissions = state.admissions;
     }
+    auto result = Admitted::No;
+    auto admit_by = [&](std::string const& folder) {
+        if (!has_link_at_or_below(link_folders, folder))
+            result = Admitted::Yes;
+        else if (result == Admitted::No)
+            result = Admitted::ThroughLink;
+    };
     for (auto const& root : scope_roots()) {
         if (is_at_or_below(resolved, root, Depth::Any, options.require_literal_leading_dot))
-            return true;
+            admit_by(root);
     }
     for (auto const& admission : admissions) {
         if (!admission.is_folder) {
             if (resolved == admission.path)
-                return true;
+                admit_by(admission.path);
             continue;
         }
         auto depth = admission.recursion == Recursion::Yes ? Depth::Any : Depth::DirectEntries;
         if (is_at_or_below(resolved, admission.path, depth, options.require_literal_leading_dot))
-            return true;
+            admit_by(admission.path);
     }
-    return false;
+    return result;
 }
 
-Result<CheckedPath> check_path(std::string const& given, FinalLink final_link)
+Status<> check_given_form(std::string const& given)
 {
     if (given.find('\0') != std::string::npos)
         return Err { std::string("invalid path: it contains a NUL byte") };
     if (!given.starts_with("/"))
         return Err { "invalid path: not an absolute path: " + given };
+    return Empty {};
+}
+
+}
+
+bool is_in_scope(std::string const& resolved)
+{
+    return admission_of(resolved, {}) != Admitted::No;
+}
+
+Result<CheckedPath> check_path(std::string const& given, FinalLink final_link)
+{
+    TRY(check_given_form(given));
     auto resolved = resolve_existing_part(given, final_link);
     if (resolved.is_error())
         return Err { resolved.release_error() };
     if (!is_in_scope(resolved.value()))
         return Err { "forbidden path: " + given };
     return CheckedPath { given, resolved.release_value() };
+}
+
+Result<CheckedPath> check_path_for_change(std::string const& given)
+{
+    TRY(check_given_form(given));
+    std::vector<std::string> link_folders;
+    auto resolved = resolve_existing_part(given, FinalLink::Keep, &link_folders);
+    if (resolved.is_error())
+        return Err { resolved.release_error() };
+    switch (admission_of(resolved.value(), link_folders)) {
+    case Admitted::No:
+        return Err { "forbidden path: " + given };
+    case Admitted::ThroughLink:
+        return Err { link_refusal(given) };
+    case Admitted::Yes:
+        break;
+    }
+    return CheckedPath { given, resolved.release_value() };
+}
+
+std::string link_refusal(std::string const& given)
+{
+    return "ELOOP: refused to write through a symbolic link: " + given;
 }
 
 void set_scope_options(FsServiceOptions options)
@@ -316,8 +380,16 @@ void admit_path(std::filesystem::path const& path, Recursion recursion)
         return;
     // Admitted in the same resolved form that checks compare against.
     auto resolved = resolve_existing_part(text, FinalLink::Follow);
-    if (resolved.is_ok())
-        admit_resolved_path(resolved.value(), recursion);
+    if (resolved.is_error())
+        return;
+    admit_resolved_path(resolved.value(), recursion);
+    // A picked file that is a link: a write replaces the link itself, which
+    // is where it was picked.
+    auto itself = resolve_existing_part(text, FinalLink::Keep);
+    struct stat info {};
+    if (itself.is_ok() && itself.value() != resolved.value() && ::lstat(itself.value().c_str(), &info) == 0 && S_ISLNK(info.st_mode)
+        && !(::stat(itself.value().c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+        admit_resolved_path(itself.value(), Recursion::No);
 }
 
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::services::fs {
 
@@ -28,8 +29,9 @@ struct CheckedPath {
 };
 
 // Resolves an absolute path component by component; below a missing entry
-// nothing exists to resolve, so the rest is appended as text.
-Result<std::string> resolve_existing_part(std::string_view absolute_path, FinalLink final_link);
+// nothing exists to resolve, so the rest is appended as text. With
+// `link_folders`, the resolved folder that held each link followed on the way.
+Result<std::string> resolve_existing_part(std::string_view absolute_path, FinalLink final_link, std::vector<std::string>* link_folders = nullptr);
 
 // Whether a resolved path lies in one of the scope's folders or was admitted
 // by a dialog.
@@ -38,6 +40,18 @@ bool is_in_scope(std::string const& resolved);
 // Refuses NUL bytes and relative paths, resolves the path and checks it
 // against the scope ("forbidden path: " + path).
 Result<CheckedPath> check_path(std::string const& given, FinalLink final_link);
+
+// What a command that changes the file system may act on: the path checked
+// as check_path does with its last link kept, and refused when it reaches
+// its place through a link below the scope folder that admits it, as a link
+// in a folder from someone else (a cloned repository) could lead the change
+// anywhere. Links on the way to the scope's folders themselves (a home or
+// documents folder that is a link, a picked folder reached through one) are
+// the user's own and are followed.
+Result<CheckedPath> check_path_for_change(std::string const& given);
+
+// "ELOOP: refused to write through a symbolic link: " + path.
+std::string link_refusal(std::string const& given);
 
 void set_scope_options(FsServiceOptions options);
 void admit_resolved_path(std::string const& path, Recursion recursion);

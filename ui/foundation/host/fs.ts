@@ -55,8 +55,13 @@ export const readlink = (path: string) => invoke<string>("plugin:fs|readlink", {
 
 export const exists = (path: string) => invoke<unknown>("plugin:fs|exists", { path }).then((answer) => answer === true);
 
+/** How much a read may take: a file of more than `maxBytes` bytes is refused unread ("EFBIG: …"). */
+export interface ReadOptions {
+  maxBytes?: number;
+}
+
 /** A file's text; a file that is not UTF-8 is refused. */
-export const readTextFile = (path: string) => invoke<string>("plugin:fs|read_text_file", { path });
+export const readTextFile = (path: string, options?: ReadOptions) => invoke<string>("plugin:fs|read_text_file", options ? { path, options } : { path });
 
 /** A file's bytes. */
 export const readFile = (path: string) =>
@@ -100,7 +105,7 @@ export type TextFileRead = { text: string } | { error: string };
  * Reads up to `LARGEST_BATCH` text files in one call, each as `readTextFile`
  * does. Every path is checked first: one refused path refuses the whole call.
  */
-export const readTextFiles = (paths: string[]) => invoke<TextFileRead[]>("plugin:fs|read_text_files", { paths });
+export const readTextFiles = (paths: string[], options?: ReadOptions) => invoke<TextFileRead[]>("plugin:fs|read_text_files", options ? { paths, options } : { paths });
 
 /**
  * Writes up to `LARGEST_BATCH` files in one call, each replaced whole and

@@ -15,10 +15,12 @@ export interface FilesystemSyncState {
   watcherActive: boolean;
   /** The message of the last failure to start the watch, or null. */
   watcherError: string | null;
+  /** Why the last read of the project folder failed, until one succeeds; null when it did not. */
+  reloadError: string | null;
 }
 
 export function initialFilesystemSyncState(): FilesystemSyncState {
-  return { autoSave: { kind: "idle" }, diskChangedTabIds: [], watcherActive: false, watcherError: null };
+  return { autoSave: { kind: "idle" }, diskChangedTabIds: [], watcherActive: false, watcherError: null, reloadError: null };
 }
 
 const filesystemSyncSlice = createSlice({
@@ -43,12 +45,15 @@ const filesystemSyncSlice = createSlice({
     setWatcherError(state, action: PayloadAction<string | null>) {
       state.watcherError = action.payload;
     },
+    setReloadError(state, action: PayloadAction<string | null>) {
+      state.reloadError = action.payload;
+    },
     resetFilesystemSync() {
       return initialFilesystemSyncState();
     },
   },
 });
 
-export const { setAutoSaveStatus, setDiskChangedTabIds, clearDiskChangedTab, setWatcherActive, setWatcherError, resetFilesystemSync } =
+export const { setAutoSaveStatus, setDiskChangedTabIds, clearDiskChangedTab, setWatcherActive, setWatcherError, setReloadError, resetFilesystemSync } =
   filesystemSyncSlice.actions;
 export const filesystemSyncReducer = filesystemSyncSlice.reducer;

@@ -50,6 +50,16 @@ export interface SaveRequestOnDiskArgs {
 export interface AutoSaveRequestArgs extends SaveRequestOnDiskArgs {
   /** The file the request was read from, relative to the workspace folder, when known. */
   sourcePath: string | null;
+  /** The tab whose draft is saved: its file is compared with the text that draft rests on. */
+  tabId?: string;
+  /** The user chose to write the draft over a file changed on disk. */
+  overwrite?: boolean;
+}
+
+/** An open request tab and its file, relative to the workspace folder. */
+export interface TabFile {
+  tabId: string;
+  sourcePath: string;
 }
 
 /** A written save gives its row; a file that changed on disk since it was read is left alone. */
@@ -81,6 +91,14 @@ export interface ProjectLayer {
   autoSaveRequest(args: AutoSaveRequestArgs): Promise<AutoSaveOutcome>;
   /** Marks paths as the program's own writes, so the watcher does not reload them. */
   markSelfWrite(paths: string | string[]): void;
+  /**
+   * After a read of the project, the request tabs that did not take it: their
+   * autosaves compare each file with the text the tab was loaded from, not
+   * with what the read found. Synchronous, so that no autosave comes between.
+   */
+  pinDraftBases(workspaceRootPath: string, tabs: readonly TabFile[]): void;
+  /** The tabs were reloaded from the latest read of their files. */
+  releaseDraftBases(tabIds: readonly string[]): void;
   /** Also answers when the watch could not start; `onError` has the reason then. */
   startWatcher(options: ProjectWatchOptions): Promise<ProjectWatcher>;
 }
@@ -97,6 +115,8 @@ const absentLayer: ProjectLayer = {
   saveRequestOnDisk: refuse,
   autoSaveRequest: refuse,
   markSelfWrite: () => {},
+  pinDraftBases: () => {},
+  releaseDraftBases: () => {},
   startWatcher: refuse,
 };
 

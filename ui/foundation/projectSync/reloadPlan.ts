@@ -1,6 +1,7 @@
 import { requestRowToDraft } from "../db";
 import type { RequestDraft, RequestRecord, TabRecord } from "../model";
 import { clearResponse, isRequestTab, setDraft, updateTab, type AppDispatch } from "../store";
+import { projectLayer } from "./projectLayer";
 
 export interface TabReloadUpdate {
   tabId: string;
@@ -69,7 +70,9 @@ export function planFullTabReload({ tabs, requests }: Omit<DiskReloadInput, "pre
   return plan;
 }
 
+/** The reloaded tabs take their drafts from the latest read, which their autosaves compare with from now on. */
 export function applyTabReload(dispatch: AppDispatch, plan: Pick<DiskReloadPlan, "updates" | "clearResponseTabIds">): void {
+  projectLayer().releaseDraftBases(plan.updates.map((update) => update.tabId));
   for (const { tabId, draft, title } of plan.updates) {
     dispatch(setDraft({ tabId, request: draft }));
     dispatch(updateTab({ id: tabId, changes: { title, unsaved: false, requestId: draft.id } }));

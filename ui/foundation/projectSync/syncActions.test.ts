@@ -4,9 +4,9 @@ import { draftToRequestRow, requestRowToDraft } from "../db";
 import { createRequestDraft, type FolderRecord, type RequestRecord } from "../model";
 import { setFilesystemCollections } from "../collections";
 import { setDraft, setResponse, updateTab, addTab } from "../store";
-import { registerProjectLayer, type AutoSaveRequestArgs, type ProjectLayer, type ProjectTreeRows } from "./projectLayer";
+import { projectLayer, registerProjectLayer, type AutoSaveRequestArgs, type ProjectLayer, type ProjectTreeRows } from "./projectLayer";
 import { openProject } from "./openProject";
-import { autoSaveTabIfFilesystem, CHANGED_ON_DISK_SAVE, cancelAutoSaves, closeFilesystemProject, refreshFromDisk, stopWatcher } from "./syncActions";
+import { autoSaveTabIfFilesystem, CHANGED_ON_DISK_SAVE, cancelAutoSaves, closeFilesystemProject, overwriteWithDraft, refreshFromDisk, reloadTabFromDisk, stopWatcher } from "./syncActions";
 
 const ROOT = "/p/korvane";
 const rootRow: FolderRecord = { id: "col_1", workspace_id: "fs:col_1", parent_id: null, name: "Shop", sort_order: 0, created_at: 1, updated_at: 1, source_path: ROOT };
@@ -18,11 +18,14 @@ const row = (id: string, name: string): RequestRecord => ({
 // The layer answers reads with `onDisk` and notes every autosave it is asked for.
 let onDisk: ProjectTreeRows;
 let saves: AutoSaveRequestArgs[];
+let bases: unknown[];
+const projectLayerNow = () => projectLayer();
 let saveOutcome: "written" | "changedOnDisk";
 let marked: string[];
 
 beforeEach(() => {
   saves = [];
+  bases = [];
   marked = [];
   saveOutcome = "written";
   registerProjectLayer({
@@ -36,6 +39,8 @@ beforeEach(() => {
       return { kind: "written", row: { ...draftToRequestRow(args.request, args.collectionId), source_path: args.sourcePath ?? "" } };
     },
     markSelfWrite: (paths) => marked.push(...(typeof paths === "string" ? [paths] : paths)),
+    pinDraftBases: (root, tabs) => bases.push(["pin", root, tabs]),
+    releaseDraftBases: (tabIds) => bases.push(["release", tabIds]),
     startWatcher: async () => ({ stop: async () => {} }),
   } satisfies ProjectLayer);
 });
@@ -77,16 +82,42 @@ describe("reloading the project from disk", () => {
     expect(state.filesystemSync.diskChangedTabIds).toEqual(["tab-Edited"]);
   });
 
-  it("a reload that fails leaves rows, tabs and flags as they were", async () => {
+  it("a reload that fails leaves rows, tabs and flags as they were, and says why until a reload succeeds", async () => {
     const store = projectStore([row("req_1", "Clean")]);
-    registerProjectLayer({ ...({} as ProjectLayer), readProject: () => Promise.reject(new Error("Missing workspace.json \u2014 not a Korvane workspace")) });
+    const working = projectLayerNow();
+    const broken = "Cannot read collections/Clean.zelk: Failed to parse JSON";
+    registerProjectLayer({ ...working, readProject: () => Promise.reject(new Error(broken)) });
     const before = store.getState();
     const result = await store.dispatch(refreshFromDisk());
-    expect(result.payload).toBe("Missing workspace.json \u2014 not a Korvane workspace");
+    expect(result.payload).toBe(broken);
     expect(store.getState().collections).toEqual(before.collections);
     expect(store.getState().tabs).toEqual(before.tabs);
+    expect(store.getState().filesystemSync.reloadError).toBe(broken);
+
+    registerProjectLayer(working);
+    await store.dispatch(refreshFromDisk()).unwrap();
+    expect(store.getState().filesystemSync.reloadError).toBeNull();
+  });
+
+  it("tells the layer which tabs kept their drafts over a read and which were reloaded from it", async () => {
+    const store = projectStore([row("req_1", "Clean"), row("req_2", "Edited")], ["Edited"]);
+    await store.dispatch(refreshFromDisk()).unwrap();
+    expect(bases).toEqual([
+      ["pin", ROOT, [{ tabId: "tab-Clean", sourcePath: "collections/Clean.zelk" }, { tabId: "tab-Edited", sourcePath: "collections/Edited.zelk" }]],
+      ["release", ["tab-Clean"]],
+    ]);
   });
 });
+
+/** An edited tab whose autosave found its file changed on disk since it was read. */
+async function storeWithChangedFile() {
+  vi.useFakeTimers();
+  saveOutcome = "changedOnDisk";
+  const store = projectStore([row("req_1", "Hello")], ["Hello"]);
+  store.dispatch(autoSaveTabIfFilesystem("tab-Hello"));
+  await vi.advanceTimersByTimeAsync(800);
+  return store;
+}
 
 describe("autosave from the editor", () => {
   it("writes the tab's draft by its file, marks the write as the page's own and clears the unsaved mark", async () => {
@@ -102,16 +133,40 @@ describe("autosave from the editor", () => {
   });
 
   it("a file changed on disk since it was read is not written over: the draft stays and the tab is flagged", async () => {
-    vi.useFakeTimers();
-    saveOutcome = "changedOnDisk";
-    const store = projectStore([row("req_1", "Hello")], ["Hello"]);
-    store.dispatch(autoSaveTabIfFilesystem("tab-Hello"));
-    await vi.advanceTimersByTimeAsync(800);
+    const store = await storeWithChangedFile();
     const state = store.getState();
     expect(state.filesystemSync.autoSave).toEqual({ kind: "error", requestId: "req_1", message: CHANGED_ON_DISK_SAVE });
     expect(state.filesystemSync.diskChangedTabIds).toEqual(["tab-Hello"]);
     expect(state.tabs.tabs.find((tab) => tab.id === "tab-Hello")!.unsaved).toBe(true);
     expect(state.request.drafts["tab-Hello"]!.url).toBe("edited");
+  });
+
+  it("Overwrite writes the flagged tab's draft over the changed file, as the user chose, and clears the flag", async () => {
+    const store = await storeWithChangedFile();
+    saveOutcome = "written";
+    await store.dispatch(overwriteWithDraft("tab-Hello")).unwrap();
+    expect(saves.map((save) => [save.tabId, save.overwrite, save.request.url])).toEqual([
+      ["tab-Hello", false, "edited"],
+      ["tab-Hello", true, "edited"],
+    ]);
+    const state = store.getState();
+    expect(state.filesystemSync.diskChangedTabIds).toEqual([]);
+    expect(state.filesystemSync.autoSave).toMatchObject({ kind: "saved", requestId: "req_1" });
+    expect(state.tabs.tabs.find((tab) => tab.id === "tab-Hello")!.unsaved).toBe(false);
+  });
+
+  it("Reload from disk drops the tab's waiting save and the tab takes the file as it is now", async () => {
+    vi.useFakeTimers();
+    const store = projectStore([row("req_1", "Hello")], ["Hello"]);
+    store.dispatch(autoSaveTabIfFilesystem("tab-Hello"));
+    onDisk = { ...onDisk, requests: [{ ...row("req_1", "Hello"), url: "http://127.0.0.1/outside" }] };
+    await store.dispatch(reloadTabFromDisk("tab-Hello")).unwrap();
+    await vi.advanceTimersByTimeAsync(2000);
+    const state = store.getState();
+    expect(saves).toEqual([]);
+    expect(state.tabs.tabs.find((tab) => tab.id === "tab-Hello")!.unsaved).toBe(false);
+    expect(state.request.drafts["tab-Hello"]!.url).toBe("http://127.0.0.1/outside");
+    expect(state.filesystemSync.diskChangedTabIds).toEqual([]);
   });
 
   it("closing the project 300 ms after an edit drops the save, keeps the draft and returns to the database's collections", async () => {

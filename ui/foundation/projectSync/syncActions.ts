@@ -5,6 +5,8 @@ import {
   setGitError,
   closeForDeletedRequests,
   createAppAsyncThunk,
+  failureMessage,
+  isRequestTab,
   setSidebarView,
   updateTab,
   warnOnFailure,
@@ -13,9 +15,17 @@ import {
 } from "../store";
 import { persistActiveGitBinding } from "../workspaces";
 import { AutoSaveScheduler } from "./autoSaveScheduler";
-import { resetFilesystemSync, setAutoSaveStatus, setDiskChangedTabIds, setWatcherActive, setWatcherError } from "./filesystemSyncSlice";
+import {
+  clearDiskChangedTab,
+  resetFilesystemSync,
+  setAutoSaveStatus,
+  setDiskChangedTabIds,
+  setReloadError,
+  setWatcherActive,
+  setWatcherError,
+} from "./filesystemSyncSlice";
 import { currentProjectEpoch, nextProjectEpoch } from "./projectEpoch";
-import { projectLayer, type ProjectTreeRows, type ProjectWatcher } from "./projectLayer";
+import { projectLayer, type ReadProject, type ProjectTreeRows, type ProjectWatcher, type TabFile } from "./projectLayer";
 import { applyTabReload, planDiskReload } from "./reloadPlan";
 
 export const WATCH_DEBOUNCE_MS = 400;
@@ -53,18 +63,58 @@ export function scheduleDiskRefresh(dispatch: AppDispatch, paths: readonly strin
   }, DISK_REFRESH_DELAY_MS);
 }
 
+/** The open request tabs, each with the file its request was read from. */
+function requestTabFiles(state: RootState): TabFile[] {
+  const paths = new Map(state.collections.requests.map((row) => [row.id, row.source_path]));
+  const files: TabFile[] = [];
+  for (const tab of state.tabs.tabs) {
+    const sourcePath = isRequestTab(tab) && tab.requestId ? paths.get(tab.requestId) : undefined;
+    if (sourcePath) files.push({ tabId: tab.id, sourcePath });
+  }
+  return files;
+}
+
+/**
+ * Reads the project and puts its rows into the collections slice; null when
+ * the project was closed or replaced meanwhile (or, with `sameRoot`, the
+ * window no longer shows this workspace folder). A failure is shown in the
+ * status bar until a read succeeds. No tab has taken the read yet, so each
+ * tab's autosave keeps comparing with the text the tab was loaded from; the
+ * tabs the caller reloads from the rows take the new texts then.
+ */
+async function readProjectRows(
+  dispatch: AppDispatch,
+  getState: () => RootState,
+  { root, projectPath, paths, sameRoot }: { root: string; projectPath: string | null; paths?: readonly string[]; sameRoot: boolean },
+): Promise<ReadProject | null> {
+  const epoch = currentProjectEpoch();
+  const current = () => epoch === currentProjectEpoch() && (!sameRoot || projectWorkspaceRoot(getState()) === root);
+  let read: ReadProject;
+  try {
+    read = await projectLayer().readProject(root, projectPath, paths);
+  } catch (failure) {
+    if (current()) dispatch(setReloadError(failureMessage(failure)));
+    throw failure;
+  }
+  if (!current()) return null;
+  const { rows, workspaceName } = read;
+  dispatch(setFilesystemCollections({ folders: rows.folders, requests: rows.requests, rootFolderId: rows.rootFolderId, rootPath: root, projectName: workspaceName }));
+  projectLayer().pinDraftBases(root, requestTabFiles(getState()));
+  dispatch(setReloadError(null));
+  return read;
+}
+
 /** Without paths (the "Reload from disk" button) the whole folder is read again. */
 export const refreshFromDisk = createAppAsyncThunk("filesystem/refreshFromDisk", async (paths: readonly string[] | undefined, { dispatch, getState }): Promise<ProjectTreeRows | null> => {
   const before = getState();
   const root = projectWorkspaceRoot(before);
   if (!root) return null;
-  const epoch = currentProjectEpoch();
   const previousRequestIds = before.collections.requests.map((request) => request.id);
-  const { rows, workspaceName } = await projectLayer().readProject(root, before.git.projectPath, paths);
-  // The project was closed or replaced while its folder was read.
-  if (epoch !== currentProjectEpoch() || projectWorkspaceRoot(getState()) !== root) return null;
+  // Null: the project was closed or replaced while its folder was read.
+  const read = await readProjectRows(dispatch, getState, { root, projectPath: before.git.projectPath, paths, sameRoot: true });
+  if (!read) return null;
+  const { rows } = read;
 
-  dispatch(setFilesystemCollections({ folders: rows.folders, requests: rows.requests, rootFolderId: rows.rootFolderId, rootPath: root, projectName: workspaceName }));
   const now = getState();
   const plan = planDiskReload({ tabs: now.tabs.tabs, previousRequestIds, requests: rows.requests });
   applyTabReload(dispatch, plan);
@@ -146,14 +196,21 @@ function isConflicted(state: RootState, root: string, sourcePath: string): boole
   });
 }
 
-async function writeAutoSave(requestId: string, dispatch: AppDispatch, getState: () => RootState): Promise<void> {
+interface SaveChoice {
+  /** The tab whose draft is written; the first tab of the request when absent. */
+  tabId?: string;
+  /** The user chose to write over a file changed on disk. */
+  overwrite?: boolean;
+}
+
+async function writeAutoSave(requestId: string, dispatch: AppDispatch, getState: () => RootState, choice: SaveChoice = {}): Promise<void> {
   const state = getState();
   const root = projectWorkspaceRoot(state);
   if (!root || !state.collections.filesystemRootPath) return;
   const row = state.collections.requests.find((request) => request.id === requestId);
   const sourcePath = row?.source_path || null;
   if (sourcePath && isConflicted(state, root, sourcePath)) throw new Error(MERGE_CONFLICT_SAVE);
-  const tab = state.tabs.tabs.find((candidate) => candidate.requestId === requestId);
+  const tab = state.tabs.tabs.find((candidate) => (choice.tabId ? candidate.id === choice.tabId : candidate.requestId === requestId));
   const draft = tab ? state.request.drafts[tab.id] : undefined;
   if (!tab || !draft) return;
 
@@ -163,6 +220,8 @@ async function writeAutoSave(requestId: string, dispatch: AppDispatch, getState:
     folders: state.collections.folders,
     workspaceRootPath: root,
     sourcePath,
+    tabId: tab.id,
+    overwrite: choice.overwrite === true,
   });
   if (outcome.kind === "changedOnDisk") {
     const flagged = getState().filesystemSync.diskChangedTabIds;
@@ -195,6 +254,39 @@ export const cancelAutoSaves = createAppAsyncThunk("filesystem/cancelAutoSaves",
   if (gitStatusTimer) clearTimeout(gitStatusTimer);
   gitStatusTimer = null;
   dispatch(resetFilesystemSync());
+});
+
+/**
+ * "Reload from disk" on a tab: the user keeps what is on disk. A save of the
+ * tab's draft still waiting is dropped, and the reload, which now counts the
+ * tab as clean, takes its file (or closes it when the file is gone).
+ */
+export const reloadTabFromDisk = createAppAsyncThunk("filesystem/reloadTabFromDisk", async (tabId: string, { dispatch, getState }) => {
+  const requestId = getState().tabs.tabs.find((tab) => tab.id === tabId)?.requestId;
+  if (requestId) scheduler?.cancel(requestId);
+  dispatch(updateTab({ id: tabId, changes: { unsaved: false } }));
+  const reload = dispatch(refreshFromDisk());
+  dispatch(clearDiskChangedTab(tabId));
+  await reload.unwrap();
+});
+
+/**
+ * "Overwrite" on a tab whose file changed on disk: the user chose to write
+ * the tab's draft over what is there now.
+ */
+export const overwriteWithDraft = createAppAsyncThunk("filesystem/overwriteWithDraft", async (tabId: string, { dispatch, getState }) => {
+  const requestId = getState().tabs.tabs.find((tab) => tab.id === tabId)?.requestId;
+  if (!requestId || getState().collections.sourceMode !== "filesystem") return;
+  scheduler?.cancel(requestId);
+  dispatch(setAutoSaveStatus({ kind: "saving", requestId }));
+  try {
+    await writeAutoSave(requestId, dispatch, getState, { tabId, overwrite: true });
+  } catch (failure) {
+    dispatch(setAutoSaveStatus({ kind: "error", requestId, message: failureMessage(failure) }));
+    throw failure;
+  }
+  dispatch(clearDiskChangedTab(tabId));
+  dispatch(setAutoSaveStatus({ kind: "saved", requestId, at: Date.now() }));
 });
 
 /** Drops the saves still waiting for their debounce, keeping the watcher: before a branch switch replaces the files they were meant for. */
@@ -235,10 +327,6 @@ export const refreshFilesystemCollections = createAppAsyncThunk(
   async (_: void, { dispatch, getState }): Promise<ProjectTreeRows | null> => {
     const { workspaceRootPath, projectPath } = getState().git;
     if (!workspaceRootPath || !projectPath) return null;
-    const epoch = currentProjectEpoch();
-    const { rows, workspaceName } = await projectLayer().readProject(workspaceRootPath, projectPath);
-    if (epoch !== currentProjectEpoch()) return null;
-    dispatch(setFilesystemCollections({ folders: rows.folders, requests: rows.requests, rootFolderId: rows.rootFolderId, rootPath: workspaceRootPath, projectName: workspaceName }));
-    return rows;
+    return (await readProjectRows(dispatch, getState, { root: workspaceRootPath, projectPath, sameRoot: false }))?.rows ?? null;
   },
 );

@@ -50,6 +50,8 @@ function layerWith(given: Partial<ProjectLayer>) {
     saveRequestOnDisk: () => Promise.reject(new Error("not written here")),
     autoSaveRequest: () => Promise.reject(new Error("not written here")),
     markSelfWrite: () => {},
+    pinDraftBases: () => {},
+    releaseDraftBases: () => {},
     ...given,
     openProject: (options) => {
       asked.openProject.push(options);

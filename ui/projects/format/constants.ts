@@ -36,3 +36,11 @@ export const DEFAULT_KORVANE_GITIGNORE = [
   "*.local.json",
   "",
 ].join("\n");
+
+/**
+ * The most bytes a document of a project folder may hold. Request files of a
+ * few hundred kilobytes are large already; a larger file (a stray dump named
+ * like a request) is declined with its name rather than read into memory,
+ * and the page writes none it could not read back.
+ */
+export const LARGEST_PROJECT_FILE_BYTES = 16 * 1024 * 1024;

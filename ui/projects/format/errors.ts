@@ -1,4 +1,4 @@
-export type GitNativeErrorCode = "INVALID_DOCUMENT" | "PATH_ESCAPE" | "NOT_A_COLLECTION" | "UNSUPPORTED_VERSION" | "INVALID_CONFIG";
+export type GitNativeErrorCode = "INVALID_DOCUMENT" | "PATH_ESCAPE" | "NOT_A_COLLECTION" | "UNSUPPORTED_VERSION" | "INVALID_CONFIG" | "FILE_TOO_LARGE";
 
 /** A failure of the project layer: the code says what kind, the message is shown alone. */
 export class GitNativeError extends Error {

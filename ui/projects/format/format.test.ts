@@ -161,8 +161,12 @@ describe("names and paths", () => {
     [" \t ", "Untitled"],
     ['<x>|"y"*\\', "xy"],
     ["line\nbreak\u0000", "line break"],
-    [".hidden", ".hidden"],
-    ["..", ".."],
+    // The reader skips names that begin with a dot, and ".." would leave the folder.
+    [".hidden", "hidden"],
+    [".git", "git"],
+    ["..", "Untitled"],
+    [". . .env", "env"],
+    ["v1.2..x", "v1.2..x"],
   ])("filenameFromName(%j) is %j", (name, expected) => {
     expect(filenameFromName(name)).toBe(expected);
   });

@@ -1,7 +1,7 @@
 export * from "./constants";
 export { GitNativeError, isGitNativeError, type GitNativeErrorCode } from "./errors";
 export { compareNames, bySeqThenName } from "./collate";
-export { createUid } from "./ids";
+export { createUid, pathUid } from "./ids";
 export { decodeUtf8 } from "./text";
 export { canonicalize, parseJson, serializeJson } from "./canonicalJson";
 export { normalizePosix, resolveUnderRoot } from "./paths";

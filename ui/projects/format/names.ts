@@ -1,10 +1,19 @@
 import { REQUEST_EXT } from "./constants";
 
-/** A display name made safe as a file or folder name. */
+/**
+ * A display name made safe as a file or folder name. Leading dots go: the
+ * reader skips entries whose names begin with one (a request named ".git"
+ * would be written and never read back), and ".." would leave the folder.
+ */
 export function filenameFromName(name: string): string {
   // Blanks first, so that a tab or line break between words becomes a space
   // rather than vanishing with the other control characters.
-  const cleaned = name.replace(/\s+/g, " ").replace(/[<>:"/\\|?*\u0000-\u001f]/g, "").replace(/ {2,}/g, " ").trim();
+  const cleaned = name
+    .replace(/\s+/g, " ")
+    .replace(/[<>:"/\\|?*\u0000-\u001f]/g, "")
+    .replace(/ {2,}/g, " ")
+    .replace(/^[. ]+/, "")
+    .trim();
   return cleaned === "" ? "Untitled" : cleaned;
 }
 

@@ -3,10 +3,23 @@ import { toErrorText } from "../../foundation/host";
 /** A failure carrying the errno name the git library tests. */
 export class FsError extends Error {
   readonly code: string;
-  constructor(code: string, message: string, cause?: unknown) {
+  constructor(
+    code: string,
+    message: string,
+    cause?: unknown,
+    /** The path the failed operation named, where the message may not say. */
+    readonly path?: string,
+  ) {
     super(message, cause === undefined ? undefined : { cause });
     this.code = code;
   }
+}
+
+const TOO_LARGE = /^EFBIG:/;
+
+/** A read refused for the file's size names the file, as one read of many may fail so. */
+export function readFailure(failure: unknown, path: string): unknown {
+  return typeof failure === "string" && TOO_LARGE.test(failure) ? new FsError("EFBIG", `${failure}: ${path}`, failure, path) : failure;
 }
 
 const ERRNO_NAME = /^(E[A-Z0-9]+):/;

@@ -1,6 +1,7 @@
-import { fsClient } from "../../foundation/host";
+import { fsClient, type ReadOptions } from "../../foundation/host";
 import { decodeUtf8 } from "../format";
 import { basename, dirname, join, relative } from "./pathFunctions";
+import { readFailure } from "./errors";
 import { enqueue } from "./queue";
 
 export interface NativeDirEntry {
@@ -19,11 +20,12 @@ export interface NativeEntryKind {
 
 /** The file operations the project reader and writer use; every one queued. */
 export interface GitNativeFs {
-  readFile(path: string): Promise<string>;
+  /** With `maxBytes`, a larger file fails with an `FsError` of code EFBIG that names it. */
+  readFile(path: string, options?: ReadOptions): Promise<string>;
   /** Replaces the file whole (the host writes a temporary file and renames it over the target). */
   writeFile(path: string, text: string): Promise<void>;
   /** The texts of many files, in order; fails with the first file that cannot be read. */
-  readFiles(paths: string[]): Promise<string[]>;
+  readFiles(paths: string[], options?: ReadOptions): Promise<string[]>;
   /**
    * Replaces many files, each whole and durably as `writeFile` does, a few
    * hundred per host call. Fails with the first file that was not written;
@@ -46,13 +48,13 @@ const NOT_UTF8 = /^EILSEQ:/;
 
 // Text comes as text when it is UTF-8, which is nearly always and far lighter
 // than a list of byte numbers; other bytes are decoded here with U+FFFD.
-async function readText(path: string): Promise<string> {
+async function readText(path: string, options?: ReadOptions): Promise<string> {
   try {
-    const text = await fsClient.readTextFile(path);
+    const text = await fsClient.readTextFile(path, options);
     return text.startsWith("\ufeff") ? text.slice(1) : text;
   } catch (failure) {
     if (typeof failure === "string" && NOT_UTF8.test(failure)) return decodeUtf8(await fsClient.readFile(path));
-    throw failure;
+    throw readFailure(failure, path);
   }
 }
 
@@ -77,14 +79,14 @@ function batches<T>(items: T[], size: (item: T) => number): T[][] {
   return result;
 }
 
-async function readTexts(paths: string[]): Promise<string[]> {
+async function readTexts(paths: string[], options?: ReadOptions): Promise<string[]> {
   const texts: string[] = [];
   for (const batch of batches(paths, () => 0)) {
-    const answers = await fsClient.readTextFiles(batch);
+    const answers = await fsClient.readTextFiles(batch, options);
     for (const [index, answer] of answers.entries()) {
       if ("text" in answer) texts.push(answer.text.startsWith("\ufeff") ? answer.text.slice(1) : answer.text);
       else if (NOT_UTF8.test(answer.error)) texts.push(decodeUtf8(await fsClient.readFile(batch[index]!)));
-      else throw answer.error;
+      else throw readFailure(answer.error, batch[index]!);
     }
   }
   return texts;
@@ -121,9 +123,9 @@ async function writeTexts(files: Array<{ path: string; text: string }>): Promise
 
 export function createHostGitNativeFs(): GitNativeFs {
   return {
-    readFile: (path) => enqueue(() => readText(path)),
+    readFile: (path, options) => enqueue(() => readText(path, options)),
     writeFile: (path, text) => enqueue(() => fsClient.writeTextFile(path, text)),
-    readFiles: (paths) => enqueue(() => readTexts(paths)),
+    readFiles: (paths, options) => enqueue(() => readTexts(paths, options)),
     writeFiles: (files) => enqueue(() => writeTexts(files)),
     readDir: (path) =>
       enqueue(async () => (await fsClient.readDir(path)).map((entry) => ({ name: entry.name, isDirectory: entry.isDirectory === true, isSymlink: entry.isSymlink === true }))),

@@ -16,9 +16,9 @@ import {
   type JsonObject,
 } from "../format";
 import { isMissingFailure, type GitNativeFs } from "../fs";
-import { atomicWriteFile, ensureFolder, parseWorkspaceDir, requestDraftToZelk, requestFileDocument, type FolderNode } from "../workspace";
-import { folderAt, forgetGraph, noteWrittenRequest } from "./graphCache";
-import { lastTextOf, noteLastText } from "./lastRead";
+import { atomicWriteFile, ensureFolder, parseWorkspaceDir, readProjectText, requestDraftToZelk, requestFileDocument, type FolderNode } from "../workspace";
+import { forgetGraph, noteWrittenRequest } from "./graphCache";
+import { draftBaseOf, noteWrittenText } from "./lastRead";
 import { folderRelativePath } from "./projectRows";
 import { markSelfWrite } from "./selfWrites";
 
@@ -41,16 +41,24 @@ function freeName(name: string, taken: ReadonlySet<string>): string {
   }
 }
 
+/**
+ * The names of every entry of a directory, or none when it is missing. A new
+ * file or folder takes none of them: an entry the reader skips (a link, a
+ * pipe) still holds its name, and writing there would replace it.
+ */
+async function takenNames(fs: GitNativeFs, directory: string): Promise<string[]> {
+  try {
+    return (await fs.readDir(directory)).map((entry) => entry.name);
+  } catch (failure) {
+    if (isMissingFailure(failure)) return [];
+    throw failure;
+  }
+}
+
 export async function createFolderOnDisk(fs: GitNativeFs, { name, parentId, folders, workspaceRootPath, workspaceId }: CreateFolderOnDiskArgs): Promise<FolderRecord> {
   const parent = folderRelativePath(folders, parentId);
-  const parentPath = resolveUnderRoot(workspaceRootPath, parent, fs.join);
-  let existing: string[] = [];
-  try {
-    existing = (await fs.readDir(parentPath)).map((entry) => entry.name.toLowerCase());
-  } catch (failure) {
-    if (!isMissingFailure(failure)) throw failure;
-  }
-  const directory = freeName(filenameFromName(name), new Set(existing));
+  const existing = await takenNames(fs, resolveUnderRoot(workspaceRootPath, parent, fs.join));
+  const directory = freeName(filenameFromName(name), new Set(existing.map((entry) => entry.toLowerCase())));
   const relative = `${parent}/${directory}`;
   const path = resolveUnderRoot(workspaceRootPath, relative, fs.join);
   await ensureFolder(fs, workspaceRootPath, path);
@@ -110,10 +118,10 @@ function requestRow(draft: RequestDraft, document: JsonObject, collectionId: str
 }
 
 /** Reads a request file as a JSON object; null when it is missing or holds no object. */
-async function readRequestFile(fs: GitNativeFs, path: string): Promise<{ text: string; document: JsonObject | null } | null> {
+async function readRequestFile(fs: GitNativeFs, root: string, path: string): Promise<{ text: string; document: JsonObject | null } | null> {
   let text: string;
   try {
-    text = await fs.readFile(path);
+    text = await readProjectText(fs, root, path);
   } catch (failure) {
     if (isMissingFailure(failure)) return null;
     throw failure;
@@ -132,7 +140,7 @@ async function writeRequest(fs: GitNativeFs, root: string, relativePath: string,
   const document = mergeRequestDocument(existing, args.request, new Date().toISOString());
   const text = serializeJson(document);
   await atomicWriteFile(fs, path, text, root);
-  noteLastText(path, text);
+  noteWrittenText(path, text);
   noteWrittenRequest(root, relativePath, document);
   return requestRow(args.request, document, args.collectionId, relativePath);
 }
@@ -144,28 +152,28 @@ export async function saveRequestOnDisk(fs: GitNativeFs, args: SaveRequestOnDisk
   const directory = folderRelativePath(args.folders, args.collectionId);
   let relativePath = findRequestRelativePath(graph.collectionsRoot, args.request.id);
   if (!relativePath) {
-    const folder = folderAt(graph.collectionsRoot, directory);
-    const names = (folder?.requests ?? []).map((node) => node.relativePath.slice(node.relativePath.lastIndexOf("/") + 1));
+    const names = await takenNames(fs, resolveUnderRoot(root, directory, fs.join));
     relativePath = suggestRequestRelativePath(directory, args.request.name || "Untitled", names);
   }
-  const existing = await readRequestFile(fs, resolveUnderRoot(root, relativePath, fs.join));
+  const existing = await readRequestFile(fs, root, resolveUnderRoot(root, relativePath, fs.join));
   return writeRequest(fs, root, relativePath, existing?.document ?? null, args);
 }
 
 /**
  * An autosave: the request's own file, found by its path, is replaced only
- * when it still holds what the page last read or wrote; a file someone else
- * changed meanwhile is left alone. A request without a file on disk is saved
- * as a new one.
+ * when it still holds what the tab's draft rests on (what the page last read
+ * into the tab or wrote); a file someone else changed meanwhile is left
+ * alone unless the user chose to overwrite it. A request without a file on
+ * disk is saved as a new one.
  */
 export async function autoSaveRequest(fs: GitNativeFs, args: AutoSaveRequestArgs): Promise<AutoSaveOutcome> {
   const root = args.workspaceRootPath;
   if (args.sourcePath && args.sourcePath.toLowerCase().endsWith(REQUEST_EXT)) {
     const path = resolveUnderRoot(root, args.sourcePath, fs.join);
-    const current = await readRequestFile(fs, path);
+    const current = await readRequestFile(fs, root, path);
     if (current) {
-      const known = lastTextOf(path);
-      if (known !== undefined && known !== current.text) return { kind: "changedOnDisk" };
+      const known = draftBaseOf(path, args.tabId);
+      if (!args.overwrite && known !== undefined && known !== current.text) return { kind: "changedOnDisk" };
       return { kind: "written", row: await writeRequest(fs, root, args.sourcePath, current.document, args) };
     }
   }

@@ -50,7 +50,16 @@ export async function initializeCollectionGitProject(fs: GitNativeFs, git: Expor
   if ((await fs.exists(fs.join(workspaceRootPath, WORKSPACE_FILE))) && !globalThis.confirm(OVERWRITE_WORKSPACE_QUESTION)) return null;
 
   const graph = sqliteCollectionToGraph({ rootCollectionId: args.rootCollectionId, folders: args.folders, requests: args.requests, projectPath, workspaceRootPath });
-  const written = await serializeWorkspaceDir(fs, graph, { writeGitignore: true, ensureScaffoldDirs: true });
+  // The graph is planned whole before anything is written; a write that
+  // still fails takes away the workspace folder it made, half-written.
+  const made = !(await fs.exists(workspaceRootPath));
+  let written: string[];
+  try {
+    written = await serializeWorkspaceDir(fs, graph, { writeGitignore: true, ensureScaffoldDirs: true });
+  } catch (failure) {
+    if (made) await fs.remove(workspaceRootPath, { recursive: true }).catch(() => {});
+    throw failure;
+  }
   if (!hasGit) await git.init(projectPath);
 
   // Only what the export wrote: other changes of the repository are the user's to stage.

@@ -1,18 +1,7 @@
-import {
-  REQUEST_EXT,
-  bySeqThenName,
-  createUid,
-  isPlainObject,
-  normalizePosix,
-  overlay,
-  parseJson,
-  resolveUnderRoot,
-  validateDocument,
-  zelkRequestSchema,
-} from "../format";
+import { REQUEST_EXT, bySeqThenName, normalizePosix, parseJson, resolveUnderRoot } from "../format";
 import { isMissingFailure, type GitNativeFs, type NativeEntryKind } from "../fs";
-import type { FolderNode, RequestNode, WorkspaceGraph } from "../workspace";
-import { forgetLastText, noteLastText } from "./lastRead";
+import { readProjectText, requestNode, type FolderNode, type RequestNode, type WorkspaceGraph } from "../workspace";
+import { forgetLastText, noteReadText, startPartialRead } from "./lastRead";
 
 // The graph of the last whole read of the project, kept up to date with the
 // page's own request writes, so that a change of a few request files by
@@ -44,13 +33,6 @@ export function folderAt(folder: FolderNode, relativePath: string): FolderNode |
   return null;
 }
 
-// As the reader takes a request file: defaults under the document, then the schema.
-function requestNode(value: unknown, relativePath: string, fileName: string): RequestNode {
-  const defaults = { id: createUid("req"), name: fileName.slice(0, -REQUEST_EXT.length), method: "GET" };
-  const request = validateDocument(zelkRequestSchema, isPlainObject(value) ? overlay(defaults, value) : defaults, relativePath);
-  return { id: request.id, name: request.name, relativePath, request };
-}
-
 function placeRequest(folder: FolderNode, node: RequestNode | null, relativePath: string): void {
   const others = folder.requests.filter((request) => request.relativePath !== relativePath);
   folder.requests = bySeqThenName(node ? [...others, node] : others, (request) => request.request.seq, (request) => request.name);
@@ -59,7 +41,6 @@ function placeRequest(folder: FolderNode, node: RequestNode | null, relativePath
 interface RequestChange {
   folder: FolderNode;
   relativePath: string;
-  fileName: string;
 }
 
 /** The request files among changed paths, or null when any change is something else (a folder, settings, environments). */
@@ -75,7 +56,7 @@ function requestChanges(graph: WorkspaceGraph, paths: readonly string[]): Reques
     if (!fileName.toLowerCase().endsWith(REQUEST_EXT) || slash < 0) return null;
     const folder = folderAt(graph.collectionsRoot, relative.slice(0, slash));
     if (!folder) return null;
-    changes.set(relative, { folder, relativePath: relative, fileName });
+    changes.set(relative, { folder, relativePath: relative });
   }
   return [...changes.values()];
 }
@@ -105,7 +86,8 @@ export async function rereadChangedRequests(fs: GitNativeFs, root: string, paths
     found.push({ ...change, path, kind });
   }
   const next: WorkspaceGraph = structuredClone(graph);
-  for (const { folder: known, relativePath, fileName, path, kind } of found) {
+  startPartialRead();
+  for (const { folder: known, relativePath, path, kind } of found) {
     const folder = folderAt(next.collectionsRoot, known.relativePath)!;
     if (!kind || !kind.isFile || kind.isSymlink) {
       // A link is never followed, so a request file replaced by one is gone.
@@ -113,9 +95,9 @@ export async function rereadChangedRequests(fs: GitNativeFs, root: string, paths
       forgetLastText(path);
       continue;
     }
-    const text = await fs.readFile(path);
-    placeRequest(folder, requestNode(parseJson(text, path), relativePath, fileName), relativePath);
-    noteLastText(path, text);
+    const text = await readProjectText(fs, root, path);
+    placeRequest(folder, requestNode(graph.workspace.id, relativePath, parseJson(text, path)), relativePath);
+    noteReadText(path, text);
   }
   next.source.lastSyncedAt = Date.now();
   cached = next;
@@ -133,7 +115,7 @@ export function noteWrittenRequest(root: string, relativePath: string, document:
     return;
   }
   try {
-    placeRequest(folder, requestNode(document, relativePath, relativePath.slice(slash + 1)), relativePath);
+    placeRequest(folder, requestNode(graph.workspace.id, relativePath, document), relativePath);
   } catch {
     cached = null;
   }

@@ -2,6 +2,7 @@ import type { ProjectLayer } from "../../foundation/projectSync";
 import { createHostGitNativeFs } from "../fs";
 import { autoSaveRequest, createFolderOnDisk, saveRequestOnDisk } from "./diskWrites";
 import { openGitNativeProject, readProject } from "./openProject";
+import { pinDraftBases, releaseDraftBases } from "./lastRead";
 import { markSelfWrite } from "./selfWrites";
 import { startKorvaneWatcher } from "./watcher";
 
@@ -15,6 +16,8 @@ export function createHostProjectLayer(): ProjectLayer {
     saveRequestOnDisk: (args) => saveRequestOnDisk(fs, args),
     autoSaveRequest: (args) => autoSaveRequest(fs, args),
     markSelfWrite,
+    pinDraftBases,
+    releaseDraftBases,
     startWatcher: startKorvaneWatcher,
   };
 }

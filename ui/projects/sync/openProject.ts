@@ -1,19 +1,42 @@
 import { dialogClient, pathClient } from "../../foundation/host";
 import type { OpenedProject, OpenProjectOptions, ReadProject } from "../../foundation/projectSync";
 import { failureMessage } from "../../foundation/store";
-import { GitNativeError } from "../format";
+import { GitNativeError, KORVANE_DIR, REQUEST_EXT, isGitNativeError, normalizePosix } from "../format";
 import type { GitNativeFs } from "../fs";
 import { createKorvaneWorkspace, detectGit, discoverWorkspaces, parseWorkspaceDir, removeStaleTemporaryFiles, type WorkspaceGraph } from "../workspace";
 import { rememberGraph, rereadChangedRequests } from "./graphCache";
-import { recordingReads, replaceLastReadTexts } from "./lastRead";
+import { replaceLastReadTexts, startWholeRead } from "./lastRead";
 import { graphToCollectionTree } from "./projectRows";
+import { normalizeWatchPath } from "./selfWrites";
 
 export const OPEN_PROJECT_TITLE = "Open Korvane project folder";
 export const NO_WORKSPACE_FOUND = "No korvane/ workspace found. Create one or choose a Korvane project.";
 
+const isRequestFile = (path: string) => path.toLowerCase().endsWith(REQUEST_EXT);
+
+/** An fs that notes the text of every request file it reads into `into`. */
+function recordingReads(fs: GitNativeFs, into: Map<string, string>): GitNativeFs {
+  return {
+    ...fs,
+    readFile: async (path) => {
+      const text = await fs.readFile(path);
+      if (isRequestFile(path)) into.set(normalizeWatchPath(path), text);
+      return text;
+    },
+    readFiles: async (paths) => {
+      const read = await fs.readFiles(paths);
+      paths.forEach((path, index) => {
+        if (isRequestFile(path)) into.set(normalizeWatchPath(path), read[index]!);
+      });
+      return read;
+    },
+  };
+}
+
 /** Reads a workspace folder whole, noting each request file's text for the autosave's check. */
 async function readWorkspace(fs: GitNativeFs, rootPath: string, projectPath: string | null): Promise<WorkspaceGraph> {
   const texts = new Map<string, string>();
+  startWholeRead();
   const graph = await parseWorkspaceDir(recordingReads(fs, texts), rootPath);
   if (projectPath) graph.source.projectPath = projectPath;
   replaceLastReadTexts(texts);
@@ -21,10 +44,27 @@ async function readWorkspace(fs: GitNativeFs, rootPath: string, projectPath: str
   return graph;
 }
 
+/**
+ * What a failed read says to the user: the file at fault, relative to the
+ * workspace folder, before the format's message, which names none.
+ */
+export function readFailureText(failure: unknown, workspaceRootPath: string): string {
+  const message = failureMessage(failure);
+  if (!isGitNativeError(failure) || !failure.path || failure.code === "FILE_TOO_LARGE" || failure.code === "NOT_A_COLLECTION") return message;
+  const base = normalizePosix(workspaceRootPath).replace(/\/$/, "");
+  const path = normalizePosix(failure.path);
+  return `Cannot read ${path.startsWith(`${base}/`) ? path.slice(base.length + 1) : path}: ${message}`;
+}
+
 /** The project's rows: only the changed request files read again when that is all that changed, else the whole folder. */
 export async function readProject(fs: GitNativeFs, workspaceRootPath: string, projectPath: string | null, changedPaths?: readonly string[]): Promise<ReadProject> {
-  const patched = changedPaths ? await rereadChangedRequests(fs, workspaceRootPath, changedPaths) : null;
-  const graph = patched ?? (await readWorkspace(fs, workspaceRootPath, projectPath));
+  let graph: WorkspaceGraph;
+  try {
+    const patched = changedPaths ? await rereadChangedRequests(fs, workspaceRootPath, changedPaths) : null;
+    graph = patched ?? (await readWorkspace(fs, workspaceRootPath, projectPath));
+  } catch (failure) {
+    throw new Error(readFailureText(failure, workspaceRootPath), { cause: failure });
+  }
   return { rows: graphToCollectionTree(graph, { workspaceId: `fs:${graph.workspace.id}` }), workspaceName: graph.workspace.name };
 }
 
@@ -42,7 +82,7 @@ export async function openGitNativeProject(fs: GitNativeFs, options: OpenProject
   try {
     found = await discoverWorkspaces(fs, projectPath);
   } catch (failure) {
-    throw new Error(`Cannot read project folder (${projectPath}). ${failureMessage(failure)}`, { cause: failure });
+    throw new Error(`Cannot read project folder (${projectPath}). ${readFailureText(failure, fs.join(projectPath, KORVANE_DIR))}`, { cause: failure });
   }
   let createdWorkspace = false;
   if (found.length === 0) {

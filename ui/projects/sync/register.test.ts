@@ -16,6 +16,8 @@ vi.mock("./layer", () => ({
       saveRequestOnDisk: vi.fn(),
       autoSaveRequest: vi.fn(),
       markSelfWrite: vi.fn(),
+      pinDraftBases: vi.fn(),
+      releaseDraftBases: vi.fn(),
       startWatcher: vi.fn(async () => ({ stop: async () => {} })),
     };
     created.layers.push(layer);

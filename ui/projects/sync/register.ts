@@ -1,11 +1,13 @@
 // The project layer the store reads, writes and watches project folders
 // through. The shell imports this once, before the store is used.
 import { registerProjectLayer, type ProjectLayer } from "../../foundation/projectSync";
+import { pinDraftBases, releaseDraftBases } from "./lastRead";
 import { markSelfWrite } from "./selfWrites";
 
 // The layer, with the folder format and its schemas, loads with the first
 // project operation, so the boot script does not carry it. Marking a write
-// stays at hand: it is synchronous, and the watcher reads the same marks.
+// and pinning what tabs rest on stay at hand: they are synchronous, and the
+// watcher and the autosave read the same marks and pins.
 let loaded: Promise<ProjectLayer> | null = null;
 function layer(): Promise<ProjectLayer> {
   if (!loaded) {
@@ -25,5 +27,7 @@ registerProjectLayer({
   saveRequestOnDisk: async (args) => (await layer()).saveRequestOnDisk(args),
   autoSaveRequest: async (args) => (await layer()).autoSaveRequest(args),
   markSelfWrite,
+  pinDraftBases,
+  releaseDraftBases,
   startWatcher: async (options) => (await layer()).startWatcher(options),
 });

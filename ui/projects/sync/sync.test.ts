@@ -5,6 +5,7 @@ import type { WorkspaceGraph } from "../workspace";
 import { canCommitWithConflicts, hasConflictMarkers } from "./conflicts";
 import { mergeRequestDocument } from "./diskWrites";
 import { folderRelativePath, graphToCollectionTree } from "./projectRows";
+import { draftBaseOf, noteReadText, noteWrittenText, pinDraftBases, releaseDraftBases, replaceLastReadTexts, startPartialRead, startWholeRead } from "./lastRead";
 import { isSelfWrite, markSelfWrite } from "./selfWrites";
 
 afterEach(() => {
@@ -22,6 +23,45 @@ describe("own-write marks", () => {
     // Found expired, the mark is dropped for good.
     expect(isSelfWrite("/p/korvane/collections/A.zelk", at)).toBe(false);
     expect(isSelfWrite("/p/korvane/collections/a.zelk", at)).toBe(false);
+  });
+});
+
+describe("what an autosave compares a file with", () => {
+  const root = "/p/korvane";
+  const file = "/p/korvane/collections/A.zelk";
+  const wholeRead = (text: string) => {
+    startWholeRead();
+    replaceLastReadTexts(new Map([[file, text]]));
+  };
+
+  it("a tab that did not take a read keeps the text it was loaded from, until it is reloaded or its draft written", () => {
+    wholeRead("ours");
+    wholeRead("theirs");
+    pinDraftBases(root, [{ tabId: "kept", sourcePath: "collections/A.zelk" }]);
+    expect(draftBaseOf(file, "kept")).toBe("ours");
+    // Another tab on the file (opened from the rows) rests on the read.
+    expect(draftBaseOf(file, "other")).toBe("theirs");
+
+    // Reads that this tab does not take either leave its text as it was.
+    startPartialRead();
+    noteReadText(file, "theirs again");
+    pinDraftBases(root, [{ tabId: "kept", sourcePath: "/collections/A.zelk" }]);
+    expect(draftBaseOf(file, "kept")).toBe("ours");
+
+    releaseDraftBases(["kept"]);
+    expect(draftBaseOf(file, "kept")).toBe("theirs again");
+
+    pinDraftBases(root, [{ tabId: "kept", sourcePath: "collections/A.zelk" }]);
+    noteWrittenText(file, "written");
+    expect(draftBaseOf(file, "kept")).toBe("written");
+  });
+
+  it("a file the page writes while a whole read runs keeps what the page wrote", () => {
+    wholeRead("one");
+    startWholeRead();
+    noteWrittenText(file, "written meanwhile");
+    replaceLastReadTexts(new Map([[file, "read before the write"]]));
+    expect(draftBaseOf(file, "any")).toBe("written meanwhile");
   });
 });
 

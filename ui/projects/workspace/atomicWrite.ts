@@ -1,5 +1,6 @@
-import { GitNativeError, normalizePosix, serializeJson } from "../format";
+import { GitNativeError, LARGEST_PROJECT_FILE_BYTES, normalizePosix, serializeJson } from "../format";
 import { isMissingFailure, type GitNativeFs, type NativeDirEntry } from "../fs";
+import { tooLargeMessage } from "./reader";
 
 /**
  * Folders below a root already found to be plain folders (no link) during
@@ -85,6 +86,21 @@ export async function ensureFolder(fs: GitNativeFs, root: string, folder: string
   }
 }
 
+const utf8Length = (text: string) => (text.length * 3 <= LARGEST_PROJECT_FILE_BYTES ? text.length : new TextEncoder().encode(text).length);
+
+/** The page writes no file it would decline to read back. */
+export function refuseTooLargeFiles(root: string, files: ReadonlyArray<{ path: string; text: string }>): void {
+  for (const file of files) refuseTooLarge(root, file.path, file.text);
+}
+
+function refuseTooLarge(root: string, path: string, text: string): void {
+  if (utf8Length(text) <= LARGEST_PROJECT_FILE_BYTES) return;
+  const base = normalizePosix(root).replace(/\/$/, "");
+  const normal = normalizePosix(path);
+  const relative = normal.startsWith(`${base}/`) ? normal.slice(base.length + 1) : normal;
+  throw new GitNativeError("FILE_TOO_LARGE", tooLargeMessage(relative, "was not written"), { path: relative });
+}
+
 /**
  * Writes one file of the workspace folder `root`. The host replaces the file
  * whole (a temporary file, synced, renamed over the target), so a crash at
@@ -92,6 +108,7 @@ export async function ensureFolder(fs: GitNativeFs, root: string, folder: string
  * first, and a failed write is reported, never retried in place.
  */
 export async function atomicWriteFile(fs: GitNativeFs, path: string, text: string, root: string): Promise<void> {
+  refuseTooLarge(root, path, text);
   const folder = fs.dirname(path);
   if (folder !== "") await ensureFolder(fs, root, folder);
   await fs.writeFile(path, text);
@@ -104,6 +121,7 @@ export async function atomicWriteFile(fs: GitNativeFs, path: string, text: strin
  * call side by side.
  */
 export async function atomicWriteFiles(fs: GitNativeFs, root: string, files: Array<{ path: string; text: string }>, checked: CheckedFolders = new Set()): Promise<void> {
+  refuseTooLargeFiles(root, files);
   const folders = new Set(files.map((file) => fs.dirname(file.path)).filter((folder) => folder !== ""));
   for (const folder of folders) await ensureFolder(fs, root, folder, checked);
   await fs.writeFiles(files);

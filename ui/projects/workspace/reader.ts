@@ -4,12 +4,14 @@ import {
   FOLDER_META_FILE,
   GitNativeError,
   KORVANE_PROJECT_FORMAT_VERSION,
+  LARGEST_PROJECT_FILE_BYTES,
   REQUEST_EXT,
   SECRETS_SUFFIX,
   WORKSPACE_FILE,
   bySeqThenName,
   createUid,
   isPlainObject,
+  pathUid,
   member,
   mergeSecretOverlay,
   overlay,
@@ -23,8 +25,34 @@ import {
   type ZelkFolderMeta,
   type ZelkKv,
 } from "../format";
-import { isMissingFailure, type GitNativeFs, type NativeDirEntry } from "../fs";
+import { FsError, isMissingFailure, type GitNativeFs, type NativeDirEntry } from "../fs";
 import type { EnvironmentNode, FolderNode, RequestNode, WorkspaceGraph } from "./graph";
+
+const LARGEST = { maxBytes: LARGEST_PROJECT_FILE_BYTES };
+
+export const tooLargeMessage = (relativePath: string, outcome: string) =>
+  `File ${relativePath} is larger than ${LARGEST_PROJECT_FILE_BYTES / (1024 * 1024)} MB and ${outcome}`;
+
+const relativeTo = (root: string, path: string) => {
+  const base = root.replace(/[\\/]+$/, "");
+  return path.startsWith(`${base}/`) ? path.slice(base.length + 1) : path;
+};
+
+/** A file past the largest size is declined by name, unread. */
+function declineTooLarge(failure: unknown, root: string): unknown {
+  if (!(failure instanceof FsError) || failure.code !== "EFBIG" || !failure.path) return failure;
+  const path = relativeTo(root, failure.path);
+  return new GitNativeError("FILE_TOO_LARGE", tooLargeMessage(path, "was not read"), { path, cause: failure });
+}
+
+/** The text of a file of the workspace folder `root`; one past the largest size fails with FILE_TOO_LARGE. */
+export function readProjectText(fs: GitNativeFs, root: string, path: string): Promise<string> {
+  return fs.readFile(path, LARGEST).catch((failure: unknown) => Promise.reject(declineTooLarge(failure, root)));
+}
+
+function readProjectTexts(fs: GitNativeFs, root: string, paths: string[]): Promise<string[]> {
+  return fs.readFiles(paths, LARGEST).catch((failure: unknown) => Promise.reject(declineTooLarge(failure, root)));
+}
 
 // Entries the reader takes: links are never followed, so a project from
 // someone else cannot make the reader show files from elsewhere.
@@ -41,6 +69,9 @@ interface FolderListing {
 }
 
 class Reader {
+  /** The workspace's id, which the ids of entries whose files carry none are made from. */
+  workspaceId = "";
+
   constructor(
     private readonly fs: GitNativeFs,
     private readonly root: string,
@@ -52,7 +83,7 @@ class Reader {
 
   async document(relative: string): Promise<unknown> {
     const path = this.path(relative);
-    return parseJson(await this.fs.readFile(path), path);
+    return parseJson(await readProjectText(this.fs, this.root, path), path);
   }
 
   // Lists a folder and every folder below it; nothing is read yet.
@@ -86,7 +117,7 @@ class Reader {
    */
   async folder(relative: string, fallbackName: string): Promise<FolderNode> {
     const listing = await this.listing(relative, fallbackName);
-    const texts = await this.fs.readFiles(this.filesOf(listing).map((path) => this.path(path)));
+    const texts = await readProjectTexts(this.fs, this.root, this.filesOf(listing).map((path) => this.path(path)));
     let next = 0;
     const build = (folder: FolderListing): FolderNode => {
       let meta: ZelkFolderMeta = {};
@@ -98,7 +129,7 @@ class Reader {
       const requests = folder.requestNames.map((name) => this.request(folder.relative, name, parseJson(texts[next++]!, this.path(`${folder.relative}/${name}`))));
       const folders = folder.folders.map(build);
       return {
-        id: meta.id ? meta.id : createUid("fld"),
+        id: meta.id ? meta.id : pathUid("fld", this.workspaceId, folder.relative),
         name: meta.name ?? folder.fallbackName,
         relativePath: folder.relative,
         seq: meta.seq ?? 0,
@@ -111,10 +142,7 @@ class Reader {
   }
 
   request(folder: string, fileName: string, value: unknown): RequestNode {
-    const relativePath = `${folder}/${fileName}`;
-    const defaults = { id: createUid("req"), name: fileName.slice(0, -REQUEST_EXT.length), method: "GET" };
-    const request = validateDocument(zelkRequestSchema, isPlainObject(value) ? overlay(defaults, value) : defaults, relativePath);
-    return { id: request.id, name: request.name, relativePath, request };
+    return requestNode(this.workspaceId, `${folder}/${fileName}`, value);
   }
 
   async environments(): Promise<EnvironmentNode[]> {
@@ -157,8 +185,19 @@ class Reader {
   }
 }
 
-export function emptyFolderNode(): FolderNode {
-  return { id: createUid("fld"), name: COLLECTIONS_DIR, relativePath: COLLECTIONS_DIR, seq: 0, meta: {}, folders: [], requests: [] };
+/**
+ * A request file as the reader takes it: its members over the defaults (an
+ * id made from its path, its file name, GET), then checked.
+ */
+export function requestNode(workspaceId: string, relativePath: string, value: unknown): RequestNode {
+  const fileName = relativePath.slice(relativePath.lastIndexOf("/") + 1);
+  const defaults = { id: pathUid("req", workspaceId, relativePath), name: fileName.slice(0, -REQUEST_EXT.length), method: "GET" };
+  const request = validateDocument(zelkRequestSchema, isPlainObject(value) ? overlay(defaults, value) : defaults, relativePath);
+  return { id: request.id, name: request.name, relativePath, request };
+}
+
+export function emptyFolderNode(workspaceId: string): FolderNode {
+  return { id: pathUid("fld", workspaceId, COLLECTIONS_DIR), name: COLLECTIONS_DIR, relativePath: COLLECTIONS_DIR, seq: 0, meta: {}, folders: [], requests: [] };
 }
 
 /** Reads a workspace folder whole; stops at the first invalid document. */
@@ -187,8 +226,9 @@ export async function parseWorkspaceDir(fs: GitNativeFs, rootPath: string): Prom
     }
     throw failure;
   }
+  reader.workspaceId = workspace.id;
   const collections = entry(COLLECTIONS_DIR);
-  const collectionsRoot = collections && isPlainDirectory(collections) ? await reader.folder(COLLECTIONS_DIR, COLLECTIONS_DIR) : emptyFolderNode();
+  const collectionsRoot = collections && isPlainDirectory(collections) ? await reader.folder(COLLECTIONS_DIR, COLLECTIONS_DIR) : emptyFolderNode(workspace.id);
   const environmentsEntry = entry(ENVIRONMENTS_DIR);
   const environments = environmentsEntry && isPlainDirectory(environmentsEntry) ? await reader.environments() : [];
   return {

@@ -16,7 +16,7 @@ import {
   type ZelkRequest,
 } from "../format";
 import type { GitNativeFs } from "../fs";
-import { atomicWriteFiles, checkedFoldersByListing, ensureFolder, type CheckedFolders } from "./atomicWrite";
+import { atomicWriteFiles, checkedFoldersByListing, ensureFolder, refuseTooLargeFiles, type CheckedFolders } from "./atomicWrite";
 import type { EnvironmentNode, FolderNode, WorkspaceGraph } from "./graph";
 
 export interface SerializeOptions {
@@ -76,9 +76,12 @@ const secretRecord = (variable: ZelkKv): JsonObject => {
   return record;
 };
 
-// Plans every file of a graph first, then writes them in batches: the host
-// writes many files side by side and each folder is checked once.
+// Plans every folder and file of a graph first, then makes and writes them:
+// a graph that cannot be written whole (a path that leaves the folder, a
+// file too large to read back) fails before anything on disk changes. The
+// host writes many files side by side and each folder is checked once.
 class Writer {
+  readonly folders: string[] = [];
   readonly files: Array<{ path: string; text: string }> = [];
   readonly checked: CheckedFolders = checkedFoldersByListing();
 
@@ -95,10 +98,10 @@ class Writer {
     this.files.push({ path: this.path(relative), text: serializeJson(value) });
   }
 
-  async folder(folder: FolderNode): Promise<void> {
-    await ensureFolder(this.fs, this.root, this.path(folder.relativePath), this.checked);
+  folder(folder: FolderNode): void {
+    this.folders.push(this.path(folder.relativePath));
     if (isMetaDue(folder)) this.write(`${folder.relativePath}/${FOLDER_META_FILE}`, folder.meta);
-    for (const child of folder.folders) await this.folder(child);
+    for (const child of folder.folders) this.folder(child);
     for (const node of folder.requests) this.write(node.relativePath, requestFileDocument(node.request));
   }
 
@@ -112,8 +115,11 @@ class Writer {
     this.write(secretsPath, { name: node.name, variables: secrets.map(secretRecord) });
   }
 
-  flush(): Promise<void> {
-    return atomicWriteFiles(this.fs, this.root, this.files, this.checked);
+  async flush(): Promise<void> {
+    refuseTooLargeFiles(this.root, this.files);
+    await this.fs.mkdir(this.path(""), { recursive: true });
+    for (const folder of this.folders) await ensureFolder(this.fs, this.root, folder, this.checked);
+    await atomicWriteFiles(this.fs, this.root, this.files, this.checked);
   }
 }
 
@@ -121,12 +127,9 @@ class Writer {
 export async function serializeWorkspaceDir(fs: GitNativeFs, graph: WorkspaceGraph, options: SerializeOptions = {}): Promise<string[]> {
   const root = graph.source.rootPath;
   const writer = new Writer(fs, root);
-  await fs.mkdir(writer.path(""), { recursive: true });
-  if (options.ensureScaffoldDirs !== false) {
-    for (const name of SCAFFOLD_DIRS) await ensureFolder(fs, root, writer.path(name), writer.checked);
-  }
+  if (options.ensureScaffoldDirs !== false) writer.folders.push(...SCAFFOLD_DIRS.map((name) => writer.path(name)));
   writer.write(WORKSPACE_FILE, overlay(graph.workspace, { updatedAt: new Date().toISOString() }));
-  await writer.folder(graph.collectionsRoot);
+  writer.folder(graph.collectionsRoot);
   for (const node of graph.environments) writer.environment(node);
   if (options.writeGitignore !== false) {
     const gitignore = writer.path(".gitignore");

@@ -178,6 +178,12 @@ export function CollectionSettingsView({ onRun }: CollectionSettingsViewProps) {
                         <Button size="sm" className="self-start" disabled={git.busy} onClick={initializeGit}>
                           Initialize Git
                         </Button>
+                        {/* Why the last export or initialisation failed: the git tab it would open is not shown. */}
+                        {git.lastError && (
+                          <p role="alert" className="text-xs text-destructive">
+                            {git.lastError}
+                          </p>
+                        )}
                       </>
                     )}
                   </div>

@@ -2,8 +2,8 @@ import { lazy, memo, Suspense, useCallback, useEffect, useMemo, useRef, useState
 import { useStore } from "react-redux";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type KeyValueEntry, type RequestAuth, type RequestDraft, type ScriptSet } from "../../foundation/model";
-import { clearDiskChangedTab, refreshFromDisk } from "../../foundation/projectSync";
-import { setApiTestingOpen, updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
+import { overwriteWithDraft, reloadTabFromDisk } from "../../foundation/projectSync";
+import { setApiTestingOpen, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
 import { saveActiveTab } from "../../foundation/collections";
 import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
 import { patchApiTestingConfig } from "../loadtest";
@@ -87,12 +87,10 @@ function makeActions(tabId: string, dispatch: ReturnType<typeof useAppDispatch>,
       dispatch(patchApiTestingConfig(snapshot));
       dispatch(setApiTestingOpen(true));
     },
-    // The tab counts as clean, so the reload takes its file (or closes it when the file is gone).
-    reloadFromDisk: () => {
-      dispatch(updateTab({ id: tabId, changes: { unsaved: false } }));
-      void dispatch(refreshFromDisk()).then(warnOnFailure);
-      dispatch(clearDiskChangedTab(tabId));
-    },
+    // The user's choice to keep what is on disk: the tab takes its file (or closes when the file is gone).
+    reloadFromDisk: () => void dispatch(reloadTabFromDisk(tabId)).then(warnOnFailure),
+    // The user's choice to keep the draft: it is written over the file as it is now.
+    overwriteDiskFile: () => void dispatch(overwriteWithDraft(tabId)).then(warnOnFailure),
   };
 }
 
@@ -106,6 +104,9 @@ function DiskChangedNotice({ tabId, actions }: { tabId: string; actions: DraftAc
       <span className="flex-1">Disk changed while you have unsaved edits — your draft was kept.</span>
       <Button variant="link" size="sm" className="h-6 px-1 text-xs" onClick={actions.reloadFromDisk}>
         Reload from disk
+      </Button>
+      <Button variant="link" size="sm" className="h-6 px-1 text-xs" onClick={actions.overwriteDiskFile}>
+        Overwrite
       </Button>
     </div>
   );

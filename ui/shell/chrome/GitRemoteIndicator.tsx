@@ -64,9 +64,12 @@ export function FilesystemSaveStatus() {
   const sourceMode = useAppSelector((state) => state.collections.sourceMode);
   const autoSave = useAppSelector((state) => state.filesystemSync.autoSave);
   const watcherError = useAppSelector((state) => state.filesystemSync.watcherError);
+  const reloadError = useAppSelector((state) => state.filesystemSync.reloadError);
   if (sourceMode !== "filesystem") return null;
   let shown: { text: string; title: string; destructive: boolean } | null = null;
   if (watcherError) shown = { text: "Watch err", title: watcherError, destructive: true };
+  // The tree shows an older state of the folder until a read succeeds.
+  else if (reloadError) shown = { text: "Reload failed", title: reloadError, destructive: true };
   else if (autoSave.kind === "pending" || autoSave.kind === "saving") shown = { text: "Saving…", title: "Auto-saving request to disk", destructive: false };
   else if (autoSave.kind === "saved") shown = { text: "Saved", title: "Request saved to korvane/", destructive: false };
   else if (autoSave.kind === "error") shown = { text: "Save failed", title: autoSave.message, destructive: true };
