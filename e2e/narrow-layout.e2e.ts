@@ -93,6 +93,8 @@ describe("the request editor at 900 px", () => {
     await page.getByRole("button", { name: layout }).click();
     await page.getByLabel("URL", { exact: true }).fill(LONG_URL);
     await page.getByLabel("URL", { exact: true }).blur();
+    // The highlight layer follows the committed text, a render after the blur.
+    await page.waitForFunction(() => document.querySelector('[data-request-editor] input[aria-label="URL"]')?.parentElement?.querySelector("[data-variable-layer]"));
     const bar = await barGeometry(page);
 
     expect(bar.layer, "the URL's references are highlighted").not.toBeNull();
