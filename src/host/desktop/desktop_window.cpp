@@ -156,6 +156,7 @@ void DesktopWindow::install_user_content()
     add_script(manager, page_bridge_script(m_label), nullptr);
     add_script(manager, link_opener_script(), nullptr);
     add_script(manager, isolated_bridge_script(), bridge_world);
+    add_script(manager, input_count_script(), bridge_world);
     // Connected before registering, so no message can slip past.
     connect_swapped(manager, "script-message-with-reply-received::korvane", on_bridge_message, this);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler, bridge_world);
@@ -168,6 +169,8 @@ void DesktopWindow::install_user_content()
 
 void DesktopWindow::install_input_handling()
 {
+    m_input_order = std::make_unique<InputOrder>(m_window.get(), m_web_view.get());
+
     // Remembers the pointer press a start_dragging call will hand to the
     // window manager; the press itself goes on to the page.
     auto* legacy = gtk_event_controller_legacy_new();
@@ -304,6 +307,8 @@ void DesktopWindow::on_load_changed(DesktopWindow* self, WebKitLoadEvent event, 
     // watches, file handles) must not outlive it.
     if (event == WEBKIT_LOAD_STARTED)
         services::notify_page_gone(self->m_label);
+    if (event == WEBKIT_LOAD_COMMITTED)
+        self->m_input_order->page_replaced();
     if (self->m_label == "main" && self->m_host.traces_startup()) {
         if (event == WEBKIT_LOAD_STARTED)
             self->m_host.trace_startup("page load started");
@@ -331,6 +336,7 @@ gboolean DesktopWindow::on_close_request(DesktopWindow* self, GtkWindow*)
 void DesktopWindow::on_realize(DesktopWindow* self, GtkWidget*)
 {
     self->m_surface = gtk_native_get_surface(GTK_NATIVE(self->m_window.get()));
+    self->m_input_order->set_surface(self->m_surface);
     if (!self->m_surface)
         return;
     connect_swapped(self->m_surface, "layout", on_surface_layout, self);
@@ -444,6 +450,8 @@ gboolean DesktopWindow::on_script_dialog(DesktopWindow* self, WebKitScriptDialog
 
 gboolean DesktopWindow::on_window_event(DesktopWindow* self, GdkEvent* event, GtkEventControllerLegacy*)
 {
+    if (self->m_input_order->take(event))
+        return TRUE;
     switch (gdk_event_get_event_type(event)) {
     case GDK_BUTTON_PRESS: {
         Press press;

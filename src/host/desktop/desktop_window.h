@@ -2,6 +2,7 @@
 
 #include "calls/host_events.h"
 #include "host/desktop/gobject_ptr.h"
+#include "host/desktop/input_order.h"
 #include "host/desktop/webkit.h"
 #include "services/window/window_system.h"
 
@@ -124,6 +125,7 @@ private:
         guint32 time = 0;
     };
     std::optional<Press> m_press;
+    std::unique_ptr<InputOrder> m_input_order;
 };
 
 }

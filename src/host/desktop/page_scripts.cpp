@@ -102,6 +102,20 @@ constexpr std::string_view isolated_bridge = R"JS((() => {
 })();
 )JS";
 
+// Counts every key event and pointer button the page receives, before any
+// listener of the page can stop them, for the host to compare with what it
+// sent (see input_order.h).
+constexpr std::string_view input_count = R"JS((() => {
+  const seen = { keys: 0, buttons: 0 };
+  const count = (kind) => () => { seen[kind]++; };
+  window.addEventListener('keydown', count('keys'), true);
+  window.addEventListener('keyup', count('keys'), true);
+  window.addEventListener('pointerdown', count('buttons'), true);
+  window.addEventListener('pointerup', count('buttons'), true);
+  Object.defineProperty(window, '__korvaneInputSeen', { value: () => ({ ...seen }) });
+})();
+)JS";
+
 constexpr std::string_view link_opener = R"JS((() => {
   const SCHEMES = ['http:', 'https:', 'mailto:', 'tel:'];
   window.addEventListener('click', (event) => {
@@ -160,6 +174,11 @@ std::string page_bridge_script(std::string_view window_label)
 std::string_view isolated_bridge_script()
 {
     return isolated_bridge;
+}
+
+std::string_view input_count_script()
+{
+    return input_count;
 }
 
 std::string_view link_opener_script()

@@ -26,6 +26,11 @@ std::string page_bridge_script(std::string_view window_label);
 // document cannot reach the handler.
 std::string_view isolated_bridge_script();
 
+// Runs in the bridge world of the top frame: counts the key events and
+// pointer buttons the page receives; window.__korvaneInputSeen() answers
+// both counts.
+std::string_view input_count_script();
+
 // Opens web links clicked with target _blank or Ctrl/Shift in the default
 // application instead of following them (through plugin:opener|open_url).
 std::string_view link_opener_script();
