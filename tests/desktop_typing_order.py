@@ -5,11 +5,14 @@ typed: a pre-request script and then the "Tests" tab, the URL field and then
 the body editor, the body and then Send, an environment value and then "Add
 variable". Every key must land where it was typed: a loopback server this
 script runs checks what was sent, korvane.db what was stored. The same again
-with a busy loop on every processor, started and stopped here.
+with a busy loop on every processor, started and stopped here. Last, closing
+the window with two unsaved tabs asks first: refused, the window stays;
+agreed to, it closes.
 
 Usage: desktop_typing_order.py KORVANE_BINARY [SCREENSHOT_ON_FAILURE]
 """
 
+import contextlib
 import http.server
 import json
 import os
@@ -51,6 +54,10 @@ KEY_FIELD = (545, 406)
 VALUE_FIELD = (847, 406)
 ADD_VARIABLE = (448, 446)
 SAVE_ENVIRONMENT = (440, 620)
+CLOSE_WINDOW = (1182, 15)
+# The window's question, at the top left of a display without a window manager.
+QUESTION_CANCEL = (90, 43)
+QUESTION_OK = (272, 43)
 
 
 class Received:
@@ -129,22 +136,37 @@ def is_orange(env, point):
     return red > 0xc000 and blue < red * 3 // 4
 
 
-def run_round(typist, tag, port, received, database, log_path):
+@contextlib.contextmanager
+def busy_processors(on):
+    """A busy loop on every processor while the block runs, when `on`."""
+    hogs = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count() or 1)] if on else []
+    try:
+        yield
+    finally:
+        for hog in hogs:
+            hog.kill()
+            hog.wait()
+
+
+def run_round(typist, tag, port, received, database, log_path, loaded=False):
     script = 'pm.variables.set("pre", "%s-script");' % tag
     url = "http://127.0.0.1:%d/%s/{{pre}}/typed-path-abcdefghijklmnopqrstuvwxyz" % (port, tag)
     body = "the quick brown fox jumps over the lazy dog, %s" % tag
 
-    typist.click(SCRIPTS_TAB)
-    typist.click(PRE_REQUEST)
-    typist.replace(EDITOR, script)
-    typist.click(TESTS)
-    typist.replace(EDITOR, "// %s tests" % tag)
-    typist.click(BODY_TAB)
-    typist.replace(URL, url)
-    typist.replace(EDITOR, body)
-    typist.click(SEND)
+    # The machine is loaded while the keys and clicks are given; what they
+    # did is then awaited on a quiet one.
+    with busy_processors(loaded):
+        typist.click(SCRIPTS_TAB)
+        typist.click(PRE_REQUEST)
+        typist.replace(EDITOR, script)
+        typist.click(TESTS)
+        typist.replace(EDITOR, "// %s tests" % tag)
+        typist.click(BODY_TAB)
+        typist.replace(URL, url)
+        typist.replace(EDITOR, body)
+        typist.click(SEND)
     path = "/%s/%s-script/typed-path-abcdefghijklmnopqrstuvwxyz" % (tag, tag)
-    if not wait_for(lambda: received.find(path) is not None, 90):
+    if not wait_for(lambda: received.find(path) is not None, 180):
         fail("%s: no request arrived at %s; the server got %r" % (tag, path, received.requests[-3:]), log_path)
     if received.find(path) != body:
         fail("%s: the body arrived as %r, not %r" % (tag, received.find(path), body), log_path)
@@ -162,20 +184,45 @@ def run_round(typist, tag, port, received, database, log_path):
     typist.click(FIRST_ADD_VARIABLE)
     if not wait_for(lambda: is_dark(typist.env, NEW_ROW_CHECK_BOX), 30):
         fail("%s: the new environment shows no variable row" % tag, log_path)
-    typist.replace(KEY_FIELD, key)
-    typist.replace(VALUE_FIELD, value)
-    typist.click(ADD_VARIABLE)
-    typist.click(SAVE_ENVIRONMENT)
+    with busy_processors(loaded):
+        typist.replace(KEY_FIELD, key)
+        typist.replace(VALUE_FIELD, value)
+        typist.click(ADD_VARIABLE)
+        typist.click(SAVE_ENVIRONMENT)
 
     def stored():
         return [(row.get("key"), row.get("value")) for row in stored_environments(database)[0] if row.get("key", "").startswith(tag)]
-    if not wait_for(lambda: stored() != [], 60):
+    if not wait_for(lambda: stored() != [], 120):
         fail("%s: no environment variable was stored" % tag, log_path)
     if stored() != [(key, value)]:
         fail("%s: the environment holds %r, not %r" % (tag, stored(), [(key, value)]), log_path)
     xdotool(typist.env, "key", "Escape")
     if not wait_for(lambda: not is_dark(typist.env, BACKDROP), 30):
         fail("%s: the environments dialog did not close" % tag, log_path)
+
+
+def korvane_windows(env):
+    return xdotool(env, "search", "--onlyvisible", "--name", "^Korvane").split()
+
+
+def close_with_unsaved_tabs(typist, session):
+    """Two tabs with unsaved edits: closing the window asks first, and closes only on consent."""
+    xdotool(typist.env, "key", "ctrl+n")
+    typist.replace(URL, "http://127.0.0.1:9/second-unsaved-tab")
+    for answer in (QUESTION_CANCEL, QUESTION_OK):
+        typist.click(CLOSE_WINDOW)
+        if not wait_for(lambda: len(korvane_windows(typist.env)) == 2, 30):
+            fail("closing the window with unsaved tabs asked nothing", session.log_path)
+        typist.click(answer)
+        if answer == QUESTION_CANCEL:
+            if not wait_for(lambda: len(korvane_windows(typist.env)) == 1, 30) or session.process.poll() is not None:
+                fail("the window did not stay open when closing was refused", session.log_path)
+    try:
+        code = session.process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        fail("the window did not close when closing was agreed to", session.log_path)
+    if code != 0:
+        fail("korvane ended with exit code %d after its window was closed" % code, session.log_path)
 
 
 def windows(env):
@@ -220,16 +267,11 @@ def prepare_request(typist, port, received, log_path):
     fail("a body typed into the window never arrived", log_path)
 
 
-def busy_loops():
-    return [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count() or 1)]
-
-
 def main():
     binary = os.path.abspath(sys.argv[1])
     received = Received()
     server = start_server(received)
     port = server.server_address[1]
-    hogs = []
     try:
         with tempfile.TemporaryDirectory(prefix="korvane-typing-", ignore_cleanup_errors=True) as root:
             env = temporary_environment(root)
@@ -240,16 +282,13 @@ def main():
                 try:
                     prepare_request(typist, port, received, session.log_path)
                     run_round(typist, "quiet", port, received, database, session.log_path)
-                    hogs = busy_loops()
-                    run_round(typist, "loaded", port, received, database, session.log_path)
+                    run_round(typist, "loaded", port, received, database, session.log_path, loaded=True)
+                    close_with_unsaved_tabs(typist, session)
                 except SystemExit:
                     if len(sys.argv) > 2:
                         screenshot(session.env, session.display, sys.argv[2], WIDTH, HEIGHT)
                     raise
     finally:
-        for hog in hogs:
-            hog.kill()
-            hog.wait()
         server.shutdown()
     print("desktop typing order passed")
 

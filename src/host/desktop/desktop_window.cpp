@@ -136,6 +136,10 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
 
 DesktopWindow::~DesktopWindow()
 {
+    if (m_asking_to_close) {
+        g_cancellable_cancel(m_asking_to_close);
+        g_clear_object(&m_asking_to_close);
+    }
     if (m_surface)
         g_signal_handlers_disconnect_by_data(m_surface, this);
     if (m_content_manager)
@@ -329,8 +333,42 @@ void DesktopWindow::on_destroy(DesktopWindow* self, GtkWidget*)
 
 gboolean DesktopWindow::on_close_request(DesktopWindow* self, GtkWindow*)
 {
+    // The page is asked first, unless it cannot answer: another page, or one
+    // that has stopped responding, never keeps the window open.
+    auto* view = self->m_web_view.get();
+    if (!self->m_may_close && self->shows_local_page() && webkit_web_view_get_is_web_process_responsive(view)) {
+        if (!self->m_asking_to_close) {
+            self->m_asking_to_close = g_cancellable_new();
+            auto const body = may_close_call();
+            webkit_web_view_call_async_javascript_function(view, body.data(), gssize(body.size()), nullptr, nullptr, nullptr,
+                self->m_asking_to_close, on_close_answer, self);
+        }
+        return TRUE;
+    }
+    self->m_may_close = false;
     services::emit_event({ self->m_label, "window:close-requested", nullptr });
     return FALSE;
+}
+
+void DesktopWindow::on_close_answer(GObject* source, GAsyncResult* result, gpointer data)
+{
+    GError* error = nullptr;
+    auto* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    bool const cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    // A failed question (the page went away meanwhile) does not keep the window open.
+    bool const may_close = error || !value || !jsc_value_is_boolean(value) || jsc_value_to_boolean(value);
+    if (error)
+        g_error_free(error);
+    if (value)
+        g_object_unref(value);
+    if (cancelled)
+        return;
+    auto* self = static_cast<DesktopWindow*>(data);
+    g_clear_object(&self->m_asking_to_close);
+    if (!may_close)
+        return;
+    self->m_may_close = true;
+    gtk_window_close(self->m_window.get());
 }
 
 void DesktopWindow::on_realize(DesktopWindow* self, GtkWidget*)

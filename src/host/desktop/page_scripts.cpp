@@ -12,6 +12,7 @@ constexpr std::string_view page_bridge_template = R"JS((() => {
   const REPLY = 'korvane-bridge:reply';
   const pending = new Map();
   const listeners = new Map();
+  let closeGuard = null;
   let nextId = 1;
   const parse = (text) => { try { return JSON.parse(text); } catch { return text; } };
   // A reply is "<id> <1 or 0> <the answer's text>": the text passes between
@@ -66,6 +67,17 @@ constexpr std::string_view page_bridge_template = R"JS((() => {
       const entry = { handler };
       set.add(entry);
       return () => { set.delete(entry); };
+    },
+    guardClose(mayClose) {
+      closeGuard = mayClose;
+      return () => { if (closeGuard === mayClose) closeGuard = null; };
+    },
+    // Asked by the host before the window closes. A guard that fails must
+    // not keep the window open for good.
+    async __mayClose() {
+      const guard = closeGuard;
+      if (!guard) return true;
+      try { return (await guard()) !== false; } catch (error) { console.error(error); return true; }
     },
     __deliver(message) {
       const set = listeners.get(message.event);
@@ -189,6 +201,12 @@ std::string_view link_opener_script()
 std::string_view startup_trace_script()
 {
     return startup_trace;
+}
+
+std::string_view may_close_call()
+{
+    return "const bridge = window.__KORVANE_BRIDGE__;"
+           "return bridge && typeof bridge.__mayClose === 'function' ? await bridge.__mayClose() : true;";
 }
 
 std::string event_delivery_script(std::string_view window_label, std::string_view event, json::Json const& payload)
