@@ -174,7 +174,7 @@ describe("the request editor in the page", () => {
     const bodyType = editor(page).getByLabel("Body type");
     const cases: [string, string, string, string][] = [
       ["json", "[data-code-editor=json]", '{"a":1}', '{"a":1}'],
-      ["graphql", "[data-graphql-body] [data-code-editor=graphql]", "{ hello }", '"query":"{ hello }"'],
+      ["graphql", "[data-graphql-body] [data-code-editor=graphql]", "{ hello }", '"query": "{ hello }"'],
     ];
     for (const [type, code, typed, sent] of cases) {
       await bodyType.selectOption(type);
