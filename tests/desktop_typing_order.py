@@ -24,7 +24,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import desktop_session, fail, screenshot, sized_main_window, temporary_environment, wait_for, xdotool  # noqa: E402
+from desktop_session import (desktop_session, fail, screenshot, sized_main_window, temporary_environment,  # noqa: E402
+                             wait_for, window_count, xdotool)
 
 WIDTH, HEIGHT = 1200, 800
 KEY_DELAY_MS = "25"  # 40 keys/s
@@ -225,18 +226,14 @@ def close_with_unsaved_tabs(typist, session):
         fail("korvane ended with exit code %d after its window was closed" % code, session.log_path)
 
 
-def windows(env):
-    return subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout.count("\n")
-
-
 def choose(typist, select, option, log_path):
     """Opens a select's list (a window of its own) and clicks one of its entries."""
-    before = windows(typist.env)
+    before = window_count(typist.env)
     typist.click(select)
-    if not wait_for(lambda: windows(typist.env) > before, 30):
+    if not wait_for(lambda: window_count(typist.env) > before, 30):
         fail("the list of %r did not open" % (select,), log_path)
     typist.click(option)
-    if not wait_for(lambda: windows(typist.env) == before, 30):
+    if not wait_for(lambda: window_count(typist.env) == before, 30):
         fail("the list of %r did not close" % (select,), log_path)
 
 
