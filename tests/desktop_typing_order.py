@@ -62,26 +62,26 @@ QUESTION_OK = (272, 43)
 
 
 class Received:
-    """What the loopback server was sent: (path, body) per request."""
+    """What the loopback server was sent: (path, body, method) per request."""
 
     def __init__(self):
         self.lock = threading.Lock()
         self.requests = []
 
-    def add(self, path, body):
+    def add(self, path, body, method):
         with self.lock:
-            self.requests.append((path, body))
+            self.requests.append((path, body, method))
 
-    def find(self, path):
+    def find(self, path, method=None):
         with self.lock:
-            return next((body for seen, body in self.requests if seen == path), None)
+            return next((body for seen, body, how in self.requests if seen == path and method in (None, how)), None)
 
 
 def start_server(received):
     class Handler(http.server.BaseHTTPRequestHandler):
         def answer(self):
             length = int(self.headers.get("Content-Length") or 0)
-            received.add(self.path, self.rfile.read(length).decode("utf-8", "replace"))
+            received.add(self.path, self.rfile.read(length).decode("utf-8", "replace"), self.command)
             self.send_response(200)
             self.send_header("Content-Type", "text/plain")
             self.send_header("Content-Length", "2")
@@ -248,18 +248,20 @@ def prepare_request(typist, port, received, log_path):
             break
     else:
         fail("a request typed into the URL field never arrived", log_path)
-    choose(typist, METHOD, METHOD_POST, log_path)
-    typist.click(BODY_TAB)
-    choose(typist, BODY_TYPE, BODY_TYPE_RAW, log_path)
-    # The code editors load on first use; until then plain text stands in.
-    typist.click(SCRIPTS_TAB)
-    typist.click(BODY_TAB)
-    for attempt in range(6):
+    # A list that opens late or elsewhere takes the click on another entry:
+    # what arrives tells.
+    for attempt in range(4):
+        choose(typist, METHOD, METHOD_POST, log_path)
+        typist.click(BODY_TAB)
+        choose(typist, BODY_TYPE, BODY_TYPE_RAW, log_path)
+        # The code editors load on first use; until then plain text stands in.
+        typist.click(SCRIPTS_TAB)
+        typist.click(BODY_TAB)
         path = "/ready-%d" % attempt
         typist.replace(URL, "http://127.0.0.1:%d%s" % (port, path))
         typist.replace(EDITOR, "ready")
         typist.click(SEND)
-        if wait_for(lambda: received.find(path) == "ready", 20):
+        if wait_for(lambda: received.find(path, "POST") == "ready", 30):
             return
     fail("a body typed into the window never arrived", log_path)
 
