@@ -7,9 +7,11 @@
 // "value" prints {"value": the URL field's text}, "metrics" prints
 // {"metrics": {TaskDuration, ScriptDuration, LayoutDuration, RecalcStyleDuration}}
 // (the renderer main thread's busy seconds so far, from CDP), "quit" closes everything.
-//   node bench/desktop-input-peer.mjs [--headless]
+//   node bench/desktop-input-peer.mjs [--headless [--code-editor]]
 // With --headless it only prints the field's box (the desktop window has the
-// same size and layout) and quits.
+// same size and layout) and quits; with --code-editor also the boxes of the
+// "Body" section tab, the body type selector and, once a raw text body is
+// chosen, its code editor: {"box", "bodyTab", "bodyType", "codeEditor"}.
 import { createInterface } from "node:readline";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -38,7 +40,18 @@ try {
   const field = page.locator("[data-request-bar]").getByLabel("URL", { exact: true });
   await field.click();
   const box = await field.boundingBox();
-  console.log(JSON.stringify({ ready: true, box, viewport: VIEWPORT }));
+  if (headless && process.argv.includes("--code-editor")) {
+    const editor = page.locator("[data-request-editor]");
+    const bodyTab = editor.getByRole("tab", { name: "Body", exact: true });
+    const tabBox = await bodyTab.boundingBox();
+    await bodyTab.click();
+    const bodyType = editor.getByLabel("Body type");
+    const typeBox = await bodyType.boundingBox();
+    await bodyType.selectOption("raw");
+    const code = editor.locator("[data-code-editor=plaintext]");
+    await code.waitFor();
+    console.log(JSON.stringify({ ready: true, box, bodyTab: tabBox, bodyType: typeBox, codeEditor: await code.boundingBox(), viewport: VIEWPORT }));
+  } else console.log(JSON.stringify({ ready: true, box, viewport: VIEWPORT }));
   if (!headless) {
     const cdp = await context.newCDPSession(page);
     await cdp.send("Performance.enable");

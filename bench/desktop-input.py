@@ -30,7 +30,11 @@ field's address through execute_request on Ctrl+Enter. Its figures are what
 WebKit, GTK and the host cost per key on this machine before any code of
 ours runs; the ratio desktop/bare page is printed for each.
 
-Usage: bench/desktop-input.py [--build DIR] [--rounds N] [--only desktop|floor|chromium]
+Then the same typing, words this time, into the code editor of a raw text
+body in the desktop window (the URL set first, untimed), printed beside the
+URL field and the bare page.
+
+Usage: bench/desktop-input.py [--build DIR] [--rounds N] [--only desktop,code,floor,chromium]
 Environment passed to the desktop program (GSK_RENDERER, …) is kept, so
 variants can be compared: GSK_RENDERER=gl bench/desktop-input.py --only desktop
 """
@@ -263,11 +267,9 @@ def type_text(env, text, rate):
 
 # --- one target -----------------------------------------------------------
 
-def measure_round(env, frames, arrivals, port, rate, tag, cpu_now, page_now=None):
-    xdotool(env, "key", "ctrl+a", "BackSpace")
+def measure_round(env, frames, arrivals, rate, text, path, cpu_now, page_now=None):
+    """Types `text` into the focused field at `rate`, then Ctrl+Enter, which sends to `path`."""
     frames.wait_quiet()
-    text = f"http://127.0.0.1:{port}/typed-{tag}-{rate}-" + "abcdefghijklmnopqrstuvwxyz"[:12]
-    path = text.split(str(port), 1)[1]
     before = cpu_now()
     page_before = page_now() if page_now else None
     sent = type_text(env, text, rate)
@@ -305,11 +307,43 @@ def measure_round(env, frames, arrivals, port, rate, tag, cpu_now, page_now=None
     }
 
 
-def field_box(env):
-    """Where the URL field lies in a 1400×900 page (the desktop window's size)."""
-    out = subprocess.run(["node", os.path.join(HERE, "desktop-input-peer.mjs"), "--headless"], env=env,
+def measure_url_round(env, frames, arrivals, port, rate, tag, cpu_now, page_now=None):
+    """The address of the loopback server typed into the URL field, which has the focus."""
+    xdotool(env, "key", "ctrl+a", "BackSpace")
+    text = f"http://127.0.0.1:{port}/typed-{tag}-{rate}-" + "abcdefghijklmnopqrstuvwxyz"[:12]
+    return measure_round(env, frames, arrivals, rate, text, text.split(str(port), 1)[1], cpu_now, page_now)
+
+
+# Typed into the code editor: words, as a body is written.
+BODY_TEXT = "the quick brown fox jumps over the lazy dog again"
+
+
+def click_at(env, window, box, dx=None, dy=None):
+    x = window.x + int(box["x"] + (box["width"] / 2 if dx is None else dx))
+    y = window.y + int(box["y"] + (box["height"] / 2 if dy is None else dy))
+    xdotool(env, "mousemove", str(x), str(y), "click", "1")
+
+
+def measure_code_round(env, frames, arrivals, port, rate, tag, cpu_now, window, boxes):
+    """Words typed into a raw text body's code editor; the URL is set first, untimed."""
+    path = f"/code-{tag}-{rate}"
+    click_at(env, window, boxes["box"])
+    xdotool(env, "key", "ctrl+a", "BackSpace")
+    xdotool(env, "type", "--delay", "5", f"http://127.0.0.1:{port}{path}")
+    click_at(env, window, boxes["codeEditor"], dy=20)
+    xdotool(env, "key", "ctrl+a", "BackSpace")
+    return measure_round(env, frames, arrivals, rate, BODY_TEXT, path, cpu_now)
+
+
+def page_boxes(env, *flags):
+    """Where the page lays out the URL field (and with --code-editor the body's controls) at 1400×900, the desktop window's size."""
+    out = subprocess.run(["node", os.path.join(HERE, "desktop-input-peer.mjs"), "--headless", *flags], env=env,
                          capture_output=True, text=True, check=True, cwd=os.path.join(HERE, "..")).stdout
-    return json.loads(out.strip().splitlines()[-1])["box"]
+    return json.loads(out.strip().splitlines()[-1])
+
+
+def field_box(env):
+    return page_boxes(env)["box"]
 
 
 class Window:
@@ -366,7 +400,34 @@ def run_desktop(binary, env, frames, arrivals, port, rounds, xvfb_pid, box=None,
         frames.wait_quiet(quiet=1.0)
         xdotool(env, "mousemove", str(x), str(y), "click", "1")
         cpu_now = lambda: cpu_by_role(window.process.pid, desktop_role, {"X server": xvfb_pid})  # noqa: E731
-        results = [measure_round(env, frames, arrivals, port, rate, f"{tag}{n}", cpu_now)
+        results = [measure_url_round(env, frames, arrivals, port, rate, f"{tag}{n}", cpu_now)
+                   for n in range(rounds) for rate in RATES]
+        return results, window.rendering()
+    finally:
+        window.close()
+
+
+# Where the body type selector's list shows "Raw Text", below the selector:
+# the fifth entry of 20 px each.
+RAW_TEXT_BELOW = 19 + 4 * 20
+
+
+def run_code_editor(binary, env, frames, arrivals, port, rounds, xvfb_pid):
+    """The desktop window with a raw text body: words typed into its code editor."""
+    boxes = page_boxes(env, "--code-editor")
+    window = Window(binary, env)
+    try:
+        frames.wait_quiet(quiet=1.0)
+        click_at(env, window, boxes["bodyTab"])
+        frames.wait_quiet()
+        click_at(env, window, boxes["bodyType"])
+        frames.wait_quiet()
+        click_at(env, window, boxes["bodyType"], dx=40, dy=boxes["bodyType"]["height"] + RAW_TEXT_BELOW)
+        # The editor loads on first use: a first round, not counted, warms it.
+        frames.wait_quiet(quiet=2.0)
+        cpu_now = lambda: cpu_by_role(window.process.pid, desktop_role, {"X server": xvfb_pid})  # noqa: E731
+        measure_code_round(env, frames, arrivals, port, RATES[0], "warm", cpu_now, window, boxes)
+        results = [measure_code_round(env, frames, arrivals, port, rate, f"code{n}", cpu_now, window, boxes)
                    for n in range(rounds) for rate in RATES]
         return results, window.rendering()
     finally:
@@ -390,7 +451,7 @@ def run_chromium(env, frames, arrivals, port, rounds, xvfb_pid):
             peer.stdin.flush()
             return json.loads(peer.stdout.readline())["metrics"]
 
-        return [measure_round(env, frames, arrivals, port, rate, f"chromium{n}", cpu_now, page_now)
+        return [measure_url_round(env, frames, arrivals, port, rate, f"chromium{n}", cpu_now, page_now)
                 for n in range(rounds) for rate in RATES]
     finally:
         try:
@@ -473,7 +534,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--only", choices=("desktop", "chromium", "floor"))
+    parser.add_argument("--only", type=lambda text: set(text.split(",")),
+                        help="a comma-separated list of desktop, code, floor and chromium (default: all)")
     parser.add_argument("--window-manager", action="store_true",
                         help="announce a window manager on the display, as a desktop session has one")
     options = parser.parse_args()
@@ -492,22 +554,29 @@ def main():
             window_manager = announce_window_manager(display)  # noqa: F841 (kept open for the run)
         with tempfile.TemporaryDirectory(prefix="korvane-input-", ignore_cleanup_errors=True) as root:
             env = dict(scratch_env(root, display, bus_address), KORVANE_BINARY=binary)
-            desktop = chromium = floor = None
+            desktop = code = chromium = floor = None
             manager = ", window manager announced" if options.window_manager else ""
-            if options.only in (None, "desktop"):
+            if options.only is None or "desktop" in options.only:
                 results, mode = run_desktop(binary, env, frames, arrivals, port, options.rounds, xvfb.pid)
                 desktop = summarise(f"desktop window ({mode}{manager})", results)
+            if options.only is None or "code" in options.only:
+                results, mode = run_code_editor(binary, env, frames, arrivals, port, options.rounds, xvfb.pid)
+                code = summarise(f"desktop window, code editor of a raw text body ({mode}{manager})", results)
             bare = os.path.join(os.path.dirname(binary), BARE_WINDOW)
-            if options.only in (None, "floor") and os.access(bare, os.X_OK):
+            if (options.only is None or "floor" in options.only) and os.access(bare, os.X_OK):
                 results, mode = run_desktop(bare, env, frames, arrivals, port, options.rounds, xvfb.pid, BARE_FIELD, "floor")
                 floor = summarise(f"the same host with a bare page: one field, no script bundle ({mode}{manager})", results)
-            if options.only in (None, "chromium"):
+            if options.only is None or "chromium" in options.only:
                 chromium = summarise("chromium, page of korvane --serve (--disable-gpu)",
                                      run_chromium(env, frames, arrivals, port, options.rounds, xvfb.pid))
             if desktop and chromium:
                 compare(desktop, chromium)
             if desktop and floor:
                 compare(desktop, floor, "desktop window / the same host with a bare page (the platform's floor here)")
+            if code and desktop:
+                compare(code, desktop, "code editor / URL field, both in the desktop window")
+            if code and floor:
+                compare(code, floor, "code editor / the same host with a bare page (the platform's floor here)")
         frames.running = False
     finally:
         server.shutdown()

@@ -166,6 +166,45 @@ describe("the request editor in the page", () => {
     await page.close();
   });
 
+  it("sends with Ctrl+Enter from the code editors too, without a line break in them", async () => {
+    const page = await openPage();
+    const unsavedMark = page.getByTitle("Unsaved changes");
+    await editor(page).getByLabel("URL", { exact: true }).fill(`${origin}/from-editors`);
+    await section(page, "Body");
+    const bodyType = editor(page).getByLabel("Body type");
+    const cases: [string, string, string, string][] = [
+      ["json", "[data-code-editor=json]", '{"a":1}', '{"a":1}'],
+      ["graphql", "[data-graphql-body] [data-code-editor=graphql]", "{ hello }", '"query": "{ hello }"'],
+    ];
+    for (const [type, code, typed, sent] of cases) {
+      await bodyType.selectOption(type);
+      const body = editor(page).locator(code);
+      await body.waitFor();
+      await body.click();
+      await page.keyboard.press("Control+A");
+      await page.keyboard.press("Delete");
+      await page.keyboard.type(typed);
+      await page.keyboard.press("Control+S");
+      await expect.poll(() => unsavedMark.count()).toBe(0);
+      const since = received.length;
+      await page.keyboard.press("Control+Enter");
+      await expect.poll(() => received.slice(since).map((entry) => entry.url)).toContain("/from-editors");
+      expect(received.slice(since).find((entry) => entry.url === "/from-editors")?.body).toContain(sent);
+      expect(await body.locator(".view-line").count()).toBe(1);
+      expect(await unsavedMark.count()).toBe(0);
+    }
+
+    await section(page, "Scripts");
+    const script = editor(page).locator("[data-code-editor=javascript]");
+    await script.waitFor();
+    await script.click();
+    const since = received.length;
+    await page.keyboard.press("Control+Enter");
+    await expect.poll(() => received.slice(since).map((entry) => entry.url)).toContain("/from-editors");
+    expect(await script.locator(".view-line").count()).toBe(1);
+    await page.close();
+  });
+
   it("marks the Scripts section once a script is typed into its code editor", async () => {
     const page = await openPage();
     await section(page, "Scripts");

@@ -40,26 +40,43 @@ const field = (dialog: Locator, label: string) => dialog.getByLabel(label, { exa
 const preset = (dialog: Locator, title: string) => dialog.getByRole("button", { name: new RegExp(`^${title} `) });
 
 describe("the load-test dialog", () => {
-  it("takes the request over from the bar and holds each number within its field's range", async () => {
+  it("takes the request over from the bar, keeps numbers as typed and holds them within range once left", async () => {
     const { page, dialog } = await openDialog(`${server.origin}/ok`);
     expect(await field(dialog, "URL").inputValue()).toBe(`${server.origin}/ok`);
-    const cases: [string, string, string][] = [
-      ["Virtual users", "5000", "500"],
-      ["Virtual users", "", "1"],
-      ["Requests / VU", "", "0"],
-      ["Duration (seconds)", "700", "600"],
+    const note = (label: string) => field(dialog, label).locator("xpath=..").locator("[data-field-note]");
+    // typed key by key; kept while typing; after leaving the field; what it says then
+    const cases: [string, string, string, string | null][] = [
+      ["Virtual users", "25", "25", null],
+      ["Virtual users", "5000", "500", "Lowered to 500, the most this field takes."],
+      ["Virtual users", "", "1", "Raised to 1, the least this field takes."],
+      ["Requests / VU", "", "0", null],
+      ["Duration (seconds)", "700", "600", "Lowered to 600, the most this field takes."],
     ];
-    for (const [label, typed, stored] of cases) {
-      await field(dialog, label).fill(typed);
-      await expect.poll(() => field(dialog, label).inputValue()).toBe(stored);
+    for (const [label, typed, stored, said] of cases) {
+      const input = field(dialog, label);
+      await input.fill("");
+      await input.pressSequentially(typed);
+      expect(await input.inputValue()).toBe(typed);
+      await input.press("Tab");
+      await expect.poll(() => input.inputValue()).toBe(stored);
+      expect(await note(label).count()).toBe(said === null ? 0 : 1);
+      if (said !== null) expect(await note(label).innerText()).toBe(said);
     }
     await preset(dialog, "Soak Test").click();
     expect(await field(dialog, "Duration (seconds)").inputValue()).toBe("300");
     await field(dialog, "Duration (seconds)").fill("700");
+    await field(dialog, "Duration (seconds)").press("Tab");
     await expect.poll(() => field(dialog, "Duration (seconds)").inputValue()).toBe("700");
     await dialog.getByRole("button", { name: "Advanced options" }).click();
-    await field(dialog, "Timeout (ms)").fill("5");
-    await expect.poll(() => field(dialog, "Timeout (ms)").inputValue()).toBe("1000");
+    const timeout = field(dialog, "Timeout (ms)");
+    await timeout.fill("");
+    await timeout.pressSequentially("5000");
+    expect(await timeout.inputValue()).toBe("5000");
+    await timeout.press("Tab");
+    expect(await timeout.inputValue()).toBe("5000");
+    await timeout.fill("5");
+    await timeout.press("Tab");
+    await expect.poll(() => timeout.inputValue()).toBe("1000");
     await page.close();
   });
 

@@ -180,8 +180,11 @@ describe("the collection runner", () => {
 
   it("runs only what the tag filter lets through", async () => {
     await openRunnerOn("Shop");
-    await runner().getByLabel("Include tags").fill("smoke");
-    await runner().getByLabel("Exclude tags").fill("slow");
+    // Typed key by key, the commas and spaces stay in the field.
+    await runner().getByLabel("Include tags").pressSequentially("smoke, none");
+    expect(await runner().getByLabel("Include tags").inputValue()).toBe("smoke, none");
+    await runner().getByLabel("Exclude tags").pressSequentially("slow, ");
+    expect(await runner().getByLabel("Exclude tags").inputValue()).toBe("slow, ");
     const since = received.length;
     await runAndWait();
     // refund is tagged smoke but also SLOW; list has no smoke tag.

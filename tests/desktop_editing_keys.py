@@ -9,14 +9,13 @@ Usage: desktop_editing_keys.py KORVANE_BINARY
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import (Arrivals, desktop_session, fail, sized_main_window, start_server,  # noqa: E402
-                             temporary_environment, wait_for, xdotool)
+                             temporary_environment, wait_for, window_count, xdotool)
 
 WIDTH, HEIGHT = 900, 700
 # The request bar at 900 px, as in desktop_narrow_layout.py.
@@ -49,10 +48,6 @@ def send_typed(env, address, steps=()):
     return sent
 
 
-def windows(env):
-    return subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout.count("\n")
-
-
 def main():
     binary = os.path.abspath(sys.argv[1])
     arrivals = Arrivals()
@@ -75,9 +70,9 @@ def main():
 
                 # The emoji chooser is a window of its own over the field.
                 xdotool(run_env, "mousemove", str(URL_X), str(BAR_Y), "click", "1")
-                before = windows(run_env)
+                before = window_count(run_env)
                 xdotool(run_env, "key", "ctrl+period")
-                if not wait_for(lambda: windows(run_env) > before, 30):
+                if not wait_for(lambda: window_count(run_env) > before, 30):
                     fail("Ctrl+. in the URL field opened no emoji chooser", log_path)
                 xdotool(run_env, "key", "Escape")
     finally:

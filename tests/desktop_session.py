@@ -86,6 +86,11 @@ def xdotool(env, *args):
     return subprocess.run(["xdotool", *args], env=env, check=True, capture_output=True, text=True).stdout.strip()
 
 
+def window_count(env):
+    """How many windows the display has (a menu, a chooser or a question is one more)."""
+    return subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout.count("\n")
+
+
 def screenshot(env, display, path, width, height):
     """The top left width x height pixels of the display, as an image file."""
     subprocess.run(["import", "-display", display, "-window", "root", "-crop", "%dx%d+0+0" % (width, height), "+repage", path],

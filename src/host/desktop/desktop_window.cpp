@@ -136,6 +136,10 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
 
 DesktopWindow::~DesktopWindow()
 {
+    if (m_asking_to_close) {
+        g_cancellable_cancel(m_asking_to_close);
+        g_clear_object(&m_asking_to_close);
+    }
     if (m_surface)
         g_signal_handlers_disconnect_by_data(m_surface, this);
     if (m_content_manager)
@@ -156,6 +160,7 @@ void DesktopWindow::install_user_content()
     add_script(manager, page_bridge_script(m_label), nullptr);
     add_script(manager, link_opener_script(), nullptr);
     add_script(manager, isolated_bridge_script(), bridge_world);
+    add_script(manager, input_count_script(), bridge_world);
     // Connected before registering, so no message can slip past.
     connect_swapped(manager, "script-message-with-reply-received::korvane", on_bridge_message, this);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler, bridge_world);
@@ -168,6 +173,8 @@ void DesktopWindow::install_user_content()
 
 void DesktopWindow::install_input_handling()
 {
+    m_input_order = std::make_unique<InputOrder>(m_window.get(), m_web_view.get());
+
     // Remembers the pointer press a start_dragging call will hand to the
     // window manager; the press itself goes on to the page.
     auto* legacy = gtk_event_controller_legacy_new();
@@ -304,6 +311,8 @@ void DesktopWindow::on_load_changed(DesktopWindow* self, WebKitLoadEvent event, 
     // watches, file handles) must not outlive it.
     if (event == WEBKIT_LOAD_STARTED)
         services::notify_page_gone(self->m_label);
+    if (event == WEBKIT_LOAD_COMMITTED)
+        self->m_input_order->page_replaced();
     if (self->m_label == "main" && self->m_host.traces_startup()) {
         if (event == WEBKIT_LOAD_STARTED)
             self->m_host.trace_startup("page load started");
@@ -324,13 +333,48 @@ void DesktopWindow::on_destroy(DesktopWindow* self, GtkWidget*)
 
 gboolean DesktopWindow::on_close_request(DesktopWindow* self, GtkWindow*)
 {
+    // The page is asked first, unless it cannot answer: another page, or one
+    // that has stopped responding, never keeps the window open.
+    auto* view = self->m_web_view.get();
+    if (!self->m_may_close && self->shows_local_page() && webkit_web_view_get_is_web_process_responsive(view)) {
+        if (!self->m_asking_to_close) {
+            self->m_asking_to_close = g_cancellable_new();
+            auto const body = may_close_call();
+            webkit_web_view_call_async_javascript_function(view, body.data(), gssize(body.size()), nullptr, nullptr, nullptr,
+                self->m_asking_to_close, on_close_answer, self);
+        }
+        return TRUE;
+    }
+    self->m_may_close = false;
     services::emit_event({ self->m_label, "window:close-requested", nullptr });
     return FALSE;
+}
+
+void DesktopWindow::on_close_answer(GObject* source, GAsyncResult* result, gpointer data)
+{
+    GError* error = nullptr;
+    auto* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    bool const cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    // A failed question (the page went away meanwhile) does not keep the window open.
+    bool const may_close = error || !value || !jsc_value_is_boolean(value) || jsc_value_to_boolean(value);
+    if (error)
+        g_error_free(error);
+    if (value)
+        g_object_unref(value);
+    if (cancelled)
+        return;
+    auto* self = static_cast<DesktopWindow*>(data);
+    g_clear_object(&self->m_asking_to_close);
+    if (!may_close)
+        return;
+    self->m_may_close = true;
+    gtk_window_close(self->m_window.get());
 }
 
 void DesktopWindow::on_realize(DesktopWindow* self, GtkWidget*)
 {
     self->m_surface = gtk_native_get_surface(GTK_NATIVE(self->m_window.get()));
+    self->m_input_order->set_surface(self->m_surface);
     if (!self->m_surface)
         return;
     connect_swapped(self->m_surface, "layout", on_surface_layout, self);
@@ -444,6 +488,8 @@ gboolean DesktopWindow::on_script_dialog(DesktopWindow* self, WebKitScriptDialog
 
 gboolean DesktopWindow::on_window_event(DesktopWindow* self, GdkEvent* event, GtkEventControllerLegacy*)
 {
+    if (self->m_input_order->take(event))
+        return TRUE;
     switch (gdk_event_get_event_type(event)) {
     case GDK_BUTTON_PRESS: {
         Press press;

@@ -2,6 +2,7 @@
 
 #include "calls/host_events.h"
 #include "host/desktop/gobject_ptr.h"
+#include "host/desktop/input_order.h"
 #include "host/desktop/webkit.h"
 #include "services/window/window_system.h"
 
@@ -84,6 +85,7 @@ private:
     static void on_destroy(DesktopWindow* self, GtkWidget*);
     static void on_load_changed(DesktopWindow* self, WebKitLoadEvent event, WebKitWebView*);
     static gboolean on_close_request(DesktopWindow* self, GtkWindow*);
+    static void on_close_answer(GObject* source, GAsyncResult* result, gpointer data);
     static void on_realize(DesktopWindow* self, GtkWidget*);
     static void on_map(DesktopWindow* self, GtkWidget*);
     static void on_surface_layout(DesktopWindow* self, int width, int height, GdkSurface*);
@@ -124,6 +126,10 @@ private:
         guint32 time = 0;
     };
     std::optional<Press> m_press;
+    std::unique_ptr<InputOrder> m_input_order;
+    // Closing waits for the page's consent (its unsaved tabs), asked once at a time.
+    GCancellable* m_asking_to_close = nullptr;
+    bool m_may_close = false;
 };
 
 }

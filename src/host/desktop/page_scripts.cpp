@@ -12,6 +12,7 @@ constexpr std::string_view page_bridge_template = R"JS((() => {
   const REPLY = 'korvane-bridge:reply';
   const pending = new Map();
   const listeners = new Map();
+  let closeGuard = null;
   let nextId = 1;
   const parse = (text) => { try { return JSON.parse(text); } catch { return text; } };
   // A reply is "<id> <1 or 0> <the answer's text>": the text passes between
@@ -67,6 +68,17 @@ constexpr std::string_view page_bridge_template = R"JS((() => {
       set.add(entry);
       return () => { set.delete(entry); };
     },
+    guardClose(mayClose) {
+      closeGuard = mayClose;
+      return () => { if (closeGuard === mayClose) closeGuard = null; };
+    },
+    // Asked by the host before the window closes. A guard that fails must
+    // not keep the window open for good.
+    async __mayClose() {
+      const guard = closeGuard;
+      if (!guard) return true;
+      try { return (await guard()) !== false; } catch (error) { console.error(error); return true; }
+    },
     __deliver(message) {
       const set = listeners.get(message.event);
       if (!set) return;
@@ -99,6 +111,20 @@ constexpr std::string_view isolated_bridge = R"JS((() => {
       (value) => answer(true, String(value)),
       (error) => answer(false, error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error)));
   });
+})();
+)JS";
+
+// Counts every key event and pointer button the page receives, before any
+// listener of the page can stop them, for the host to compare with what it
+// sent (see input_order.h).
+constexpr std::string_view input_count = R"JS((() => {
+  const seen = { keys: 0, buttons: 0 };
+  const count = (kind) => () => { seen[kind]++; };
+  window.addEventListener('keydown', count('keys'), true);
+  window.addEventListener('keyup', count('keys'), true);
+  window.addEventListener('pointerdown', count('buttons'), true);
+  window.addEventListener('pointerup', count('buttons'), true);
+  Object.defineProperty(window, '__korvaneInputSeen', { value: () => ({ ...seen }) });
 })();
 )JS";
 
@@ -162,6 +188,11 @@ std::string_view isolated_bridge_script()
     return isolated_bridge;
 }
 
+std::string_view input_count_script()
+{
+    return input_count;
+}
+
 std::string_view link_opener_script()
 {
     return link_opener;
@@ -170,6 +201,12 @@ std::string_view link_opener_script()
 std::string_view startup_trace_script()
 {
     return startup_trace;
+}
+
+std::string_view may_close_call()
+{
+    return "const bridge = window.__KORVANE_BRIDGE__;"
+           "return bridge && typeof bridge.__mayClose === 'function' ? await bridge.__mayClose() : true;";
 }
 
 std::string event_delivery_script(std::string_view window_label, std::string_view event, json::Json const& payload)

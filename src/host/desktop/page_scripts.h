@@ -18,13 +18,23 @@ inline constexpr char const* startup_trace_handler = "korvaneStartup";
 
 // The page-side hook, run in the page's own world at document start in the
 // top frame: window.__KORVANE_BRIDGE__ { windowLabel, invoke, listen } and
-// window.__KORVANE_DESKTOP__.
+// window.__KORVANE_DESKTOP__. guardClose(mayClose) lets the page keep its
+// window open when the user does not agree to close it.
 std::string page_bridge_script(std::string_view window_label);
+
+// The body of an async function run in the page's world before its window
+// closes: true when it may close (no guard, or the guard agrees).
+std::string_view may_close_call();
 
 // Runs in the bridge world of the top frame only: carries calls between the
 // page's world and the message handler. Frames never get it, so a framed
 // document cannot reach the handler.
 std::string_view isolated_bridge_script();
+
+// Runs in the bridge world of the top frame: counts the key events and
+// pointer buttons the page receives; window.__korvaneInputSeen() answers
+// both counts.
+std::string_view input_count_script();
 
 // Opens web links clicked with target _blank or Ctrl/Shift in the default
 // application instead of following them (through plugin:opener|open_url).

@@ -44,6 +44,9 @@ export default function MonacoEditor({
       const editorOptions: monaco.editor.IStandaloneEditorConstructionOptions = {
         // Section headers are drawn in the minimap only, but looked for on a worker holding a copy of the text.
         minimap: { enabled: false, showMarkSectionHeaders: false, showRegionSectionHeaders: false },
+        // No plain words of the text itself among the suggestions: finding them keeps a copy of the text on a
+        // worker, sent a message on every key, and opens the list over the text while words are typed.
+        wordBasedSuggestions: "off",
         fontSize: 13,
         wordWrap: "on",
         scrollBeyondLastLine: false,

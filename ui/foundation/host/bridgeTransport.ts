@@ -26,6 +26,10 @@ import { parseWireText, stringifyWireValue } from "./wire";
  * command gave it (rejections as for invoke). The page writes and reads that
  * text itself, off its thread when it is long.
  *
+ * guardClose(mayClose): the host calls mayClose() before the window closes
+ * and keeps it open when it answers (or resolves to) false; returns a
+ * function that takes the guard away. One guard at a time.
+ *
  * listen(event, handler): calls handler({window, event, payload}) for every
  * host event of that name the host delivers to this window: events about
  * this window and events for every window (`window` is then ""). `payload`
@@ -43,6 +47,7 @@ export interface KorvaneBridge {
   invoke(cmd: string, args: unknown): Promise<unknown>;
   invokeText?(cmd: string, argsText: string): Promise<string>;
   listen(event: string, handler: (message: BridgeEventMessage) => void): () => void;
+  guardClose?(mayClose: () => boolean | Promise<boolean>): () => void;
 }
 
 declare global {

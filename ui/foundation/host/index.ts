@@ -29,6 +29,6 @@ export * as openerClient from "./opener";
 export * as pathClient from "./path";
 export * as sqlClient from "./sql";
 export type { QueryResult, SqlDatabase, SqlValue } from "./sql";
-export { getAllWindowLabels, getCurrentWindow, getWindow, windowByLabel, type HostWindow, type WindowSize } from "./window";
+export { getAllWindowLabels, getCurrentWindow, getWindow, guardWindowClose, windowByLabel, type HostWindow, type WindowSize } from "./window";
 export { createWebviewWindow, type WebviewWindowOptions } from "./webview";
 export * from "./native";

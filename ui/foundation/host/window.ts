@@ -60,3 +60,13 @@ export async function getWindow(label: string): Promise<HostWindow | null> {
   const labels = await getAllWindowLabels();
   return labels.includes(label) ? windowByLabel(label) : null;
 }
+
+/**
+ * Has the host ask `mayClose` before this page's window closes; the window
+ * stays open when it answers false. Until the returned function is called.
+ * Only the desktop host closes windows; elsewhere nothing is asked.
+ */
+export function guardWindowClose(mayClose: () => boolean | Promise<boolean>): Unlisten {
+  const bridge = typeof window === "undefined" ? undefined : window.__KORVANE_BRIDGE__;
+  return bridge?.guardClose ? bridge.guardClose(mayClose) : () => {};
+}

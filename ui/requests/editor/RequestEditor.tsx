@@ -1,4 +1,4 @@
-import { lazy, memo, Suspense, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { lazy, memo, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "react-redux";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type KeyValueEntry, type RequestAuth, type RequestDraft, type ScriptSet } from "../../foundation/model";
@@ -260,19 +260,11 @@ export function RequestEditor({ tabId }: { tabId: string }) {
     setSnippetLoaded(true);
     setSnippetOpen(true);
   }, []);
-  const store = useStore<RootState>();
 
   if (!hasDraft) return null;
 
-  const onKeyDown = (event: KeyboardEvent) => {
-    if ((event.ctrlKey || event.metaKey) && event.key === "Enter" && store.getState().response.loading[tabId] !== true) {
-      event.preventDefault();
-      actions.send();
-    }
-  };
-
   return (
-    <div className="@container flex h-full min-h-0 flex-col gap-2 overflow-hidden p-3" data-request-editor={tabId} onKeyDown={onKeyDown}>
+    <div className="@container flex h-full min-h-0 flex-col gap-2 overflow-hidden p-3" data-request-editor={tabId}>
       <DiskChangedNotice tabId={tabId} actions={actions} />
       <EditorRequestBar tabId={tabId} actions={actions} onGenerateCode={openSnippet} />
       {snippetLoaded && <SnippetDialogForTab tabId={tabId} open={snippetOpen} onOpenChange={setSnippetOpen} />}

@@ -37,18 +37,44 @@ export interface ApiTestNumberFieldProps {
   hint?: string;
 }
 
-/** A number input that stores every edit at once, held within its range; an emptied field takes the minimum. */
+/** Said under a number field when leaving it brought its value into range. */
+export function clampNote(value: number, min: number): string {
+  return value === min ? `Raised to ${value}, the least this field takes.` : `Lowered to ${value}, the most this field takes.`;
+}
+
+/**
+ * A number input that keeps the text as typed. An edit within the range is stored at once; one outside it
+ * (on its way to a value within, as "5" on the way to "5000") waits. Leaving the field, which starting the test
+ * does, stores its value clamped to the range, an emptied field taking the minimum, and says so when it clamped.
+ */
 export function ApiTestNumberField({ label, help, value, onChange, min, max, disabled, hint }: ApiTestNumberFieldProps) {
+  const [typed, setTyped] = useState<string | null>(null);
+  const [note, setNote] = useState<string | null>(null);
+  const upper = () => (typeof max === "function" ? max() : max);
   const onInput = (text: string) => {
+    setTyped(text);
+    setNote(null);
     const number = Number(text);
+    if (text.trim() !== "" && Number.isFinite(number) && number >= min && number <= upper()) onChange(number);
+  };
+  const onLeave = () => {
+    if (typed === null) return;
+    setTyped(null);
+    const number = typed.trim() === "" ? 0 : Number(typed);
     if (!Number.isFinite(number)) return;
-    const upper = typeof max === "function" ? max() : max;
-    onChange(Math.min(upper, Math.max(min, number)));
+    const clamped = Math.min(upper(), Math.max(min, number));
+    if (clamped !== number) setNote(clampNote(clamped, min));
+    if (clamped !== value) onChange(clamped);
   };
   return (
     <label className="flex flex-col gap-1">
       <ApiTestFieldLabel label={label} help={help} />
-      <Input type="number" aria-label={label} value={String(value)} disabled={disabled} onChange={(event) => onInput(event.target.value)} className="h-8" />
+      <Input type="number" aria-label={label} value={typed ?? String(value)} disabled={disabled} onChange={(event) => onInput(event.target.value)} onBlur={onLeave} className="h-8" />
+      {note ? (
+        <span role="status" data-field-note="" className="text-[11px] text-amber-600 dark:text-amber-400">
+          {note}
+        </span>
+      ) : null}
       {hint ? <span className="text-[11px] text-muted-foreground">{hint}</span> : null}
     </label>
   );

@@ -8,6 +8,7 @@ import { StatusBar } from "../chrome/StatusBar";
 import { TitleBar } from "../chrome/TitleBar";
 import { useGlobalShortcuts } from "../shortcuts/useGlobalShortcuts";
 import { TabStrip } from "../tabs/TabStrip";
+import { useWindowCloseConsent } from "../tabs/windowCloseConsent";
 import { ApplicationDialogs, Deferred, LazyCollectionSettingsView, LazyGitPanel, LazyRequestArea, LazyRunnerView, LazyToolsPanel } from "./lazyViews";
 import { WelcomeView } from "./WelcomeView";
 
@@ -135,6 +136,7 @@ export function MainLayout() {
   useNoNativeContextMenu();
   useDraftForEveryRequestTab();
   useGlobalShortcuts();
+  useWindowCloseConsent();
   return (
     <TooltipProvider>
       <div className="flex h-full flex-col bg-background text-foreground">

@@ -38,6 +38,8 @@ export interface ShortcutState {
   drafts: Record<string, Pick<RequestDraft, "bodyType" | "body"> | undefined>;
   runnerTabId: string | null;
   settingsDraft: { tabId: string; dirty: boolean } | null;
+  /** Tabs whose request is on its way. */
+  sending: Record<string, boolean | undefined>;
 }
 
 export type ShortcutRun = (dispatch: AppDispatch) => void;
@@ -54,7 +56,18 @@ export function shortcutStateOf(state: RootState): ShortcutState {
     drafts: state.request.drafts,
     runnerTabId: state.runner.tabId ?? null,
     settingsDraft: draft ? { tabId: draft.tabId, dirty: draft.dirty } : null,
+    sending: state.response.loading,
   };
+}
+
+// The send pipeline loads on first use, as the request editor's button does.
+const loadSendPipeline = () => import("../../requests/send");
+
+export function sendRequestTab(dispatch: AppDispatch, tabId: string): void {
+  void loadSendPipeline().then(
+    ({ sendRequest }) => dispatch(sendRequest(tabId)),
+    (error: unknown) => console.error("[korvane] the send pipeline could not load:", error),
+  );
 }
 
 /** Whether a key event's target is a text field or a list box, where Ctrl+W belongs to the control. */
@@ -140,8 +153,15 @@ export function shortcutFor(event: ShortcutKey, state: ShortcutState): ShortcutR
     };
   }
 
-  // A request tab, or no tab at all.
-  // Ctrl+Enter goes through to the request editor, which sends.
+  // A request tab, or no tab at all. Ctrl+Enter is taken here, before any
+  // control: a code editor would otherwise make it a line break.
+  if (active && key === "Enter") {
+    if (state.drafts[active.id] === undefined) return null;
+    const id = active.id;
+    return (dispatch) => {
+      if (state.sending[id] !== true) sendRequestTab(dispatch, id);
+    };
+  }
   if (active && key === "s") {
     if (state.drafts[active.id] === undefined) return null;
     const id = active.id;

@@ -22,6 +22,28 @@ function Field({ label, children }: { label: string; children: React.ReactNode }
   );
 }
 
+const sameTags = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((tag, index) => tag === b[index]);
+
+/**
+ * A tag field keeps its text as typed (a comma or a space just typed stays) and hands on the tags it splits
+ * into; a list changed elsewhere (a reset) shows as that list.
+ */
+function TagInput({ placeholder, tags, onChange }: { placeholder: string; tags: string[]; onChange(tags: string[]): void }) {
+  const [text, setText] = useState(() => tags.join(", "));
+  const shown = sameTags(splitTagInput(text), tags) ? text : tags.join(", ");
+  return (
+    <Input
+      placeholder={placeholder}
+      value={shown}
+      onChange={(event) => {
+        setText(event.target.value);
+        const next = splitTagInput(event.target.value);
+        if (!sameTags(next, tags)) onChange(next);
+      }}
+    />
+  );
+}
+
 function SettingsPane({ config, queueSize, selectedCount, running, onRun }: { config: RunnerConfig; queueSize: number; selectedCount: number; running: boolean; onRun(): void }) {
   const dispatch = useAppDispatch();
   const patch = (changes: Partial<RunnerConfig>) => dispatch(patchRunnerConfig(changes));
@@ -45,10 +67,10 @@ function SettingsPane({ config, queueSize, selectedCount, running, onRun }: { co
       </Field>
       <div className="grid grid-cols-1 gap-3 @md:grid-cols-2 sm:grid-cols-2">
         <Field label="Include tags">
-          <Input placeholder="smoke, regression" value={config.includeTags.join(", ")} onChange={(event) => patch({ includeTags: splitTagInput(event.target.value) })} />
+          <TagInput placeholder="smoke, regression" tags={config.includeTags} onChange={(includeTags) => patch({ includeTags })} />
         </Field>
         <Field label="Exclude tags">
-          <Input placeholder="slow" value={config.excludeTags.join(", ")} onChange={(event) => patch({ excludeTags: splitTagInput(event.target.value) })} />
+          <TagInput placeholder="slow" tags={config.excludeTags} onChange={(excludeTags) => patch({ excludeTags })} />
         </Field>
       </div>
       <div className="flex flex-col gap-1 text-sm">
