@@ -313,6 +313,50 @@ Answer read_text_files(Arguments const& arguments)
     return json::to_compact_text(answer);
 }
 
+// Each file's bytes as base64 text: {"bytes"} or {"error"} with the text
+// read_file would fail with.
+Answer read_files(Arguments const& arguments)
+{
+    auto resolved = TRY(batch_paths(arguments, FinalLink::Follow));
+    auto answer = json::Json::array();
+    for (auto& content : read_regular_files(resolved)) {
+        if (content.is_ok())
+            answer.push_back({ { "bytes", base64::encode(content.value()) } });
+        else
+            answer.push_back({ { "error", content.release_error() } });
+    }
+    return json::to_compact_text(answer);
+}
+
+// write_text_files for bytes: each file's `data` is base64 text.
+Answer write_files(Arguments const& arguments)
+{
+    std::vector<std::string> decoded;
+    std::vector<std::string> resolved;
+    std::set<std::string> named;
+    for (auto const* file : TRY(batch_items(arguments, "files"))) {
+        auto const* path = string_member(*file, "path");
+        auto const* data = string_member(*file, "data");
+        if (!path || !data)
+            return arguments.invalid("files", json::invalid_type(*file, "struct {path, data} of two strings"));
+        auto checked = TRY(check_path(path->get_ref<std::string const&>(), FinalLink::Follow));
+        if (!named.insert(checked.resolved).second)
+            return arguments.invalid("files", "names " + checked.given + " more than once");
+        auto bytes = base64::decode(data->get_ref<std::string const&>());
+        if (bytes.is_error())
+            return arguments.invalid("files", checked.given + ": " + bytes.release_error());
+        decoded.push_back(bytes.release_value());
+        resolved.push_back(std::move(checked.resolved));
+    }
+    std::vector<BatchedWrite> batch;
+    for (size_t index = 0; index < decoded.size(); ++index)
+        batch.push_back({ std::move(resolved[index]), decoded[index] });
+    auto answer = json::Json::array();
+    for (auto& result : write_files_atomically(batch))
+        answer.push_back(result.is_ok() ? json::Json() : json::Json(result.release_error()));
+    return json::to_compact_text(answer);
+}
+
 Answer read_dir(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Follow));
@@ -619,6 +663,7 @@ constexpr Entry commands[] = {
     { "read_text_file", read_text_file },
     { "read_text_file_lines", read_text_file_lines },
     { "read_text_file_lines_next", read_text_file_lines_next },
+    { "read_files", read_files },
     { "read_text_files", read_text_files },
     { "readlink", readlink },
     { "remove", remove },
@@ -632,6 +677,7 @@ constexpr Entry commands[] = {
     { "write", write },
     { "write_file", write_file },
     { "write_text_file", write_text_file },
+    { "write_files", write_files },
     { "write_text_files", write_text_files },
 };
 
