@@ -177,6 +177,20 @@ TEST_F(Batches, bytes_of_many_files_are_written_and_read_back_as_base64)
         EXPECT_EQ(base64::encode(read_whole_file(files[index]["path"].get<std::string>())), files[index]["data"].get<std::string>()) << index;
     }
     EXPECT_EQ(answer[41], "ENOENT: No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(m_work / "missing"));
+
+    // Asked to, the batch makes the missing folders of its files; one that cannot be made fails its files alone.
+    write_whole_file(m_work / "a-file", "");
+    Json nested = Json::array({
+        Json { { "path", in_work("new/deeper/one") }, { "data", base64::encode("1") } },
+        Json { { "path", in_work("new/deeper/two") }, { "data", base64::encode("2") } },
+        Json { { "path", in_work("a-file/below") }, { "data", base64::encode("3") } },
+        Json { { "path", in_work("ab/three") }, { "data", base64::encode("4") } },
+    });
+    auto made = ok("write_files", { { "files", nested }, { "options", { { "createFolders", true } } } });
+    EXPECT_EQ(made, Json::array({ nullptr, nullptr, "EEXIST: File exists", nullptr }));
+    EXPECT_EQ(read_whole_file(m_work / "new/deeper/two"), "2");
+    EXPECT_EQ(read_whole_file(m_work / "ab/three"), "4");
 
     ASSERT_EQ(::mkfifo(in_work("pipe").c_str(), 0600), 0);
     Json paths = Json::array({ files[3]["path"], in_work("missing.bin"), in_work("ab"), in_work("pipe"), in_work("ab/empty"), files[0]["path"] });

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 #include <vector>
@@ -328,9 +330,12 @@ Answer read_files(Arguments const& arguments)
     return json::to_compact_text(answer);
 }
 
-// write_text_files for bytes: each file's `data` is base64 text.
+// write_text_files for bytes: each file's `data` is base64 text. With the
+// option `createFolders`, the missing folders of each file are made first.
 Answer write_files(Arguments const& arguments)
 {
+    auto options = TRY(arguments.options());
+    bool create_folders = TRY(arguments.flag(options, "createFolders", false));
     std::vector<std::string> decoded;
     std::vector<std::string> resolved;
     std::set<std::string> named;
@@ -348,12 +353,37 @@ Answer write_files(Arguments const& arguments)
         decoded.push_back(bytes.release_value());
         resolved.push_back(std::move(checked.resolved));
     }
+    // A folder that cannot be made fails the files in it alone.
+    std::map<std::string, std::string> unmade;
+    if (create_folders) {
+        std::set<std::string> folders;
+        for (auto const& path : resolved)
+            folders.insert(path.substr(0, std::max<size_t>(1, path.rfind('/'))));
+        for (auto const& folder : folders) {
+            if (auto made = make_directories(folder, 0777); made.is_error())
+                unmade.emplace(folder, made.release_error());
+        }
+    }
     std::vector<BatchedWrite> batch;
-    for (size_t index = 0; index < decoded.size(); ++index)
-        batch.push_back({ std::move(resolved[index]), decoded[index] });
+    std::vector<size_t> written;
+    std::vector<std::optional<std::string>> errors(resolved.size());
+    for (size_t index = 0; index < resolved.size(); ++index) {
+        auto folder = unmade.find(resolved[index].substr(0, std::max<size_t>(1, resolved[index].rfind('/'))));
+        if (folder != unmade.end()) {
+            errors[index] = folder->second;
+            continue;
+        }
+        written.push_back(index);
+        batch.push_back({ resolved[index], decoded[index] });
+    }
+    auto results = write_files_atomically(batch);
+    for (size_t at = 0; at < written.size(); ++at) {
+        if (results[at].is_error())
+            errors[written[at]] = results[at].release_error();
+    }
     auto answer = json::Json::array();
-    for (auto& result : write_files_atomically(batch))
-        answer.push_back(result.is_ok() ? json::Json() : json::Json(result.release_error()));
+    for (auto& error : errors)
+        answer.push_back(error ? json::Json(std::move(*error)) : json::Json());
     return json::to_compact_text(answer);
 }
 

@@ -124,11 +124,12 @@ export const readFiles = (paths: string[]) =>
 
 /**
  * Writes up to `LARGEST_BATCH` files' bytes in one call, as `writeTextFiles`
- * writes texts. Answers, for each file in order, null when it was written or
- * the error text.
+ * writes texts; with `createFolders`, each file's missing folders are made
+ * first. Answers, for each file in order, null when it was written or the
+ * error text.
  */
-export const writeFiles = (files: Array<{ path: string; bytes: Uint8Array }>) =>
-  invoke<Array<string | null>>("plugin:fs|write_files", { files: files.map((file) => ({ path: file.path, data: bytesToBase64(file.bytes) })) });
+export const writeFiles = (files: Array<{ path: string; bytes: Uint8Array }>, options: { createFolders?: boolean } = {}) =>
+  invoke<Array<string | null>>("plugin:fs|write_files", { files: files.map((file) => ({ path: file.path, data: bytesToBase64(file.bytes) })), options });
 
 /** One report of a watch: what happened ("create", "modify", "remove", …) and the paths it concerns. */
 export interface WatchEvent {
