@@ -389,13 +389,12 @@ function createOperations() {
   // command line does, it becomes the remote's branch, checked out, as long
   // as nothing uncommitted is in the way.
   async function pullIntoUnbornBranch(dir: string, remote: string, url: string, branch: string): Promise<void> {
-    try {
-      await git.fetch({ ...repo(dir), ...network(), remote, url, ref: branch, singleBranch: true, tags: false });
-    } catch (failure) {
-      if ((failure as { code?: unknown }).code === "NotFoundError") throw new GitOperationError(noRemoteBranch(remote, branch));
-      throw failure;
-    }
-    const theirs = await git.resolveRef({ ...repo(dir), ref: `refs/remotes/${remote}/${branch}` });
+    const notFound = (failure: unknown) => {
+      throw (failure as { code?: unknown }).code === "NotFoundError" ? new GitOperationError(noRemoteBranch(remote, branch)) : failure;
+    };
+    // An empty remote fetches nothing and leaves no branch to resolve.
+    await git.fetch({ ...repo(dir), ...network(), remote, url, ref: branch, singleBranch: true, tags: false }).catch(notFound);
+    const theirs = await git.resolveRef({ ...repo(dir), ref: `refs/remotes/${remote}/${branch}` }).catch(notFound);
     if ((await git.listFiles(repo(dir))).length > 0) throw new GitOperationError(STAGED_BEFORE_FIRST_PULL);
     // The library checks every file first: one in the way that differs from the remote's stops it before anything is written.
     await git.checkout({ ...repo(dir), ref: theirs, noUpdateHead: true });
