@@ -198,6 +198,55 @@ describe("a repository made and changed by the operations, read by the command l
   });
 });
 
+describe("many files", () => {
+  const LOOSE = /\/\.git\/objects\/[0-9a-f]{2}\/[0-9a-f]{38}$/;
+  const perFile = (calls: Array<{ cmd: string; path?: string }>) =>
+    calls.filter((call) => ["plugin:fs|read_file", "plugin:fs|read_text_file", "plugin:fs|write_file", "plugin:fs|stat", "plugin:fs|lstat", "plugin:fs|exists"].includes(call.cmd) && call.path !== undefined && (LOOSE.test(call.path) || call.path.endsWith(".json")));
+
+  it("are staged, committed and pushed in batches of host calls, as the command line reads them", async () => {
+    const files: Record<string, string> = { ".gitignore": "*.secret\n", "env.secret": "k" };
+    for (let f = 0; f < 6; f++) for (let i = 0; i < 100; i++) files[`folder-${f}/request-${i}.json`] = `{"id":"r${f}-${i}","url":"/items/${i}"}\n`;
+    const dir = project("many");
+    write(dir, files);
+    await git.init(dir);
+    const paths = (await git.status(dir)).changes.map((change) => change.path);
+    expect(paths).toHaveLength(601);
+
+    let stop = host.recordCalls();
+    await git.stage(dir, paths);
+    let calls = stop();
+    expect(perFile(calls)).toEqual([]);
+    expect(calls.length).toBeLessThan(40);
+    expect(cli(dir, "ls-files").split("\n").filter(Boolean)).toHaveLength(601);
+    expect(cli(dir, "fsck", "--strict")).toBe("");
+
+    stop = host.recordCalls();
+    await git.commit(dir, "Many");
+    calls = stop();
+    expect(perFile(calls)).toEqual([]);
+    expect(cli(dir, "status", "--porcelain")).toBe("");
+
+    // A second round: changed, deleted, and changed back to what is committed.
+    rewrite(dir, { "folder-0/request-0.json": "changed\n", "folder-1/request-1.json": "changed\n" });
+    unlinkSync(join(dir, "folder-2/request-2.json"));
+    await git.stage(dir, ["folder-0/request-0.json", "folder-1/request-1.json", "folder-2/request-2.json"]);
+    rewrite(dir, { "folder-1/request-1.json": files["folder-1/request-1.json"]! });
+    await git.stage(dir, ["folder-1/request-1.json"]);
+    expect(cli(dir, "diff", "--cached", "--name-status")).toBe("M\tfolder-0/request-0.json\nD\tfolder-2/request-2.json\n");
+    await git.commit(dir, "Second");
+
+    const remote = bare("many");
+    await git.addRemote(dir, "origin", `${open.origin}/many.git`);
+    stop = host.recordCalls();
+    await git.push(dir);
+    calls = stop();
+    // The two commits are read one at a time; every tree and file comes in batches.
+    expect(calls.filter((call) => call.path !== undefined && LOOSE.test(call.path)).length).toBeLessThanOrEqual(4);
+    expect(cli(remote, "rev-parse", "main")).toBe(cli(dir, "rev-parse", "HEAD"));
+    expect(cli(remote, "fsck", "--strict")).toBe("");
+  });
+});
+
 describe("a packed repository", () => {
   const LOOSE_OBJECT = /\/\.git\/objects\/[0-9a-f]{2}\/[0-9a-f]{38}$/;
 

@@ -10,7 +10,8 @@ import { smudgeRacyEntries, type IndexTime } from "./racyEntries";
 // Kept within a command:
 // - the index file's stat, asked before each file the library compares;
 // - the listing of the pack folder, asked for each object not found loose;
-// - a loose object found missing (packed objects are looked for loose first);
+// - a loose object read or found missing (packed objects are looked for
+//   loose first), within a budget of bytes;
 // - the ignore files, read again for every path the library tests;
 // - what `preread` read ahead, in batches, of the files the command stages.
 // The library's own cache (pack indexes and the packs it read, the parsed
@@ -39,14 +40,15 @@ interface CommandMemo {
   objectsUnasked: boolean;
   /** Work-tree entries left out of every listing, as absolute paths. */
   skipped: Set<string>;
-  /** Bytes of loose objects read ahead so far. */
+  /** Bytes of loose objects kept so far. */
   objectsAhead: number;
 }
 
 // None outside a command: a call made then keeps nothing and writes at once.
 let memo: CommandMemo | null = null;
 
-type Kept = "answer" | "missing" | "both";
+// "object": a loose object, which never changes: kept found or missing, found ones within the budget of objects kept.
+type Kept = "answer" | "missing" | "both" | "object";
 const INDEX_FILE = /\/\.git\/index$/;
 const PACK_FOLDER = /\/\.git\/objects\/pack\/?$/;
 const LOOSE_OBJECT = /\/\.git\/objects\/[0-9a-f]{2}\/[0-9a-f]{38}$/;
@@ -56,13 +58,13 @@ const WRITES = new Set(["writeFile", "unlink", "rename", "rmdir", "mkdir", "syml
 const LARGEST_HELD_BYTES = 32 << 20;
 // One batched read asks for at most this much; a larger file is left to the library.
 const LARGEST_READ_BYTES = 16 << 20;
-// Objects read ahead by one command, at most.
+// Loose objects kept by one command (read ahead or read), at most.
 const LARGEST_OBJECTS_AHEAD = 64 << 20;
 
 function keptFor(name: string, path: string): Kept | null {
   if ((name === "lstat" || name === "stat") && INDEX_FILE.test(path)) return "answer";
   if (name === "readdir" && PACK_FOLDER.test(path)) return "answer";
-  if (name === "readFile" && LOOSE_OBJECT.test(path)) return "missing";
+  if (name === "readFile" && LOOSE_OBJECT.test(path)) return "object";
   if ((name === "readFile" || name === "lstat" || name === "stat") && IGNORE_FILE.test(path)) return "both";
   return null;
 }
@@ -90,7 +92,12 @@ function remembered(state: CommandMemo, path: string, key: string, kept: Kept, c
       if (state.answers.get(path)?.get(key) === asked) state.answers.get(path)?.delete(key);
     };
     asked.then(
-      () => kept === "missing" && forget(),
+      (value) => {
+        if (kept === "missing") forget();
+        if (kept !== "object" || !(value instanceof Uint8Array)) return;
+        if (state.objectsAhead + value.length > LARGEST_OBJECTS_AHEAD) forget();
+        else state.objectsAhead += value.length;
+      },
       () => kept === "answer" && forget(),
     );
   }
