@@ -134,9 +134,11 @@ async function stageCommitPush() {
   const remotes = join(host.home, "stage-remotes");
   mkdirSync(remotes, { recursive: true });
   const server = await startGitServer({ root: remotes });
-  const figures = { stage: [], status: [], commit: [], push: [], cliAdd: [], cliCommit: [], cliPush: [], calls: { stage: [], commit: [], push: [] }, byCommand: {}, pack: [], cliPack: [] };
+  const figures = { stage: [], status: [], commit: [], push: [], cliAdd: [], cliCommit: [], cliPush: [], calls: { stage: [], commit: [], push: [] }, byCommand: {}, pack: [], cliPack: [], backend: [], cliBackend: [] };
   // The size of the one receive-pack body sent since the `asked`-th request.
   const packBytes = (asked) => server.seen.slice(asked).filter((entry) => entry.method === "POST" && entry.path.endsWith("/git-receive-pack")).reduce((sum, entry) => sum + entry.bodyBytes, 0);
+  // The time git http-backend took over the requests since the `asked`-th (both sides wait for it: receive-pack indexing the pack).
+  const backendTime = (asked) => server.seen.slice(asked).reduce((sum, entry) => sum + (entry.backendMs ?? 0), 0);
   try {
     for (let run = 0; run < RUNS; run++) {
       const ours = join(host.home, `stage-${run}`);
@@ -166,6 +168,7 @@ async function stageCommitPush() {
       figures.calls.push.push(counts.calls);
       figures.byCommand.push = callsByCommand();
       figures.pack.push(packBytes(asked));
+      figures.backend.push(backendTime(asked));
 
       cli(theirs, "init", "-q", "-b", "main");
       figures.cliAdd.push(await time(async () => cli(theirs, "add", "-A")));
@@ -175,6 +178,7 @@ async function stageCommitPush() {
       // Not a synchronous child: the git server answers from this process.
       figures.cliPush.push(await time(() => runChild("git", ["-C", theirs, "push", "-q", "origin", "main"])));
       figures.cliPack.push(packBytes(asked));
+      figures.cliBackend.push(backendTime(asked));
 
       // The same files make the same tree; the remote holds the commit whole.
       if (cli(ours, "rev-parse", "HEAD^{tree}") !== cli(theirs, "rev-parse", "HEAD^{tree}")) throw new Error("the commit's tree differs from the command line's");
@@ -194,9 +198,10 @@ async function stageCommitPush() {
   const pushRatio = median(figures.push) / median(figures.cliPush);
   console.log(`stage, commit and push of ${STAGE_FILES} request files in ${STAGE_FOLDERS} folders (new repository), ${RUNS} runs`);
   console.log(`  korvane      status ${range(figures.status)}; stage ${range(figures.stage)}, ${calls(figures.calls.stage)}; commit ${range(figures.commit)}, ${calls(figures.calls.commit)}`);
-  console.log(`               push ${range(figures.push)}, ${calls(figures.calls.push)}, pack ${kilobytes(figures.pack)}`);
+  const own = (list, backend) => list.map((ms, run) => ms - backend[run]);
+  console.log(`               push ${range(figures.push)}, ${calls(figures.calls.push)}, pack ${kilobytes(figures.pack)}; without the backend's time ${range(own(figures.push, figures.backend))}`);
   for (const [step, line] of Object.entries(figures.byCommand)) console.log(`    ${step} (last run): ${line}`);
-  console.log(`  git          add -A ${range(figures.cliAdd)}; commit ${range(figures.cliCommit)}; push ${range(figures.cliPush)}, pack ${kilobytes(figures.cliPack)}`);
+  console.log(`  git          add -A ${range(figures.cliAdd)}; commit ${range(figures.cliCommit)}; push ${range(figures.cliPush)}, pack ${kilobytes(figures.cliPack)}; without the backend's time ${range(own(figures.cliPush, figures.cliBackend))}`);
   console.log(`  ratio stage+commit ${stageRatio.toFixed(1)}× git, push ${pushRatio.toFixed(1)}× git; goal ≤ ${STAGE_GOAL_RATIO}× for each: ${stageRatio <= STAGE_GOAL_RATIO && pushRatio <= STAGE_GOAL_RATIO ? "met" : "not met"}`);
 }
 

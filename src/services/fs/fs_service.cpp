@@ -264,9 +264,16 @@ json::Json const* string_member(json::Json const& item, char const* key)
     return item.is_object() && found != item.end() && found->is_string() ? &*found : nullptr;
 }
 
-Answer write_text_files(Arguments const& arguments)
+// One entry of a batch write: its checked path and its `data` text.
+struct NamedFile {
+    CheckedPath path;
+    std::string const* data;
+};
+
+// The `files` of a batch write, each {path, data} with its path checked.
+Result<std::vector<NamedFile>> batch_files(Arguments const& arguments)
 {
-    std::vector<BatchedWrite> batch;
+    std::vector<NamedFile> files;
     std::set<std::string> named;
     for (auto const* file : TRY(batch_items(arguments, "files"))) {
         auto const* path = string_member(*file, "path");
@@ -277,8 +284,16 @@ Answer write_text_files(Arguments const& arguments)
         // Two writes of one file side by side would leave either text.
         if (!named.insert(checked.resolved).second)
             return arguments.invalid("files", "names " + checked.given + " more than once");
-        batch.push_back({ std::move(checked.resolved), data->get_ref<std::string const&>() });
+        files.push_back({ std::move(checked), &data->get_ref<std::string const&>() });
     }
+    return files;
+}
+
+Answer write_text_files(Arguments const& arguments)
+{
+    std::vector<BatchedWrite> batch;
+    for (auto& file : TRY(batch_files(arguments)))
+        batch.push_back({ std::move(file.path.resolved), *file.data });
     auto answer = json::Json::array();
     for (auto& result : write_files_atomically(batch))
         answer.push_back(result.is_ok() ? json::Json() : json::Json(result.release_error()));
@@ -338,27 +353,20 @@ Answer write_files(Arguments const& arguments)
     bool create_folders = TRY(arguments.flag(options, "createFolders", false));
     std::vector<std::string> decoded;
     std::vector<std::string> resolved;
-    std::set<std::string> named;
-    for (auto const* file : TRY(batch_items(arguments, "files"))) {
-        auto const* path = string_member(*file, "path");
-        auto const* data = string_member(*file, "data");
-        if (!path || !data)
-            return arguments.invalid("files", json::invalid_type(*file, "struct {path, data} of two strings"));
-        auto checked = TRY(check_path(path->get_ref<std::string const&>(), FinalLink::Follow));
-        if (!named.insert(checked.resolved).second)
-            return arguments.invalid("files", "names " + checked.given + " more than once");
-        auto bytes = base64::decode(data->get_ref<std::string const&>());
+    for (auto& file : TRY(batch_files(arguments))) {
+        auto bytes = base64::decode(*file.data);
         if (bytes.is_error())
-            return arguments.invalid("files", checked.given + ": " + bytes.release_error());
+            return arguments.invalid("files", file.path.given + ": " + bytes.release_error());
         decoded.push_back(bytes.release_value());
-        resolved.push_back(std::move(checked.resolved));
+        resolved.push_back(std::move(file.path.resolved));
     }
+    auto folder_of = [](std::string const& path) { return path.substr(0, std::max<size_t>(1, path.rfind('/'))); };
     // A folder that cannot be made fails the files in it alone.
     std::map<std::string, std::string> unmade;
     if (create_folders) {
         std::set<std::string> folders;
         for (auto const& path : resolved)
-            folders.insert(path.substr(0, std::max<size_t>(1, path.rfind('/'))));
+            folders.insert(folder_of(path));
         for (auto const& folder : folders) {
             if (auto made = make_directories(folder, 0777); made.is_error())
                 unmade.emplace(folder, made.release_error());
@@ -368,7 +376,7 @@ Answer write_files(Arguments const& arguments)
     std::vector<size_t> written;
     std::vector<std::optional<std::string>> errors(resolved.size());
     for (size_t index = 0; index < resolved.size(); ++index) {
-        auto folder = unmade.find(resolved[index].substr(0, std::max<size_t>(1, resolved[index].rfind('/'))));
+        auto folder = unmade.find(folder_of(resolved[index]));
         if (folder != unmade.end()) {
             errors[index] = folder->second;
             continue;
