@@ -319,8 +319,6 @@ function createOperations() {
   }
 
   async function commit(dir: string, message: string): Promise<string> {
-    // The library tests for an object only to skip writing one that exists.
-    takeUnknownObjectsForMissing();
     const { conflicted, mergeInProgress } = await conflictState(dir);
     if (conflicted.length > 0) throw new GitOperationError(UNRESOLVED_CONFLICTS);
     const identity = await readCommitIdentity(dir);
@@ -330,6 +328,8 @@ function createOperations() {
       const merged = (await readText(gitFile(dir, "MERGE_HEAD")))?.trim();
       if (head && merged) parent = [head, merged];
     }
+    // Without parents given, the library tests for an object only to skip writing one that exists.
+    if (!parent) takeUnknownObjectsForMissing();
     const oid = await git.commit({ ...repo(dir), message: message.trim(), author: identity, committer: identity, ...(parent ? { parent } : {}) });
     if (mergeInProgress) {
       for (const name of ["MERGE_HEAD", "MERGE_MSG", "MERGE_MODE"]) await fs.promises.unlink(gitFile(dir, name)).catch(() => undefined);
