@@ -5,6 +5,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startGitServer, type GitServer } from "./support/git-server.mjs";
+import { gitMessageShown, recordGitMessages } from "./support/git-views";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
 
@@ -42,28 +43,8 @@ const sideLink = (name: string) => side().getByRole("button", { name: new RegExp
 /** Fetch, Pull or Push, with the count of its badge, if any, after the label. */
 const syncButton = (name: string) => page.locator(`[data-git-sync] [data-sync-action="${name}"]`);
 
-/*
- * Success messages go away after 4 s, so the page records every text the bar
- * shows (null while it is hidden) and the tests read that record: a loaded
- * machine cannot make one pass unseen.
- */
-function recordMessages() {
-  const shown: Array<string | null> = [];
-  (window as unknown as { gitMessages: Array<string | null> }).gitMessages = shown;
-  new MutationObserver(() => {
-    const text = document.querySelector("[data-git-message]")?.textContent ?? null;
-    if (shown.at(-1) !== text) shown.push(text);
-  }).observe(document, { subtree: true, childList: true, characterData: true });
-}
-
 /** Waits until the message bar has shown exactly `text`, and forgets what it showed up to then. */
-async function messageReads(text: string) {
-  await page.waitForFunction((wanted) => (window as unknown as { gitMessages: unknown[] }).gitMessages.includes(wanted), text);
-  await page.evaluate((wanted) => {
-    const shown = (window as unknown as { gitMessages: unknown[] }).gitMessages;
-    shown.splice(0, shown.indexOf(wanted) + 1);
-  }, text);
-}
+const messageReads = (text: string) => gitMessageShown(page, text);
 
 /** Waits until the git panel shows `page` in its main area. */
 async function showsPage(name: string) {
@@ -103,7 +84,7 @@ beforeAll(async () => {
   execFileSync("git", ["init", "-q", "--bare", "-b", "main", join(remotes, "backup.git")]);
   gate = await startGitServer({ root: remotes, credentials: USER });
   browser = await launchBrowser();
-  page = await openBootedPage(browser.context, host, { prepare: (opened) => opened.addInitScript(recordMessages) });
+  page = await openBootedPage(browser.context, host, { prepare: (opened) => opened.addInitScript(recordGitMessages) });
 });
 
 afterAll(async () => {

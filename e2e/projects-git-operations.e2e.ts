@@ -198,6 +198,55 @@ describe("a repository made and changed by the operations, read by the command l
   });
 });
 
+describe("many files", () => {
+  const LOOSE = /\/\.git\/objects\/[0-9a-f]{2}\/[0-9a-f]{38}$/;
+  const perFile = (calls: Array<{ cmd: string; path?: string }>) =>
+    calls.filter((call) => ["plugin:fs|read_file", "plugin:fs|read_text_file", "plugin:fs|write_file", "plugin:fs|stat", "plugin:fs|lstat", "plugin:fs|exists"].includes(call.cmd) && call.path !== undefined && (LOOSE.test(call.path) || call.path.endsWith(".json")));
+
+  it("are staged, committed and pushed in batches of host calls, as the command line reads them", async () => {
+    const files: Record<string, string> = { ".gitignore": "*.secret\n", "env.secret": "k" };
+    for (let f = 0; f < 6; f++) for (let i = 0; i < 100; i++) files[`folder-${f}/request-${i}.json`] = `{"id":"r${f}-${i}","url":"/items/${i}"}\n`;
+    const dir = project("many");
+    write(dir, files);
+    await git.init(dir);
+    const paths = (await git.status(dir)).changes.map((change) => change.path);
+    expect(paths).toHaveLength(601);
+
+    let stop = host.recordCalls();
+    await git.stage(dir, paths);
+    let calls = stop();
+    expect(perFile(calls)).toEqual([]);
+    expect(calls.length).toBeLessThan(40);
+    expect(cli(dir, "ls-files").split("\n").filter(Boolean)).toHaveLength(601);
+    expect(cli(dir, "fsck", "--strict")).toBe("");
+
+    stop = host.recordCalls();
+    await git.commit(dir, "Many");
+    calls = stop();
+    expect(perFile(calls)).toEqual([]);
+    expect(cli(dir, "status", "--porcelain")).toBe("");
+
+    // A second round: changed, deleted, and changed back to what is committed.
+    rewrite(dir, { "folder-0/request-0.json": "changed\n", "folder-1/request-1.json": "changed\n" });
+    unlinkSync(join(dir, "folder-2/request-2.json"));
+    await git.stage(dir, ["folder-0/request-0.json", "folder-1/request-1.json", "folder-2/request-2.json"]);
+    rewrite(dir, { "folder-1/request-1.json": files["folder-1/request-1.json"]! });
+    await git.stage(dir, ["folder-1/request-1.json"]);
+    expect(cli(dir, "diff", "--cached", "--name-status")).toBe("M\tfolder-0/request-0.json\nD\tfolder-2/request-2.json\n");
+    await git.commit(dir, "Second");
+
+    const remote = bare("many");
+    await git.addRemote(dir, "origin", `${open.origin}/many.git`);
+    stop = host.recordCalls();
+    await git.push(dir);
+    calls = stop();
+    // The two commits are read one at a time; every tree and file comes in batches.
+    expect(calls.filter((call) => call.path !== undefined && LOOSE.test(call.path)).length).toBeLessThanOrEqual(4);
+    expect(cli(remote, "rev-parse", "main")).toBe(cli(dir, "rev-parse", "HEAD"));
+    expect(cli(remote, "fsck", "--strict")).toBe("");
+  });
+});
+
 describe("a packed repository", () => {
   const LOOSE_OBJECT = /\/\.git\/objects\/[0-9a-f]{2}\/[0-9a-f]{38}$/;
 
@@ -456,5 +505,138 @@ describe("a conflict made with the command line", () => {
   it("cannot take theirs outside a merge", async () => {
     const dir = await committedProject("no-merge");
     await expect(git.resolveConflict(dir, "a.txt", "theirs")).rejects.toThrow("No MERGE_HEAD — cannot take theirs outside an active merge.");
+  });
+});
+
+describe("a pull into a repository without commits", () => {
+  const OVERWRITE_TEXT = "You have local changes that would be overwritten. Commit or discard them first.";
+
+  /** A bare repository whose main holds `files`, committed by the command line. */
+  function remoteWith(name: string, files: Record<string, string>): string {
+    const remote = bare(name);
+    if (Object.keys(files).length === 0) return remote;
+    const other = join(root, `${name}-cli`);
+    execFileSync("git", ["clone", "-q", remote, other]);
+    write(other, files);
+    cli(other, "add", ".");
+    cli(other, "commit", "-q", "-m", "Team");
+    write(other, { "two.txt": "second\n" });
+    cli(other, "add", ".");
+    cli(other, "commit", "-q", "-m", "Team again");
+    cli(other, "push", "-q", "origin", "main");
+    return remote;
+  }
+
+  /** A new repository of the operations with the remote added and fetched. */
+  async function freshClone(name: string, local: Record<string, string>): Promise<string> {
+    const dir = project(name);
+    write(dir, local);
+    await git.init(dir);
+    await git.addRemote(dir, "origin", `${open.origin}/${name}.git`);
+    await git.fetch(dir);
+    return dir;
+  }
+
+  it("takes the remote's branch, keeps the files that are only here, and counts behind, then level, as the command line does", async () => {
+    const remote = remoteWith("first-pull", { "a.txt": "team\n", "api/users.zelk": "{}\n" });
+    // The same file as the remote's is not in the way.
+    const dir = await freshClone("first-pull", { "notes.txt": "mine\n", "a.txt": "team\n" });
+    expect(await git.status(dir)).toMatchObject({ branch: "main", ahead: 0, behind: Number(cli(dir, "rev-list", "--count", "origin/main")), upstream: "origin/main" });
+    expect((await git.status(dir)).behind).toBe(2);
+
+    await git.pull(dir);
+    expect(cli(dir, "rev-parse", "HEAD")).toBe(cli(remote, "rev-parse", "main"));
+    expect(cli(dir, "symbolic-ref", "HEAD").trim()).toBe("refs/heads/main");
+    expect(readFileSync(join(dir, "api/users.zelk"), "utf8")).toBe("{}\n");
+    expect(cli(dir, "status", "--porcelain")).toBe("?? notes.txt\n");
+    const status = await git.status(dir);
+    expect(status).toMatchObject({ ahead: 0, behind: 0, upstream: "origin/main" });
+    expect(byPath(status.changes)).toEqual(byPath(porcelainEntries(dir)));
+    expect(status.lastFetchedAt).toEqual(expect.any(Number));
+    expect(cli(dir, "fsck", "--strict")).toBe("");
+  });
+
+  it.each([
+    ["an untracked file that differs from the remote's", "in-the-way", { "a.txt": "team\n" }, { "a.txt": "mine\n" }, [] as string[], OVERWRITE_TEXT],
+    ["staged files", "staged-first", { "a.txt": "team\n" }, { "mine.txt": "mine\n" }, ["mine.txt"], "Staged files are in the way of the first pull: unstage them, then pull again."],
+    ["a remote without the branch", "empty-remote", {}, { "mine.txt": "mine\n" }, [] as string[], 'Nothing to pull: origin has no branch "main".'],
+  ])("refuses with %s and changes nothing", async (_, name, theirs, local, staged, text) => {
+    remoteWith(name, theirs);
+    const dir = await freshClone(name, local);
+    await git.stage(dir, staged);
+    const index = existsSync(join(dir, ".git/index")) ? readFileSync(join(dir, ".git/index")) : null;
+    await expect(git.pull(dir)).rejects.toThrow(text);
+    expect(() => cli(dir, "rev-parse", "--verify", "-q", "HEAD")).toThrow();
+    for (const [path, content] of Object.entries(local)) expect(readFileSync(join(dir, path), "utf8")).toBe(content);
+    expect(existsSync(join(dir, ".git/index")) ? readFileSync(join(dir, ".git/index")) : null).toEqual(index);
+  });
+});
+
+describe("ahead and behind as git status reports them", () => {
+  /** `git status`'s own count against the upstream, as [ahead, behind]. */
+  function cliAheadBehind(dir: string): [number, number] {
+    const line = cli(dir, "status", "--porcelain=v2", "--branch").split("\n").find((entry) => entry.startsWith("# branch.ab "));
+    const [, ahead, behind] = /^# branch\.ab \+(\d+) -(\d+)$/.exec(line ?? "") ?? [];
+    return [Number(ahead), Number(behind)];
+  }
+
+  // An hour ago: the merge a pull makes now is the newest commit.
+  const start = Math.floor(Date.now() / 1000) - 3600;
+  /** A commit of one file, dated `at` seconds after `start`. */
+  const dated = (dir: string, file: string, at: number) => {
+    write(dir, { [file]: `${file}\n` });
+    cli(dir, "add", file);
+    const date = `${start + at} +0000`;
+    execFileSync("git", ["-C", dir, "commit", "-q", "-m", file], { env: { ...process.env, GIT_AUTHOR_NAME: "Cli", GIT_AUTHOR_EMAIL: "cli@localhost", GIT_COMMITTER_NAME: "Cli", GIT_COMMITTER_EMAIL: "cli@localhost", GIT_AUTHOR_DATE: date, GIT_COMMITTER_DATE: date } });
+  };
+
+  it("counts the commits each side has alone, a merge among them, whatever their dates", async () => {
+    const remote = bare("counted");
+    const dir = await committedProject("counted");
+    await git.addRemote(dir, "origin", `${open.origin}/counted.git`);
+    await git.push(dir);
+    cli(dir, "branch", "-q", "--set-upstream-to=origin/main");
+    const other = join(root, "counted-cli");
+    execFileSync("git", ["clone", "-q", remote, other]);
+    // The local commit is older than the team's two, so a list of commits by date interleaves them.
+    dated(dir, "local.txt", 10);
+    dated(other, "team-1.txt", 20);
+    dated(other, "team-2.txt", 30);
+    cli(other, "push", "-q", "origin", "main");
+
+    await git.fetch(dir);
+    expect(cliAheadBehind(dir)).toEqual([1, 2]);
+    expect(await git.status(dir)).toMatchObject({ ahead: 1, behind: 2, upstream: "origin/main" });
+
+    await git.pull(dir);
+    // The merge commit is ahead too.
+    expect(cliAheadBehind(dir)).toEqual([2, 0]);
+    expect(await git.status(dir)).toMatchObject({ ahead: 2, behind: 0 });
+
+    await git.push(dir);
+    expect(cliAheadBehind(dir)).toEqual([0, 0]);
+    expect(await git.status(dir)).toMatchObject({ ahead: 0, behind: 0 });
+  });
+});
+
+describe("an entry whose name the file system refuses", () => {
+  it("is left out of the status and the staging alone, and everything else is staged and committed", async () => {
+    const dir = await committedProject("refused-name", { "keep.txt": "1\n" });
+    // On this system a folder of that name is inside the project; read as a Windows path it climbs out.
+    const refused = "..\\..\\x";
+    write(dir, { [`${refused}/leak.txt`]: "n\n", "n1.txt": "1\n", "sub/n2.txt": "2\n" });
+    rewrite(dir, { "keep.txt": "2\n" });
+
+    const status = await git.status(dir);
+    expect(status.skippedPaths).toEqual([refused]);
+    const elsewhere = porcelainEntries(dir).filter((entry) => !entry.path.includes("x/"));
+    expect(elsewhere).toHaveLength(3);
+    expect(byPath(status.changes)).toEqual(byPath(elsewhere));
+
+    await git.stage(dir, status.changes.map((change) => change.path));
+    await git.commit(dir, "Second");
+    expect(cli(dir, "ls-tree", "-r", "--name-only", "HEAD").split("\n").filter(Boolean).sort()).toEqual(["keep.txt", "n1.txt", "sub/n2.txt"]);
+    expect(cli(dir, "status", "--porcelain", "--untracked-files=all")).toBe('?? "..\\\\..\\\\x/leak.txt"\n');
+    expect(cli(dir, "fsck", "--strict")).toBe("");
   });
 });

@@ -164,6 +164,53 @@ TEST_F(Batches, a_batch_replaces_each_file_whole_and_answers_for_each_in_order)
     EXPECT_EQ(ok("read_text_file", { { "path", in_work("two/empty.txt") }, { "options", options } }), "");
 }
 
+TEST_F(Batches, bytes_of_many_files_are_written_and_read_back_as_base64)
+{
+    std::string every_byte;
+    for (int value = 0; value < 256; ++value)
+        every_byte.push_back(static_cast<char>(value));
+    std::filesystem::create_directories(m_work / "ab");
+    std::filesystem::create_directories(m_work / "cd");
+    Json files = Json::array();
+    for (int index = 0; index < 40; ++index)
+        files.push_back({ { "path", in_work(std::string(index % 2 ? "ab" : "cd") + "/object-" + std::to_string(index)) }, { "data", base64::encode(every_byte + std::to_string(index)) } });
+    files.push_back({ { "path", in_work("ab/empty") }, { "data", "" } });
+    files.push_back({ { "path", in_work("missing/object") }, { "data", "AA==" } });
+
+    auto answer = ok("write_files", { { "files", files } });
+    ASSERT_EQ(answer.size(), files.size());
+    for (size_t index = 0; index < 41; ++index) {
+        EXPECT_TRUE(answer[index].is_null()) << index << ": " << answer[index].dump();
+        EXPECT_EQ(base64::encode(read_whole_file(files[index]["path"].get<std::string>())), files[index]["data"].get<std::string>()) << index;
+    }
+    EXPECT_EQ(answer[41], "ENOENT: No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(m_work / "missing"));
+
+    // Asked to, the batch makes the missing folders of its files; one that cannot be made fails its files alone.
+    write_whole_file(m_work / "a-file", "");
+    Json nested = Json::array({
+        Json { { "path", in_work("new/deeper/one") }, { "data", base64::encode("1") } },
+        Json { { "path", in_work("new/deeper/two") }, { "data", base64::encode("2") } },
+        Json { { "path", in_work("a-file/below") }, { "data", base64::encode("3") } },
+        Json { { "path", in_work("ab/three") }, { "data", base64::encode("4") } },
+    });
+    auto made = ok("write_files", { { "files", nested }, { "options", { { "createFolders", true } } } });
+    EXPECT_EQ(made, Json::array({ nullptr, nullptr, "EEXIST: File exists", nullptr }));
+    EXPECT_EQ(read_whole_file(m_work / "new/deeper/two"), "2");
+    EXPECT_EQ(read_whole_file(m_work / "ab/three"), "4");
+
+    ASSERT_EQ(::mkfifo(in_work("pipe").c_str(), 0600), 0);
+    Json paths = Json::array({ files[3]["path"], in_work("missing.bin"), in_work("ab"), in_work("pipe"), in_work("ab/empty"), files[0]["path"] });
+    auto read = ok("read_files", { { "paths", paths } });
+    ASSERT_EQ(read.size(), paths.size());
+    EXPECT_EQ(read[0], Json({ { "bytes", files[3]["data"] } }));
+    EXPECT_EQ(read[1], Json({ { "error", "ENOENT: No such file or directory" } }));
+    EXPECT_EQ(read[2], Json({ { "error", "EISDIR: Is a directory" } }));
+    EXPECT_EQ(read[3], Json({ { "error", "EINVAL: Not a regular file" } }));
+    EXPECT_EQ(read[4], Json({ { "bytes", "" } }));
+    EXPECT_EQ(read[5], Json({ { "bytes", files[0]["data"] } }));
+}
+
 TEST_F(Commands, bytes_travel_as_base64_text_when_asked)
 {
     std::string every_byte;
@@ -231,6 +278,7 @@ TEST_F(Batches, one_refused_or_malformed_entry_refuses_the_whole_call_before_any
     auto good = Json { { "path", in_work("present.txt") }, { "data", "new" } };
     auto write_of = [&](Json entry) { return Json { { "files", Json::array({ good, std::move(entry) }) } }; };
     auto read_of = [&](Json entry) { return Json { { "paths", Json::array({ in_work("present.txt"), std::move(entry) }) } }; };
+    auto bytes_write_of = [&](Json entry) { return Json { { "files", Json::array({ Json { { "path", in_work("present.txt") }, { "data", base64::encode("new") } }, std::move(entry) }) } }; };
     Json too_many = Json::array();
     for (int index = 0; index < 513; ++index)
         too_many.push_back({ { "path", in_work("n" + std::to_string(index)) }, { "data", "" } });
@@ -255,6 +303,10 @@ TEST_F(Batches, one_refused_or_malformed_entry_refuses_the_whole_call_before_any
         { "write_text_files", { { "files", "nope" } }, "invalid args `files` for command `write_text_files`: invalid type: string \"nope\", expected a sequence" },
         { "write_text_files", Json::object(), "invalid args `files` for command `write_text_files`: command write_text_files missing required key files" },
         { "write_text_files", { { "files", too_many } }, "invalid args `files` for command `write_text_files`: at most 512 entries in one call, found 513" },
+        { "write_files", bytes_write_of({ { "path", in_outside("new.bin") }, { "data", "AA==" } }), "forbidden path: " + in_outside("new.bin") },
+        { "write_files", bytes_write_of({ { "path", in_work("x") }, { "data", "AAA" } }), "invalid args `files` for command `write_files`: " + in_work("x") + ": Invalid padding" },
+        { "write_files", bytes_write_of({ { "path", in_work("./present.txt") }, { "data", "AA==" } }), "invalid args `files` for command `write_files`: names " + in_work("./present.txt") + " more than once" },
+        { "read_files", read_of(in_work("outside-link/secret.txt")), "forbidden path: " + in_work("outside-link/secret.txt") },
         { "read_text_files", read_of(in_outside("secret.txt")), "forbidden path: " + in_outside("secret.txt") },
         { "read_text_files", read_of(in_work("outside-link/secret.txt")), "forbidden path: " + in_work("outside-link/secret.txt") },
         { "read_text_files", read_of(7), "invalid args `paths` for command `read_text_files`: invalid type: integer `7`, expected a string" },

@@ -54,9 +54,10 @@ TEST(PermissionTable, holds_the_permitted_keys_with_local_grants_for_main_and_wo
     auto table = config::build_permission_table();
     // The 137 keys of the host services, the three of the credential store,
     // the file-system service's readlink, which git needs to read a symbolic
-    // link, and its batch reads, writes and lstats of many paths in one call.
-    EXPECT_EQ(table.permitted_commands.size(), 144u);
-    for (auto const* key : { "plugin:credentials|get", "plugin:credentials|set", "plugin:credentials|delete", "plugin:fs|readlink", "plugin:fs|read_text_files", "plugin:fs|write_text_files", "plugin:fs|lstat_paths" })
+    // link, and its batch reads and writes (of texts and of bytes) and lstats
+    // of many paths in one call.
+    EXPECT_EQ(table.permitted_commands.size(), 146u);
+    for (auto const* key : { "plugin:credentials|get", "plugin:credentials|set", "plugin:credentials|delete", "plugin:fs|readlink", "plugin:fs|read_text_files", "plugin:fs|write_text_files", "plugin:fs|read_files", "plugin:fs|write_files", "plugin:fs|lstat_paths" })
         EXPECT_TRUE(table.permitted_commands.contains(key)) << key;
     EXPECT_TRUE(table.refused_commands.empty());
     EXPECT_TRUE(table.command_scopes.empty());

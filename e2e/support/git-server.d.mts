@@ -3,6 +3,8 @@ export interface SeenRequest {
   path: string;
   authorization: string | null;
   cookie?: string | null;
+  /** The length of the request's body. */
+  bodyBytes?: number;
 }
 
 export interface GitServer {

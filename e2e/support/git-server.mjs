@@ -67,8 +67,8 @@ function runBackend(root, request, body, user) {
 /**
  * Serves the bare repositories under `root` at /NAME.git. With `credentials`
  * ({username, password}) every request needs them as Basic authentication and
- * is otherwise answered 401. `seen` lists each request's path and Authorization
- * and, once answered, the backend's time (`backendMs`).
+ * is otherwise answered 401. `seen` lists each request's path, Authorization and
+ * body length (`bodyBytes`) and, once answered, the backend's time (`backendMs`).
  */
 export async function startGitServer({ root, credentials = null }) {
   const seen = [];
@@ -76,7 +76,7 @@ export async function startGitServer({ root, credentials = null }) {
   const server = createServer(async (request, response) => {
     const body = await readBytes(request);
     const authorization = request.headers.authorization ?? null;
-    const entry = { method: request.method, path: request.url, authorization, cookie: request.headers.cookie ?? null };
+    const entry = { method: request.method, path: request.url, authorization, cookie: request.headers.cookie ?? null, bodyBytes: body.length };
     seen.push(entry);
     if (expected && authorization !== expected) {
       response.writeHead(401, { "WWW-Authenticate": 'Basic realm="git"', "Content-Type": "text/plain" });

@@ -85,3 +85,26 @@ export async function openGitTab(makeProject: (home: string) => string): Promise
     },
   };
 }
+
+/*
+ * Success messages go away after 4 s, so the page records every text the git
+ * tab's message bar shows (null while it is hidden) and the tests read that
+ * record: a loaded machine cannot make one pass unseen. An init script.
+ */
+export function recordGitMessages() {
+  const shown: Array<string | null> = [];
+  (window as unknown as { gitMessages: Array<string | null> }).gitMessages = shown;
+  new MutationObserver(() => {
+    const text = document.querySelector("[data-git-message]")?.textContent ?? null;
+    if (shown.at(-1) !== text) shown.push(text);
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
+/** Waits until the message bar has shown exactly `text`, and forgets what it showed up to then. */
+export async function gitMessageShown(page: Page, text: string): Promise<void> {
+  await page.waitForFunction((wanted) => (window as unknown as { gitMessages: unknown[] }).gitMessages.includes(wanted), text);
+  await page.evaluate((wanted) => {
+    const shown = (window as unknown as { gitMessages: unknown[] }).gitMessages;
+    shown.splice(0, shown.indexOf(wanted) + 1);
+  }, text);
+}

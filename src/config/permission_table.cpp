@@ -20,7 +20,7 @@ ServiceCommands const permitted[] = {
     { "credentials", { "delete", "get", "set" } },
     { "dialog", { "message", "open", "save" } },
     { "event", { "emit", "emit_to", "listen", "unlisten" } },
-    { "fs", { "copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "lstat_paths", "mkdir", "open", "read", "read_dir", "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "read_text_files", "readlink", "remove", "rename", "scope-app-index", "scope-app-recursive", "seek", "size", "stat", "truncate", "unwatch", "watch", "write", "write_file", "write_text_file", "write_text_files" } },
+    { "fs", { "copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "lstat_paths", "mkdir", "open", "read", "read_dir", "read_file", "read_files", "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "read_text_files", "readlink", "remove", "rename", "scope-app-index", "scope-app-recursive", "seek", "size", "stat", "truncate", "unwatch", "watch", "write", "write_file", "write_files", "write_text_file", "write_text_files" } },
     { "image", { "from_bytes", "from_path", "new", "rgba", "size" } },
     { "menu", { "append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text", "text" } },
     { "opener", { "open_url", "reveal_item_in_dir" } },

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 #include <vector>
@@ -296,9 +298,16 @@ json::Json const* string_member(json::Json const& item, char const* key)
     return item.is_object() && found != item.end() && found->is_string() ? &*found : nullptr;
 }
 
-Answer write_text_files(Arguments const& arguments)
+// One entry of a batch write: its checked path and its `data` text.
+struct NamedFile {
+    CheckedPath path;
+    std::string const* data;
+};
+
+// The `files` of a batch write, each {path, data} with its path checked.
+Result<std::vector<NamedFile>> batch_files(Arguments const& arguments)
 {
-    std::vector<BatchedWrite> batch;
+    std::vector<NamedFile> files;
     std::set<std::string> named;
     for (auto const* file : TRY(batch_items(arguments, "files"))) {
         auto const* path = string_member(*file, "path");
@@ -309,8 +318,16 @@ Answer write_text_files(Arguments const& arguments)
         // Two writes of one file side by side would leave either text.
         if (!named.insert(checked.resolved).second)
             return arguments.invalid("files", "names " + checked.given + " more than once");
-        batch.push_back({ std::move(checked.resolved), data->get_ref<std::string const&>() });
+        files.push_back({ std::move(checked), &data->get_ref<std::string const&>() });
     }
+    return files;
+}
+
+Answer write_text_files(Arguments const& arguments)
+{
+    std::vector<BatchedWrite> batch;
+    for (auto& file : TRY(batch_files(arguments)))
+        batch.push_back({ std::move(file.path.resolved), *file.data });
     auto answer = json::Json::array();
     for (auto& result : write_files_atomically(batch))
         answer.push_back(result.is_ok() ? json::Json() : json::Json(result.release_error()));
@@ -345,6 +362,71 @@ Answer read_text_files(Arguments const& arguments)
             answer.push_back({ { "error", content.release_error() } });
         }
     }
+    return json::to_compact_text(answer);
+}
+
+// Each file's bytes as base64 text: {"bytes"} or {"error"} with the text
+// read_file would fail with.
+Answer read_files(Arguments const& arguments)
+{
+    auto resolved = TRY(batch_paths(arguments, FinalLink::Follow));
+    auto answer = json::Json::array();
+    for (auto& content : read_regular_files(resolved)) {
+        if (content.is_ok())
+            answer.push_back({ { "bytes", base64::encode(content.value()) } });
+        else
+            answer.push_back({ { "error", content.release_error() } });
+    }
+    return json::to_compact_text(answer);
+}
+
+// write_text_files for bytes: each file's `data` is base64 text. With the
+// option `createFolders`, the missing folders of each file are made first.
+Answer write_files(Arguments const& arguments)
+{
+    auto options = TRY(arguments.options());
+    bool create_folders = TRY(arguments.flag(options, "createFolders", false));
+    std::vector<std::string> decoded;
+    std::vector<std::string> resolved;
+    for (auto& file : TRY(batch_files(arguments))) {
+        auto bytes = base64::decode(*file.data);
+        if (bytes.is_error())
+            return arguments.invalid("files", file.path.given + ": " + bytes.release_error());
+        decoded.push_back(bytes.release_value());
+        resolved.push_back(std::move(file.path.resolved));
+    }
+    auto folder_of = [](std::string const& path) { return path.substr(0, std::max<size_t>(1, path.rfind('/'))); };
+    // A folder that cannot be made fails the files in it alone.
+    std::map<std::string, std::string> unmade;
+    if (create_folders) {
+        std::set<std::string> folders;
+        for (auto const& path : resolved)
+            folders.insert(folder_of(path));
+        for (auto const& folder : folders) {
+            if (auto made = make_directories(folder, 0777); made.is_error())
+                unmade.emplace(folder, made.release_error());
+        }
+    }
+    std::vector<BatchedWrite> batch;
+    std::vector<size_t> written;
+    std::vector<std::optional<std::string>> errors(resolved.size());
+    for (size_t index = 0; index < resolved.size(); ++index) {
+        auto folder = unmade.find(folder_of(resolved[index]));
+        if (folder != unmade.end()) {
+            errors[index] = folder->second;
+            continue;
+        }
+        written.push_back(index);
+        batch.push_back({ resolved[index], decoded[index] });
+    }
+    auto results = write_files_atomically(batch);
+    for (size_t at = 0; at < written.size(); ++at) {
+        if (results[at].is_error())
+            errors[written[at]] = results[at].release_error();
+    }
+    auto answer = json::Json::array();
+    for (auto& error : errors)
+        answer.push_back(error ? json::Json(std::move(*error)) : json::Json());
     return json::to_compact_text(answer);
 }
 
@@ -657,6 +739,7 @@ constexpr Entry commands[] = {
     { "read_text_file", read_text_file },
     { "read_text_file_lines", read_text_file_lines },
     { "read_text_file_lines_next", read_text_file_lines_next },
+    { "read_files", read_files },
     { "read_text_files", read_text_files },
     { "readlink", readlink },
     { "remove", remove },
@@ -670,6 +753,7 @@ constexpr Entry commands[] = {
     { "write", write },
     { "write_file", write_file },
     { "write_text_file", write_text_file },
+    { "write_files", write_files },
     { "write_text_files", write_text_files },
 };
 

@@ -115,6 +115,27 @@ export const readTextFiles = (paths: string[], options?: ReadOptions) => invoke<
  */
 export const writeTextFiles = (files: Array<{ path: string; data: string }>) => invoke<Array<string | null>>("plugin:fs|write_text_files", { files });
 
+/** One answer of `readFiles`: the file's bytes, or the service's error text for that file alone. */
+export type FileRead = { bytes: Uint8Array } | { error: string };
+
+/**
+ * Reads up to `LARGEST_BATCH` files' bytes in one call, each as `readFile`
+ * does. Every path is checked first: one refused path refuses the whole call.
+ */
+export const readFiles = (paths: string[]) =>
+  invoke<Array<{ bytes: string } | { error: string }>>("plugin:fs|read_files", { paths }).then((answers) =>
+    answers.map((answer): FileRead => ("bytes" in answer ? { bytes: base64ToBytes(answer.bytes) } : answer)),
+  );
+
+/**
+ * Writes up to `LARGEST_BATCH` files' bytes in one call, as `writeTextFiles`
+ * writes texts; with `createFolders`, each file's missing folders are made
+ * first. Answers, for each file in order, null when it was written or the
+ * error text.
+ */
+export const writeFiles = (files: Array<{ path: string; bytes: Uint8Array }>, options: { createFolders?: boolean } = {}) =>
+  invoke<Array<string | null>>("plugin:fs|write_files", { files: files.map((file) => ({ path: file.path, data: bytesToBase64(file.bytes) })), options });
+
 /** One report of a watch: what happened ("create", "modify", "remove", …) and the paths it concerns. */
 export interface WatchEvent {
   type: string;

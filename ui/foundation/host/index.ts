@@ -24,7 +24,7 @@ export type { DialogFilter, MessageDialogOptions, OpenDialogOptions, SaveDialogO
 export * as eventClient from "./event";
 export { base64ToBytes, bytesToBase64 } from "./base64";
 export * as fsClient from "./fs";
-export type { DirEntry, FileInfo, LstatRead, ReadOptions, TextFileRead, WatchEvent, WatchOptions, WriteFileOptions } from "./fs";
+export type { DirEntry, FileInfo, FileRead, LstatRead, ReadOptions, TextFileRead, WatchEvent, WatchOptions, WriteFileOptions } from "./fs";
 export * as openerClient from "./opener";
 export * as pathClient from "./path";
 export * as sqlClient from "./sql";

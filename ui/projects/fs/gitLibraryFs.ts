@@ -60,8 +60,11 @@ function isRefusedSegment(segment: string): boolean {
   return folded === ".git" && segment !== ".git";
 }
 
+/** Whether every operation here refuses the path (see `isRefusedSegment`). */
+export const isRefusedPath = (path: string): boolean => normalizePosix(path).split("/").some(isRefusedSegment);
+
 function checkPath(path: string): string {
-  if (normalizePosix(path).split("/").some(isRefusedSegment)) {
+  if (isRefusedPath(path)) {
     throw new FsError("EINVAL", `EINVAL: refused path with a ".." or ".git"-like segment: ${path}`);
   }
   return path;

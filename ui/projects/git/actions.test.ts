@@ -23,7 +23,7 @@ await import("./register");
 const PROJECT = { projectPath: "/p", workspaceRootPath: "/p/korvane", workspaceName: "P" };
 
 function statusWith(changes: GitStatus["changes"], branch = "main"): GitStatus {
-  return { enabled: true, projectPath: "/p", branch, detachedHead: false, changes, ahead: 0, behind: 0, hasRemote: false, remotes: [], upstream: null, lastFetchedAt: null, mergeInProgress: false, rebaseInProgress: false };
+  return { enabled: true, projectPath: "/p", branch, detachedHead: false, changes, ahead: 0, behind: 0, hasRemote: false, remotes: [], upstream: null, lastFetchedAt: null, mergeInProgress: false, rebaseInProgress: false, skippedPaths: [] };
 }
 
 function boundStore() {

@@ -18,7 +18,6 @@ export { unmergedPaths } from "./unmergedPaths";
 export {
   DEFAULT_GIT_IDENTITY,
   createGitOperations,
-  getGitLibraryFs,
   getGitOperations,
   type GitCommitEntry,
   type GitIdentity,
@@ -26,6 +25,7 @@ export {
   type GitRemoteEntry,
   type GitStatus,
 } from "./operations";
+export { getGitLibraryFs } from "./commandFs";
 export * from "./gitSlice";
 export { COMMIT_HISTORY_LIMIT, OPEN_A_PROJECT_FIRST, hasGitWorkingChanges, refreshGitState, requireProjectPath } from "./actions/course";
 export { GIT_TAB_TITLE, openGitUiTab } from "./actions/openUiTab";

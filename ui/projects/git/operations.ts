@@ -2,16 +2,17 @@ import "./installBuffer";
 import git from "isomorphic-git";
 import { buildFileDiff, type FileDiff } from "../diff";
 import { decodeUtf8 } from "../format";
-import { createGitLibraryFs, createHostGitNativeFs, type GitLibraryFs } from "../fs";
+import { createHostGitNativeFs } from "../fs";
+import { commandCache, getGitLibraryFs, inCommand, preread, prereadObjects, skippedEntries, takeUnknownObjectsForMissing } from "./commandFs";
 import { detectGit } from "../workspace";
 import { createOnAuth, createOnAuthFailure } from "./credentials";
-import { failureText, GitOperationError, toGitOperationError } from "./formatGitError";
+import { GitOperationError, toGitOperationError } from "./formatGitError";
 import { hostGitHttp } from "./httpClient";
-import { smudgeRacyEntries, type IndexTime } from "./racyEntries";
 import { normalizeRemoteUrl, redactUserinfo, stripRemoteUserinfo } from "./remoteUrl";
 import { isWorkTreePath, REFUSED_CONFLICT_PATH } from "./conflictPath";
 import { mapStatusMatrixRow, mergeLocalBranches, parseSymbolicHeadBranch, type GitChangeEntry, type StatusMatrixRow } from "./statusRows";
 import { unmergedPaths } from "./unmergedPaths";
+import { divergence } from "./divergence";
 
 // The only place that calls the git library. Every operation takes the
 // project folder (the one holding .git) and runs as one step of the page's
@@ -38,6 +39,8 @@ export interface GitStatus {
   mergeInProgress: boolean;
   /** A rebase stopped at a commit (REBASE_HEAD is present): "theirs" is that commit. */
   rebaseInProgress: boolean;
+  /** Work-tree entries whose names this program cannot read or write safely: left out of `changes`, staging and commits. */
+  skippedPaths: string[];
 }
 
 export interface GitCommitEntry {
@@ -57,7 +60,9 @@ export interface GitIdentity {
 
 export const DEFAULT_GIT_IDENTITY: GitIdentity = { name: "Korvane", email: "korvane@localhost" };
 
-export const STAGE_BATCH_SIZE = 30;
+export const STAGE_BATCH_SIZE = 512;
+// Commits read at most to count how far a branch and its upstream have gone apart.
+export const DIVERGENCE_LIMIT = 5000;
 
 export const REMOTE_URL_REQUIRED = "Remote URL is required";
 export const HTTPS_REMOTE_REQUIRED = "Use an HTTPS remote URL (e.g. https://github.com/owner/repo.git). SSH remotes are converted when possible.";
@@ -67,128 +72,16 @@ export const BRANCH_NAME_REQUIRED = "Branch name is required";
 export const INVALID_BRANCH_NAME = "Invalid branch name";
 export const NO_MERGE_HEAD = "No MERGE_HEAD — cannot take theirs outside an active merge.";
 export const UNRESOLVED_CONFLICTS = "Merge conflict. Resolve conflicts and try again.";
+export const STAGED_BEFORE_FIRST_PULL = "Staged files are in the way of the first pull: unstage them, then pull again.";
+export const noRemoteBranch = (remote: string, branch: string) => `Nothing to pull: ${remote} has no branch "${branch}".`;
 
 const lastFetchByProject = new Map<string, number>();
-
-let libraryFs: GitLibraryFs | null = null;
-
-// What one git command keeps of its own file reads. While a command runs
-// only it writes the repository, so an answer holds until it writes through
-// this file system; the next command starts afresh, since another program
-// may have written in between. Kept:
-// - the index file's stat, asked before each file the library compares;
-// - the listing of the pack folder, asked for each object not found loose;
-// - a loose object found missing (packed objects are looked for loose first).
-// The library's own cache (pack indexes and the packs it read, the parsed
-// index, checked against the index's stat) lives as long.
-interface CommandMemo {
-  answers: Map<string, Promise<unknown>>;
-  library: object;
-  // The index file's time before the command first wrote it. The library
-  // writes every later index of the command from its copy in memory, which
-  // holds no smudged sizes, so entries modified since are smudged each time.
-  indexTimes: Map<string, Promise<IndexTime | null>>;
-}
-
-// None outside a command: a read made then keeps nothing.
-let memo: CommandMemo | null = null;
-
-type Kept = "answer" | "missing";
-const INDEX_FILE = /\/\.git\/index$/;
-const PACK_FOLDER = /\/\.git\/objects\/pack\/?$/;
-const LOOSE_OBJECT = /\/\.git\/objects\/[0-9a-f]{2}\/[0-9a-f]{38}$/;
-const WRITES = new Set(["writeFile", "unlink", "rename", "rmdir", "mkdir", "symlink", "chmod"]);
-
-function keptFor(name: string, path: string): Kept | null {
-  if ((name === "lstat" || name === "stat") && INDEX_FILE.test(path)) return "answer";
-  if (name === "readdir" && PACK_FOLDER.test(path)) return "answer";
-  if (name === "readFile" && LOOSE_OBJECT.test(path)) return "missing";
-  return null;
-}
-
-function remembered(answers: Map<string, Promise<unknown>>, key: string, kept: Kept, call: () => Promise<unknown>): Promise<unknown> {
-  let answer = answers.get(key);
-  if (!answer) {
-    const asked = call();
-    answer = asked;
-    answers.set(key, asked);
-    // Only the outcome worth keeping stays; a write meanwhile has dropped it already.
-    const forget = () => {
-      if (answers.get(key) === asked) answers.delete(key);
-    };
-    asked.then(
-      () => kept === "missing" && forget(),
-      () => kept === "answer" && forget(),
-    );
-  }
-  // The library sorts the names it gets in place: each caller has a list of its own.
-  return answer.then((value) => (Array.isArray(value) ? [...value] : value));
-}
-
-// The host rejects with texts; the library annotates the failures it catches,
-// which a text cannot hold, so each one reaches it as an error of that text.
-function forTheLibrary(fs: GitLibraryFs): GitLibraryFs {
-  const promises = {} as Record<string, unknown>;
-  for (const [name, operation] of Object.entries(fs.promises)) {
-    const call = (...args: unknown[]) =>
-      (operation as (...a: unknown[]) => Promise<unknown>)(...args).catch((reason: unknown) => {
-        throw reason instanceof Error ? reason : new Error(failureText(reason));
-      });
-    promises[name] = (...args: unknown[]) => {
-      if (name === "writeFile" && INDEX_FILE.test(String(args[0])) && args[1] instanceof Uint8Array) {
-        return writeIndex(String(args[0]), args[1], (data) => call(args[0], data, ...args.slice(2)));
-      }
-      if (WRITES.has(name)) memo?.answers.clear();
-      const path = String(args[0]);
-      const kept = keptFor(name, path);
-      if (!kept || !memo) return call(...args);
-      return remembered(memo.answers, `${name} ${path}`, kept, () => call(...args));
-    };
-  }
-  // The library has usually asked for this stat already in the command; that answer is kept.
-  const lstat = promises.lstat as GitLibraryFs["promises"]["lstat"];
-  const indexTime = async (path: string): Promise<IndexTime | null> => {
-    try {
-      const stat = await lstat(path);
-      return { seconds: stat.mtimeSeconds, nanoseconds: stat.mtimeNanoseconds };
-    } catch {
-      // No index yet: nothing in it can have been taken for settled.
-      return null;
-    }
-  };
-  const writeIndex = async (path: string, data: Uint8Array, write: (data: Uint8Array) => Promise<unknown>) => {
-    const times = memo?.indexTimes;
-    let since = times?.get(path);
-    if (!since) {
-      since = indexTime(path);
-      times?.set(path, since);
-    }
-    const before = await since;
-    const written = before ? await smudgeRacyEntries(data, before) : data;
-    memo?.answers.clear();
-    return write(written);
-  };
-  return { promises: promises as unknown as GitLibraryFs["promises"] };
-}
-
-/** The page's one file system for the git library. */
-export function getGitLibraryFs(): GitLibraryFs {
-  libraryFs ??= forTheLibrary(createGitLibraryFs());
-  return libraryFs;
-}
 
 // The chain of git commands: each starts when the one before has finished.
 let commandTail: Promise<unknown> = Promise.resolve();
 
 function runGitOperation<T>(operation: () => Promise<T>): Promise<T> {
-  const step = async () => {
-    memo = { answers: new Map(), library: {}, indexTimes: new Map() };
-    try {
-      return await operation();
-    } finally {
-      memo = null;
-    }
-  };
+  const step = () => inCommand(operation);
   const run = commandTail.then(step, step).catch((failure: unknown) => {
     throw toGitOperationError(failure);
   });
@@ -197,6 +90,15 @@ function runGitOperation<T>(operation: () => Promise<T>): Promise<T> {
 }
 
 const trimSlash = (path: string) => path.replace(/\/+$/, "");
+/** The entries of the work tree the running command left out, relative to the project folder, sorted. */
+function skippedWorkTreePaths(projectPath: string): string[] {
+  const prefix = `${trimSlash(projectPath)}/`;
+  return skippedEntries()
+    .filter((path) => path.startsWith(prefix))
+    .map((path) => path.slice(prefix.length))
+    .filter((path) => path !== ".git" && !path.startsWith(".git/"))
+    .sort();
+}
 const absolute = (projectPath: string, path: string) => `${trimSlash(projectPath)}/${path}`;
 const gitFile = (projectPath: string, path: string) => absolute(projectPath, `.git/${path}`);
 
@@ -204,7 +106,7 @@ function createOperations() {
   const fs = getGitLibraryFs();
   const nativeFs = createHostGitNativeFs();
   // The library's arguments for the repository in `dir`, with the running command's cache.
-  const repo = (dir: string) => ({ fs, dir, cache: memo?.library ?? {} });
+  const repo = (dir: string) => ({ fs, dir, cache: commandCache() });
   const network = () => ({ http: hostGitHttp, onAuth: createOnAuth(), onAuthFailure: createOnAuthFailure() });
 
   async function readText(path: string): Promise<string | null> {
@@ -296,22 +198,21 @@ function createOperations() {
     return remotes[0]!;
   }
 
-  async function historyIds(dir: string, ref: string, depth: number): Promise<string[]> {
-    return (await git.log({ ...repo(dir), ref, depth })).map((entry) => entry.oid);
-  }
+  const commitLinks = (dir: string) => async (oid: string) => {
+    const { commit } = await git.readCommit({ ...repo(dir), oid });
+    return { parents: commit.parent, timestamp: commit.committer.timestamp };
+  };
 
   async function computeAheadBehind(dir: string, branch: string | null, remotes: GitRemoteEntry[]) {
     const none = { ahead: 0, behind: 0, upstream: null as string | null };
     if (!branch || remotes.length === 0) return none;
     const upstream = `${remotes[0]!.name}/${branch}`;
     try {
-      const local = await historyIds(dir, `refs/heads/${branch}`, 100);
-      const remote = await historyIds(dir, `refs/remotes/${upstream}`, 100);
-      const countBefore = (list: string[], other: Set<string>) => {
-        const index = list.findIndex((oid) => other.has(oid));
-        return index < 0 ? list.length : index;
-      };
-      return { ahead: countBefore(local, new Set(remote)), behind: countBefore(remote, new Set(local)), upstream };
+      const remoteTip = await git.resolveRef({ ...repo(dir), ref: `refs/remotes/${upstream}` });
+      // A branch without commits yet is behind by every commit the remote has.
+      const localTip = await git.resolveRef({ ...repo(dir), ref: `refs/heads/${branch}` }).catch(() => null);
+      const { left, right } = await divergence(commitLinks(dir), localTip, remoteTip, DIVERGENCE_LIMIT);
+      return { ahead: left.length, behind: right.length, upstream };
     } catch {
       return none;
     }
@@ -343,15 +244,19 @@ function createOperations() {
         lastFetchedAt,
         mergeInProgress: false,
         rebaseInProgress: false,
+        skippedPaths: [],
       };
     }
     const { branch, detached } = await currentBranchInfo(dir);
     const matrix = (await git.statusMatrix(repo(dir))) as StatusMatrixRow[];
+    const skippedPaths = skippedWorkTreePaths(dir);
+    // A tracked file below a left-out entry is not deleted: it was not looked at.
+    const leftOut = (path: string) => skippedPaths.some((skipped) => path === skipped || path.startsWith(`${skipped}/`));
     const { conflicted, mergeInProgress, rebaseInProgress } = await conflictState(dir);
     const inConflict = new Set(conflicted);
     const changes: GitChangeEntry[] = [];
     for (const row of matrix) {
-      if (inConflict.has(row[0])) continue;
+      if (inConflict.has(row[0]) || leftOut(row[0])) continue;
       changes.push(...mapStatusMatrixRow(row));
     }
     // A path in conflict is one entry, whatever its stages look like to the matrix.
@@ -372,6 +277,7 @@ function createOperations() {
       lastFetchedAt,
       mergeInProgress,
       rebaseInProgress,
+      skippedPaths,
     };
   }
 
@@ -381,29 +287,30 @@ function createOperations() {
     await git.setConfig({ ...repo(dir), path: "user.email", value: DEFAULT_GIT_IDENTITY.email });
   }
 
-  async function stagePath(dir: string, filepath: string): Promise<void> {
-    try {
-      await git.add({ ...repo(dir), filepath });
-    } catch {
-      // The file is gone: record its deletion.
-      await git.remove({ ...repo(dir), filepath });
-    }
-  }
-
   async function stage(dir: string, paths: string[]): Promise<void> {
-    // Exactly the listed paths, a batch at a time; never the whole work tree.
+    // Exactly the listed paths, never the whole work tree. Each batch's files
+    // are read ahead together and added in one library call, which hashes
+    // each once; the objects it writes go to disk together before the index.
+    takeUnknownObjectsForMissing();
     for (let start = 0; start < paths.length; start += STAGE_BATCH_SIZE) {
       const batch = paths.slice(start, start + STAGE_BATCH_SIZE);
-      const present = await Promise.all(batch.map((path) => fs.promises.exists(absolute(dir, path))));
-      const adds = batch.filter((_, index) => present[index]);
+      const entries = await preread(
+        batch.map((path) => absolute(dir, path)),
+        dir,
+      );
+      // A name this file system refuses can never be in the index; it costs only itself.
+      const adds = batch.filter((_, index) => entries[index]!.kind !== "missing" && entries[index]!.kind !== "refused");
+      const gone = batch.filter((_, index) => entries[index]!.kind === "missing");
       if (adds.length > 0) {
         try {
           await git.add({ ...repo(dir), filepath: adds });
         } catch {
-          for (const path of adds) await stagePath(dir, path);
+          // One file failed the whole call: each on its own, so the others are staged and the failure named.
+          for (const filepath of adds) await git.add({ ...repo(dir), filepath });
         }
       }
-      for (const path of batch.filter((_, index) => !present[index])) await git.remove({ ...repo(dir), filepath: path });
+      // The file is gone: record its deletion.
+      for (const filepath of gone) await git.remove({ ...repo(dir), filepath });
     }
   }
 
@@ -421,6 +328,8 @@ function createOperations() {
       const merged = (await readText(gitFile(dir, "MERGE_HEAD")))?.trim();
       if (head && merged) parent = [head, merged];
     }
+    // Without parents given, the library tests for an object only to skip writing one that exists.
+    if (!parent) takeUnknownObjectsForMissing();
     const oid = await git.commit({ ...repo(dir), message: message.trim(), author: identity, committer: identity, ...(parent ? { parent } : {}) });
     if (mergeInProgress) {
       for (const name of ["MERGE_HEAD", "MERGE_MSG", "MERGE_MODE"]) await fs.promises.unlink(gitFile(dir, name)).catch(() => undefined);
@@ -455,26 +364,89 @@ function createOperations() {
     const remote = await firstRemote(dir);
     const identity = await readCommitIdentity(dir);
     const { branch } = await currentBranchInfo(dir);
-    await git.pull({
-      fs,
-      dir,
-      ...network(),
-      remote: remote.name,
-      url: normalizeRemoteUrl(remote.url),
-      ...(branch ? { ref: branch } : {}),
-      singleBranch: true,
-      fastForward: true,
-      fastForwardOnly: false,
-      author: identity,
-      committer: identity,
-    });
+    const url = normalizeRemoteUrl(remote.url);
+    if (branch && !(await resolveHeadCommit(dir))) {
+      await pullIntoUnbornBranch(dir, remote.name, url, branch);
+    } else {
+      await git.pull({
+        fs,
+        dir,
+        ...network(),
+        remote: remote.name,
+        url,
+        ...(branch ? { ref: branch } : {}),
+        singleBranch: true,
+        fastForward: true,
+        fastForwardOnly: false,
+        author: identity,
+        committer: identity,
+      });
+    }
     lastFetchByProject.set(dir, Date.now());
+  }
+
+  // A branch without commits has nothing to merge the remote's into: as the
+  // command line does, it becomes the remote's branch, checked out, as long
+  // as nothing uncommitted is in the way.
+  async function pullIntoUnbornBranch(dir: string, remote: string, url: string, branch: string): Promise<void> {
+    const notFound = (failure: unknown) => {
+      throw (failure as { code?: unknown }).code === "NotFoundError" ? new GitOperationError(noRemoteBranch(remote, branch)) : failure;
+    };
+    // An empty remote fetches nothing and leaves no branch to resolve.
+    await git.fetch({ ...repo(dir), ...network(), remote, url, ref: branch, singleBranch: true, tags: false }).catch(notFound);
+    const theirs = await git.resolveRef({ ...repo(dir), ref: `refs/remotes/${remote}/${branch}` }).catch(notFound);
+    if ((await git.listFiles(repo(dir))).length > 0) throw new GitOperationError(STAGED_BEFORE_FIRST_PULL);
+    // The library checks every file first: one in the way that differs from the remote's stops it before anything is written.
+    await git.checkout({ ...repo(dir), ref: theirs, noUpdateHead: true });
+    await git.writeRef({ ...repo(dir), ref: `refs/heads/${branch}`, value: theirs });
+  }
+
+  // The trees below `roots` and the files they hold, skipping what `known`
+  // holds; each level of trees is read ahead in one batch.
+  async function treeObjects(dir: string, roots: string[], known: Set<string>): Promise<string[]> {
+    const found: string[] = [];
+    const seen = new Set<string>();
+    let level = [...new Set(roots)].filter((oid) => !known.has(oid));
+    while (level.length > 0) {
+      await prereadObjects(absolute(dir, ".git"), level);
+      const next: string[] = [];
+      for (const oid of level) {
+        seen.add(oid);
+        found.push(oid);
+        for (const entry of (await git.readTree({ ...repo(dir), oid })).tree) {
+          if (known.has(entry.oid) || seen.has(entry.oid)) continue;
+          if (entry.type === "tree") next.push(entry.oid);
+          else if (entry.type === "blob") {
+            seen.add(entry.oid);
+            found.push(entry.oid);
+          }
+        }
+      }
+      level = [...new Set(next)].filter((oid) => !seen.has(oid));
+    }
+    return found;
+  }
+
+  // What the push will send, read ahead in batches so that the library,
+  // which reads one object at a time, finds them in memory: the commits the
+  // remote-tracking branch lacks, and their trees and files that its tip
+  // does not hold. A guess: whatever it misses the library reads itself.
+  async function readAheadForPush(dir: string, remote: string, branch: string): Promise<void> {
+    const local = await git.resolveRef({ ...repo(dir), ref: `refs/heads/${branch}` });
+    const remoteTip = await git.resolveRef({ ...repo(dir), ref: `refs/remotes/${remote}/${branch}` }).catch(() => null);
+    const { left: commits } = await divergence(commitLinks(dir), local, remoteTip, DIVERGENCE_LIMIT);
+    const rootOf = async (oid: string) => (await git.readCommit({ ...repo(dir), oid })).commit.tree;
+    const known = new Set(remoteTip ? await treeObjects(dir, [await rootOf(remoteTip)], new Set()) : []);
+    const roots: string[] = [];
+    for (const oid of commits) roots.push(await rootOf(oid));
+    await prereadObjects(absolute(dir, ".git"), await treeObjects(dir, roots, known));
   }
 
   async function push(dir: string): Promise<void> {
     const remote = await firstRemote(dir);
     const { branch } = await currentBranchInfo(dir);
     if (!branch) throw new GitOperationError(NO_CURRENT_BRANCH);
+    await readAheadForPush(dir, remote.name, branch).catch(() => undefined);
     const result = await git.push({ ...repo(dir), ...network(), remote: remote.name, url: normalizeRemoteUrl(remote.url), ref: branch, remoteRef: branch, force: false });
     if (result && !result.ok) throw new Error(`Push rejected: ${result.error ?? "the remote refused the update"}`);
   }

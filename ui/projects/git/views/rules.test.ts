@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { buildFileDiff } from "../../diff";
 import { isWorkTreePath } from "../conflictPath";
 import type { GitCommitEntry } from "../operations";
-import { changeKindLetter, changeKindTone, conflictedFirst, conflictNoticeLine, commitCaption, isCommitShortcut } from "./changes/changeRules";
+import { changeKindLetter, changeKindTone, conflictedFirst, conflictNoticeLine, commitCaption, isCommitShortcut, skippedNoticeLine } from "./changes/changeRules";
 import { theirsTitle, opensAsRequest } from "./conflicts/conflictRules";
 import { diffBadgeLabel, diffBadgeTone, diffLineSign, diffTitle } from "./diff/diffRules";
 import { branchBadges, branchOptions, commitSubject, commitsOnFilter, formatCommitAge, shownLine } from "./history/historyRules";
@@ -36,6 +36,14 @@ describe("change kinds", () => {
   ])("counts %i in the notice and the button", (count, notice, caption) => {
     expect(conflictNoticeLine(count)).toBe(notice);
     expect(commitCaption(count)).toBe(caption);
+  });
+
+  it.each([
+    [[], null],
+    [["..\\..\\x"], "Left out of Git: ..\\..\\x"],
+    [["a/..", "b/.GIT", "c", "d", "e", "f", "g"], "Left out of Git: a/.., b/.GIT, c, d, e and 2 more"],
+  ])("names the left-out entries %j", (paths, line) => {
+    expect(skippedNoticeLine(paths)).toBe(line);
   });
 
   it.each([

@@ -62,6 +62,7 @@ const statusWith = (changes: GitChangeEntry[], extra: Partial<GitStatus> = {}): 
   lastFetchedAt: null,
   mergeInProgress: false,
   rebaseInProgress: false,
+  skippedPaths: [],
   ...extra,
 });
 

@@ -16,6 +16,7 @@ const status = (branch: string | null, ahead = 0, behind = 0): GitStatus => ({
   lastFetchedAt: null,
   mergeInProgress: false,
   rebaseInProgress: false,
+  skippedPaths: [],
 });
 const commit = { oid: "1", message: "m", author: "a", email: "e", timestamp: 0, branches: [], tips: [] } as GitCommitEntry;
 

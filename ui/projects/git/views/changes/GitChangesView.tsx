@@ -14,6 +14,7 @@ import type { GitChangeEntry } from "../../statusRows";
 import { commitCaption, conflictedFirst, isCommitShortcut } from "./changeRules";
 import { GitChangeList } from "./GitChangeList";
 import { GitConflictNotice } from "./GitConflictNotice";
+import { GitSkippedNotice } from "./GitSkippedNotice";
 
 const NO_CHANGES: GitChangeEntry[] = [];
 
@@ -58,6 +59,7 @@ export function GitChangesView() {
   return (
     <div className="flex h-full min-h-0 flex-col" data-git-changes="">
       <GitConflictNotice />
+      <GitSkippedNotice />
       <div className="flex flex-col gap-2 border-b border-border p-2">
         <Textarea
           aria-label="Commit message"
