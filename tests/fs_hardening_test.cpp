@@ -183,7 +183,7 @@ TEST_F(FsHardening, writers_replace_or_refuse_a_final_link_and_never_change_what
     write_file(m_probe / ".bashrc", dotfile);
     write_file(elsewhere / "kept.txt", "kept");
     write_file(project / "a.txt", "a");
-    for (auto const* name : { "text.zelk", "bytes.zelk", "batch.zelk", "copy.zelk", "append.zelk", "open.zelk", "create.zelk", "truncate.zelk" })
+    for (auto const* name : { "text.zelk", "bytes.zelk", "batch.zelk", "bytes-batch.zelk", "copy.zelk", "append.zelk", "open.zelk", "create.zelk", "truncate.zelk" })
         fs::create_symlink(m_probe / ".bashrc", project / name);
     fs::create_symlink(m_outside / "secret.txt", project / "outside.zelk");
     fs::create_directory_symlink(elsewhere, project / "linked");
@@ -194,6 +194,8 @@ TEST_F(FsHardening, writers_replace_or_refuse_a_final_link_and_never_change_what
         { "a text replaces the link", "write_text_file", { { "path", at("text.zelk") }, { "data", "{\"id\":1}" } }, success(nullptr) },
         { "bytes replace the link", "write_file", { { "path", at("bytes.zelk") }, { "data", Json::array({ 123, 125 }) } }, success(nullptr) },
         { "a batch replaces the link", "write_text_files", { { "files", Json::array({ { { "path", at("batch.zelk") }, { "data", "{}" } } }) } }, success(Json::array({ nullptr })) },
+        { "a byte batch replaces the link", "write_files", { { "files", Json::array({ { { "path", at("bytes-batch.zelk") }, { "data", "e30=" } } }) } }, success(Json::array({ nullptr })) },
+        { "a byte batch makes no folder below a folder link", "write_files", { { "files", Json::array({ { { "path", at("linked/sub/new.zelk") }, { "data", "e30=" } } }) }, { "options", { { "createFolders", true } } } }, failure(refused(at("linked/sub/new.zelk"))) },
         { "a copy replaces the link", "copy_file", { { "fromPath", at("a.txt") }, { "toPath", at("copy.zelk") } }, success(nullptr) },
         { "a link to a file outside the scope is replaced, the file left", "write_text_file", { { "path", at("outside.zelk") }, { "data", "mine" } }, success(nullptr) },
         { "appending is refused", "write_text_file", { { "path", at("append.zelk") }, { "data", "x" }, { "options", { { "append", true } } } }, failure(refused(at("append.zelk"))) },
@@ -212,12 +214,13 @@ TEST_F(FsHardening, writers_replace_or_refuse_a_final_link_and_never_change_what
     expect_answers(cases);
 
     EXPECT_EQ(read_file(m_probe / ".bashrc"), dotfile);
-    for (auto const* name : { "text.zelk", "bytes.zelk", "batch.zelk", "copy.zelk", "outside.zelk" })
+    for (auto const* name : { "text.zelk", "bytes.zelk", "batch.zelk", "bytes-batch.zelk", "copy.zelk", "outside.zelk" })
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(project / name))) << name;
     for (auto const* name : { "append.zelk", "open.zelk", "create.zelk", "truncate.zelk" })
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(project / name))) << name;
     EXPECT_EQ(read_file(project / "text.zelk"), "{\"id\":1}");
     EXPECT_EQ(read_file(project / "bytes.zelk"), "{}");
+    EXPECT_EQ(read_file(project / "bytes-batch.zelk"), "{}");
     EXPECT_EQ(read_file(project / "copy.zelk"), "a");
     EXPECT_EQ(read_file(project / "outside.zelk"), "mine");
     EXPECT_FALSE(fs::exists(project / "real/ok.zelk"));
