@@ -171,7 +171,7 @@ describe("collections/confirmImport", () => {
 
   it("drops a replaced collection's folders and requests from the tree before adding the stored rows", () => {
     const start = { ...initialCollectionsState(), ...tree() };
-    const stored = { folders: [folder("api", null, "api again")], requests: [request("ping", "api")], replacedFolderIds: ["api", "auth", "deep"] };
+    const stored = { folders: [folder("api", null, "api again")], requests: [request("ping", "api")], replacedFolderIds: ["api", "auth", "deep"], activeEnvironmentChoice: null };
     const state = collectionsReducer(start, confirmCollectionImport.fulfilled(stored, "r", { content: "", filename: "" }));
     expect(state.folders.map((found) => found.name)).toEqual(["other", "api again"]);
     expect(state.requests.map((found) => found.id)).toEqual(["keep", "ping"]);

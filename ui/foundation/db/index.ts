@@ -44,6 +44,7 @@ export {
   collectDescendantIds,
   importCollectionGraph,
   type ImportGraphOptions,
+  type ImportedEnvironment,
   type ImportedGraph,
 } from "./graph";
 export type { SqlDatabase } from "../host";
