@@ -303,9 +303,9 @@ describe("deleting and importing", () => {
     first.rootFolder = { ...first.rootFolder, ...settings };
     first.folders[0] = { ...first.folders[0], variables_json: '[{"id":"f","key":"k","value":"v","enabled":true}]' };
     const made = await importCollectionGraph(first);
-    expect(made.environment).toMatchObject({ collection_id: "g3", name: "Imported Variables", variables: first.variables });
+    expect(made.environments).toMatchObject([{ collection_id: "g3", name: "Imported Variables", variables: first.variables }]);
     expect(host.sqlite("SELECT id, auth_type, auth_json, scripts_json, variables_json FROM collections WHERE id LIKE 'g3%' ORDER BY id")).toEqual([
-      { id: "g3", auth_type: "bearer", ...settings, variables_json: "[]" },
+      { id: "g3", ...settings, variables_json: "[]" },
       { id: "g3-sub", auth_type: "none", auth_json: '{"type":"none"}', scripts_json: '{"preRequest":"","postResponse":"","tests":""}', variables_json: first.folders[0].variables_json },
     ]);
     const more: CollectionGraph = {
@@ -318,7 +318,7 @@ describe("deleting and importing", () => {
       ],
     };
     const merged = await importCollectionGraph(more, { skipRootCreation: true });
-    expect(merged.environment?.id).toBe(made.environment?.id);
+    expect(merged.environments?.map((environment) => environment.id)).toEqual(made.environments?.map((environment) => environment.id));
     expect(JSON.parse(String(host.sqlite("SELECT variables_json FROM environments WHERE collection_id = 'g3'")[0].variables_json))).toEqual([
       { id: "v", key: "base", value: "http://127.0.0.2", enabled: true },
       { id: "v3", key: "token", value: "x", enabled: true },

@@ -5,6 +5,7 @@ import {
   deleteRequestRow,
   duplicateRequestRow,
   importCollectionGraph,
+  IMPORTED_ENVIRONMENT_NAME,
   listFolders,
   listWorkspaceRequests,
   loadSettings,
@@ -238,7 +239,9 @@ export const confirmCollectionImport = createAppAsyncThunk(
     const stored = await importCollectionGraph(plan.data, { ...plan.options, workspaceId });
     // A replaced collection leaves the tree with its rows; the store drops what the database deleted.
     const replaced = plan.options.replaceFolderId ? [...collectDescendantIds(plan.options.replaceFolderId, getState().collections.folders)] : [];
-    const activeEnvironmentChoice = stored.environment ? await activateImportedEnvironment(stored.environment) : null;
+    const environments = stored.environments ?? [];
+    const active = environments.find((environment) => environment.name === IMPORTED_ENVIRONMENT_NAME) ?? environments[0];
+    const activeEnvironmentChoice = active ? await activateImportedEnvironment(active) : null;
     return { ...stored, replacedFolderIds: replaced, activeEnvironmentChoice };
   },
 );

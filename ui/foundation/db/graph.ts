@@ -80,8 +80,8 @@ export interface ImportedEnvironment {
 export interface ImportedGraph {
   folders: FolderRecord[];
   requests: RequestRecord[];
-  /** Where the graph's variables went; absent when it had none. */
-  environment?: ImportedEnvironment;
+  /** The collection environments the graph's environments and variables went to, in the order stored. */
+  environments?: ImportedEnvironment[];
 }
 
 export const IMPORTED_ENVIRONMENT_NAME = "Imported Variables";
@@ -120,6 +120,16 @@ async function insertGraphFolders(db: SqlDatabase, graphFolders: readonly GraphF
   return records;
 }
 
+// The environments an imported graph carries, then its variables as "Imported Variables".
+function graphEnvironments(graph: CollectionGraph): Array<{ name: string; variables: KeyValueEntry[] }> {
+  const carried = (graph.environments ?? []).filter(
+    (entry): entry is { name: string; variables: KeyValueEntry[] } =>
+      typeof entry === "object" && entry !== null && typeof (entry as { name?: unknown }).name === "string" && Array.isArray((entry as { variables?: unknown }).variables),
+  );
+  const variables = graph.variables ?? [];
+  return variables.length > 0 ? [...carried, { name: IMPORTED_ENVIRONMENT_NAME, variables }] : carried;
+}
+
 function parseStoredVariables(text: unknown): KeyValueEntry[] {
   try {
     const value: unknown = JSON.parse(typeof text === "string" ? text : "[]");
@@ -130,13 +140,12 @@ function parseStoredVariables(text: unknown): KeyValueEntry[] {
 }
 
 /**
- * The collection's "Imported Variables" environment with the variables: made
- * when the collection has none, else the imported values laid over its rows
- * (a row of the same key takes the value, a new key is appended), as a merge
+ * The collection's environment of that name with the variables: made when
+ * the collection has none, else the imported values laid over its rows (a
+ * row of the same key takes the value, a new key is appended), as a merge
  * brings a file's variables into a collection imported before.
  */
-async function storeImportedEnvironmentOn(db: SqlDatabase, collectionId: string, variables: KeyValueEntry[], workspaceId: string): Promise<ImportedEnvironment> {
-  const name = IMPORTED_ENVIRONMENT_NAME;
+async function storeEnvironmentOn(db: SqlDatabase, collectionId: string, name: string, variables: KeyValueEntry[], workspaceId: string): Promise<ImportedEnvironment> {
   const now = Date.now();
   const [existing] = await db.select<{ id: string; variables_json: string; sort_order: number; created_at: number }>(
     "SELECT id, variables_json, sort_order, created_at FROM environments WHERE workspace_id = ? AND collection_id = ? AND name = ? ORDER BY sort_order LIMIT 1",
@@ -177,8 +186,8 @@ export async function importCollectionGraph(graph: CollectionGraph, options: Imp
       graph.requests.map((request) => ({ draft: request.draft, folderId: request.collection_id, sortOrder: request.sort_order })),
     );
     const collectionId = folders.find((folder) => folder.parent_id === null)?.id ?? graph.rootFolder.id;
-    if (!graph.variables || graph.variables.length === 0) return { folders, requests };
-    const environment = await storeImportedEnvironmentOn(db, collectionId, graph.variables, workspaceId);
-    return { folders, requests, environment };
+    const environments: ImportedEnvironment[] = [];
+    for (const environment of graphEnvironments(graph)) environments.push(await storeEnvironmentOn(db, collectionId, environment.name, environment.variables, workspaceId));
+    return environments.length > 0 ? { folders, requests, environments } : { folders, requests };
   });
 }

@@ -117,11 +117,11 @@ const environmentsSlice = createSlice({
       .addCase(setActiveCollectionEnvironment.fulfilled, (state, action) => takeActiveChoice(state, action.payload))
       // An import stores its variables as a collection environment, new or merged into the one it had.
       .addCase(confirmCollectionImport.fulfilled, (state, action) => {
-        const environment = action.payload?.environment;
-        if (!environment) return;
-        const list = (state.collectionEnvironments[environment.collection_id] ??= []);
-        if (!replaceEnvironment(list, environment)) list.push(environment);
-        delete state.liveVariablesByEnvId[environment.id];
+        for (const environment of action.payload?.environments ?? []) {
+          const list = (state.collectionEnvironments[environment.collection_id] ??= []);
+          if (!replaceEnvironment(list, environment)) list.push(environment);
+          delete state.liveVariablesByEnvId[environment.id];
+        }
         if (action.payload?.activeEnvironmentChoice) takeActiveChoice(state, action.payload.activeEnvironmentChoice);
       });
   },
