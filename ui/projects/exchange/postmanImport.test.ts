@@ -92,6 +92,11 @@ describe("a v2.1 collection", () => {
     expect(byName(result, "Pay")).toMatchObject({ bodyType: "x-www-form-urlencoded", body: "card%20holder=Ann%20%26%20Bob", auth: { type: "basic", basic: { username: "ann", password: "pw" } } });
   });
 
+  it("keeps variable references in urlencoded entries readable", () => {
+    const body = { mode: "urlencoded", urlencoded: [{ key: "token", value: "{{refresh token}} & {{other}}" }] };
+    expect(postmanImporter.parse(JSON.stringify({ info: {}, item: [{ name: "r", request: { url: "http://a/", body } }] })).requests[0].draft.body).toBe("token={{refresh token}}%20%26%20{{other}}");
+  });
+
   it("reads GraphQL bodies and the access_token of OAuth2", () => {
     const search = byName(result, "Search");
     expect(search.graphql).toEqual({ query: "query Find($q: String) { find(q: $q) { id } }", variables: '{\n  "q": "lamp"\n}', operationName: null, schemaSource: "none", transport: "http" });
@@ -129,8 +134,17 @@ describe("Postman edge cases", () => {
     ["a file-mode body with raw text is not imported", { mode: "file", raw: "bytes" }, "none", ""],
     ["a file body without text is none", { mode: "file", file: { src: "/x" } }, "none", ""],
     ["an empty raw body is none", { mode: "raw", raw: "" }, "none", ""],
+    ["a form-data body without fields is none", { mode: "formdata", formdata: [] }, "none", ""],
+    ["a urlencoded body without an enabled pair is none", { mode: "urlencoded", urlencoded: [{ key: "a", value: "1", disabled: true }] }, "none", ""],
   ])("%s", (_, body, bodyType, text) => {
     expect(one({ url: "http://a/", body })).toMatchObject({ bodyType, body: text });
+  });
+
+  it.each<[string, unknown, string]>([
+    ["a host reference holding the scheme gets none added", { host: ["{{baseUrl}}"], path: ["symbols"] }, "{{baseUrl}}/symbols"],
+    ["a named scheme and port are kept", { protocol: "http", host: ["api", "example", "com"], port: "8080", path: ["v1", "x"] }, "http://api.example.com:8080/v1/x"],
+  ])("a URL given only in parts: %s", (_, url, expected) => {
+    expect(one({ url }).url).toBe(expected);
   });
 
   it("a text request is a GET of that URL that inherits the collection's auth", () => {
@@ -162,7 +176,7 @@ describe("Postman edge cases", () => {
       info: {},
       item: [{ name: "books", request: { url: { raw: "{{url}}/libraries/:libraryUid/books/:bookId/:gone?q=:libraryUid", variable: [{ key: "libraryUid", value: "{{libraryUid}}" }, { key: "bookId", value: "" }] } } }],
     });
-    expect(result.requests[0].draft.url).toBe("{{url}}/libraries/{{libraryUid}}/books//:gone?q=:libraryUid");
+    expect(result.requests[0].draft.url).toBe("{{url}}/libraries/{{libraryUid}}/books/:bookId/:gone?q=:libraryUid");
     expect(result.warnings.map((warning) => warning.message)).toEqual([
       'Request "books" has no value for the path variable ":bookId".',
       'Request "books" has no value for the path variable ":gone".',

@@ -52,10 +52,11 @@ export function substitutePathVariables(url: string, variables: unknown): { url:
   // The first piece is the host (or the reference standing for it), never a path variable.
   const segments = path.split("/").map((segment, index) => {
     if (index === 0 || segment.length < 2 || !segment.startsWith(":")) return segment;
+    // An empty value leaves the segment as written, as Postman's runner sends it.
     const value = values.get(segment.slice(1));
     if (value !== undefined && value !== "") return value;
     if (!missing.includes(segment.slice(1))) missing.push(segment.slice(1));
-    return value ?? segment;
+    return segment;
   });
   return { url: segments.join("/") + (cut >= 0 ? url.slice(cut) : ""), missing };
 }
@@ -82,9 +83,11 @@ function builtUrl(url: unknown): string {
   const pathValue = member(url, "path");
   const path = Array.isArray(pathValue) ? `/${pathValue.map((segment) => (isObject(segment) ? textOf(member(segment, "value")) : String(segment))).join("/")}` : textOf(pathValue);
   if (host === "") return path;
-  const protocol = textOf(member(url, "protocol")) || "https";
+  // The file's scheme, else https; a host that starts with a reference gets
+  // none, since the variable holds the scheme ("{{baseUrl}}" = "https://…").
+  const protocol = textOf(member(url, "protocol")) || (host.startsWith("{{") ? "" : "https");
   const port = textOf(member(url, "port"));
-  return `${protocol}://${host}${port !== "" ? `:${port}` : ""}${path}`;
+  return `${protocol !== "" ? `${protocol}://` : ""}${host}${port !== "" ? `:${port}` : ""}${path}`;
 }
 
 /**
@@ -159,8 +162,13 @@ export function graphqlVariablesText(value: unknown): string {
   }
 }
 
-// The URI component rule: everything but ASCII letters, digits and - _ . ! ~ * ' ( ) is encoded.
-const encodeComponent = (text: string) => encodeURIComponent(text);
+// The URI component rule: everything but ASCII letters, digits and - _ . ! ~ * ' ( ) is encoded,
+// except `{{name}}` references, which must stay readable for the send to fill them in.
+const encodeComponent = (text: string) =>
+  text
+    .split(/(\{\{[^{}]+\}\})/)
+    .map((piece, index) => (index % 2 === 1 ? piece : encodeURIComponent(piece)))
+    .join("");
 
 function postmanGraphqlBody(body: unknown): GraphqlBody {
   const graphql = member(body, "graphql");
@@ -210,12 +218,13 @@ export function postmanBodyToDraft(body: unknown, headers: readonly KeyValueEntr
   if (body === undefined || body === null) return plain("none");
   const mode = member(body, "mode");
   const formdata = member(body, "formdata");
-  if (mode === "formdata" && Array.isArray(formdata)) return { bodyType: "form-data", body: "", formDataFields: postmanFormDataToFields(formdata) };
+  // A form without any field is sent as no body at all, so it is imported as none.
+  if (mode === "formdata" && Array.isArray(formdata)) return formdata.length === 0 ? plain("none") : { bodyType: "form-data", body: "", formDataFields: postmanFormDataToFields(formdata) };
   if (mode === "urlencoded") {
     const pairs = listMember(body, "urlencoded", "A urlencoded body")
       .filter((entry) => enabledOf(entry) && textOf(member(entry, "key")) !== "")
       .map((entry) => `${encodeComponent(textOf(member(entry, "key")))}=${encodeComponent(textOf(member(entry, "value")))}`);
-    return plain("x-www-form-urlencoded", pairs.join("&"));
+    return pairs.length === 0 ? plain("none") : plain("x-www-form-urlencoded", pairs.join("&"));
   }
   if (mode === "graphql") {
     const graphql = postmanGraphqlBody(body);
