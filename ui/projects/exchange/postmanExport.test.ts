@@ -103,6 +103,11 @@ describe("Postman export, item by item", () => {
     expect(document.info).toEqual({ name: "Checked", schema: "https://schema.getpostman.com/json/collection/v2.1.0/collection.json", _postman_id: "col" });
   });
 
+  it("has Postman keep the body of a GET, which it would otherwise drop, and leaves other items alone", () => {
+    const items = exportOf(graphOf([{ method: "GET", bodyType: "json", body: "{}" }, { method: "GET" }, { method: "POST", bodyType: "json", body: "{}" }])).document.item;
+    expect(items.map((item: { protocolProfileBehavior?: unknown }) => item.protocolProfileBehavior)).toEqual([{ disableBodyPruning: true }, undefined, undefined]);
+  });
+
   it("writes a lone or broken percent sign in an urlencoded body as it stands", () => {
     const body = exportOf(graphOf([{ bodyType: "x-www-form-urlencoded", body: "discount=50%&a=%zz&b=%E2%82%AC&c=%E2%82" }])).document.item[0].request.body;
     expect(body.urlencoded).toEqual([

@@ -170,6 +170,14 @@ export function draftToPostmanRequest(draft: RequestDraft): Record<string, unkno
   return request;
 }
 
+// Postman drops the body of these methods unless the item says otherwise; here it is sent.
+const PRUNED_METHODS = new Set(["GET", "HEAD", "COPY", "PURGE", "UNLOCK"]);
+
+/** The item member that has Postman send a body these methods would lose there. */
+export function keepsBodyOf(request: Record<string, unknown>): { protocolProfileBehavior?: { disableBodyPruning: true } } {
+  return request.body !== undefined && PRUNED_METHODS.has(String(request.method).toUpperCase()) ? { protocolProfileBehavior: { disableBodyPruning: true } } : {};
+}
+
 /** The item list of one folder, folders first; walked with an explicit stack. */
 export function graphToPostmanItems(parentId: string, folders: readonly GraphFolder[], requests: readonly CollectionGraphRequest[]): unknown[] {
   const childFolders = new Map<string, GraphFolder[]>();
@@ -200,7 +208,8 @@ export function graphToPostmanItems(parentId: string, folders: readonly GraphFol
     }
     for (const request of childRequests.get(id) ?? []) {
       const event = scriptsToPostmanEvents(request.draft.scripts);
-      into.push({ name: request.draft.name, ...(event ? { event } : {}), request: draftToPostmanRequest(request.draft) });
+      const postmanRequest = draftToPostmanRequest(request.draft);
+      into.push({ name: request.draft.name, ...(event ? { event } : {}), request: postmanRequest, ...keepsBodyOf(postmanRequest) });
     }
   }
   return top;
