@@ -319,6 +319,7 @@ describe("deleting and importing", () => {
     };
     const merged = await importCollectionGraph(more, { skipRootCreation: true });
     expect(merged.environments?.map((environment) => environment.id)).toEqual(made.environments?.map((environment) => environment.id));
+    expect(merged.collectionEnvironmentIds).toEqual(made.environments?.map((environment) => environment.id));
     expect(JSON.parse(String(host.sqlite("SELECT variables_json FROM environments WHERE collection_id = 'g3'")[0].variables_json))).toEqual([
       { id: "v", key: "base", value: "http://127.0.0.2", enabled: true },
       { id: "v3", key: "token", value: "x", enabled: true },

@@ -215,10 +215,11 @@ export interface ConfirmImportArgs {
  * requests resolve them at once, unless the user already chose one for it.
  * Gives the stored choice, or null when it stays as it was.
  */
-async function activateImportedEnvironment(environment: ImportedEnvironment) {
+// A choice naming an environment the collection no longer has counts as none.
+async function activateImportedEnvironment(environment: ImportedEnvironment, known: readonly string[]) {
   const settings = await loadSettings();
   const chosen = settings.activeCollectionEnvironmentIds[environment.collection_id];
-  if (chosen) return null;
+  if (chosen && known.includes(chosen)) return null;
   settings.activeCollectionEnvironmentIds = { ...settings.activeCollectionEnvironmentIds, [environment.collection_id]: environment.id };
   await saveSettings(settings);
   return { activeGlobalEnvironmentId: settings.activeGlobalEnvironmentId, activeCollectionEnvironmentIds: settings.activeCollectionEnvironmentIds };
@@ -241,7 +242,7 @@ export const confirmCollectionImport = createAppAsyncThunk(
     const replaced = plan.options.replaceFolderId ? [...collectDescendantIds(plan.options.replaceFolderId, getState().collections.folders)] : [];
     const environments = stored.environments ?? [];
     const active = environments.find((environment) => environment.name === IMPORTED_ENVIRONMENT_NAME) ?? environments[0];
-    const activeEnvironmentChoice = active ? await activateImportedEnvironment(active) : null;
+    const activeEnvironmentChoice = active ? await activateImportedEnvironment(active, stored.collectionEnvironmentIds ?? []) : null;
     return { ...stored, replacedFolderIds: replaced, activeEnvironmentChoice };
   },
 );

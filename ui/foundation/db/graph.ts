@@ -82,6 +82,8 @@ export interface ImportedGraph {
   requests: RequestRecord[];
   /** The collection environments the graph's environments and variables went to, in the order stored. */
   environments?: ImportedEnvironment[];
+  /** Every environment the collection has after the import, those above included. */
+  collectionEnvironmentIds?: string[];
 }
 
 export const IMPORTED_ENVIRONMENT_NAME = "Imported Variables";
@@ -188,6 +190,8 @@ export async function importCollectionGraph(graph: CollectionGraph, options: Imp
     const collectionId = folders.find((folder) => folder.parent_id === null)?.id ?? graph.rootFolder.id;
     const environments: ImportedEnvironment[] = [];
     for (const environment of graphEnvironments(graph)) environments.push(await storeEnvironmentOn(db, collectionId, environment.name, environment.variables, workspaceId));
-    return environments.length > 0 ? { folders, requests, environments } : { folders, requests };
+    if (environments.length === 0) return { folders, requests };
+    const known = await db.select<{ id: string }>("SELECT id FROM environments WHERE workspace_id = ? AND collection_id = ?", [workspaceId, collectionId]);
+    return { folders, requests, environments, collectionEnvironmentIds: known.map((row) => row.id) };
   });
 }
