@@ -3,7 +3,7 @@ import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { startEchoServer, type Echo, type EchoServer } from "./support/loopback.mjs";
-import { bootPage, openBootedPage, openSavedRequest } from "./support/page.mjs";
+import { openBootedPage, openSavedRequest } from "./support/page.mjs";
 
 // What a pre-request script leaves of a request is what reaches the server:
 // removed headers and query parameters stay away, and the variables that go
@@ -74,15 +74,13 @@ beforeAll(async () => {
   insertRequest("counts", { url: "{{base}}/counts/{{count}}" });
   insertRequest("sets", { url: "{{base}}/sets", tests: 'pm.collectionVariables.set("userId", 8); pm.variables.set("gone", "x"); pm.variables.unset("gone");' });
   insertRequest("reads", { url: "{{base}}/users/{{userId}}", headers: [row("X-Gone", "{{gone}}")] });
-  page = await browser.context.newPage();
-  await bootPage(page, host);
+  page = await openBootedPage(browser.context, host);
 });
 
 afterAll(async () => {
-  await page?.close();
+  // Closing the browser closes its page.
   await browser?.close();
-  await host?.stop();
-  await server?.close();
+  await Promise.all([host?.stop(), server?.close()]);
 });
 
 describe("a request a pre-request script changed", () => {

@@ -48,7 +48,23 @@ function bodyOf(echo: Echo): string {
   return echo.body;
 }
 
+// The clock a script reads differs between two runs: ISO times and epoch
+// milliseconds of this century are compared as "<time>".
+const TIMES = /\b\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(?:\.\d+)?(?:Z|[+-]\d{2}:?\d{2})?|\b1[6-9]\d{11}\b/g;
+const untimed = (text: string) => text.replace(TIMES, "<time>");
+
 export function wireOf(echo: Echo): Wire {
+  const wire = wireAsSent(echo);
+  return {
+    method: wire.method,
+    path: untimed(wire.path),
+    query: wire.query.map(([key, value]) => [key, untimed(value)]),
+    headers: wire.headers.map(([name, value]) => [name, untimed(value)]),
+    body: untimed(wire.body),
+  };
+}
+
+function wireAsSent(echo: Echo): Wire {
   const url = new URL(echo.url, "http://loopback");
   const query: Array<[string, string]> = [];
   for (const piece of url.search.slice(1).split("&")) {
@@ -71,16 +87,25 @@ export function wireOf(echo: Echo): Wire {
 
 export const wireText = (wire: Wire) => JSON.stringify(wire);
 
-/** How many positions of two request sequences put the same request on the wire, out of the longer one. */
-export function agreement(expected: readonly Wire[], actual: readonly Wire[]): { same: number; total: number; first?: { index: number; expected?: Wire; actual?: Wire } } {
-  const total = Math.max(expected.length, actual.length);
+/**
+ * How many requests of two runs put the same thing on the wire, out of the
+ * larger run, whatever their order: the runner takes a folder's own requests
+ * before its subfolders and an export writes folders first, where newman
+ * keeps the file's order. Gives one request of each side left without a match.
+ */
+export function agreement(expected: readonly Wire[], actual: readonly Wire[]): { same: number; total: number; unmatched?: { expected?: Wire; actual?: Wire } } {
+  const pool = new Map<string, number>();
+  for (const wire of actual) pool.set(wireText(wire), (pool.get(wireText(wire)) ?? 0) + 1);
   let same = 0;
-  let first: { index: number; expected?: Wire; actual?: Wire } | undefined;
-  for (let index = 0; index < total; index += 1) {
-    const a = expected[index];
-    const b = actual[index];
-    if (a && b && wireText(a) === wireText(b)) same += 1;
-    else first ??= { index, expected: a, actual: b };
+  let missing: Wire | undefined;
+  for (const wire of expected) {
+    const left = pool.get(wireText(wire)) ?? 0;
+    if (left > 0) {
+      pool.set(wireText(wire), left - 1);
+      same += 1;
+    } else missing ??= wire;
   }
-  return { same, total, first };
+  const extra = actual.find((wire) => (pool.get(wireText(wire)) ?? 0) > 0);
+  const total = Math.max(expected.length, actual.length);
+  return same === total ? { same, total } : { same, total, unmatched: { expected: missing, actual: extra } };
 }
