@@ -297,6 +297,35 @@ describe("deleting and importing", () => {
     expect((await listFolders()).map((f) => f.id).sort()).toEqual(["g1", "g1-sub"]);
   });
 
+  it("stores the folders' settings, and merges a second import's variables into the collection's environment", async () => {
+    const settings = { auth_type: "bearer", auth_json: JSON.stringify({ type: "bearer", bearer: { token: "t" } }), scripts_json: JSON.stringify({ preRequest: "a()", postResponse: "", tests: "" }) };
+    const first = graph("g3");
+    first.rootFolder = { ...first.rootFolder, ...settings };
+    first.folders[0] = { ...first.folders[0], variables_json: '[{"id":"f","key":"k","value":"v","enabled":true}]' };
+    const made = await importCollectionGraph(first);
+    expect(made.environments).toMatchObject([{ collection_id: "g3", name: "Imported Variables", variables: first.variables }]);
+    expect(host.sqlite("SELECT id, auth_type, auth_json, scripts_json, variables_json FROM collections WHERE id LIKE 'g3%' ORDER BY id")).toEqual([
+      { id: "g3", ...settings, variables_json: "[]" },
+      { id: "g3-sub", auth_type: "none", auth_json: '{"type":"none"}', scripts_json: '{"preRequest":"","postResponse":"","tests":""}', variables_json: first.folders[0].variables_json },
+    ]);
+    const more: CollectionGraph = {
+      rootFolder: first.rootFolder,
+      folders: [{ id: "g3-more", parent_id: "g3", name: "More", sort_order: 3 }],
+      requests: [],
+      variables: [
+        { id: "v2", key: "base", value: "http://127.0.0.2", enabled: true },
+        { id: "v3", key: "token", value: "x", enabled: true },
+      ],
+    };
+    const merged = await importCollectionGraph(more, { skipRootCreation: true });
+    expect(merged.environments?.map((environment) => environment.id)).toEqual(made.environments?.map((environment) => environment.id));
+    expect(merged.collectionEnvironmentIds).toEqual(made.environments?.map((environment) => environment.id));
+    expect(JSON.parse(String(host.sqlite("SELECT variables_json FROM environments WHERE collection_id = 'g3'")[0].variables_json))).toEqual([
+      { id: "v", key: "base", value: "http://127.0.0.2", enabled: true },
+      { id: "v3", key: "token", value: "x", enabled: true },
+    ]);
+  });
+
   it("leaves nothing of a failed import behind, and the replaced folder in place", async () => {
     await importCollectionGraph(graph("g2"));
     const before = { ...snapshot(), environments: host.sqlite("SELECT * FROM environments ORDER BY id") };

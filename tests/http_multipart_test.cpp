@@ -133,8 +133,6 @@ TEST(HttpMultipart, rows_that_cannot_be_sent_fail_before_anything_goes_out)
     auto fifo = (folder.path / "pipe").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     auto good = folder.write("good.txt", "g");
-    auto disabled = text_part("a", "1");
-    disabled.enabled = false;
     auto missing = (folder.path / "missing.txt").string();
     auto directory = folder.path.string();
     struct Case {
@@ -143,9 +141,6 @@ TEST(HttpMultipart, rows_that_cannot_be_sent_fail_before_anything_goes_out)
         std::string error;
     };
     Case const cases[] = {
-        { "no form_data", std::nullopt, "No enabled form fields to send" },
-        { "every row disabled", std::vector { disabled }, "No enabled form fields to send" },
-        { "every key blank", std::vector { text_part(" \t", "1"), text_part("", "2") }, "No enabled form fields to send" },
         { "a file row without a path", std::vector { file_part("up", std::nullopt) }, "Form field \"up\" is missing a file path" },
         { "a file row with a blank path", std::vector { file_part("up", "   ") }, "Form field \"up\" is missing a file path" },
         { "a missing file", std::vector { file_part("up", good), file_part("up", missing) }, "File not found: " + missing },
@@ -170,6 +165,23 @@ TEST(HttpMultipart, rows_that_cannot_be_sent_fail_before_anything_goes_out)
     // Nothing reached the server: the next traced request is this one.
     execute_request(request("GET", servers.url("/echo?trace=1&marker")));
     EXPECT_EQ(next_trace(servers).path, "/echo?trace=1&marker");
+}
+
+TEST(HttpMultipart, a_form_without_an_enabled_row_goes_out_as_an_empty_form)
+{
+    Servers servers;
+    auto disabled = text_part("a", "1");
+    disabled.enabled = false;
+    std::optional<std::vector<FormDataPart>> const forms[] = { std::nullopt, std::vector { disabled }, std::vector { text_part(" \t", "1"), text_part("", "2") } };
+    for (auto const& parts : forms) {
+        auto response = execute_request(form_request(servers.url("/echo"), parts));
+        ASSERT_EQ(response.status, 200) << response.error.value_or("");
+        auto echo = echo_of(response);
+        std::smatch match;
+        auto type = echo.header("content-type").value_or("");
+        ASSERT_TRUE(std::regex_match(type, match, std::regex("multipart/form-data; boundary=(.+)"))) << type;
+        EXPECT_EQ(echo.body, "--" + match[1].str() + "--\r\n");
+    }
 }
 
 TEST(HttpMultipart, a_redirect_that_keeps_the_method_repeats_it_without_the_form)

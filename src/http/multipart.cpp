@@ -157,8 +157,6 @@ Result<MultipartForm> build_multipart_form(std::vector<FormDataPart> const& rows
     for (auto const& row : rows)
         if (row.enabled && !text::trim_unicode_whitespace(row.key).empty())
             kept.push_back(&row);
-    if (kept.empty())
-        return Err { std::string("No enabled form fields to send") };
 
     MultipartForm form { make_boundary(), {} };
     for (auto const* row : kept) {

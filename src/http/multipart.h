@@ -28,9 +28,9 @@ struct MultipartForm {
 // could read itself. Without one every file part is refused.
 void set_file_part_opener(CheckedOpener opener);
 
-// The form of the enabled rows, files read whole; the error is the text
-// shown to the user ("No enabled form fields to send", "File not found: …",
-// "forbidden path: …").
+// The form of the enabled rows, files read whole; without any it is an empty
+// form (the closing boundary alone), which a server reads as no fields. The
+// error is the text shown to the user ("File not found: …", "forbidden path: …").
 Result<MultipartForm> build_multipart_form(std::vector<FormDataPart> const& rows);
 
 // https://www.rfc-editor.org/rfc/rfc7578

@@ -5,14 +5,18 @@ import {
   deleteRequestRow,
   duplicateRequestRow,
   importCollectionGraph,
+  IMPORTED_ENVIRONMENT_NAME,
   listFolders,
   listWorkspaceRequests,
+  loadSettings,
   moveFolderRow,
   moveRequestRow,
   renameFolderRow,
   renameRequestRow,
   requestRowToDraft,
   saveRequestRow,
+  saveSettings,
+  type ImportedEnvironment,
 } from "../db";
 import type { FolderRecord, RequestDraft, RequestRecord } from "../model";
 import { projectLayer, refreshFilesystemCollections } from "../projectSync";
@@ -206,6 +210,21 @@ export interface ConfirmImportArgs {
   strategy?: ImportStrategy;
 }
 
+/**
+ * Makes the imported variables the collection's active environment, so its
+ * requests resolve them at once, unless the user already chose one for it.
+ * Gives the stored choice, or null when it stays as it was.
+ */
+// A choice naming an environment the collection no longer has counts as none.
+async function activateImportedEnvironment(environment: ImportedEnvironment, known: readonly string[]) {
+  const settings = await loadSettings();
+  const chosen = settings.activeCollectionEnvironmentIds[environment.collection_id];
+  if (chosen && known.includes(chosen)) return null;
+  settings.activeCollectionEnvironmentIds = { ...settings.activeCollectionEnvironmentIds, [environment.collection_id]: environment.id };
+  await saveSettings(settings);
+  return { activeGlobalEnvironmentId: settings.activeGlobalEnvironmentId, activeCollectionEnvironmentIds: settings.activeCollectionEnvironmentIds };
+}
+
 export const confirmCollectionImport = createAppAsyncThunk(
   "collections/confirmImport",
   async ({ content, filename, formatId, strategy = "duplicate" }: ConfirmImportArgs, { getState, rejectWithValue }) => {
@@ -221,6 +240,9 @@ export const confirmCollectionImport = createAppAsyncThunk(
     const stored = await importCollectionGraph(plan.data, { ...plan.options, workspaceId });
     // A replaced collection leaves the tree with its rows; the store drops what the database deleted.
     const replaced = plan.options.replaceFolderId ? [...collectDescendantIds(plan.options.replaceFolderId, getState().collections.folders)] : [];
-    return { ...stored, replacedFolderIds: replaced };
+    const environments = stored.environments ?? [];
+    const active = environments.find((environment) => environment.name === IMPORTED_ENVIRONMENT_NAME) ?? environments[0];
+    const activeEnvironmentChoice = active ? await activateImportedEnvironment(active, stored.collectionEnvironmentIds ?? []) : null;
+    return { ...stored, replacedFolderIds: replaced, activeEnvironmentChoice };
   },
 );

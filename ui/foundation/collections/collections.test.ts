@@ -14,6 +14,8 @@ vi.mock("../db", async (importOriginal) => ({
   renameRequestRow: vi.fn(),
   saveRequestRow: vi.fn(),
   importCollectionGraph: vi.fn(),
+  loadSettings: vi.fn(),
+  saveSettings: vi.fn(),
 }));
 
 beforeEach(() => {
@@ -169,9 +171,26 @@ describe("collections/confirmImport", () => {
     expect(db.importCollectionGraph).not.toHaveBeenCalled();
   });
 
+  it.each<[string, string | undefined, string[], boolean]>([
+    ["makes the imported variables active when the collection has no choice", undefined, ["env-new"], true],
+    ["makes them active when the choice names an environment the collection no longer has", "env-gone", ["env-new"], true],
+    ["keeps a choice of an environment the collection has", "env-old", ["env-old", "env-new"], false],
+  ])("%s", async (_, chosen, known, activated) => {
+    const store = makeTestStore();
+    vi.mocked(db.listFolders).mockResolvedValue([]);
+    registerImportPlanner(async () => ({ data: { rootFolder: folder("col"), folders: [], requests: [] }, options: {} }) as never);
+    const environment = { id: "env-new", workspace_id: "default-workspace", collection_id: "col", name: db.IMPORTED_ENVIRONMENT_NAME, variables: [], sort_order: 0, created_at: 1, updated_at: 1 };
+    vi.mocked(db.importCollectionGraph).mockResolvedValue({ folders: [folder("col")], requests: [], environments: [environment], collectionEnvironmentIds: known });
+    const settings = { activeGlobalEnvironmentId: null, activeCollectionEnvironmentIds: chosen ? { col: chosen } : {} };
+    vi.mocked(db.loadSettings).mockResolvedValue(settings as never);
+    const result = await store.dispatch(confirmCollectionImport({ content: "{}", filename: "a.json" })).unwrap();
+    expect(result?.activeEnvironmentChoice?.activeCollectionEnvironmentIds ?? null).toEqual(activated ? { col: "env-new" } : null);
+    expect(vi.mocked(db.saveSettings).mock.calls.length).toBe(activated ? 1 : 0);
+  });
+
   it("drops a replaced collection's folders and requests from the tree before adding the stored rows", () => {
     const start = { ...initialCollectionsState(), ...tree() };
-    const stored = { folders: [folder("api", null, "api again")], requests: [request("ping", "api")], replacedFolderIds: ["api", "auth", "deep"] };
+    const stored = { folders: [folder("api", null, "api again")], requests: [request("ping", "api")], replacedFolderIds: ["api", "auth", "deep"], activeEnvironmentChoice: null };
     const state = collectionsReducer(start, confirmCollectionImport.fulfilled(stored, "r", { content: "", filename: "" }));
     expect(state.folders.map((found) => found.name)).toEqual(["other", "api again"]);
     expect(state.requests.map((found) => found.id)).toEqual(["keep", "ping"]);

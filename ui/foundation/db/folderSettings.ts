@@ -69,3 +69,18 @@ export function folderRowToSettings(row: FolderSettingsColumns): FolderSettings 
     presets: parsePresets(row.presets_json),
   };
 }
+
+/** The columns that store a folder's settings; an "inherit" auth is stored as none. */
+export function folderSettingsToColumns(settings: Partial<FolderSettings>): Required<FolderSettingsColumns> {
+  const auth: RequestAuth = !settings.auth || settings.auth.type === "inherit" ? { type: "none" } : settings.auth;
+  return {
+    description: settings.description ?? "",
+    headers_json: JSON.stringify(settings.headers ?? []),
+    variables_json: JSON.stringify(settings.variables ?? []),
+    post_response_vars_json: JSON.stringify(settings.postResponseVars ?? []),
+    auth_type: auth.type,
+    auth_json: JSON.stringify(auth),
+    scripts_json: JSON.stringify(settings.scripts ?? { preRequest: "", postResponse: "", tests: "" }),
+    presets_json: JSON.stringify(settings.presets ?? {}),
+  };
+}

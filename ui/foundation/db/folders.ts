@@ -1,7 +1,8 @@
 import type { SqlDatabase } from "../host";
-import { emptyScripts, newId, type FolderRecord, type FolderSettings, type RequestAuth } from "../model";
+import { newId, type FolderRecord, type FolderSettings } from "../model";
 import { getDb, withTransaction } from "./connection";
 import { DEFAULT_WORKSPACE_ID } from "./constants";
+import { folderSettingsToColumns } from "./folderSettings";
 import { inSortOrder, moveAmongSiblingsSql, type SiblingOrder } from "./ordering";
 
 export async function listFolders(workspaceId: string = DEFAULT_WORKSPACE_ID): Promise<FolderRecord[]> {
@@ -29,18 +30,18 @@ export async function renameFolderRow(folderId: string, name: string): Promise<v
 /** Writes a folder's settings into its row (an "inherit" auth is stored as none) and gives the row. */
 export async function saveFolderSettings(folderId: string, settings: Partial<FolderSettings>): Promise<FolderRecord> {
   const db = await getDb();
-  const auth: RequestAuth = !settings.auth || settings.auth.type === "inherit" ? { type: "none" } : settings.auth;
+  const columns = folderSettingsToColumns(settings);
   await db.execute(
     "UPDATE collections SET description = ?, headers_json = ?, variables_json = ?, post_response_vars_json = ?, auth_type = ?, auth_json = ?, scripts_json = ?, presets_json = ?, updated_at = ? WHERE id = ?",
     [
-      settings.description ?? "",
-      JSON.stringify(settings.headers ?? []),
-      JSON.stringify(settings.variables ?? []),
-      JSON.stringify(settings.postResponseVars ?? []),
-      auth.type,
-      JSON.stringify(auth),
-      JSON.stringify(settings.scripts ?? emptyScripts),
-      JSON.stringify(settings.presets ?? {}),
+      columns.description,
+      columns.headers_json,
+      columns.variables_json,
+      columns.post_response_vars_json,
+      columns.auth_type,
+      columns.auth_json,
+      columns.scripts_json,
+      columns.presets_json,
       Date.now(),
       folderId,
     ],

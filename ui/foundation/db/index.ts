@@ -10,7 +10,7 @@ export {
 } from "./constants";
 export { cookieSchemaIsCurrent, ensureCookieSchema, getDb, hasColumn, repairSchema, withTransaction } from "./connection";
 export { ensureDefaultWorkspace, loadSettings, saveSettings } from "./settings";
-export { emptyFolderSettings, folderRowToSettings, type FolderSettingsColumns } from "./folderSettings";
+export { emptyFolderSettings, folderRowToSettings, folderSettingsToColumns, type FolderSettingsColumns } from "./folderSettings";
 export {
   createFolderRow,
   deleteFolderRow,
@@ -44,6 +44,7 @@ export {
   collectDescendantIds,
   importCollectionGraph,
   type ImportGraphOptions,
+  type ImportedEnvironment,
   type ImportedGraph,
 } from "./graph";
 export type { SqlDatabase } from "../host";

@@ -20,12 +20,13 @@ export const notYetAvailableExportFormats = [
   { id: "bruno", label: "Bruno" },
 ];
 
-type EnvironmentLists = { collectionEnvironments?: Record<string, unknown[] | undefined> };
+type EnvironmentLists = { collectionEnvironments?: Record<string, unknown[] | undefined>; activeCollectionEnvironmentIds?: Record<string, string | null | undefined> };
 
 export function ExportCollectionDialog({ open, onOpenChange, collectionId }: ExportCollectionDialogProps) {
   const folders = useAppSelector((state) => state.collections.folders);
   const requests = useAppSelector((state) => state.collections.requests);
   const environments = useAppSelector((state) => (state.environments as EnvironmentLists | undefined)?.collectionEnvironments?.[collectionId ?? ""]);
+  const activeEnvironmentId = useAppSelector((state) => (state.environments as EnvironmentLists | undefined)?.activeCollectionEnvironmentIds?.[collectionId ?? ""] ?? null);
   const [format, setFormat] = useState("korvane");
   const [includeVariables, setIncludeVariables] = useState(true);
   const [includeSecrets, setIncludeSecrets] = useState(false);
@@ -47,6 +48,7 @@ export function ExportCollectionDialog({ open, onOpenChange, collectionId }: Exp
       const text = exportCollection(format, {
         data: { ...graph, variables: [], environments: environments ?? [] },
         options: { includeVariables, includeSecrets, includeMetadata },
+        activeEnvironmentId,
       });
       const extension = exporter.defaultExtension.split(".").pop() ?? exporter.defaultExtension;
       const path = await dialogClient.pickSavePath({

@@ -64,18 +64,33 @@ export function writeDraft(draft: RequestDraft) {
   };
 }
 
+/** A copy of the auth with its secret parts emptied. */
+export function blankAuth(source: RequestAuth | undefined): RequestAuth {
+  const auth: RequestAuth = { ...(source ?? { type: "none" }) };
+  if (auth.basic) auth.basic = { ...auth.basic, password: "" };
+  if (auth.bearer) auth.bearer = { ...auth.bearer, token: "" };
+  if (auth.apikey) auth.apikey = { ...auth.apikey, value: "" };
+  if (auth.oauth2) auth.oauth2 = { ...auth.oauth2, accessToken: "" };
+  if (auth.jwt) auth.jwt = { ...auth.jwt, token: "" };
+  // A custom header carries a credential as often as any other scheme.
+  if (auth.custom) auth.custom = { ...auth.custom, value: "" };
+  return auth;
+}
+
+// A value that only names another variable holds no secret itself.
+const isReferenceOnly = (value: string) => /^\s*\{\{[^{}]+\}\}\s*$/.test(value);
+
+/** Variables with the values marked secret emptied, unless secrets are included or a value is only a `{{reference}}`. */
+export function blankSecretVariables<T extends Pick<KeyValueEntry, "value" | "secret">>(variables: readonly T[], includeSecrets: boolean): T[] {
+  if (includeSecrets) return [...variables];
+  return variables.map((variable) => (variable.secret === true && !isReferenceOnly(String(variable.value ?? "")) ? { ...variable, value: "" } : variable));
+}
+
 /** Request entries with their secrets emptied, or unchanged when secrets are included. */
 export function blankAuthSecrets(requests: readonly CollectionGraphRequest[], includeSecrets: boolean): CollectionGraphRequest[] {
   if (includeSecrets) return [...requests];
   return requests.map((request) => {
-    const auth: RequestAuth = { ...(request.draft.auth ?? { type: "none" }) };
-    if (auth.basic) auth.basic = { ...auth.basic, password: "" };
-    if (auth.bearer) auth.bearer = { ...auth.bearer, token: "" };
-    if (auth.apikey) auth.apikey = { ...auth.apikey, value: "" };
-    if (auth.oauth2) auth.oauth2 = { ...auth.oauth2, accessToken: "" };
-    if (auth.jwt) auth.jwt = { ...auth.jwt, token: "" };
-    // A custom header carries a credential as often as any other scheme.
-    if (auth.custom) auth.custom = { ...auth.custom, value: "" };
+    const auth = blankAuth(request.draft.auth);
     const draft: RequestDraft = { ...request.draft, auth };
     if (draft.bodyType === "form-data") draft.body = JSON.stringify((draft.formDataFields ?? []).map(writeField));
     return { ...request, draft };
@@ -85,7 +100,7 @@ export function blankAuthSecrets(requests: readonly CollectionGraphRequest[], in
 // Reading a draft from a file keeps only the members a draft has, each of its
 // own type, so nothing else from the file reaches the database.
 
-function readEntries(value: unknown): KeyValueEntry[] {
+export function readEntries(value: unknown): KeyValueEntry[] {
   if (!Array.isArray(value)) return [];
   return value.filter(isObject).map((entry) => ({
     id: typeof entry.id === "string" && entry.id !== "" ? entry.id : newId(),

@@ -129,9 +129,26 @@ describe("the own export format", () => {
     const result = nativeImporter.parse(text);
     expect(result.rootFolder).toEqual({ id: "col-1", parent_id: null, name: "Café API", sort_order: 0 });
     expect(result.folders).toEqual([{ id: "fld-1", parent_id: "col-1", name: "Auth", sort_order: 7 }]);
+    const { environments, ...rest } = result;
+    expect(environments).toEqual([{ name: "Dev", variables: [{ id: "v1", key: "host", value: "dev", enabled: true }] }]);
     expect(result.requests).toEqual([{ id: "req-1", collection_id: "fld-1", name: "Login", sort_order: 9, draft: smallCollection().requests[0].draft }]);
-    const again = nativeExporter.serialize({ data: { ...result, folders: [result.rootFolder, ...result.folders], environments: smallCollection().environments }, options: { includeSecrets: true } });
+    const again = nativeExporter.serialize({ data: { ...rest, folders: [rest.rootFolder, ...rest.folders], environments: smallCollection().environments }, options: { includeSecrets: true } });
     expect(again.replace(/"exportedAt": "[^"]*"/, "")).toBe(text.replace(/"exportedAt": "[^"]*"/, ""));
+  });
+
+  it("carries folder and collection settings and the environments through a round trip", () => {
+    const graph = smallCollection();
+    const auth = JSON.stringify({ type: "basic", basic: { username: "u", password: "p" } });
+    graph.rootFolder = { ...graph.rootFolder, auth_type: "basic", auth_json: auth, scripts_json: JSON.stringify({ preRequest: "root();", postResponse: "", tests: "" }) };
+    graph.folders = [graph.rootFolder, { ...graph.folders[1], variables_json: JSON.stringify([{ id: "fv", key: "k", value: "v", enabled: true }]), headers_json: '[{"id":"fh","key":"X-F","value":"1","enabled":true}]' }];
+    const result = nativeImporter.parse(nativeExporter.serialize({ data: graph, options: { includeSecrets: true } }));
+    expect(JSON.parse(result.rootFolder.auth_json!)).toEqual(JSON.parse(auth));
+    expect(JSON.parse(result.rootFolder.scripts_json!).preRequest).toBe("root();");
+    expect([JSON.parse(result.folders[0].variables_json!), JSON.parse(result.folders[0].headers_json!)[0].key]).toEqual([[{ id: "fv", key: "k", value: "v", enabled: true }], "X-F"]);
+    expect(result.environments).toEqual([{ name: "Dev", variables: [{ id: "v1", key: "host", value: "dev", enabled: true }] }]);
+    // Without secrets, the collection's auth is blanked like a request's.
+    const blanked = nativeImporter.parse(nativeExporter.serialize({ data: graph, options: {} }));
+    expect(JSON.parse(blanked.rootFolder.auth_json!).basic).toEqual({ username: "u", password: "" });
   });
 
   it("without variables writes empty variables and environments; secret-marked environment values and custom auth values are blanked", () => {

@@ -1,5 +1,6 @@
 import { newId, type GraphFolder, type KeyValueEntry } from "../../foundation/model";
-import { blankAuthSecrets, readDraft, writeDraft, writeEntry } from "./drafts";
+import { blankAuthSecrets, blankSecretVariables, readDraft, readEntries, writeDraft, writeEntry } from "./drafts";
+import { readFolderSettings, writeFolderSettings } from "./folderSettings";
 import { isObject, jsonForValidation, listMember, member, parseImportJson, textOf, tryParseJson } from "./json";
 import { emptyUrlWarning } from "./limits";
 import { checkFolderTree } from "./folderTree";
@@ -36,9 +37,15 @@ function writeEnvironment(environment: unknown, includeSecrets: boolean) {
     id: member(environment, "id"),
     name: member(environment, "name"),
     // A value marked secret is a secret like a token is.
-    variables: Array.isArray(variables) && !includeSecrets ? variables.map((variable) => (member(variable, "secret") === true ? { ...variable, value: "" } : variable)) : variables,
+    variables: Array.isArray(variables) ? blankSecretVariables(variables as KeyValueEntry[], includeSecrets) : variables,
     sort_order: member(environment, "sort_order"),
   };
+}
+
+/** The environments of a file, each with a name; their variables read as entries. */
+export function readEnvironments(value: unknown): Array<{ name: string; variables: KeyValueEntry[] }> {
+  if (!Array.isArray(value)) return [];
+  return value.filter((entry) => isObject(entry) && textOf(member(entry, "name")).trim() !== "").map((entry) => ({ name: textOf(member(entry, "name")), variables: readEntries(member(entry, "variables")) }));
 }
 
 function serialize({ data, options }: ExportInput): string {
@@ -54,9 +61,10 @@ function serialize({ data, options }: ExportInput): string {
       id: root.id,
       name: root.name,
       variables: includeVariables ? (data.variables ?? []).map(writeEntry) : [],
+      settings: writeFolderSettings(root, includeSecrets),
       folders: data.folders
         .filter((folder) => folder.id !== root.id)
-        .map((folder) => ({ id: folder.id, name: folder.name, parent_id: folder.parent_id, sort_order: folder.sort_order })),
+        .map((folder) => ({ id: folder.id, name: folder.name, parent_id: folder.parent_id, sort_order: folder.sort_order, settings: writeFolderSettings(folder, includeSecrets) })),
       requests: blankAuthSecrets(data.requests, includeSecrets).map((request) => ({
         id: request.draft.id,
         collection_id: request.collection_id,
@@ -110,6 +118,7 @@ function parse(text: string): ImportResult {
       parent_id: typeof parent === "string" && parent !== "" ? parent : null,
       name: textOf(member(entry, "name")),
       sort_order: typeof order === "number" && Number.isFinite(order) ? order : now,
+      ...readFolderSettings(member(entry, "settings")),
     });
   }
 
@@ -129,13 +138,14 @@ function parse(text: string): ImportResult {
     };
   });
 
-  const rootFolder: GraphFolder = { id: rootId, parent_id: null, name: rootName, sort_order: 0 };
+  const rootFolder: GraphFolder = { id: rootId, parent_id: null, name: rootName, sort_order: 0, ...readFolderSettings(member(collection, "settings")) };
   const graph = checkFolderTree({ rootFolder, folders, requests });
   return {
     rootFolder,
     folders: graph.folders,
     requests: graph.requests as ImportedRequest[],
     variables: normalizeImportedVariables(member(collection, "variables")),
+    environments: readEnvironments(member(document, "environments")),
     warnings: requests.filter((request) => request.draft.url.trim() === "").map((request) => emptyUrlWarning(request.name)),
   };
 }

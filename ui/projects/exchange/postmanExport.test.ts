@@ -103,8 +103,51 @@ describe("Postman export, item by item", () => {
     expect(document.info).toEqual({ name: "Checked", schema: "https://schema.getpostman.com/json/collection/v2.1.0/collection.json", _postman_id: "col" });
   });
 
-  it("fails on a malformed percent sequence in an urlencoded body", () => {
-    expect(() => postmanExporter.serialize({ data: graphOf([{ bodyType: "x-www-form-urlencoded", body: "a=%zz" }]), options: {} })).toThrow();
+  it("has Postman keep the body of a GET, which it would otherwise drop, and leaves other items alone", () => {
+    const items = exportOf(graphOf([{ method: "GET", bodyType: "json", body: "{}" }, { method: "GET" }, { method: "POST", bodyType: "json", body: "{}" }])).document.item;
+    expect(items.map((item: { protocolProfileBehavior?: unknown }) => item.protocolProfileBehavior)).toEqual([{ disableBodyPruning: true }, undefined, undefined]);
+  });
+
+  it("writes a lone or broken percent sign in an urlencoded body as it stands", () => {
+    const body = exportOf(graphOf([{ bodyType: "x-www-form-urlencoded", body: "discount=50%&a=%zz&b=%E2%82%AC&c=%E2%82" }])).document.item[0].request.body;
+    expect(body.urlencoded).toEqual([
+      { key: "discount", value: "50%" },
+      { key: "a", value: "%zz" },
+      { key: "b", value: "€" },
+      { key: "c", value: "%E2%82" },
+    ]);
+  });
+
+  it("writes scripts as events and the folder's and collection's auth, leaving out a folder without auth", () => {
+    const settings = (auth: object, scripts: object) => ({ auth_type: "x", auth_json: JSON.stringify(auth), scripts_json: JSON.stringify(scripts) });
+    const graph = graphOf([{ name: "r", collectionId: "f", scripts: { preRequest: "a();\nb();", postResponse: "post();", tests: "t();" } }], [
+      { id: "f", parent_id: "col", name: "F", sort_order: 0, ...settings({ type: "basic", basic: { username: "u", password: "p" } }, { preRequest: "", postResponse: "", tests: "f();" }) },
+      { id: "g", parent_id: "col", name: "G", sort_order: 1, ...settings({ type: "none" }, {}) },
+    ]);
+    graph.rootFolder = { ...graph.rootFolder, ...settings({ type: "bearer", bearer: { token: "t" } }, { preRequest: "root();", postResponse: "", tests: "" }) };
+    const { document } = exportOf(graph, false);
+    const script = (listen: string, exec: string[]) => ({ listen, script: { type: "text/javascript", exec } });
+    expect(document.event).toEqual([script("prerequest", ["root();"])]);
+    expect(document.auth).toEqual({ type: "bearer", bearer: [{ key: "token", value: "", type: "string" }] });
+    const [folder, empty] = document.item;
+    expect([folder.event, folder.auth.type, folder.auth.basic[1].value]).toEqual([[script("test", ["f();"])], "basic", ""]);
+    expect([empty.auth, empty.event]).toEqual([undefined, undefined]);
+    expect(folder.item[0].event).toEqual([script("prerequest", ["a();", "b();"]), script("test", ["post();", "", "t();"])]);
+  });
+
+  it("writes the variables of the active environment, else of the imported one, with secrets blanked unless only a reference", () => {
+    const graph = graphOf([]);
+    graph.rootFolder = { ...graph.rootFolder, variables_json: JSON.stringify([entry("own", "1"), entry("shared", "root")]) };
+    graph.environments = [
+      { id: "dev", name: "Dev", variables: [entry("shared", "dev")] },
+      { id: "imp", name: "Imported Variables", variables: [entry("shared", "imported"), { ...entry("token", "s3cret"), secret: true }, { ...entry("ref", "{{token}}"), secret: true }] },
+    ];
+    const variables = (activeEnvironmentId: string | null, includeSecrets = false) =>
+      JSON.parse(postmanExporter.serialize({ data: graph, options: { includeSecrets }, activeEnvironmentId })).variable.map((v: { key: string; value: string }) => `${v.key}=${v.value}`);
+    expect(variables("dev")).toEqual(["own=1", "shared=dev"]);
+    expect(variables(null)).toEqual(["own=1", "shared=imported", "token=", "ref={{token}}"]);
+    expect(variables(null, true)).toContain("token=s3cret");
+    expect(JSON.parse(postmanExporter.serialize({ data: graph, options: { includeVariables: false } })).variable).toEqual([]);
   });
 });
 
@@ -180,6 +223,7 @@ describe("an exported collection in Postman's own readers", () => {
     expect(byPath["/deep"].headers.authorization).toBeUndefined();
 
     const back = postmanImporter.parse(text);
+    // The requests that say nothing of their auth inherit the collection's again.
     expect(back.requests.map((request) => [request.name, request.draft.method, request.draft.url, request.draft.auth.type])).toEqual([
       ["nested", "DELETE", `${origin}/deep`, "none"],
       ["query", "GET", `${origin}/items/1?x=1&y=2`, "bearer"],
@@ -187,5 +231,22 @@ describe("an exported collection in Postman's own readers", () => {
       ["form", "PUT", `${origin}/form`, "apikey"],
       ["graphql", "POST", `${origin}/graphql`, "none"],
     ]);
+  });
+
+  it("runs the exported collection's and folder's scripts and auth in newman", async () => {
+    received.length = 0;
+    const scripts = (preRequest: string, tests: string) => JSON.stringify({ preRequest, postResponse: "", tests });
+    const graph = graphOf([{ name: "inherits", url: `${origin}/inherits`, collectionId: "f", auth: { type: "inherit" }, scripts: { preRequest: "", postResponse: "", tests: "pm.test('own', () => pm.expect(pm.response.code).to.equal(200));" } }], [
+      { id: "f", parent_id: "col", name: "F", sort_order: 0, scripts_json: scripts("pm.variables.set('fromFolder', 'yes');", "pm.test('folder', () => {});") },
+    ]);
+    graph.rootFolder = { ...graph.rootFolder, auth_type: "bearer", auth_json: JSON.stringify({ type: "bearer", bearer: { token: "root-token" } }), scripts_json: scripts("pm.request.headers.add({ key: 'X-From', value: pm.variables.get('fromFolder') || 'root' });", "") };
+    const { document } = exportOf(graph);
+    const summary = await new Promise<{ run: { failures: unknown[]; executions: Array<{ assertions?: Array<{ assertion: string; error?: unknown }> }> } }>((resolve, reject) =>
+      newman.run({ collection: document, reporters: [], timeoutRequest: 10_000 }, (error: unknown, result: never) => (error ? reject(error) : resolve(result))),
+    );
+    expect(summary.run.failures).toEqual([]);
+    // Postman runs a folder's test script before the request's own.
+    expect(summary.run.executions[0].assertions?.map((assertion) => assertion.assertion)).toEqual(["folder", "own"]);
+    expect(received[0].headers).toMatchObject({ authorization: "Bearer root-token", "x-from": "root" });
   });
 });

@@ -1,3 +1,4 @@
+import { folderRowToSettings, IMPORTED_ENVIRONMENT_NAME } from "../../foundation/db";
 import {
   formFieldFilePaths,
   getGraphqlBody,
@@ -5,10 +6,13 @@ import {
   parseStoredBody,
   type GraphFolder,
   type CollectionGraphRequest,
+  type KeyValueEntry,
   type RequestAuth,
   type RequestDraft,
+  type ScriptSet,
 } from "../../foundation/model";
-import { blankAuthSecrets } from "./drafts";
+import { blankAuthSecrets, blankSecretVariables } from "./drafts";
+import { blankFolderAuth } from "./folderSettings";
 import type { CollectionExporter, ExportInput } from "./types";
 
 export const POSTMAN_SCHEMA_V21 = "https://schema.getpostman.com/json/collection/v2.1.0/collection.json";
@@ -39,7 +43,55 @@ export function authToPostmanAuth(auth: RequestAuth | undefined): PostmanAuth | 
   }
 }
 
-const decodeComponent = (text: string) => decodeURIComponent(text);
+/**
+ * Percent-decodes the escapes of a text that form UTF-8; a "%" that starts no
+ * escape (as in "50%") and a broken sequence stay as written.
+ */
+export function decodeComponent(text: string): string {
+  return text.replace(/(?:%[0-9A-Fa-f]{2})+/g, (run) => {
+    try {
+      return decodeURIComponent(run);
+    } catch {
+      return run.replace(/%[0-9A-Fa-f]{2}/g, (escape) => {
+        const byte = parseInt(escape.slice(1), 16);
+        return byte < 0x80 ? String.fromCharCode(byte) : escape;
+      });
+    }
+  });
+}
+
+const scriptLines = (text: string) => text.split(/\r?\n/);
+const isBlank = (text: string | undefined) => (text ?? "").trim() === "";
+
+/**
+ * The `event` list of scripts: the pre-request script as "prerequest", the
+ * post-response and test scripts (run one after the other here) as one
+ * "test"; nothing when every script is blank.
+ */
+export function scriptsToPostmanEvents(scripts: Partial<ScriptSet> | undefined): unknown[] | undefined {
+  const events: unknown[] = [];
+  if (!isBlank(scripts?.preRequest)) events.push({ listen: "prerequest", script: { type: "text/javascript", exec: scriptLines(scripts!.preRequest!) } });
+  const tests = [scripts?.postResponse, scripts?.tests].filter((text): text is string => !isBlank(text)).join("\n\n");
+  if (tests !== "") events.push({ listen: "test", script: { type: "text/javascript", exec: scriptLines(tests) } });
+  return events.length > 0 ? events : undefined;
+}
+
+/**
+ * A folder's or the collection's own settings as item members: its scripts
+ * as `event`, its auth as `auth`. A folder without auth writes none, so the
+ * Postman reader looks further up as this program does.
+ */
+function folderMembers(folder: GraphFolder, withVariables: boolean): Record<string, unknown> {
+  const settings = folderRowToSettings(folder);
+  const members: Record<string, unknown> = {};
+  const event = scriptsToPostmanEvents(settings.scripts);
+  if (event) members.event = event;
+  const auth = authToPostmanAuth(settings.auth);
+  if (auth.type !== "inherit" && auth.type !== "noauth") members.auth = auth;
+  const variables = settings.variables.filter((entry) => typeof entry.key === "string" && entry.key !== "");
+  if (withVariables && variables.length > 0) members.variable = variables.map((entry) => ({ key: entry.key, value: entry.value, disabled: !entry.enabled }));
+  return members;
+}
 
 export function draftBodyToPostmanBody(draft: RequestDraft): Record<string, unknown> | undefined {
   const stored = parseStoredBody(draft.bodyType, draft.bodyType === "form-data" ? JSON.stringify(draft.formDataFields ?? []) : (draft.body ?? ""));
@@ -118,6 +170,14 @@ export function draftToPostmanRequest(draft: RequestDraft): Record<string, unkno
   return request;
 }
 
+// Postman drops the body of these methods unless the item says otherwise; here it is sent.
+const PRUNED_METHODS = new Set(["GET", "HEAD", "COPY", "PURGE", "UNLOCK"]);
+
+/** The item member that has Postman send a body these methods would lose there. */
+export function keepsBodyOf(request: Record<string, unknown>): { protocolProfileBehavior?: { disableBodyPruning: true } } {
+  return request.body !== undefined && PRUNED_METHODS.has(String(request.method).toUpperCase()) ? { protocolProfileBehavior: { disableBodyPruning: true } } : {};
+}
+
 /** The item list of one folder, folders first; walked with an explicit stack. */
 export function graphToPostmanItems(parentId: string, folders: readonly GraphFolder[], requests: readonly CollectionGraphRequest[]): unknown[] {
   const childFolders = new Map<string, GraphFolder[]>();
@@ -143,21 +203,45 @@ export function graphToPostmanItems(parentId: string, folders: readonly GraphFol
     visited.add(id);
     for (const folder of childFolders.get(id) ?? []) {
       const item: unknown[] = [];
-      into.push({ name: folder.name, item });
+      into.push({ name: folder.name, item, ...folderMembers(folder, true) });
       pending.push({ id: folder.id, into: item });
     }
-    for (const request of childRequests.get(id) ?? []) into.push({ name: request.draft.name, request: draftToPostmanRequest(request.draft) });
+    for (const request of childRequests.get(id) ?? []) {
+      const event = scriptsToPostmanEvents(request.draft.scripts);
+      const postmanRequest = draftToPostmanRequest(request.draft);
+      into.push({ name: request.draft.name, ...(event ? { event } : {}), request: postmanRequest, ...keepsBodyOf(postmanRequest) });
+    }
   }
   return top;
 }
 
-function serialize({ data, options }: ExportInput): string {
-  const requests = blankAuthSecrets(data.requests, options.includeSecrets === true);
-  const variables = options.includeVariables === false ? [] : (data.variables ?? []);
+type EnvironmentEntry = { id?: unknown; name?: unknown; variables?: unknown };
+
+/**
+ * The collection's variables as the format has them, one per name: the
+ * graph's own, the collection's settings variables, then those of its active
+ * environment (else of its "Imported Variables" one), a later one winning.
+ */
+export function collectionVariables(data: ExportInput["data"], activeEnvironmentId: string | null | undefined): KeyValueEntry[] {
+  const environments = (data.environments ?? []) as EnvironmentEntry[];
+  const chosen = environments.find((environment) => activeEnvironmentId != null && environment.id === activeEnvironmentId) ?? environments.find((environment) => environment.name === IMPORTED_ENVIRONMENT_NAME);
+  const sources = [data.variables ?? [], folderRowToSettings(data.rootFolder).variables, Array.isArray(chosen?.variables) ? (chosen.variables as KeyValueEntry[]) : []];
+  const byKey = new Map<string, KeyValueEntry>();
+  for (const entry of sources.flat()) if (typeof entry?.key === "string" && entry.key !== "") byKey.set(entry.key, entry);
+  return [...byKey.values()];
+}
+
+function serialize({ data, options, activeEnvironmentId }: ExportInput): string {
+  const includeSecrets = options.includeSecrets === true;
+  const requests = blankAuthSecrets(data.requests, includeSecrets);
+  const variables = options.includeVariables === false ? [] : blankSecretVariables(collectionVariables(data, activeEnvironmentId), includeSecrets);
+  const root = blankFolderAuth(data.rootFolder, includeSecrets);
   const document = {
     info: { name: data.rootFolder.name, schema: POSTMAN_SCHEMA_V21, _postman_id: data.rootFolder.id },
-    item: graphToPostmanItems(data.rootFolder.id, data.folders, requests),
+    item: graphToPostmanItems(data.rootFolder.id, data.folders.map((folder) => blankFolderAuth(folder, includeSecrets)), requests),
     variable: variables.map((entry) => ({ key: entry.key, value: entry.value, disabled: !entry.enabled })),
+    // The collection's own variables are in `variable` already.
+    ...folderMembers(root, false),
   };
   return JSON.stringify(document, null, 2);
 }

@@ -42,9 +42,11 @@ describe("a v2.0 collection", () => {
     expect(byName(result, "Public page")).toMatchObject({ method: "GET", bodyType: "html", body: "<p>hi</p>", auth: { type: "none" } });
   });
 
-  it("reads v2.0 auth objects; requests without auth take the collection's, never the folder's", () => {
-    expect(byName(result, "Sign in").auth).toEqual({ type: "bearer", bearer: { token: "collection-token" } });
+  it("reads v2.0 auth objects; requests without auth inherit, and the folder and collection keep theirs", () => {
+    expect(byName(result, "Sign in").auth).toEqual({ type: "inherit" });
     expect(byName(result, "Who am I").auth).toEqual({ type: "apikey", apikey: { key: "X-Key", value: "k-123", addTo: "query" } });
+    expect(JSON.parse(result.folders[0].auth_json!)).toEqual({ type: "basic", basic: { username: "folder-user", password: "folder-pass" } });
+    expect(JSON.parse(result.rootFolder.auth_json!)).toEqual({ type: "bearer", bearer: { token: "collection-token" } });
   });
 
   it("keeps enabled keyed variables only, and links every request to its folder", () => {
@@ -90,11 +92,17 @@ describe("a v2.1 collection", () => {
     expect(byName(result, "Pay")).toMatchObject({ bodyType: "x-www-form-urlencoded", body: "card%20holder=Ann%20%26%20Bob", auth: { type: "basic", basic: { username: "ann", password: "pw" } } });
   });
 
+  it("keeps variable references in urlencoded entries readable", () => {
+    const body = { mode: "urlencoded", urlencoded: [{ key: "token", value: "{{refresh token}} & {{other}}" }] };
+    expect(postmanImporter.parse(JSON.stringify({ info: {}, item: [{ name: "r", request: { url: "http://a/", body } }] })).requests[0].draft.body).toBe("token={{refresh token}}%20%26%20{{other}}");
+  });
+
   it("reads GraphQL bodies and the access_token of OAuth2", () => {
     const search = byName(result, "Search");
     expect(search.graphql).toEqual({ query: "query Find($q: String) { find(q: $q) { id } }", variables: '{\n  "q": "lamp"\n}', operationName: null, schemaSource: "none", transport: "http" });
     expect(JSON.parse(search.body)).toEqual({ query: "query Find($q: String) { find(q: $q) { id } }", variables: { q: "lamp" } });
-    expect(search.auth).toEqual({ type: "oauth2", oauth2: { accessToken: "oauth-abc" } });
+    expect(search.auth).toEqual({ type: "inherit" });
+    expect(JSON.parse(result.rootFolder.auth_json!)).toEqual({ type: "oauth2", oauth2: { accessToken: "oauth-abc" } });
     expect(byName(result, "Feed")).toMatchObject({ bodyType: "xml", body: "<feed/>" });
   });
 
@@ -118,20 +126,97 @@ describe("Postman edge cases", () => {
   });
 
   it.each<[string, unknown, string, string]>([
-    ["a raw body in language text is JSON", { mode: "raw", raw: "x", options: { raw: { language: "text" } } }, "json", "x"],
-    ["a raw body without options is JSON", { mode: "raw", raw: "x" }, "json", "x"],
+    ["a raw body in language text is text", { mode: "raw", raw: "x", options: { raw: { language: "text" } } }, "raw", "x"],
+    ["a raw body without options is text", { mode: "raw", raw: "x" }, "raw", "x"],
+    ["a raw body in language javascript is text", { mode: "raw", raw: "f()", options: { raw: { language: "javascript" } } }, "raw", "f()"],
+    ["a raw body in language json is JSON", { mode: "raw", raw: "{}", options: { raw: { language: "json" } } }, "json", "{}"],
     ["XML in any case is XML", { mode: "raw", raw: "<a/>", options: { raw: { language: "XML" } } }, "xml", "<a/>"],
-    ["a file-mode body with raw text is raw", { mode: "file", raw: "bytes" }, "raw", "bytes"],
+    ["a file-mode body with raw text is not imported", { mode: "file", raw: "bytes" }, "none", ""],
     ["a file body without text is none", { mode: "file", file: { src: "/x" } }, "none", ""],
     ["an empty raw body is none", { mode: "raw", raw: "" }, "none", ""],
+    ["a form-data body without fields is none", { mode: "formdata", formdata: [] }, "none", ""],
+    ["a urlencoded body without an enabled pair is none", { mode: "urlencoded", urlencoded: [{ key: "a", value: "1", disabled: true }] }, "none", ""],
   ])("%s", (_, body, bodyType, text) => {
     expect(one({ url: "http://a/", body })).toMatchObject({ bodyType, body: text });
   });
 
-  it("a text request is a GET without URL, with the collection's auth and a warning", () => {
+  it.each<[string, unknown, string]>([
+    ["a host reference holding the scheme gets none added", { host: ["{{baseUrl}}"], path: ["symbols"] }, "{{baseUrl}}/symbols"],
+    ["a named scheme and port are kept", { protocol: "http", host: ["api", "example", "com"], port: "8080", path: ["v1", "x"] }, "http://api.example.com:8080/v1/x"],
+  ])("a URL given only in parts: %s", (_, url, expected) => {
+    expect(one({ url }).url).toBe(expected);
+  });
+
+  it("a text request is a GET of that URL that inherits the collection's auth", () => {
     const result = parse({ info: { name: "c" }, auth: { type: "bearer", bearer: [{ key: "token", value: "t" }] }, item: [{ name: "bare", request: "http://x/" }] });
-    expect(result.requests[0].draft).toMatchObject({ method: "GET", url: "", auth: { type: "bearer", bearer: { token: "t" } } });
-    expect(result.warnings).toHaveLength(1);
+    expect(result.requests[0].draft).toMatchObject({ method: "GET", url: "http://x/", auth: { type: "inherit" } });
+    expect(result.warnings).toEqual([]);
+  });
+
+  it("gives a raw text body the Content-Type it was sent with, unless the request names one", () => {
+    const typeOf = (draft: ReturnType<typeof one>) => draft.headers.filter((header) => header.key === "Content-Type").map((header) => header.value);
+    expect(typeOf(one({ url: "http://a/", body: { mode: "raw", raw: "x" } }))).toEqual(["text/plain"]);
+    expect(typeOf(one({ url: "http://a/", body: { mode: "raw", raw: "f()", options: { raw: { language: "javascript" } } } }))).toEqual(["application/javascript"]);
+    expect(typeOf(one({ url: "http://a/", body: { mode: "raw", raw: "{}", options: { raw: { language: "json" } } } }))).toEqual([]);
+    const typed = one({ url: "http://a/", header: [{ key: "content-type", value: "application/vnd.api+json" }], body: { mode: "raw", raw: "{}" } });
+    expect([typed.bodyType, typed.headers.length]).toEqual(["json", 1]);
+  });
+
+  it("reads a header block given as one text, a line starting with // disabled", () => {
+    const headers = one({ url: "http://a/", header: "Accept: text/html\n// X-Off: 1\n\nX-Empty:" }).headers;
+    expect(headers.map(({ key, value, enabled }) => [key, value, enabled])).toEqual([
+      ["Accept", "text/html", true],
+      ["X-Off", "1", false],
+      ["X-Empty", "", true],
+    ]);
+  });
+
+  it("fills :name path segments from the URL's variables, keeping references, and warns for those without a value", () => {
+    const result = parse({
+      info: {},
+      item: [{ name: "books", request: { url: { raw: "{{url}}/libraries/:libraryUid/books/:bookId/:gone?q=:libraryUid", variable: [{ key: "libraryUid", value: "{{libraryUid}}" }, { key: "bookId", value: "" }] } } }],
+    });
+    expect(result.requests[0].draft.url).toBe("{{url}}/libraries/{{libraryUid}}/books/:bookId/:gone?q=:libraryUid");
+    expect(result.warnings.map((warning) => warning.message)).toEqual([
+      'Request "books" has no value for the path variable ":bookId".',
+      'Request "books" has no value for the path variable ":gone".',
+    ]);
+  });
+
+  it("keeps folder and collection scripts, auth and variables; noauth above a request gives it none", () => {
+    const bearer = { type: "bearer", bearer: [{ key: "token", value: "t" }] };
+    const events = (text: string) => [{ listen: "prerequest", script: { exec: [text] } }, { listen: "test", script: { exec: `${text}Test()` } }];
+    const result = parse({
+      info: { name: "c" },
+      auth: bearer,
+      event: events("root"),
+      item: [
+        { name: "open", auth: { type: "noauth" }, event: events("open"), variable: [{ key: "v", value: 1 }], item: [{ name: "a", request: "http://a/" }, { name: "b", request: { url: "http://b/", auth: bearer } }] },
+        { name: "plain", item: [{ name: "c", request: "http://c/" }] },
+      ],
+    });
+    const [open, plain] = result.folders;
+    expect(JSON.parse(result.rootFolder.scripts_json!)).toEqual({ preRequest: "root", postResponse: "", tests: "rootTest()" });
+    expect(JSON.parse(open.scripts_json!)).toEqual({ preRequest: "open", postResponse: "", tests: "openTest()" });
+    expect([open.auth_type, JSON.parse(open.variables_json!)[0]]).toMatchObject(["none", { key: "v", value: "1", enabled: true }]);
+    expect([plain.auth_json, plain.scripts_json]).toEqual([undefined, undefined]);
+    expect(result.requests.map((request) => [request.name, request.draft.auth.type])).toEqual([["a", "none"], ["b", "bearer"], ["c", "inherit"]]);
+  });
+
+  it("warns, naming the request or folder and the type, for auth types it does not import", () => {
+    const result = parse({ info: {}, item: [{ name: "f", auth: { type: "digest" }, item: [{ name: "r", request: { url: "http://a/", auth: { type: "oauth1" } } }, { name: "s", request: "http://s/" }] }] });
+    expect(result.warnings.map((warning) => [warning.path, warning.message])).toEqual([
+      ["f", 'Folder "f" uses "digest" authentication, which is not imported; its requests are sent without it.'],
+      ["r", 'Request "r" uses "oauth1" authentication, which is not imported; it is sent without authentication.'],
+    ]);
+    expect(result.requests.map((request) => request.draft.auth.type)).toEqual(["none", "none"]);
+    expect(result.folders[0].auth_json).toBeUndefined();
+  });
+
+  it("warns for a file body, naming the request", () => {
+    expect(parse({ info: {}, item: [{ name: "up", request: { url: "http://a/", method: "PUT", body: { mode: "file", file: { src: "/x.bin" } } } }] }).warnings).toEqual([
+      { path: "up", message: 'Request "up" has a file body, which is not imported; it is sent without a body.' },
+    ]);
   });
 
   it("a noauth request sends none even under a collection with auth", () => {
@@ -143,7 +228,7 @@ describe("Postman edge cases", () => {
   });
 
   it.each([
-    ["header", { url: "http://a/", header: "Accept: x" }],
+    ["header", { url: "http://a/", header: { Accept: "x" } }],
     ["query", { url: { raw: "http://a/", query: {} } }],
     ["urlencoded", { url: "http://a/", body: { mode: "urlencoded", urlencoded: "a=1" } }],
   ])("a %s member that is not a list fails the parse with the structure suggestion", (_, request) => {

@@ -25,6 +25,8 @@ export interface ImportResult {
   folders: GraphFolder[];
   requests: ImportedRequest[];
   variables: KeyValueEntry[];
+  /** Environments the file carries for the collection (the own format's). */
+  environments?: Array<{ name: string; variables: KeyValueEntry[] }>;
   warnings: ImportWarning[];
 }
 
@@ -55,6 +57,8 @@ export interface ExportOptions {
 export interface ExportInput {
   data: CollectionGraph;
   options: ExportOptions;
+  /** The collection's active environment among `data.environments`, whose variables a format without environments writes. */
+  activeEnvironmentId?: string | null;
 }
 
 export interface CollectionImporter {

@@ -1,4 +1,5 @@
 import { createSlice, type PayloadAction } from "@reduxjs/toolkit";
+import { confirmCollectionImport } from "../../foundation/collections";
 import type { AppSettings, KeyValueEntry } from "../../foundation/model";
 import {
   addEnvironment,
@@ -113,7 +114,16 @@ const environmentsSlice = createSlice({
       .addCase(setActiveGlobalEnvironment.fulfilled, (state, action) => {
         state.activeGlobalEnvironmentId = action.payload.activeGlobalEnvironmentId ?? null;
       })
-      .addCase(setActiveCollectionEnvironment.fulfilled, (state, action) => takeActiveChoice(state, action.payload));
+      .addCase(setActiveCollectionEnvironment.fulfilled, (state, action) => takeActiveChoice(state, action.payload))
+      // An import stores its variables as a collection environment, new or merged into the one it had.
+      .addCase(confirmCollectionImport.fulfilled, (state, action) => {
+        for (const environment of action.payload?.environments ?? []) {
+          const list = (state.collectionEnvironments[environment.collection_id] ??= []);
+          if (!replaceEnvironment(list, environment)) list.push(environment);
+          delete state.liveVariablesByEnvId[environment.id];
+        }
+        if (action.payload?.activeEnvironmentChoice) takeActiveChoice(state, action.payload.activeEnvironmentChoice);
+      });
   },
 });
 

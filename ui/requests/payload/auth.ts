@@ -18,13 +18,23 @@ const row = (id: string, key: string, value: string): KeyValueEntry => ({ id, ke
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
+const isAuthorization = (header: KeyValueEntry): boolean => (header.key ?? "").toLowerCase() === "authorization";
+
 /**
- * The header rows with the authentication rendered. Every Authorization row is
- * dropped first, whatever the auth type, so a typed one never goes out beside
- * (or instead of) the rendered one. Throws for basic credentials beyond Latin-1.
+ * The header rows with the authentication rendered. When the auth writes an
+ * Authorization header, every typed Authorization row is dropped so only one
+ * goes out; when it writes none (none, or inherit resolving to none), a typed
+ * row is the user's own credential and goes out as written. Throws for basic
+ * credentials beyond Latin-1.
  */
 export function applyAuthHeaders(headers: readonly KeyValueEntry[], auth: RequestAuth | undefined): KeyValueEntry[] {
-  const rows = headers.filter((header) => (header.key ?? "").toLowerCase() !== "authorization");
+  const added = authHeaderRows(auth);
+  const rows = added.some(isAuthorization) ? headers.filter((header) => !isAuthorization(header)) : [...headers];
+  return [...rows, ...added];
+}
+
+function authHeaderRows(auth: RequestAuth | undefined): KeyValueEntry[] {
+  const rows: KeyValueEntry[] = [];
   switch (auth?.type) {
     case "bearer":
       if (text(auth.bearer?.token) !== "") rows.push(row("auth-bearer", "Authorization", `Bearer ${auth.bearer!.token}`));

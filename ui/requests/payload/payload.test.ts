@@ -47,8 +47,8 @@ const cookie = (name: string, value: string, domain = "api.test", path = "/"): C
 describe("authentication rendering", () => {
   const typed = [row("Authorization", "Bearer typed"), row("authorization", "off", false), row("X-Key", "typed")];
   const cases: Array<{ name: string; auth: RequestAuth; headers: Array<[string, string, string]> }> = [
-    { name: "none drops typed Authorization headers", auth: { type: "none" }, headers: [] },
-    { name: "inherit drops them too", auth: { type: "inherit" }, headers: [] },
+    { name: "none keeps typed Authorization headers", auth: { type: "none" }, headers: [] },
+    { name: "inherit (resolving to none) keeps them too", auth: { type: "inherit" }, headers: [] },
     { name: "bearer adds its token", auth: { type: "bearer", bearer: { token: "t0k" } }, headers: [["auth-bearer", "Authorization", "Bearer t0k"]] },
     { name: "bearer with an empty token adds nothing", auth: { type: "bearer", bearer: { token: "" } }, headers: [] },
     { name: "basic encodes user:password", auth: { type: "basic", basic: { username: "aladdin", password: "opensesame" } }, headers: [["auth-basic", "Authorization", "Basic YWxhZGRpbjpvcGVuc2VzYW1l"]] },
@@ -65,9 +65,19 @@ describe("authentication rendering", () => {
 
   it.each(cases)("$name", ({ auth, headers }) => {
     const rendered = applyAuthHeaders(typed, auth);
-    expect(rendered.slice(0, 1)).toEqual([typed[2]]);
-    expect(rendered.slice(1).map((header) => [header.id, header.key, header.value])).toEqual(headers);
-    expect(rendered.every((header) => header.key.toLowerCase() !== "authorization" || header.id.startsWith("auth-"))).toBe(true);
+    const writesAuthorization = headers.some(([, key]) => key === "Authorization");
+    // A typed Authorization row goes out only when the auth writes none of its own.
+    const kept = writesAuthorization ? [typed[2]] : typed;
+    expect(rendered.slice(0, kept.length)).toEqual(kept);
+    expect(rendered.slice(kept.length).map((header) => [header.id, header.key, header.value])).toEqual(headers);
+  });
+
+  it("drops a typed Authorization row when an API key or custom header of that name is written", () => {
+    const auths: RequestAuth[] = [
+      { type: "apikey", apikey: { key: "authorization", value: "k", addTo: "header" } },
+      { type: "custom", custom: { key: "Authorization", value: "Token x" } },
+    ];
+    for (const auth of auths) expect(applyAuthHeaders(typed, auth).map((header) => header.id)).toEqual([typed[2].id, auth.type === "apikey" ? "auth-apikey" : "auth-custom"]);
   });
 
   it("puts an API key meant for the query after every other parameter", () => {
@@ -98,6 +108,8 @@ describe("query parameters in the URL", () => {
     { value: "tab\there", standard: "tab%09here", display: "tab%20here" },
     { value: "-_.!~*'()", standard: "-_.!~*'()", display: "-_.!~*'()" },
     { value: "ü/?", standard: "%C3%BC%2F%3F", display: "ü/?" },
+    // An escape already written is not encoded a second time.
+    { value: "Author%20Name%2f%zz", standard: "Author%20Name%2f%25zz", display: "Author%2520Name%252f%25zz" },
     // A lone surrogate would make the encoder throw.
     { value: "x\uD800", standard: "x%EF%BF%BD", display: "x\uD800" },
   ];
@@ -194,13 +206,14 @@ describe("buildRequestPayload", () => {
     expect(payload.secret_query_params).toEqual(["api_key"]);
   });
 
-  it("lists a typed header before the API-key header of the same name and never a typed Authorization", () => {
+  it("lists a typed header before the API-key header of the same name, and a typed Authorization the auth does not replace", () => {
     const request = draft({
       headers: [row("X-Key", "typed"), row("Authorization", "Bearer stale"), row("Accept", "*/*", false)],
       auth: { type: "apikey", apikey: { key: "X-Key", value: "real", addTo: "header" } },
     });
     expect(buildRequestPayload(request, options).headers).toEqual([
       { key: "X-Key", value: "typed", enabled: true },
+      { key: "Authorization", value: "Bearer stale", enabled: true },
       { key: "Accept", value: "*/*", enabled: false },
       { key: "X-Key", value: "real", enabled: true },
     ]);

@@ -26,9 +26,23 @@ export interface BuildUrlOptions {
 // it goes out as U+FFFD, as a browser's own URL encoder does.
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
-/** Percent-encodes the UTF-8 bytes of everything but A–Z a–z 0–9 - _ . ! ~ * ' ( ). */
+// An escape already written (%20, %2F) is the user's encoding and is kept;
+// a "%" that starts none is encoded like any other character.
+const WRITTEN_ESCAPE = /%[0-9A-Fa-f]{2}/g;
+
+/**
+ * Percent-encodes the UTF-8 bytes of everything but A–Z a–z 0–9 - _ . ! ~ * ' ( ),
+ * keeping escapes the text already holds so a value is never encoded twice.
+ */
 export function encodeParamStandard(text: string): string {
-  return encodeURIComponent(text.replace(LONE_SURROGATE, "\uFFFD"));
+  const clean = text.replace(LONE_SURROGATE, "\uFFFD");
+  let encoded = "";
+  let from = 0;
+  for (const escape of clean.matchAll(WRITTEN_ESCAPE)) {
+    encoded += encodeURIComponent(clean.slice(from, escape.index)) + escape[0];
+    from = escape.index + escape[0].length;
+  }
+  return encoded + encodeURIComponent(clean.slice(from));
 }
 
 /** Encodes only what would break the query apart, so `{{name}}` stays readable in the URL bar. */

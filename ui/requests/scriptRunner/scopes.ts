@@ -1,4 +1,5 @@
-import { VARIABLE_SCOPES, type VariableScopes } from "../variables";
+import { VARIABLE_SCOPES, setVariable, type VariableScopes } from "../variables";
+import type { ScriptVariableChange } from "./scriptTypes";
 
 export { VARIABLE_SCOPES, flattenScopes, type VariableScope, type VariableScopes } from "../variables";
 
@@ -24,4 +25,21 @@ export function copyScopes(scopes: VariableScopes): VariableScopes {
   const copy = emptyScopes();
   for (const scope of VARIABLE_SCOPES) copy[scope] = { ...scopes[scope] };
   return copy;
+}
+
+/** The scopes after one reported change: a set in its scope, an unset out of its scope (out of all for "local"). */
+export function applyVariableChange(scopes: VariableScopes, change: ScriptVariableChange): VariableScopes {
+  const next = { ...scopes };
+  if (change.unset) {
+    const names = change.scope === "local" ? VARIABLE_SCOPES : [change.scope];
+    for (const scope of names) {
+      if (!Object.hasOwn(next[scope], change.key)) continue;
+      next[scope] = { ...next[scope] };
+      delete next[scope][change.key];
+    }
+    return next;
+  }
+  next[change.scope] = { ...next[change.scope] };
+  setVariable(next[change.scope], change.key, change.value);
+  return next;
 }

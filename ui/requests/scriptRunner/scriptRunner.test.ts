@@ -70,8 +70,21 @@ describe("script views", () => {
     },
     {
       name: "compares parameter names exactly",
-      view: { params: { Page: "9" } },
+      view: { params: { page: "2", Page: "9" } },
       check: (next: RequestDraft) => expect(next.params.map((p) => `${p.key}=${p.value}`)).toEqual(["page=1", "page=2", "Page=9"]),
+    },
+    {
+      name: "removes the enabled rows a script removed, keeping disabled and nameless ones",
+      view: { headers: {}, params: { page: "2" } },
+      check: (next: RequestDraft) => {
+        expect(next.headers.map((h) => h.key)).toEqual(["X-Off", ""]);
+        expect(next.params.map((p) => `${p.key}=${p.value}`)).toEqual(["page=1", "page=2"]);
+      },
+    },
+    {
+      name: "takes the query of a URL the script rewrote into the rows that are sent",
+      view: { url: "https://api.test/users?page=3&q=a+b", params: { page: "2" } },
+      check: (next: RequestDraft) => expect(next.params.map((p) => `${p.key}=${p.value}`)).toEqual(["page=3", "q=a b"]),
     },
     {
       name: "keeps method, URL and auth when the view leaves them empty but takes an empty body",
@@ -86,7 +99,7 @@ describe("script views", () => {
   ])("$name", ({ view, check }) => {
     const before = draft();
     const snapshot = structuredClone(before);
-    check(applyScriptRequestChanges(before, view));
+    check(applyScriptRequestChanges(before, view as ScriptRequestView));
     expect(before).toEqual(snapshot);
   });
 

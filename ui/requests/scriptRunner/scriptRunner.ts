@@ -1,6 +1,6 @@
 import { getScriptSandbox, SCRIPT_EXECUTION_CANCELLED, type ScriptContext, type ScriptType } from "../../scripting";
-import { resolveDynamicVariables, setVariable } from "../variables";
-import { copyScopes } from "./scopes";
+import { resolveDynamicVariables } from "../variables";
+import { applyVariableChange, copyScopes } from "./scopes";
 import type {
   PipelineResult,
   PipelineTimelineEntry,
@@ -67,10 +67,7 @@ export function createScriptRunner(execute: ScriptExecutor): ScriptRunner {
           ...(outcome.error ? { error: outcome.error.message } : {}),
         });
         // A later change of the same scope and key wins.
-        for (const change of outcome.variableChanges) {
-          variables = { ...variables, [change.scope]: { ...variables[change.scope] } };
-          setVariable(variables[change.scope], change.key, change.value);
-        }
+        for (const change of outcome.variableChanges) variables = applyVariableChange(variables, change);
         result.variables = variables;
         if (typeof outcome.nextRequestName === "string" && outcome.nextRequestName !== "") result.nextRequestName = outcome.nextRequestName;
         return outcome;

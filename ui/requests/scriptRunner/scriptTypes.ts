@@ -35,6 +35,8 @@ export interface ScriptVariableChange {
   key: string;
   value: unknown;
   scope: VariableScope;
+  /** The name was removed: from that scope, or from every scope when the scope is "local". */
+  unset?: true;
 }
 
 export interface ScriptCookieChange {

@@ -7,6 +7,7 @@ import {
   type RequestDraft,
 } from "../../foundation/model";
 import type { HttpResponsePayload } from "../../foundation/host";
+import { syncParamsFromUrl } from "../payload";
 import { setVariable } from "../variables";
 import type { ScriptRequestView, ScriptResponseView } from "./scriptTypes";
 
@@ -44,8 +45,17 @@ export function toScriptResponse(response: HttpResponsePayload): ScriptResponseV
 
 const isSet = (value: unknown): value is string => typeof value === "string" && value !== "";
 
-// Each entry sets the value of the row it names (and enables it), else becomes a new enabled row.
-function applyRowChanges(rows: KeyValueEntry[], changes: Record<string, unknown>, keyOf: (key: string) => string): void {
+// The view lists every enabled row with a key, so such a row missing from it was removed by the script.
+const removedBy = (changes: Record<string, unknown>, keyOf: (key: string) => string) => {
+  const named = new Set(Object.keys(changes).map(keyOf));
+  return (row: KeyValueEntry) => row.enabled && typeof row.key === "string" && row.key !== "" && !named.has(keyOf(row.key));
+};
+
+// Each entry sets the value of the row it names (and enables it), else becomes a new enabled row;
+// an enabled row the entries no longer name is removed.
+function applyRowChanges(rows: KeyValueEntry[], changes: Record<string, unknown>, keyOf: (key: string) => string): KeyValueEntry[] {
+  const isRemoved = removedBy(changes, keyOf);
+  rows = rows.filter((row) => !isRemoved(row));
   const index = new Map<string, KeyValueEntry>();
   for (const row of rows) index.set(keyOf(row.key), row);
   for (const [key, raw] of Object.entries(changes)) {
@@ -60,12 +70,16 @@ function applyRowChanges(rows: KeyValueEntry[], changes: Record<string, unknown>
       index.set(keyOf(key), added);
     }
   }
+  return rows;
 }
 
 /**
  * A copy of the draft with a script's request changes: method, URL, body type
  * and auth when set, the body when defined; headers (names compared without
- * case) and parameters (names compared exactly) set or appended, never removed.
+ * case) and parameters (names compared exactly) set, appended or removed as
+ * the script left them. A URL the script rewrote (addQuery and removeQuery on
+ * an absolute URL, setURL) brings its query into the parameter rows, which are
+ * what is sent.
  */
 export function applyScriptRequestChanges(draft: RequestDraft, view: ScriptRequestView): RequestDraft {
   const next: RequestDraft = {
@@ -77,6 +91,7 @@ export function applyScriptRequestChanges(draft: RequestDraft, view: ScriptReque
     scripts: { ...draft.scripts },
   };
   if (isSet(view.method)) next.method = view.method;
+  const urlChanged = isSet(view.url) && view.url !== draft.url;
   if (isSet(view.url)) next.url = view.url;
   if (isSet(view.bodyType)) next.bodyType = view.bodyType as BodyType;
   if (view.auth && typeof view.auth === "object" && isSet((view.auth as { type?: unknown }).type)) {
@@ -87,8 +102,10 @@ export function applyScriptRequestChanges(draft: RequestDraft, view: ScriptReque
   if (bodyTouched && (draft.bodyType === "graphql" || next.bodyType === "graphql")) {
     next.graphql = graphqlBodyForType(next.bodyType, next.body, draft.graphql);
   }
-  if (view.headers && typeof view.headers === "object") applyRowChanges(next.headers, view.headers, (key) => key.toLowerCase());
-  if (view.params && typeof view.params === "object") applyRowChanges(next.params, view.params, (key) => key);
+  if (view.headers && typeof view.headers === "object") next.headers = applyRowChanges(next.headers, view.headers, (key) => key.toLowerCase());
+  // Without rows the URL goes as written, so a rewritten URL needs none.
+  if (urlChanged && next.params.length > 0) next.params = syncParamsFromUrl(next.url, next.params);
+  else if (view.params && typeof view.params === "object") next.params = applyRowChanges(next.params, view.params, (key) => key);
   return next;
 }
 

@@ -8,7 +8,7 @@ export {
   type RequestPipelineResult,
 } from "./runRequestPipeline";
 export { NO_REQUEST_DRAFT, REQUEST_ABORTED, REQUEST_FAILED, sendRequest } from "./sendRequest";
-export { ADD_FORM_FIELD, URL_INVALID, URL_REQUIRED, requestValidationSchema, validateRequest } from "./validateRequest";
+export { URL_INVALID, URL_REQUIRED, requestValidationSchema, validateRequest } from "./validateRequest";
 export { NESTED_REQUEST_NAME, createNestedRequestSender, type SendSettings } from "./nestedRequest";
 export { applyScriptCookieChanges } from "./scriptCookies";
 export { persistScriptCookieChanges, persistScriptVariableChanges } from "./persistScriptChanges";

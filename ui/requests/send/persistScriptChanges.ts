@@ -31,12 +31,18 @@ export async function persistScriptVariableChanges(
   changes: readonly ScriptVariableChange[],
   rootCollectionId: string | null,
 ): Promise<void> {
-  const kept = changes.filter((change) => PERSISTED_SCOPES.has(change.scope));
-  if (kept.length === 0) return;
+  if (!changes.some((change) => PERSISTED_SCOPES.has(change.scope) && !change.unset)) return;
   const { global, collection } = activeEnvironments(getState(), rootCollectionId);
+  const environmentOf = (change: ScriptVariableChange) => (change.scope === "global" ? global : change.scope === "collection" ? collection : (collection ?? global));
   const groups = new Map<string, { environment: EnvironmentRecord; values: Map<string, string> }>();
-  for (const change of kept) {
-    const environment = change.scope === "global" ? global : change.scope === "collection" ? collection : (collection ?? global);
+  for (const change of changes) {
+    // A name the script unset keeps its stored value: what the script set before the unset is not written.
+    if (change.unset) {
+      for (const group of groups.values()) if (change.scope === "local" || group.environment.id === environmentOf(change)?.id) group.values.delete(change.key);
+      continue;
+    }
+    if (!PERSISTED_SCOPES.has(change.scope)) continue;
+    const environment = environmentOf(change);
     if (!environment) continue;
     let group = groups.get(environment.id);
     if (!group) {

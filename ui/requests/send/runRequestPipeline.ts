@@ -61,6 +61,13 @@ function overlay(target: Record<string, unknown>, source: Readonly<Record<string
   for (const name of Object.keys(source)) setVariable(target, name, source[name]);
 }
 
+// The scripts got every variable in their scopes, so what their scopes hold
+// afterwards is the whole map: a name a script unset everywhere is gone.
+function replaceWith(target: Record<string, unknown>, source: Readonly<Record<string, unknown>>): void {
+  for (const name of Object.keys(target)) if (!Object.hasOwn(source, name)) delete target[name];
+  overlay(target, source);
+}
+
 function checkCancelled(signal: AbortSignal | undefined): void {
   if (signal?.aborted) throw new Error(RUN_CANCELLED);
 }
@@ -111,7 +118,7 @@ export async function runRequestPipeline(input: RequestPipelineInput): Promise<R
     ...iteration,
     options: { timeoutMs: DEFAULT_SCRIPT_TIMEOUT_MS, onSendRequest: preSender, signal },
   });
-  overlay(variables, flattenScopes(pre.variables));
+  replaceWith(variables, flattenScopes(pre.variables));
   const cookies = applyScriptCookieChanges(input.cookies, writtenUrl, pre.preRequest?.cookieChanges ?? []);
   const preLogs = pre.preRequest?.logs ?? [];
   const preTests = pre.preRequest?.tests ?? [];
@@ -167,7 +174,7 @@ export async function runRequestPipeline(input: RequestPipelineInput): Promise<R
       signal,
     },
   });
-  overlay(variables, flattenScopes(post.variables));
+  replaceWith(variables, flattenScopes(post.variables));
   overlay(variables, extractPostResponseVariables(collectPostResponseVars(chain), response.body ?? ""));
 
   const pipeline: PipelineResult = {

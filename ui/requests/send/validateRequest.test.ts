@@ -18,9 +18,9 @@ describe("validateRequest", () => {
     ],
     ["form data with a file from the older single path", { bodyType: "form-data" as const, formDataFields: [field("f", "file", { filePath: "/tmp/a" })] }, null],
     [
-      "form data with only disabled or blank-keyed fields",
+      "form data with only disabled or blank-keyed fields (sent as an empty form)",
       { bodyType: "form-data" as const, formDataFields: [{ ...field("a", "text"), enabled: false }, field("  ", "file")] },
-      "Add at least one enabled form field",
+      null,
     ],
     ["a GraphQL body type without a GraphQL body", { bodyType: "graphql" as const }, "GraphQL configuration is missing"],
     ["a GraphQL query that does not parse", { bodyType: "graphql" as const, graphql: createGraphqlBody("{ user ") }, "__graphql__"],

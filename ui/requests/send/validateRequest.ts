@@ -4,7 +4,6 @@ import { graphqlBodyError } from "../graphql";
 
 export const URL_REQUIRED = "URL is required";
 export const URL_INVALID = "Enter a valid URL (http:// or https://)";
-export const ADD_FORM_FIELD = "Add at least one enabled form field";
 
 function isSendableUrl(url: string): boolean {
   if (url.startsWith("http://") || url.startsWith("https://")) return true;
@@ -62,8 +61,8 @@ export function validateRequest(request: RequestDraft): string | null {
   if (request.bodyType === "form-data") {
     const fields = (request.formDataFields ?? []).filter((field) => field.enabled && field.key.trim() !== "");
     const missing = fields.find((field) => field.type === "file" && !hasFile(field));
+    // A form without any enabled field is still a request: it goes out as an empty form.
     if (missing) return `Form field "${missing.key}" is missing a file`;
-    if (fields.length === 0) return ADD_FORM_FIELD;
   }
   if (request.bodyType === "graphql") {
     const problem = graphqlBodyError(request.graphql);

@@ -91,10 +91,10 @@ describe("prepareSnippetRequest: authentication and parameters", () => {
       ],
     },
     {
-      why: "drops a typed Authorization header even when the authentication adds none",
+      why: "keeps a typed Authorization header when the authentication adds none, as the send does",
       request: draft({ url: "http://h.test/", headers: [row("Authorization", "typed")], auth: { type: "inherit" } }),
       url: "http://h.test/",
-      headers: [],
+      headers: [{ key: "Authorization", value: "typed" }],
     },
     {
       // The send refuses such credentials; the snippet must still be produced.

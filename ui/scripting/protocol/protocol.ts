@@ -70,6 +70,8 @@ export interface VariableChange {
   key: string;
   value: unknown;
   scope: "local" | "environment" | "global";
+  /** The name was removed: from that scope, or from every scope when the scope is "local". */
+  unset?: true;
 }
 
 export interface CookieChange {

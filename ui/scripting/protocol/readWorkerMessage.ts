@@ -25,7 +25,10 @@ const isTest = (value: unknown) =>
   isOptional(value.error, (e) => isObject(e) && isOptional(e.message, isText) && isOptional(e.stack, isText));
 
 const isVariableChange = (value: unknown) =>
-  isObject(value) && isText(value.key) && (value.scope === "local" || value.scope === "environment" || value.scope === "global");
+  isObject(value) &&
+  isText(value.key) &&
+  (value.scope === "local" || value.scope === "environment" || value.scope === "global") &&
+  isOptional(value.unset, (v) => v === true);
 
 const isCookieChange = (value: unknown) => isObject(value) && isText(value.name) && isText(value.value);
 

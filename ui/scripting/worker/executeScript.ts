@@ -1,5 +1,6 @@
 import type { CookieChange, ScriptContext, ScriptExecutionResult, ScriptLogEntry, ScriptRequest, TestResult, VariableChange, WorkerLogEntry } from "../protocol";
 import { createExecutionContext, createResReader, createScriptApi, createScriptGlobals } from "./scriptApi";
+import { isMissingMemberMessage, missingApiMember, notPartOfApiMessage, scriptPosition } from "./missingMember";
 import type { createApiParts } from "./scriptApiParts";
 
 export const LOG_LIMIT = 1_000;
@@ -72,8 +73,22 @@ export async function executeScript(script: string, context: ScriptContext, hook
   const globals = createScriptGlobals(api);
   const res = state.response ? createResReader(state.response) : undefined;
 
+  // A call of a member the API lacks fails with the engine's bare TypeError; say which member it was,
+  // in the failure and once in the console.
+  let missingReported = false;
+  const nameMissingMember = (failure: { message?: string; stack?: string }, logged: boolean): string | undefined => {
+    const message = failure.message;
+    if (!isMissingMemberMessage(message)) return message;
+    const missing = missingApiMember(script, { ...globals, res }, scriptPosition(failure.stack));
+    if (!missing) return message;
+    if (!missingReported && !logged) api.console.error(notPartOfApiMessage(missing));
+    missingReported = true;
+    return notPartOfApiMessage(missing);
+  };
+
   const finish = (error?: ScriptExecutionResult["error"]): ScriptExecutionResult => {
     state.tests = testSlots.filter((test): test is TestResult => test !== undefined);
+    for (const test of state.tests) if (test.error?.message) test.error.message = nameMissingMember(test.error, false);
     const result: ScriptExecutionResult = {
       success: !error && state.tests.every((test) => test.status === "passed"),
       durationMs: performance.now() - started,
@@ -98,6 +113,7 @@ export async function executeScript(script: string, context: ScriptContext, hook
   } catch (thrown) {
     await Promise.all(pendingTests);
     const error = thrownParts(thrown);
+    error.message = nameMissingMember(error, true) ?? error.message;
     logs.push({ id: hooks.newId(), timestamp: Date.now(), level: "error", message: error.message, scriptType, requestId });
     return finish(error);
   }

@@ -26,6 +26,8 @@ export function createApiParts(state: ExecutionContext, callbacks: ApiCallbacks,
   const scopes = state.variableScopes;
   const changed = (patch: Partial<ScriptRequest>) => callbacks.onRequestChange(patch);
   const request = state.request;
+  // An unset is reported too, so a value set earlier in the same script is not kept.
+  const removed = (key: string, scope: VariableChange["scope"]) => callbacks.onVariableChange({ key, value: undefined, scope, unset: true });
 
   const requestApi = {
     get method() {
@@ -113,6 +115,7 @@ export function createApiParts(state: ExecutionContext, callbacks: ApiCallbacks,
     unset: (name: string) => {
       for (const scope of SCOPE_ORDER) delete scopes[scope][name];
       delete state.variables[name];
+      removed(name, "local");
     },
     clear: (scope?: string) => {
       if (scope !== undefined && (SCOPE_ORDER as readonly string[]).includes(scope)) scopes[scope as ScopeName] = blank();
@@ -136,6 +139,7 @@ export function createApiParts(state: ExecutionContext, callbacks: ApiCallbacks,
     unset: (name: string) => {
       delete scopes.environment[name];
       delete state.variables[name];
+      removed(name, "environment");
     },
     get all() {
       return Object.assign(blank(), scopes.global, scopes.environment);
@@ -146,6 +150,7 @@ export function createApiParts(state: ExecutionContext, callbacks: ApiCallbacks,
     set: (name: string, value: unknown) => write("global", name, value, "global"),
     unset: (name: string) => {
       delete scopes.global[name];
+      removed(name, "global");
     },
     get all() {
       return copy(scopes.global);

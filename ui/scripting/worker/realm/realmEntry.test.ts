@@ -98,6 +98,29 @@ describe("the script API in a realm", () => {
     expect(asked.filter((name) => name === "apiParts")).toHaveLength(1);
   });
 
+  it("names the member and the object when a script calls a member the API does not have", async () => {
+    const thrown = await run('const type = pm.response.headers.get("content-type");');
+    expect(thrown.result.error?.message).toBe("pm.response.headers.get is not part of the script API");
+    expect(thrown.result.logs.map((log) => log.message)).toEqual(["pm.response.headers.get is not part of the script API"]);
+    const inTest = await run('pm.test("cookie", () => pm.cookies.jar().get("a"));\npm.test("other", () => { const f = 1; f(); });');
+    // Only the failure at that call is named; another TypeError keeps the engine's message.
+    expect(inTest.result.tests.map((test) => test.error?.message)).toEqual(["pm.cookies.jar is not part of the script API", "not a function"]);
+    expect(inTest.result.logs.map((log) => [log.level, log.message])).toEqual([["error", "pm.cookies.jar is not part of the script API"]]);
+    // A member the API has, empty here, keeps the engine's own message.
+    const before = await run('const x = res.getStatus(); const y = undefined; y.call();');
+    expect(before.result.error?.message).not.toContain("script API");
+  });
+
+  it("reports an unset, so a value set before it in the same script does not stay", async () => {
+    const { result } = await run('pm.environment.set("host", "b"); pm.environment.unset("host"); pm.variables.set("n", 8); pm.globals.unset("token");');
+    expect(result.variableChanges).toEqual([
+      { key: "host", value: "b", scope: "environment" },
+      { key: "host", scope: "environment", unset: true },
+      { key: "n", value: 8, scope: "local" },
+      { key: "token", scope: "global", unset: true },
+    ]);
+  });
+
   it("lists every name of the API in order, and lets a script replace one", async () => {
     const { result } = await run('pm.info = 5; pm.test(Object.keys(pm).join(","), () => pm.expect(pm.info).to.equal(5)); pm.test(Object.keys(bru).slice(0, 3).join(","), () => {});');
     expect(result.tests.map((test) => [test.name, test.status])).toEqual([

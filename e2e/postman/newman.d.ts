@@ -1,0 +1,2 @@
+// newman ships no type declarations.
+declare module "newman";
