@@ -49,7 +49,9 @@ async function runOnce({ url, users, cap, seconds, binary }) {
   const { MemoryStorage, pointPageAt } = await import("../e2e/support/node-page.mjs");
   const { leanFetch } = await import("./lean-fetch.mjs");
   const { module: engine } = await runnerImport(`${root}bench/loadtest-modules.ts`, { root, configFile: false, logLevel: "error" });
-  const host = await startServeHost(binary ? { binary } : {});
+  // Its diagnostic lines go to a file, as a desktop program's go to a terminal or the journal: read
+  // through a pipe, each would wake this process, which is the page's.
+  const host = await startServeHost({ errorToFile: true, ...(binary ? { binary } : {}) });
   try {
     pointPageAt(host);
     // Before the first host call, which picks the transport and its fetch.
