@@ -5,9 +5,11 @@
 // many users as its concurrency cap, against requests the server holds for a
 // moment, whose cap the server counts.
 // Run from the repository root after building the host:
-//   node bench/loadtest.mjs [seconds] [--users 1,10,50,100] [--before OLD/korvane] [--node-fetch]
+//   node bench/loadtest.mjs [seconds] [--users 1,10,50,100] [--rounds 3] [--before OLD/korvane] [--node-fetch]
 // KORVANE_BINARY picks another host; --before runs another build in turns
-// with it at each number of users, so both meet the same load. The page's
+// with it. At each number of users ab and each build take turns for a few
+// rounds, so a change in the machine's load meets them alike; the ratios are
+// each round's own, their median the figure. The page's
 // modules run in Node here, in a child process per run, and reach the host
 // over the test transport; --node-fetch carries it with Node's own fetch
 // instead of a plain keep-alive client (lean-fetch.mjs).
@@ -17,6 +19,7 @@ import { get } from "node:http";
 import { loadavg } from "node:os";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { median } from "./support.mjs";
 
 process.env.NODE_ENV = "production";
 const root = fileURLToPath(new URL("..", import.meta.url));
@@ -26,6 +29,7 @@ const option = (name) => {
   return at >= 0 ? args[at + 1] : undefined;
 };
 const SECONDS = Number(args.find((arg, at) => /^\d+$/.test(arg) && !args[at - 1]?.startsWith("--")) ?? 10);
+const ROUNDS = Number(option("--rounds") ?? 3);
 const USERS = (option("--users") ?? "1,10,50,100").split(",").map(Number);
 const BEFORE = option("--before");
 const NODE_FETCH = args.includes("--node-fetch");
@@ -153,26 +157,39 @@ async function compare() {
   try {
     console.log(`${SECONDS} s per run against ${url}; the page's transport over ${NODE_FETCH ? "Node's fetch" : "a keep-alive client"}; load ${loadavg().map((v) => v.toFixed(1)).join(" ")}`);
     for (const users of USERS) {
-      const abFigures = ab(url, users);
-      console.log(`\n${users} users`);
-      console.log(`  ab  -c ${users} (new connection each): ${fixed(abFigures.rps)} req/s, p50 ${abFigures.p50} ms, p99 ${abFigures.p99} ms, ${abFigures.failed} failed`);
-      for (const [name, binary] of builds) {
-        const figures = ours(url, users, users, binary);
-        const ratio = figures.rps / abFigures.rps;
-        console.log(
-          `  load test (${name}):             ${fixed(figures.rps)} req/s, p50 ${figures.p50} ms, p99 ${figures.p99} ms, ` +
-            `${figures.errors} errors of ${figures.total}, page CPU ${fixed(figures.pageCpuPct, 0)} %, host CPU ${fixed(figures.hostCpuUsPerRequest, 0)} µs per request`,
-        );
-        if (figures.errors > 0) console.log(`    status counts ${JSON.stringify(figures.statusCounts)}; first error: ${figures.firstError}`);
-        const ratioGoal = GOAL_USERS.includes(users) ? `   goal >= ${fixed(GOAL_RATIO, 2)}: ${verdict(`${name}, ${users} users, rate`, ratio >= GOAL_RATIO)}` : "";
-        console.log(`    ratio load test / ab ${fixed(ratio, 2)}${ratioGoal}`);
-        if (users === GOAL_P99_USERS) {
-          const factor = figures.p99 / Math.max(1, abFigures.p99);
-          console.log(`    p99 load test / ab   ${fixed(factor, 2)}   goal <= ${GOAL_P99_FACTOR}: ${verdict(`${name}, ${users} users, p99`, factor <= GOAL_P99_FACTOR)}`);
+      console.log(`\n${users} users, ${ROUNDS} rounds of ab and each build in turn`);
+      const abRuns = [];
+      const runs = new Map(builds.map(([name]) => [name, []]));
+      for (let round = 1; round <= ROUNDS; round += 1) {
+        const abFigures = ab(url, users);
+        abRuns.push(abFigures);
+        console.log(`  ${round}: ab -c ${users} (new connection each) ${fixed(abFigures.rps)} req/s, p50 ${abFigures.p50} ms, p99 ${abFigures.p99} ms, ${abFigures.failed} failed`);
+        for (const [name, binary] of builds) {
+          const figures = ours(url, users, users, binary);
+          runs.get(name).push({ ...figures, ratio: figures.rps / abFigures.rps, p99Factor: figures.p99 / Math.max(1, abFigures.p99) });
+          console.log(
+            `  ${round}: load test (${name}) ${fixed(figures.rps)} req/s (${fixed(figures.rps / abFigures.rps, 2)} of ab), p50 ${figures.p50} ms, p99 ${figures.p99} ms, ` +
+              `${figures.errors} errors of ${figures.total}, page CPU ${fixed(figures.pageCpuPct, 0)} %, host CPU ${fixed(figures.hostCpuUsPerRequest, 0)} µs per request`,
+          );
+          if (figures.errors > 0) console.log(`     status counts ${JSON.stringify(figures.statusCounts)}; first error: ${figures.firstError}`);
         }
       }
       const wrkFigures = wrk(url, users);
-      console.log(`  wrk -c ${users} (keep-alive):          ${fixed(wrkFigures.rps)} req/s, p99 ${fixed(wrkFigures.p99, 2)} ms; ab / wrk ${fixed(abFigures.rps / wrkFigures.rps, 2)}`);
+      const abRps = median(abRuns.map((run) => run.rps));
+      console.log(`  medians: ab ${fixed(abRps)} req/s, p99 ${median(abRuns.map((run) => run.p99))} ms; wrk -c ${users} (keep-alive) ${fixed(wrkFigures.rps)} req/s, ab / wrk ${fixed(abRps / wrkFigures.rps, 2)}`);
+      for (const [name] of builds) {
+        const mine = runs.get(name);
+        const ratio = median(mine.map((run) => run.ratio));
+        const ratioGoal = GOAL_USERS.includes(users) ? `   goal >= ${fixed(GOAL_RATIO, 2)}: ${verdict(`${name}, ${users} users, rate`, ratio >= GOAL_RATIO)}` : "";
+        console.log(
+          `  medians: load test (${name}) ${fixed(median(mine.map((run) => run.rps)))} req/s, p99 ${median(mine.map((run) => run.p99))} ms, ` +
+            `host CPU ${fixed(median(mine.map((run) => run.hostCpuUsPerRequest)), 0)} µs per request; ratio to ab ${fixed(ratio, 2)}${ratioGoal}`,
+        );
+        if (users === GOAL_P99_USERS) {
+          const factor = median(mine.map((run) => run.p99Factor));
+          console.log(`           p99 / ab's ${fixed(factor, 2)}   goal <= ${GOAL_P99_FACTOR}: ${verdict(`${name}, ${users} users, p99`, factor <= GOAL_P99_FACTOR)}`);
+        }
+      }
     }
     console.log(`\n${CAP_USERS} users under a concurrency cap of ${CAP}, each request held ${HOLD_MS} ms at the server`);
     for (const [name, binary] of builds) {
