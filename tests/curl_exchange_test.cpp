@@ -2,6 +2,7 @@
 // how response heads are read from curl's header lines, and how each way an
 // exchange can end is reported.
 
+#include "fixtures/http_test_helpers.h"
 #include "support/curl/exchange.h"
 #include "support/loopback_server.h"
 
@@ -19,6 +20,7 @@ using korvane::curl::Outcome;
 using korvane::curl::Request;
 using korvane::curl::ResponseHead;
 using korvane::curl::Settings;
+using korvane::http::testing::to_hex;
 
 struct SeenHead {
     std::uint16_t status;
@@ -54,17 +56,6 @@ Fixture& fixture()
 {
     static Fixture instance;
     return instance;
-}
-
-std::string hex(std::string_view bytes)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0xF];
-    }
-    return text;
 }
 
 Settings settings(std::uint64_t timeout_ms, std::optional<long> max_redirects = std::nullopt)
@@ -109,7 +100,7 @@ TEST(CurlExchange, heads_are_read_from_curls_lines_as_they_arrived)
     for (auto const& item : cases) {
         SCOPED_TRACE(item.name);
         Recorder recorder;
-        auto outcome = run(fixture().server.url("/raw?hex=" + hex(item.answer)), recorder);
+        auto outcome = run(fixture().server.url("/raw?hex=" + to_hex(item.answer)), recorder);
         EXPECT_EQ(outcome, Outcome::Complete);
         ASSERT_EQ(recorder.heads.size(), 1u);
         EXPECT_EQ(recorder.heads[0].status, item.status);
