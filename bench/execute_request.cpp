@@ -127,14 +127,16 @@ korvane::json::Json arguments_for(std::string const& url)
     return { { "payload", { { "method", "GET" }, { "url", url }, { "headers", korvane::json::Json::array() }, { "body_type", "none" }, { "ignore_ssl", false } } } };
 }
 
-// One call as the bridge makes it; returns the reply's JSON text.
-std::string dispatch(std::string const& url)
+// One call as the bridge makes it (or, with `caller_waits`, as the test
+// transport's connection threads do); returns the reply's JSON text.
+std::string dispatch(std::string const& url, bool caller_waits = false)
 {
     auto promise = std::make_shared<std::promise<korvane::Reply>>();
     auto answer = promise->get_future();
     korvane::Invocation invocation;
     invocation.command = "execute_request";
     invocation.arguments = arguments_for(url);
+    invocation.caller_waits = caller_waits;
     invocation.reply = [promise](korvane::Reply reply) { promise->set_value(std::move(reply)); };
     korvane::invoke_handler(std::move(invocation));
     return answer.get().json_text;
@@ -245,6 +247,7 @@ int main(int argc, char** argv)
     Timing dispatcher;
     Timing curl;
     Timing direct;
+    Timing waiting;
     Timing paced;
     double idle_cpu_ms = 0;
     constexpr auto idle_time = std::chrono::seconds(3);
@@ -257,6 +260,7 @@ int main(int argc, char** argv)
             bare_curl(url);
         }
         auto through_dispatcher = [&] { failures += dispatch(url).find("\"status\":200") == std::string::npos; };
+        auto caller_waiting = [&] { failures += dispatch(url, true).find("\"status\":200") == std::string::npos; };
         auto with_bare_curl = [&] { failures += bare_curl(url) != 200; };
         // As a page calls: its turn (the reply's way back, the next message)
         // leaves the pool idle between calls.
@@ -280,6 +284,7 @@ int main(int argc, char** argv)
             time_into(dispatcher, share, through_dispatcher);
             time_into(curl, share, with_bare_curl);
             time_into(direct, share, called_directly);
+            time_into(waiting, share, caller_waiting);
             time_into(paced, share, with_pauses);
         }
         // What the process burns with no call at all (a worker that waited
@@ -297,6 +302,8 @@ int main(int argc, char** argv)
     std::printf("  ratio: %.2f (goal <= 1.20); CPU ratio %.2f; the dispatcher's extra CPU: %.0f ms per 1000 calls\n",
         dispatcher.wall_ms / curl.wall_ms, dispatcher.cpu_ms / curl.cpu_ms, per_1000(dispatcher.cpu_ms - curl.cpu_ms));
     std::printf("  for reference, execute_request called on this thread: %.1f ms (ratio %.2f), CPU %.0f ms per 1000\n", direct.wall_ms, direct.wall_ms / curl.wall_ms, per_1000(direct.cpu_ms));
+    std::printf("  through the dispatcher with the caller waiting (the test transport's way): %.1f ms (ratio %.2f), CPU %.0f ms per 1000\n", waiting.wall_ms,
+        waiting.wall_ms / curl.wall_ms, per_1000(waiting.cpu_ms));
     std::printf("  through the dispatcher with %lld us between calls: CPU %.0f ms per 1000 (%+.0f ms against no pause)\n",
         static_cast<long long>(page_turn.count()), per_1000(paced.cpu_ms), per_1000(paced.cpu_ms - dispatcher.cpu_ms));
     std::printf("  idle: %.1f ms of CPU over %lld s with no calls\n", idle_cpu_ms, static_cast<long long>(idle_time.count()));

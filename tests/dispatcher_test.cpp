@@ -2,6 +2,7 @@
 
 #include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace korvane {
 namespace {
@@ -51,6 +52,28 @@ TEST(Dispatcher, rejects_a_missing_or_bytes_payload_before_running_anything)
         ASSERT_EQ(result.handled, Handled::Yes);
         ASSERT_FALSE(result.reply->is_resolve());
         EXPECT_EQ(result.reply->json_text, json::Json(row.text).dump()) << row.command;
+    }
+}
+
+TEST(Dispatcher, a_task_runs_on_a_worker_unless_its_caller_waits_for_the_reply)
+{
+    for (bool caller_waits : { false, true }) {
+        auto promise = std::make_shared<std::promise<std::thread::id>>();
+        Invocation invocation;
+        invocation.command = "execute_request";
+        // Answered without a network: the URL does not parse.
+        invocation.arguments = json::Json::parse(R"({"payload":{"method":"GET","url":"not a url","headers":[],"body_type":"none","ignore_ssl":false}})");
+        invocation.caller_waits = caller_waits;
+        invocation.reply = [promise](Reply reply) {
+            EXPECT_NE(reply.json_text.find("Invalid URL"), std::string::npos);
+            promise->set_value(std::this_thread::get_id());
+        };
+        ASSERT_EQ(invoke_handler(std::move(invocation)), Handled::Yes);
+        auto answered_on = promise->get_future().get();
+        if (caller_waits)
+            EXPECT_EQ(answered_on, std::this_thread::get_id());
+        else
+            EXPECT_NE(answered_on, std::this_thread::get_id());
     }
 }
 

@@ -31,5 +31,7 @@ export interface ServeHost {
  * Starts `korvane --serve` with HOME and the XDG folders below `home` (a fresh
  * temporary folder unless given; a given one is kept on stop) and waits for
  * its first line, {"url","token"}. `binary` runs another build than KORVANE_BINARY.
+ * With `errorToFile` its standard error goes to a file in the home folder
+ * rather than through a pipe this process reads as lines arrive.
  */
-export function startServeHost(options?: { home?: string; binary?: string }): Promise<ServeHost>;
+export function startServeHost(options?: { home?: string; binary?: string; errorToFile?: boolean }): Promise<ServeHost>;

@@ -2,7 +2,7 @@
 // benchmarks alike. Plain JavaScript (typed by host.d.mts), so bench scripts
 // run by node import it as it is.
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { closeSync, mkdtempSync, mkdirSync, openSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -24,8 +24,10 @@ const XDG_FOLDERS = {
  * Starts `korvane --serve` with HOME and the XDG folders below `home` (a fresh
  * temporary folder unless given; a given one is kept on stop) and waits for
  * its first line, {"url","token"}. `binary` runs another build than KORVANE_BINARY.
+ * With `errorToFile` its standard error goes to a file in the home folder
+ * rather than through a pipe this process reads as lines arrive.
  */
-export async function startServeHost({ home, binary = KORVANE_BINARY } = {}) {
+export async function startServeHost({ home, binary = KORVANE_BINARY, errorToFile = false } = {}) {
   const ownHome = home === undefined;
   const folder = ownHome ? mkdtempSync(join(tmpdir(), "korvane-serve-")) : home;
   const env = { ...process.env, HOME: folder };
@@ -33,14 +35,18 @@ export async function startServeHost({ home, binary = KORVANE_BINARY } = {}) {
     env[name] = join(folder, path);
     mkdirSync(env[name], { recursive: true, mode: 0o700 });
   }
-  const child = spawn(binary, ["--serve"], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const errorFile = errorToFile ? join(folder, "korvane-serve-stderr.txt") : null;
+  const errorSink = errorFile ? openSync(errorFile, "w") : "pipe";
+  const child = spawn(binary, ["--serve"], { env, stdio: ["ignore", "pipe", errorSink] });
+  if (errorFile) closeSync(errorSink);
 
   // Kept for the error when the host fails to start; always read, so a full pipe never blocks the host.
   let stderr = "";
-  child.stderr.setEncoding("utf8");
-  child.stderr.on("data", (chunk) => {
+  child.stderr?.setEncoding("utf8");
+  child.stderr?.on("data", (chunk) => {
     stderr += chunk;
   });
+  const errorOutput = () => (errorFile ? readIfThere(errorFile) : stderr);
 
   const stop = () =>
     stopChild(child).finally(() => {
@@ -48,7 +54,7 @@ export async function startServeHost({ home, binary = KORVANE_BINARY } = {}) {
     });
 
   try {
-    const line = await firstLine(child, () => stderr);
+    const line = await firstLine(child, errorOutput);
     const announced = JSON.parse(line);
     if (typeof announced.url !== "string" || typeof announced.token !== "string") {
       throw new Error(`korvane --serve announced no url and token: ${line}`);
@@ -65,7 +71,7 @@ export async function startServeHost({ home, binary = KORVANE_BINARY } = {}) {
       pageUrl: (query = "") => `${url}?token=${token}${query}`,
       sqlite: (sql, file = "korvane.db") => sqliteRows(join(configDir, file), sql),
       queueDialogAnswers: (answers) => queueDialogAnswers(url, token, answers),
-      errorOutput: () => stderr,
+      errorOutput,
       stop,
       kill: () => killChild(child),
     };
@@ -102,6 +108,14 @@ function firstLine(child, stderr) {
     child.once("error", (error) => fail(new Error(`could not start ${child.spawnfile}: ${error.message}`)));
     child.once("exit", (code, signal) => fail(new Error(`korvane --serve ended before announcing itself (code ${code}, signal ${signal})`)));
   });
+}
+
+function readIfThere(file) {
+  try {
+    return readFileSync(file, "utf8");
+  } catch {
+    return "";
+  }
 }
 
 const hasEnded = (child) => child.exitCode !== null || child.signalCode !== null;

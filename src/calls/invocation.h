@@ -52,6 +52,10 @@ struct Invocation {
     std::string window_label = "main";
     // Null for callers without a web view (the test transport's headless windows).
     std::shared_ptr<CallingWebView> web_view;
+    // Set by a caller that blocks its own thread until the reply comes (the
+    // test transport's connection threads): a command that would run as a
+    // task then runs on that thread, sparing the hand-off to a worker and back.
+    bool caller_waits = false;
     ReplyChannel reply;
 };
 

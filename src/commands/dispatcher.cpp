@@ -135,7 +135,7 @@ Handled invoke_handler(Invocation invocation)
         invocation.reply(Reply::reject(invalid_args_text(invocation.command, "args", *invocation.refused_arguments)));
         return Handled::Yes;
     }
-    if (command->runs == Runs::AtOnce)
+    if (command->runs == Runs::AtOnce || invocation.caller_waits)
         command->run(std::move(invocation));
     else
         tasks::spawn([run = command->run, invocation = std::move(invocation)]() mutable { run(std::move(invocation)); });

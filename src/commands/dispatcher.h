@@ -10,7 +10,8 @@ enum class Handled {
 };
 
 // Routes a non-service command to its handler. On Handled::Yes the reply
-// channel has been answered or handed to a task that will answer it; on
+// channel has been answered or handed to a task that will answer it (on the
+// calling thread when the invocation says its caller waits); on
 // Handled::No the caller rejects with "Command <name> not found". A call
 // whose arguments were refused is answered with the invalid-args text.
 Handled invoke_handler(Invocation invocation);

@@ -1,8 +1,8 @@
 #include "git_http/git_http_request.h"
 
-#include "git_http/curl.h"
 #include "support/http_status/reason_phrase.h"
 #include "support/base64/base64.h"
+#include "support/curl/exchange.h"
 #include "support/json/record_reader.h"
 #include "support/http_syntax/http_syntax.h"
 #include "support/text/ascii.h"
@@ -10,9 +10,8 @@
 #include "support/url/parser.h"
 
 #include <algorithm>
-#include <climits>
+#include <charconv>
 #include <cstring>
-#include <cstdlib>
 
 namespace korvane::git_http {
 
@@ -32,17 +31,6 @@ Result<std::map<std::string, std::string>> read_header_object(json::Json const& 
     return headers;
 }
 
-// A field value as curl hands over its line: blanks at both ends, and the
-// line ending after it.
-std::string_view trim_blanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The URL as the WHATWG parser writes it; curl's own text when it does not parse.
 std::string serialized_url(std::string const& text)
 {
@@ -58,146 +46,66 @@ std::string request_failed(std::string_view phrase, std::optional<std::string> c
     return text;
 }
 
-char const* getenv_nonempty(char const* name)
-{
-    auto const* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
-
-// curl reads http_proxy only in lower case, because a CGI program gets the
-// request's "Proxy:" header as HTTP_PROXY. The upper-case name is honoured
-// here too, except inside a CGI environment for that same reason.
-std::optional<std::string> upper_case_http_proxy(std::string const& scheme)
-{
-    if (scheme != "http" || getenv_nonempty("http_proxy") || getenv_nonempty("REQUEST_METHOD"))
-        return {};
-    if (auto const* proxy = getenv_nonempty("HTTP_PROXY"))
-        return std::string(proxy);
-    return {};
-}
-
-// What the header callback learns about the responses of one exchange;
-// redirects that curl follows each start a new block.
-struct ResponseHead {
-    std::map<std::string, std::string> headers;
-    std::string last_name;
-    long status = 0;
-    bool has_location = false;
-    bool complete = false;
-};
-
-bool is_followed_redirect(ResponseHead const& head)
-{
-    return head.has_location && (head.status == 301 || head.status == 302 || head.status == 303 || head.status == 307 || head.status == 308);
-}
-
-size_t on_header_line(char* data, size_t size, size_t count, void* user_data)
-{
-    auto& head = *static_cast<ResponseHead*>(user_data);
-    std::string_view line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) {
-        head = {};
-        auto blank = line.find(' ');
-        if (blank != std::string_view::npos)
-            head.status = std::strtol(std::string(line.substr(blank + 1, 3)).c_str(), nullptr, 10);
-        return line.size();
+// What the page is given of the response: the fields of its last head, and
+// the body, which is only ever handed on as base64: it is encoded as it
+// arrives, and the bytes themselves are not kept.
+class Response final : public curl::Receiver {
+public:
+    bool on_head(curl::ResponseHead head, bool) override
+    {
+        m_head = std::move(head);
+        return true;
     }
-    if (line == "\r\n" || line == "\n") {
-        // An interim 1xx answer is followed by the real one.
-        head.complete = head.status >= 200;
-        return line.size();
-    }
-    if (line.front() == ' ' || line.front() == '\t') {
-        // An obsolete folded continuation of the previous field.
-        auto found = head.headers.find(head.last_name);
-        if (found != head.headers.end()) {
-            found->second += ' ';
-            found->second += trim_blanks(line);
-            if (!http_syntax::is_visible_ascii_or_tab(found->second))
-                head.headers.erase(found);
+
+    bool on_body(std::string_view bytes) override
+    {
+        if (!m_reserved) {
+            m_reserved = true;
+            reserve_body();
         }
-        return line.size();
+        m_body.append(bytes);
+        return true;
     }
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return line.size();
-    auto name = text::to_ascii_lowercase(line.substr(0, colon));
-    auto value = trim_blanks(line.substr(colon + 1));
-    if (name == "location")
-        head.has_location = true;
-    head.last_name = name;
-    // A later field of the same name replaces the earlier one; a value
-    // with bytes outside visible ASCII is left out altogether.
-    if (http_syntax::is_visible_ascii_or_tab(value))
-        head.headers[name] = std::string(value);
-    return line.size();
-}
 
-// The body is only ever handed on as base64: it is encoded as it arrives,
-// and the bytes themselves are not kept.
-struct ResponseBody {
-    CURL* easy = nullptr;
-    base64::Encoder encoder;
-    bool reserved = false;
-};
+    std::uint16_t status() const { return m_head.status; }
 
-// Room for a declared length is taken once, up to this many bytes; a longer
-// body grows as it arrives.
-constexpr curl_off_t largest_reserved_body = curl_off_t(256) << 20;
-
-size_t on_body_data(char* data, size_t size, size_t count, void* user_data)
-{
-    auto& body = *static_cast<ResponseBody*>(user_data);
-    if (!body.reserved) {
-        body.reserved = true;
-        curl_off_t length = -1;
-        if (curl_easy_getinfo(body.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
-            body.encoder.reserve(static_cast<size_t>(std::min(length, largest_reserved_body)));
+    // Names in lower case; a later field of the same name replaces the
+    // earlier one, and a value with bytes outside visible ASCII is left out
+    // altogether.
+    std::map<std::string, std::string> headers() const
+    {
+        std::map<std::string, std::string> headers;
+        for (auto const& [name, value] : m_head.headers) {
+            if (http_syntax::is_visible_ascii_or_tab(value))
+                headers[text::to_ascii_lowercase(name)] = value;
+        }
+        return headers;
     }
-    body.encoder.append(std::string_view(data, size * count));
-    return size * count;
-}
 
-struct Exchange {
-    curl::Easy handle;
-    curl::Slist header_lines;
-    curl::Slist proxy_header_lines;
-    ResponseBody body;
-    ResponseHead head;
-    std::string request_body;
+    std::string finish_body() { return m_body.finish(); }
+
+private:
+    // Room for a declared length is taken once, up to this many bytes; a
+    // longer body grows as it arrives.
+    static constexpr std::uint64_t largest_reserved_body = std::uint64_t(256) << 20;
+
+    void reserve_body()
+    {
+        for (auto const& [name, value] : m_head.headers) {
+            if (!text::equals_ignoring_ascii_case(name, "content-length"))
+                continue;
+            std::uint64_t length = 0;
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+            if (error == std::errc() && end == value.data() + value.size() && length > 0)
+                m_body.reserve(static_cast<size_t>(std::min(length, largest_reserved_body)));
+            return;
+        }
+    }
+
+    curl::ResponseHead m_head;
+    base64::Encoder m_body;
+    bool m_reserved = false;
 };
-
-// A new client for each exchange: its connections, and nothing else, live
-// as long as the handle does.
-Result<curl::Easy> build_git_client(std::uint64_t timeout_ms)
-{
-    auto handle = curl::make_easy();
-    if (!handle)
-        return Err { std::string("builder error") };
-    auto* easy = handle.get();
-    long limit = timeout_ms > static_cast<std::uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(timeout_ms);
-    bool ok = curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, max_redirects) == CURLE_OK
-        // Credentials and cookies of the caller stay with the first origin;
-        // this is curl's default, set here so it is not lost by accident.
-        && curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limit) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limit) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
-    if (!ok)
-        return Err { std::string("builder error") };
-    return handle;
-}
 
 // Whether JSON writes the text as it is: printable ASCII but for the quote
 // and the backslash. Eight bytes at a time, since the text is tens of
@@ -258,10 +166,9 @@ Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload)
 
     // 2-3.
     auto timeout_ms = payload.timeout_ms.value_or(default_timeout_ms);
-    Exchange exchange;
-    exchange.handle = TRY(build_git_client(timeout_ms));
-    auto* easy = exchange.handle.get();
-    exchange.body.easy = easy;
+    auto client = curl::Client::create();
+    if (!client)
+        return Err { std::string("builder error") };
 
     // 4. Names compare case-insensitively; the lower-cased name is sent.
     std::map<std::string, std::string> headers;
@@ -292,86 +199,61 @@ Result<GitHttpResponsePayload> git_http_request(GitHttpRequestPayload payload)
     auto request_url = parsed->serialize(url::ExcludeFragment::Yes);
     if (parsed->scheme() != "http" && parsed->scheme() != "https")
         return Err { request_failed("builder error", parsed->serialize()) };
-    // curl reads a limit of 0 as "none"; here it means the time is up at once.
-    if (timeout_ms == 0)
-        return Err { request_failed("error sending request", parsed->serialize()) };
 
+    curl::HeaderFields fields;
+    curl::HeaderFields proxy_fields;
     for (auto const& [name, value] : headers) {
-        // "name;" is curl's way to send a field with an empty value.
-        auto line = value.empty() ? name + ";" : name + ": " + value;
         // curl keeps Authorization and Cookie to the first origin but would
         // carry Proxy-Authorization on; it belongs to the proxy alone.
-        auto& list = name == "proxy-authorization" ? exchange.proxy_header_lines : exchange.header_lines;
-        if (!curl::append(list, line.c_str()))
-            return Err { std::string("builder error") };
+        (name == "proxy-authorization" ? proxy_fields : fields).emplace_back(name, value);
     }
-    if (body || method == "POST") {
-        // curl would add a form Content-Type and an Expect of its own.
-        if (!headers.contains("content-type") && !curl::append(exchange.header_lines, "Content-Type:"))
-            return Err { std::string("builder error") };
-        if (!headers.contains("expect") && !curl::append(exchange.header_lines, "Expect:"))
-            return Err { std::string("builder error") };
-    }
-
-    exchange.request_body = body.value_or(std::string());
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, request_url.c_str()) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange.header_lines.get()) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_PROXYHEADER, exchange.proxy_header_lines.get()) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange.head) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body_data) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange.body) == CURLE_OK;
-    if (auto proxy = upper_case_http_proxy(parsed->scheme()); ok && proxy)
-        ok = curl_easy_setopt(easy, CURLOPT_PROXY, proxy->c_str()) == CURLE_OK;
-    if (ok) {
-        if (method == "HEAD") {
-            ok = curl_easy_setopt(easy, CURLOPT_NOBODY, 1L) == CURLE_OK;
-        } else if (body || method == "POST") {
-            // POST is set through the body so that curl's redirect rules
-            // (301-303 turn it into GET) apply; other methods are named.
-            ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.request_body.size())) == CURLE_OK
-                && curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange.request_body.data()) == CURLE_OK;
-            if (ok && method != "POST")
-                ok = curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
-        } else if (method != "GET") {
-            ok = curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
-        }
-    }
-    if (!ok)
-        return Err { std::string("builder error") };
-
-    auto code = curl_easy_perform(easy);
-    char* effective = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-    auto final_url = effective ? serialized_url(effective) : parsed->serialize();
-    if (code != CURLE_OK) {
-        long redirects = 0;
-        curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-        bool final_head = exchange.head.complete && !is_followed_redirect(exchange.head);
-        switch (curl::failure_kind(code, final_head, redirects)) {
-        case curl::FailureKind::Builder:
-            return Err { request_failed("builder error", final_url) };
-        case curl::FailureKind::Redirect:
-            return Err { request_failed("error following redirect", final_url) };
-        case curl::FailureKind::Send:
-            return Err { request_failed("error sending request", final_url) };
-        case curl::FailureKind::Body:
-            return Err { "Git HTTP body read failed: request or response body error for url (" + final_url + ")" };
-        }
+    // POST is sent through the body so that curl's redirect rules (301-303
+    // turn it into GET) apply; a HEAD request sends no body.
+    std::optional<std::string_view> sent_body;
+    if (method != "HEAD" && (body || method == "POST"))
+        sent_body = body ? std::string_view(*body) : std::string_view();
+    // With a body, curl would add a form Content-Type and an Expect of its own.
+    static constexpr std::string_view withheld[] = { "content-type", "expect" };
+    curl::Request request {
+        .method = method,
+        .url = request_url,
+        .headers = fields,
+        .proxy_headers = &proxy_fields,
+        .withheld = sent_body ? std::span(withheld) : std::span<std::string_view const>(),
+        .body = sent_body,
+    };
+    curl::Settings settings;
+    settings.timeout_ms = timeout_ms;
+    settings.max_redirects = max_redirects;
+    settings.environment_proxies = true;
+    settings.user_agent = user_agent;
+    Response response;
+    auto outcome = client->exchange(settings, request, response);
+    auto effective = client->effective_url();
+    auto final_url = effective.empty() ? parsed->serialize() : serialized_url(effective);
+    switch (outcome) {
+    case curl::Outcome::Complete:
+        break;
+    case curl::Outcome::BuilderFailure:
+        return Err { request_failed("builder error", final_url) };
+    case curl::Outcome::RedirectFailed:
+        return Err { request_failed("error following redirect", final_url) };
+    case curl::Outcome::FailedBeforeHead:
+    case curl::Outcome::Stopped:
+        return Err { request_failed("error sending request", final_url) };
+    case curl::Outcome::FailedInBody:
+        return Err { "Git HTTP body read failed: request or response body error for url (" + final_url + ")" };
     }
 
     // 8-10.
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    GitHttpResponsePayload response;
-    response.url = final_url;
-    response.method = method_text;
-    response.status_code = static_cast<std::uint16_t>(status);
-    response.status_message = std::string(http_status::reason_phrase(response.status_code).value_or(""));
-    response.headers = std::move(exchange.head.headers);
-    response.body_base64 = exchange.body.encoder.finish();
-    return response;
+    GitHttpResponsePayload answer;
+    answer.url = final_url;
+    answer.method = method_text;
+    answer.status_code = response.status();
+    answer.status_message = std::string(http_status::reason_phrase(answer.status_code).value_or(""));
+    answer.headers = response.headers();
+    answer.body_base64 = response.finish_body();
+    return answer;
 }
 
 json::OrderedJson to_json(GitHttpResponsePayload const& response)

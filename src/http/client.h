@@ -1,19 +1,18 @@
 #pragma once
 
+#include "support/curl/exchange.h"
 #include "support/result.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace korvane::http {
 
-using HeaderFields = std::vector<std::pair<std::string, std::string>>;
+using HeaderFields = curl::HeaderFields;
+using ResponseHead = curl::ResponseHead;
 
 enum class CertificateCheck {
     Verify,
@@ -28,12 +27,6 @@ struct OutgoingRequest {
     // Not owned: the caller keeps the bytes alive until send returns, so a
     // large body is never copied for the wire.
     std::optional<std::string_view> body;
-};
-
-struct ResponseHead {
-    std::uint16_t status = 0;
-    // Names as received; values as raw bytes, in arrival order.
-    HeaderFields headers;
 };
 
 enum class BodyHandling {
@@ -68,19 +61,16 @@ public:
     // A kept body longer than `max_body_bytes` ends the send with BodyTooLarge.
     static Result<Client> create(CertificateCheck check, std::uint64_t timeout_ms, std::uint64_t max_body_bytes);
 
-    Client(Client&&) noexcept;
-    Client& operator=(Client&&) noexcept;
-    ~Client();
-
     // Sends and reads the whole response. `on_head` runs once the final
     // (non-1xx) head has arrived, before the body, and chooses what to do
     // with the body.
     SendResult send(OutgoingRequest const& request, std::function<BodyHandling(ResponseHead const&)> const& on_head);
 
 private:
-    struct Handle;
-    explicit Client(std::unique_ptr<Handle>);
-    std::unique_ptr<Handle> m_handle;
+    Client(curl::Client client, curl::Settings settings, std::uint64_t max_body_bytes);
+    curl::Client m_client;
+    curl::Settings m_settings;
+    std::uint64_t m_max_body_bytes;
 };
 
 }

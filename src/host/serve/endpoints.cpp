@@ -59,6 +59,8 @@ Response Endpoints::invoke(Request const& request)
     invocation.reply = [promise, once](Reply reply) {
         std::call_once(*once, [&] { promise->set_value(std::move(reply)); });
     };
+    // This connection's thread waits for the answer below, so the command may run on it.
+    invocation.caller_waits = true;
     // A caller holding the token is the page this host served itself.
     CallOrigin origin { invocation.window_label, true };
     route_command(std::move(invocation), origin);
