@@ -1,4 +1,4 @@
-import { rawRoutesToEndpoints } from "../core";
+import { DeclinedFileError, rawRoutesToEndpoints } from "../core";
 import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs, SourceFileEntry } from "../core";
 import { collectPythonFiles, detectPythonProject, hasPythonDependency } from "./detect";
 import { extractPythonPathParameters } from "./infer";
@@ -14,16 +14,19 @@ export interface ReadOptions {
   unreadable: "fail" | "skip";
   /** The files to read, by entry and place in the collection; all when absent. */
   select?: (entry: SourceFileEntry, rank: number) => boolean;
+  /** Told when the file walk's bounds leave files out. */
+  onNotice?: (message: string) => void;
 }
 
 /** The project's Python files in priority order, read and parsed, with their declarations and mounts. */
 export async function readPythonProject(fs: ScanFs, projectPath: string, options: ReadOptions): Promise<ModuleScope> {
   await loadPythonParser();
-  const entries = (await collectPythonFiles(fs, projectPath)).map((entry, rank) => ({ entry, rank })).filter(({ entry, rank }) => options.select?.(entry, rank) ?? true);
+  const entries = (await collectPythonFiles(fs, projectPath, { onNotice: options.onNotice })).map((entry, rank) => ({ entry, rank })).filter(({ entry, rank }) => options.select?.(entry, rank) ?? true);
   const texts = await Promise.all(
     entries.map(({ entry }) =>
       fs.readFile(entry.absolutePath).catch((error: unknown) => {
-        if (options.unreadable === "fail") throw error;
+        // A file declined for its size is told in the scan's warnings, and the scan goes on without it.
+        if (options.unreadable === "fail" && !(error instanceof DeclinedFileError)) throw error;
         return undefined;
       }),
     ),
@@ -84,7 +87,7 @@ export function pythonFrameworkScanner(
   id: string,
   name: string,
   dependencies: string[],
-  scanRoutes: (fs: ScanFs, projectPath: string) => Promise<RawRoute[]>,
+  scanRoutes: (fs: ScanFs, projectPath: string, onNotice?: (message: string) => void) => Promise<RawRoute[]>,
 ): FrameworkScanner {
   return {
     id,
@@ -97,7 +100,7 @@ export function pythonFrameworkScanner(
       return dependencies.some((dependency) => hasPythonDependency(found, dependency));
     },
     async scan(context) {
-      return rawRoutesToEndpoints(await scanRoutes(context.fs, context.projectPath), id);
+      return rawRoutesToEndpoints(await scanRoutes(context.fs, context.projectPath, context.warn), id);
     },
   };
 }

@@ -109,7 +109,7 @@ describe("scans in a worker", () => {
 
   it("tell the scan which files the page declined to read", async () => {
     const ScanClient = await loadClient();
-    const { DeclinedFileError } = await import("./localScanFs");
+    const { DeclinedFileError } = await import("../core");
     const fs: ScanFs = memoryScanFs({ ...project, "src/big.ts": "" });
     const readFile = fs.readFile;
     fs.readFile = (path) => (path.endsWith("big.ts") ? Promise.reject(new DeclinedFileError(`Skipped large file (2000000 bytes): ${path}`)) : readFile(path));
@@ -347,7 +347,7 @@ describe("a large result", () => {
   it("reaches the page in parts and arrives whole, in the scanner's order", async () => {
     const ScanClient = await loadClient();
     const { scanProject } = await import("../scan");
-    const routes = Array.from({ length: 2 * ENDPOINTS_PER_MESSAGE + 1 }, (_, index) => `app.get('/r${index}', h);`).join("\n");
+    const routes = ["const app = require('express')();", ...Array.from({ length: 2 * ENDPOINTS_PER_MESSAGE + 1 }, (_, index) => `app.get('/r${index}', h);`)].join("\n");
     const files = { "package.json": JSON.stringify({ dependencies: { express: "4" } }), "src/app.ts": routes };
     const messages: string[] = [];
     const client = new ScanClient(

@@ -1,7 +1,8 @@
+import { DeclinedFileError } from "../core";
 import type { ScanExistence, ScanFileRead, ScanFs, ScanOptions, ScanResult } from "../core";
 import type { FsOperation, PageToWorker, WorkerToPage } from "../protocol";
 import { readWorkerMessage } from "../protocol";
-import { DeclinedFileError, createLocalScanFs } from "./localScanFs";
+import { createLocalScanFs } from "./localScanFs";
 
 export type ScanWorkerFactory = () => Worker;
 
