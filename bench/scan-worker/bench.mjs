@@ -1,15 +1,16 @@
-// Builds the scan bench page, serves it with a project over loopback HTTP and
-// runs its scans in Debian's chromium: a scan, a rescan through the same
-// client and one through a fresh client, each in a new browser context.
+// Builds a scan bench page (by default this folder's: a scan, a rescan
+// through the same client and one through a fresh client), serves it with a
+// project over loopback HTTP and runs its `runScanBench` in Debian's
+// chromium, each run in a new browser context.
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { launchChromium, VIEWPORT } from "../../e2e/support/browser.mjs";
 import { serveScanSite } from "../../e2e/support/scan-site.mjs";
 
-export async function openScanBench(project, site) {
+export async function openScanBench(project, site, page = new URL(".", import.meta.url)) {
   await build({
     configFile: false,
-    root: fileURLToPath(new URL(".", import.meta.url)),
+    root: fileURLToPath(page),
     logLevel: "warn",
     build: { outDir: site, emptyOutDir: true, modulePreload: { polyfill: false } },
     worker: { format: "es" },
