@@ -363,16 +363,18 @@ describe("a large result", () => {
       () => memoryScanFs(files),
     );
     const outcome = await client.scan({ projectPath: PROJECT_ROOT });
-    expect(messages).toEqual([`endpoints ${ENDPOINTS_PER_MESSAGE}`, `endpoints ${ENDPOINTS_PER_MESSAGE}`, "result 1"]);
+    expect(messages).toEqual([`endpoints ${ENDPOINTS_PER_MESSAGE}`, `endpoints ${ENDPOINTS_PER_MESSAGE}`, "endpoints 1", "result 0"]);
     const direct = await scanProject(memoryScanFs(files), { projectPath: PROJECT_ROOT });
     expect(outcome.stale || outcome.result.endpoints.map((endpoint) => endpoint.path)).toEqual(direct.endpoints.map((endpoint) => endpoint.path));
     expect(outcome.stale || outcome.result.endpoints).toHaveLength(2 * ENDPOINTS_PER_MESSAGE + 1);
   });
 
   it.each([
-    [{ type: "endpoints", run: 1, endpoints: [] }, true],
-    [{ type: "endpoints", run: 1, endpoints: {} }, false],
-    [{ type: "endpoints", run: 2, endpoints: [] }, false],
+    [{ type: "endpoints", run: 1, json: "[]" }, true],
+    [{ type: "endpoints", run: 1, json: "{}" }, false],
+    [{ type: "endpoints", run: 1, json: "[1," }, false],
+    [{ type: "endpoints", run: 1, json: [] }, false],
+    [{ type: "endpoints", run: 2, json: "[]" }, false],
   ])("%j is accepted for run 1: %s", (message, accepted) => {
     expect(readWorkerMessage(message, 1) !== undefined).toBe(accepted);
   });
