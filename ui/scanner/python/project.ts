@@ -18,26 +18,32 @@ export interface ReadOptions {
   onNotice?: (message: string) => void;
 }
 
-/** The project's Python files in priority order, read and parsed, with their declarations and mounts. */
+/**
+ * The project's Python files in priority order, read and parsed, with their
+ * declarations and mounts. The parser loads while the files are listed, and
+ * each file is parsed as soon as its text arrives, while the rest are still
+ * on their way.
+ */
 export async function readPythonProject(fs: ScanFs, projectPath: string, options: ReadOptions): Promise<ModuleScope> {
-  await loadPythonParser();
+  const parserLoaded = loadPythonParser();
   const entries = (await collectPythonFiles(fs, projectPath, { onNotice: options.onNotice })).map((entry, rank) => ({ entry, rank })).filter(({ entry, rank }) => options.select?.(entry, rank) ?? true);
-  const texts = await Promise.all(
-    entries.map(({ entry }) =>
-      fs.readFile(entry.absolutePath).catch((error: unknown) => {
-        // A file declined for its size is told in the scan's warnings, and the scan goes on without it.
-        if (options.unreadable === "fail" && !(error instanceof DeclinedFileError)) throw error;
-        return undefined;
-      }),
+  await parserLoaded;
+  const read = await Promise.all(
+    entries.map(({ entry, rank }) =>
+      fs.readFile(entry.absolutePath).then(
+        (text): ProjectFile => {
+          const parsed = parsePythonFile(text, entry.absolutePath);
+          return { entry, rank, parsed, declarations: findAppDeclarations(parsed), mounts: findMountCalls(parsed) };
+        },
+        (error: unknown) => {
+          // A file declined for its size is told in the scan's warnings, and the scan goes on without it.
+          if (options.unreadable === "fail" && !(error instanceof DeclinedFileError)) throw error;
+          return undefined;
+        },
+      ),
     ),
   );
-  const files: ProjectFile[] = [];
-  entries.forEach(({ entry, rank }, index) => {
-    const text = texts[index];
-    if (text === undefined) return;
-    const parsed = parsePythonFile(text, entry.absolutePath);
-    files.push({ entry, rank, parsed, declarations: findAppDeclarations(parsed), mounts: findMountCalls(parsed) });
-  });
+  const files = read.filter((file): file is ProjectFile => file !== undefined);
   return new ModuleScope(files);
 }
 
