@@ -19,6 +19,8 @@ export interface SourceWalkOptions {
   excludePatterns?: string[];
   /** Told when the walk leaves files out: the file cap or the depth limit. */
   onNotice?: (message: string) => void;
+  /** Whether the files are announced to the file access as the walk finds them (see `RankedFileWalk`). */
+  preload?: boolean;
 }
 
 /** The warning of a walk cut at its file limit. */
@@ -126,12 +128,25 @@ export interface RankedFileWalk<T extends { priority: number }> extends Omit<Fol
   maxFiles: number;
   /** Told once when the walk leaves files out: past the file cap, or in folders below the depth limit. */
   onNotice?: (message: string) => void;
+  /**
+   * Whether each file is announced to the file access's `preload` as the
+   * walk finds it, the first `maxFiles` found, so that a walk whose files
+   * are all read next has them on their way while it lists the rest.
+   */
+  preload?: boolean;
 }
 
 /** The files of a walk, cut at its limit in walk order, then ranked by priority, highest first. */
 export async function collectRankedFiles<T extends { priority: number }>(fs: ScanFs, root: string, walk: RankedFileWalk<T>): Promise<T[]> {
   const tooDeep: string[] = [];
-  const found = await walkFolders(fs, root, { ...walk, tooDeep: (path) => tooDeep.push(path) });
+  let announced = 0;
+  const preload = walk.preload ? fs.preload?.bind(fs) : undefined;
+  const file = (name: string, path: string) => {
+    const taken = walk.file(name, path);
+    if (preload && taken !== undefined && announced++ < walk.maxFiles) preload([path]);
+    return taken;
+  };
+  const found = await walkFolders(fs, root, { ...walk, file, tooDeep: (path) => tooDeep.push(path) });
   if (found.length > walk.maxFiles) walk.onNotice?.(fileCapNotice(walk.maxFiles, found.length));
   if (tooDeep.length > 0) walk.onNotice?.(depthLimitNotice(walk.maxDepth, tooDeep.length, fs.relative(root, tooDeep[0])));
   // Array.prototype.sort is stable, so equal priorities keep walk order.
@@ -146,6 +161,7 @@ export async function collectSourceFiles(fs: ScanFs, projectPath: string, option
     maxFiles: options.maxFiles ?? DEFAULT_MAX_FILES,
     maxDepth: MAX_DEPTH,
     onNotice: options.onNotice,
+    preload: options.preload,
     skip: (name, path) => IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== ".") || exclude.some((pattern) => path.includes(pattern)),
     file(name, path) {
       if (!SCRIPT_EXTENSIONS.has(extensionOf(name))) return undefined;

@@ -38,6 +38,8 @@ export interface JavaFileOptions {
   excludePatterns?: string[];
   /** Told when the walk's bounds leave files out. */
   onNotice?: (message: string) => void;
+  /** Whether the files are announced to the file access as the walk finds them (see `collectRankedFiles`). */
+  preload?: boolean;
 }
 
 export const JAVA_BUILD_FILES: readonly string[] = ["pom.xml", "build.gradle", "build.gradle.kts", "settings.gradle", "settings.gradle.kts"];
@@ -369,6 +371,7 @@ export async function collectJavaFiles(fs: ScanFs, root: string, options: JavaFi
     maxFiles: options.maxFiles ?? DEFAULT_MAX_JAVA_FILES,
     maxDepth: MAX_JAVA_DEPTH,
     onNotice: options.onNotice,
+    preload: options.preload,
     skip: (name, path) =>
       JAVA_IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== ".") || exclude.some((pattern) => path.includes(pattern)) || (skipTests && toSlashes(path).includes("/src/test/")),
     file(name, path) {

@@ -64,7 +64,7 @@ export async function scanJavaProject(
   onProgress?: (progress: ScanProgress) => void,
   onNotice?: (message: string) => void,
 ): Promise<RawRoute[]> {
-  const files = await collectJavaFiles(fs, projectPath, { maxFiles: options.maxFiles, includePatterns: options.includePatterns, excludePatterns: options.excludePatterns, onNotice });
+  const files = await collectJavaFiles(fs, projectPath, { maxFiles: options.maxFiles, includePatterns: options.includePatterns, excludePatterns: options.excludePatterns, onNotice, preload: true });
   const total = files.length;
   onProgress?.({ stage: "discovering-files", message: `Discovered ${total} Java files...`, percent: 25, totalFiles: total });
   const warnings = [...info.warnings];

@@ -226,12 +226,13 @@ export function scorePythonFile(name: string, relativePath: string): number {
   return score;
 }
 
-/** The project's Python files, highest priority first; `onNotice` is told when the walk's bounds leave files out. */
-export async function collectPythonFiles(fs: ScanFs, projectRoot: string, options: { onNotice?: (message: string) => void } = {}): Promise<SourceFileEntry[]> {
+/** The project's Python files, highest priority first; `onNotice` and `preload` as for `collectRankedFiles`. */
+export async function collectPythonFiles(fs: ScanFs, projectRoot: string, options: { onNotice?: (message: string) => void; preload?: boolean } = {}): Promise<SourceFileEntry[]> {
   return collectRankedFiles(fs, projectRoot, {
     maxFiles: MAX_FILES,
     maxDepth: MAX_DEPTH,
     onNotice: options.onNotice,
+    preload: options.preload,
     skip: (name) => PYTHON_IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== "."),
     file(name, path) {
       if (extensionOf(name) !== ".py") return undefined;

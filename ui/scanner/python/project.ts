@@ -1,5 +1,5 @@
 import { DeclinedFileError, rawRoutesToEndpoints } from "../core";
-import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs, SourceFileEntry } from "../core";
+import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs } from "../core";
 import { collectPythonFiles, detectPythonProject, hasPythonDependency } from "./detect";
 import { extractPythonPathParameters } from "./infer";
 import { ModuleScope } from "./modules";
@@ -12,21 +12,19 @@ export const escapeRegExp = (text: string): string => text.replace(/[.*+?^${}()|
 export interface ReadOptions {
   /** Whether a file that cannot be read fails the whole scan rather than being skipped. */
   unreadable: "fail" | "skip";
-  /** The files to read, by entry and place in the collection; all when absent. */
-  select?: (entry: SourceFileEntry, rank: number) => boolean;
   /** Told when the file walk's bounds leave files out. */
   onNotice?: (message: string) => void;
 }
 
 /**
  * The project's Python files in priority order, read and parsed, with their
- * declarations and mounts. The parser loads while the files are listed, and
- * each file is parsed as soon as its text arrives, while the rest are still
- * on their way.
+ * declarations and mounts. The parser loads while the files are listed, each
+ * file is asked for as the walk finds it, and each is parsed as soon as its
+ * text arrives, while the rest are still on their way.
  */
 export async function readPythonProject(fs: ScanFs, projectPath: string, options: ReadOptions): Promise<ModuleScope> {
   const parserLoaded = loadPythonParser();
-  const entries = (await collectPythonFiles(fs, projectPath, { onNotice: options.onNotice })).map((entry, rank) => ({ entry, rank })).filter(({ entry, rank }) => options.select?.(entry, rank) ?? true);
+  const entries = (await collectPythonFiles(fs, projectPath, { onNotice: options.onNotice, preload: true })).map((entry, rank) => ({ entry, rank }));
   await parserLoaded;
   const read = await Promise.all(
     entries.map(({ entry, rank }) =>
