@@ -20,10 +20,10 @@ const project = join(scratch, "project");
 const site = join(scratch, "site");
 const shape = generateProject(project);
 
-const bench = await openScanBench(project, site, new URL("./scan/", import.meta.url));
+const bench = await openScanBench(project, site);
 const runs = [];
 try {
-  for (let run = 0; run < RUNS; run++) runs.push(await bench.scan());
+  for (let run = 0; run < RUNS; run++) runs.push(await bench.scan("runNodeScanBench"));
 } finally {
   await bench.close();
   rmSync(scratch, { recursive: true, force: true });

@@ -3,36 +3,26 @@
 // copied through the library's cursor object, on every fixture source: the
 // fast walk leans on how the runtime keeps a cursor, which a new version of
 // the library could change.
-import { readFileSync, readdirSync, statSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join, relative } from "node:path";
 import { Language, Parser } from "web-tree-sitter";
 import { beforeAll, describe, expect, it } from "vitest";
 import { cursorFunctionsOf, directCursorWalk } from "./concreteTree";
 import type { CursorFunctions } from "./concreteTree";
 import { toPythonAst } from "./syntax";
+import { PYTHON_FIXTURES as FIXTURES, grammarFromDisk, pythonFixtureFiles } from "./testing";
 
-const NODE_MODULES = join(import.meta.dirname, "../../../node_modules");
-const FIXTURES = join(import.meta.dirname, "fixtures");
-
-function pythonFiles(folder: string): string[] {
-  return readdirSync(folder)
-    .sort()
-    .flatMap((name) => {
-      const path = join(folder, name);
-      if (statSync(path).isDirectory()) return name === "__pycache__" ? [] : pythonFiles(path);
-      return name.endsWith(".py") ? [path] : [];
-    });
-}
 
 let parser: Parser;
 let functions: CursorFunctions | undefined;
 
 beforeAll(async () => {
-  const module = { wasmBinary: new Uint8Array(readFileSync(join(NODE_MODULES, "web-tree-sitter/tree-sitter.wasm"))) };
+  const { runtime, grammar } = grammarFromDisk();
+  const module = { wasmBinary: runtime };
   await Parser.init(module);
   functions = cursorFunctionsOf(module);
   parser = new Parser();
-  parser.setLanguage(await Language.load(new Uint8Array(readFileSync(join(NODE_MODULES, "tree-sitter-python/tree-sitter-python.wasm")))));
+  parser.setLanguage(await Language.load(grammar));
 });
 
 describe("the copy of a concrete tree", () => {
@@ -41,7 +31,7 @@ describe("the copy of a concrete tree", () => {
     expect(cursorFunctionsOf({ wasmBinary: new Uint8Array() })).toBeUndefined();
   });
 
-  it.each(pythonFiles(FIXTURES).map((path) => [relative(FIXTURES, path), path]))("is the same through either cursor for %s", (_name, path) => {
+  it.each(pythonFixtureFiles().map((path) => [relative(FIXTURES, path), path]))("is the same through either cursor for %s", (_name, path) => {
     const source = readFileSync(path, "utf8");
     const direct = toPythonAst(parser, source, (tree) => directCursorWalk(tree, functions!));
     expect(direct).toBeDefined();

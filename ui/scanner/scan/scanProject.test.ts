@@ -75,7 +75,7 @@ describe("scanProject", () => {
 
   const deep = (levels: number, name: string) => `${Array.from({ length: levels }, (_, index) => `d${index}`).join("/")}/${name}`;
   const SPRING_POM = "<project><dependencies><dependency><groupId>org.springframework.boot</groupId><artifactId>spring-boot-starter-web</artifactId></dependency></dependencies></project>";
-  const languages = [
+  const languages: Array<{ language: string; files: Record<string, string>; source: string; depth: number }> = [
     { language: "node", files: { "package.json": manifest({ express: "4" }), "app.ts": "const app = require('express'); const server = app(); server.get('/a', h)" }, source: "big.ts", depth: 12 },
     { language: "python", files: { "requirements.txt": "fastapi\n", "main.py": "from fastapi import FastAPI\napp = FastAPI()\n@app.get('/a')\ndef a():\n    pass\n" }, source: "big.py", depth: 15 },
     {
