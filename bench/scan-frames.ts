@@ -8,6 +8,8 @@ export interface FrameSummary {
   p99GapMs: number;
   longTasks: number;
   longestTaskMs: number;
+  /** The page's long tasks together. */
+  longTaskMs: number;
 }
 
 /** Starts watching; the function it answers stops and sums up. */
@@ -31,6 +33,13 @@ export function watchFrames(): () => FrameSummary {
     for (const entry of observer.takeRecords()) tasks.push(entry.duration);
     observer.disconnect();
     const sorted = [...gaps].sort((a, b) => a - b);
-    return { frames: gaps.length, maxGapMs: sorted.at(-1) ?? 0, p99GapMs: sorted[Math.floor(sorted.length * 0.99)] ?? 0, longTasks: tasks.length, longestTaskMs: Math.max(0, ...tasks) };
+    return {
+      frames: gaps.length,
+      maxGapMs: sorted.at(-1) ?? 0,
+      p99GapMs: sorted[Math.floor(sorted.length * 0.99)] ?? 0,
+      longTasks: tasks.length,
+      longestTaskMs: Math.max(0, ...tasks),
+      longTaskMs: tasks.reduce((sum, value) => sum + value, 0),
+    };
   };
 }

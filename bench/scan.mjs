@@ -8,46 +8,24 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
-import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
-import { serveScanSite } from "../e2e/support/scan-site.mjs";
 import { generateProject } from "./scan/generate.mjs";
+import { openScanBench } from "./scan-worker/bench.mjs";
 import { median } from "./support.mjs";
 
 const RUNS = Number(process.argv[2] ?? 3);
 const GOALS = { msPer1000Files: 3_000, maxGapMs: 100 };
-const here = fileURLToPath(new URL("./scan/", import.meta.url));
 
 const scratch = mkdtempSync(join(tmpdir(), "korvane-scan-bench-"));
 const project = join(scratch, "project");
 const site = join(scratch, "site");
 const shape = generateProject(project);
 
-await build({
-  configFile: false,
-  root: here,
-  logLevel: "warn",
-  build: { outDir: site, emptyOutDir: true, modulePreload: { polyfill: false } },
-  worker: { format: "es" },
-});
-
-const { origin, close } = await serveScanSite({ project, site });
-
-const browser = await launchChromium();
+const bench = await openScanBench(project, site);
 const runs = [];
 try {
-  for (let run = 0; run < RUNS; run++) {
-    const context = await browser.newContext({ viewport: VIEWPORT });
-    const page = await context.newPage();
-    await page.goto(origin);
-    await page.waitForFunction(() => typeof window.runScanBench === "function");
-    runs.push(await page.evaluate((path) => window.runScanBench(path), project));
-    await context.close();
-  }
+  for (let run = 0; run < RUNS; run++) runs.push(await bench.scan("runNodeScanBench"));
 } finally {
-  await browser.close();
-  await close();
+  await bench.close();
   rmSync(scratch, { recursive: true, force: true });
 }
 

@@ -1,6 +1,6 @@
-// Builds the scan bench page, serves it with a project over loopback HTTP and
-// runs its scans in Debian's chromium: a scan, a rescan through the same
-// client and one through a fresh client, each in a new browser context.
+// Builds the scan bench page, serves it with a project over loopback HTTP
+// and runs one of its benches (page.ts) in Debian's chromium, each run in a
+// new browser context.
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { launchChromium, VIEWPORT } from "../../e2e/support/browser.mjs";
@@ -17,13 +17,14 @@ export async function openScanBench(project, site) {
   const served = await serveScanSite({ project, site });
   const browser = await launchChromium();
   return {
-    async scan() {
+    /** Runs the page's bench of that name over the project: "runScanBench" or "runNodeScanBench". */
+    async scan(bench = "runScanBench") {
       const context = await browser.newContext({ viewport: VIEWPORT });
       try {
         const page = await context.newPage();
         await page.goto(served.origin);
-        await page.waitForFunction(() => typeof window.runScanBench === "function");
-        return await page.evaluate((path) => window.runScanBench(path), project);
+        await page.waitForFunction((name) => typeof window[name] === "function", bench);
+        return await page.evaluate(([name, path]) => window[name](path), [bench, project]);
       } finally {
         await context.close();
       }

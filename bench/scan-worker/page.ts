@@ -1,8 +1,11 @@
-// The page of the Python and Java scan benches: a scan and a rescan of the unchanged project through one
+// The page of the scan benches. For the Python and Java benches
+// (`runScanBench`): a scan and a rescan of the unchanged project through one
 // of the scanner's own worker clients, as the app's scan dialog runs them,
 // then the same rescan through a fresh client, whose new worker starts with
-// empty caches. The page's frames are watched during each.
-import { httpScanFs } from "../../e2e/support/httpScanFs";
+// empty caches. For the Node bench (`runNodeScanBench`): one scan, then a
+// baseline that only fetches and parses the same files with bare
+// @babel/parser in a worker. The page's frames are watched during each.
+import { ask, httpScanFs } from "../../e2e/support/httpScanFs";
 import { ScanClient } from "../../ui/scanner/run";
 import { watchFrames } from "../scan-frames";
 
@@ -34,4 +37,19 @@ async function run(projectPath: string) {
   return { scanMs: scan.ms, rescanMs: rescan.ms, freshRescanMs: freshRescan.ms, endpoints: scan.endpoints, again: rescan.endpoints, maxGapMs, longestTaskMs, cloneMs };
 }
 
-(window as unknown as { runScanBench: typeof run }).runScanBench = run;
+async function runNode(projectPath: string) {
+  const scan = await timedScan(new ScanClient(undefined, httpScanFs), projectPath);
+  const files = await ask<string[]>("list", projectPath);
+  const stopBaseline = watchFrames();
+  const baselineStarted = performance.now();
+  const worker = new Worker(new URL("./babelBaseline.ts", import.meta.url), { type: "module" });
+  const baseline = await new Promise<{ parsed: number; fetchMs: number; parseMs: number }>((resolve) => {
+    worker.onmessage = (event: MessageEvent<{ parsed: number; fetchMs: number; parseMs: number }>) => resolve(event.data);
+    worker.postMessage(files);
+  });
+  worker.terminate();
+  const baselineMs = performance.now() - baselineStarted;
+  return { scanMs: scan.ms, endpoints: scan.endpoints, warnings: scan.result.warnings, scanFrames: scan.frames, baselineMs, ...baseline, baselineFrames: stopBaseline() };
+}
+
+Object.assign(window, { runScanBench: run, runNodeScanBench: runNode });

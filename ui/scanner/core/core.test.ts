@@ -62,6 +62,27 @@ describe("the source walk", () => {
     expect(notices).toEqual([]);
   });
 
+  it("announces the files it takes to the file access as it finds them, no more than its limit", async () => {
+    const fs = memoryScanFs({ "a.ts": "", "src/b.ts": "", "src/c.md": "", "lib/deeper/d.ts": "" });
+    const announced: string[] = [];
+    let listedAfterFirst = 0;
+    const readDir = fs.readDir.bind(fs);
+    fs.readDir = async (path) => {
+      if (announced.length > 0) listedAfterFirst++;
+      return readDir(path);
+    };
+    fs.preload = (paths) => announced.push(...paths);
+    const walked = await collectSourceFiles(fs, PROJECT_ROOT, { maxFiles: 2, preload: true });
+    expect(announced).toHaveLength(2);
+    expect(announced.every((path) => /\/[abd]\.ts$/.test(path))).toBe(true);
+    expect(walked).toHaveLength(2);
+    // Listings went on after the first file was announced: the reads overlap the walk.
+    expect(listedAfterFirst).toBeGreaterThan(0);
+    announced.length = 0;
+    await collectSourceFiles(fs, PROJECT_ROOT);
+    expect(announced).toEqual([]);
+  });
+
   it("applies include and exclude patterns to full paths", async () => {
     const fs = memoryScanFs({ "src/a.ts": "", "src/b.test.ts": "", "lib/c.ts": "" });
     const walked = await collectSourceFiles(fs, PROJECT_ROOT, { includePatterns: ["/src/"], excludePatterns: [".test."] });

@@ -19,6 +19,8 @@ export interface SourceWalkOptions {
   excludePatterns?: string[];
   /** Told when the walk leaves files out: the file cap or the depth limit. */
   onNotice?: (message: string) => void;
+  /** Whether the files are announced to the file access as the walk finds them (see `RankedFileWalk`). */
+  preload?: boolean;
 }
 
 /** The warning of a walk cut at its file limit. */
@@ -46,7 +48,8 @@ export function scoreRoutePath(relativePath: string): number {
   return score;
 }
 
-function extensionOf(name: string): string {
+/** A file name's extension, from its last "." on, dot included; "" when it has none. */
+export function extensionOf(name: string): string {
   const dot = name.lastIndexOf(".");
   return dot === -1 ? "" : name.slice(dot);
 }
@@ -120,15 +123,45 @@ export async function walkFolders<T>(fs: ScanFs, root: string, walk: FolderWalk<
   return visit(root, 0);
 }
 
+export interface RankedFileWalk<T extends { priority: number }> extends Omit<FolderWalk<T>, "tooDeep"> {
+  /** The most files kept, the first ones in walk order. */
+  maxFiles: number;
+  /** Told once when the walk leaves files out: past the file cap, or in folders below the depth limit. */
+  onNotice?: (message: string) => void;
+  /**
+   * Whether each file is announced to the file access's `preload` as the
+   * walk finds it, the first `maxFiles` found, so that a walk whose files
+   * are all read next has them on their way while it lists the rest.
+   */
+  preload?: boolean;
+}
+
+/** The files of a walk, cut at its limit in walk order, then ranked by priority, highest first. */
+export async function collectRankedFiles<T extends { priority: number }>(fs: ScanFs, root: string, walk: RankedFileWalk<T>): Promise<T[]> {
+  const tooDeep: string[] = [];
+  let announced = 0;
+  const preload = walk.preload ? fs.preload?.bind(fs) : undefined;
+  const file = (name: string, path: string) => {
+    const taken = walk.file(name, path);
+    if (preload && taken !== undefined && announced++ < walk.maxFiles) preload([path]);
+    return taken;
+  };
+  const found = await walkFolders(fs, root, { ...walk, file, tooDeep: (path) => tooDeep.push(path) });
+  if (found.length > walk.maxFiles) walk.onNotice?.(fileCapNotice(walk.maxFiles, found.length));
+  if (tooDeep.length > 0) walk.onNotice?.(depthLimitNotice(walk.maxDepth, tooDeep.length, fs.relative(root, tooDeep[0])));
+  // Array.prototype.sort is stable, so equal priorities keep walk order.
+  return found.slice(0, walk.maxFiles).sort((a, b) => b.priority - a.priority);
+}
+
 /** The project's script files, cut at the limit in walk order, then ranked by route score. */
 export async function collectSourceFiles(fs: ScanFs, projectPath: string, options: SourceWalkOptions = {}): Promise<SourceFileEntry[]> {
-  const limit = options.maxFiles ?? DEFAULT_MAX_FILES;
   const include = options.includePatterns ?? [];
   const exclude = options.excludePatterns ?? [];
-  const tooDeep: string[] = [];
-  const found = await walkFolders(fs, projectPath, {
+  return collectRankedFiles(fs, projectPath, {
+    maxFiles: options.maxFiles ?? DEFAULT_MAX_FILES,
     maxDepth: MAX_DEPTH,
-    tooDeep: (path) => tooDeep.push(path),
+    onNotice: options.onNotice,
+    preload: options.preload,
     skip: (name, path) => IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== ".") || exclude.some((pattern) => path.includes(pattern)),
     file(name, path) {
       if (!SCRIPT_EXTENSIONS.has(extensionOf(name))) return undefined;
@@ -138,10 +171,6 @@ export async function collectSourceFiles(fs: ScanFs, projectPath: string, option
     },
     rootFailure: (error) => new Error(`Cannot read project directory. Grant filesystem access when prompted, or re-select the folder. ${messageOf(error)}`),
   });
-  if (found.length > limit) options.onNotice?.(fileCapNotice(limit, found.length));
-  if (tooDeep.length > 0) options.onNotice?.(depthLimitNotice(MAX_DEPTH, tooDeep.length, fs.relative(projectPath, tooDeep[0])));
-  // Array.prototype.sort is stable, so equal priorities keep walk order.
-  return found.slice(0, limit).sort((a, b) => b.priority - a.priority);
 }
 
 /** The path of `to` relative to `from`, "/"-separated, computed without the host. */

@@ -1,7 +1,7 @@
 // What a Java project's build files and configuration say: build system,
 // dependencies, Spring Boot version, servlet paths, source roots and entry
 // classes; and the walk that lists its Java sources, likeliest first.
-import { walkFolders } from "../core";
+import { collectRankedFiles, extensionOf, walkFolders } from "../core";
 import type { ScanDirEntry, ScanFs } from "../core";
 import type { ServletPathValues } from "./config";
 import { parseApplicationProperties, parseApplicationYaml } from "./config";
@@ -36,6 +36,10 @@ export interface JavaFileOptions {
   preferMainSources?: boolean;
   includePatterns?: string[];
   excludePatterns?: string[];
+  /** Told when the walk's bounds leave files out. */
+  onNotice?: (message: string) => void;
+  /** Whether the files are announced to the file access as the walk finds them (see `collectRankedFiles`). */
+  preload?: boolean;
 }
 
 export const JAVA_BUILD_FILES: readonly string[] = ["pom.xml", "build.gradle", "build.gradle.kts", "settings.gradle", "settings.gradle.kts"];
@@ -331,8 +335,6 @@ export async function detectJavaProject(fs: ScanFs, root: string): Promise<JavaP
   const [entryClasses, modules] = await Promise.all([findEntryClasses(fs, root, sourceRoots), findModuleServletPaths(fs, root)]);
   const info: JavaProjectInfo = { buildSystem, dependencies, entryClasses, sourceRoots, warnings };
   if (modules.length > 0) info.modules = modules;
-  const { files, total } = await collectJavaFileList(fs, root);
-  if (total > files.length) warnings.push(`Scanned the first ${files.length} files of ${total}; the other ${total - files.length} Java files were not read.`);
   if (springBootVersion !== undefined) info.springBootVersion = springBootVersion;
   if (paths.contextPath !== undefined) info.contextPath = paths.contextPath;
   if (paths.servletPath !== undefined) info.servletPath = paths.servletPath;
@@ -360,27 +362,23 @@ export function scoreJavaFile(relativePath: string): number {
 const DEFAULT_MAX_JAVA_FILES = 5000;
 const MAX_JAVA_DEPTH = 18;
 
-/** The project's Java files, cut at the limit in walk order, then ranked by priority; `total` counts every file the walk met. */
-export async function collectJavaFileList(fs: ScanFs, root: string, options: JavaFileOptions = {}): Promise<{ files: JavaSourceFile[]; total: number }> {
-  const limit = options.maxFiles ?? DEFAULT_MAX_JAVA_FILES;
+/** The project's Java files, cut at the limit in walk order, then ranked by priority. */
+export async function collectJavaFiles(fs: ScanFs, root: string, options: JavaFileOptions = {}): Promise<JavaSourceFile[]> {
   const skipTests = options.preferMainSources !== false;
   const include = options.includePatterns ?? [];
   const exclude = options.excludePatterns ?? [];
-  const found = await walkFolders(fs, root, {
+  return collectRankedFiles(fs, root, {
+    maxFiles: options.maxFiles ?? DEFAULT_MAX_JAVA_FILES,
     maxDepth: MAX_JAVA_DEPTH,
+    onNotice: options.onNotice,
+    preload: options.preload,
     skip: (name, path) =>
       JAVA_IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== ".") || exclude.some((pattern) => path.includes(pattern)) || (skipTests && toSlashes(path).includes("/src/test/")),
     file(name, path) {
-      const dot = name.lastIndexOf(".");
-      if (dot === -1 || name.slice(dot) !== ".java") return undefined;
+      if (extensionOf(name) !== ".java") return undefined;
       if (include.length > 0 && !include.some((pattern) => path.includes(pattern))) return undefined;
       const relativePath = toSlashes(fs.relative(root, path));
       return { absolutePath: path, relativePath, priority: scoreJavaFile(relativePath), isMainSource: isMainJavaSource(relativePath) };
     },
   });
-  return { files: found.slice(0, limit).sort((a, b) => b.priority - a.priority), total: found.length };
-}
-
-export async function collectJavaFiles(fs: ScanFs, root: string, options: JavaFileOptions = {}): Promise<JavaSourceFile[]> {
-  return (await collectJavaFileList(fs, root, options)).files;
 }

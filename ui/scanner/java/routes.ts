@@ -1,5 +1,6 @@
 // Spring's mapping rules: the routes of a controller class's handler methods,
 // their paths, parameters, bodies, security and expected statuses.
+import { trimSlashes } from "../core";
 import type { EndpointAuth, EndpointMiddleware, EndpointParameter, EndpointRequestBody, RawRoute } from "../core";
 import type { JavaModelIndex } from "./models";
 import { PAGING_QUERY_PARAMETERS, bodyFromType, findJavaModel, modelQueryParameters, withoutTypeArguments } from "./models";
@@ -28,14 +29,6 @@ export const STATUS_CODES: ReadonlyMap<string, number> = new Map([
 ]);
 
 // ---- paths
-
-function trimSlashes(text: string): string {
-  let start = 0;
-  let end = text.length;
-  while (start < end && text[start] === "/") start++;
-  while (end > start && text[end - 1] === "/") end--;
-  return text.slice(start, end);
-}
 
 export function normalizeSpringPath(path: string): string {
   const trimmed = path.trim();

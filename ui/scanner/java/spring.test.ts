@@ -199,8 +199,9 @@ describe("Spring Boot project rules", () => {
 
   it("says so when the file walk stops at the scan's limit", async () => {
     const fs = memoryScanFs({ "pom.xml": POM, [`${MAIN}/AdminController.java`]: SECURED, [`${MAIN}/model/A.java`]: "class A {}", [`${MAIN}/model/B.java`]: "class B {}" });
-    const [endpoint] = (await scanProject(fs, { projectPath: PROJECT_ROOT, maxFiles: 1 })).endpoints;
-    expect(endpoint.warnings).toEqual(["Scanned the first 1 files of 3; the other 2 Java files were not read."]);
+    const result = await scanProject(fs, { projectPath: PROJECT_ROOT, maxFiles: 1 });
+    expect(result.endpoints.map((endpoint) => endpoint.warnings)).toEqual([[]]);
+    expect(result.warnings).toEqual([{ message: "Scanned the first 1 files of 3; the rest were not read. Scan a subfolder to reach them.", severity: "warning" }]);
   });
 
   it("adds the read failures to the first route, at most five", async () => {

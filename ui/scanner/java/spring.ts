@@ -1,10 +1,10 @@
 // The Spring Boot scanner and the Java language that holds it.
-import { rawRoutesToEndpoints } from "../core";
+import { DeclinedFileError, rawRoutesToEndpoints } from "../core";
 import type { FrameworkScanner, RawRoute, ScanContext, ScanFs, ScanLanguage, ScanOptions, ScanProgress, ScannedEndpoint } from "../core";
 import { fallbackSpringRoutes } from "./fallback";
 import { buildModelIndex } from "./models";
 import type { JavaProjectInfo } from "./project";
-import { collectJavaFileList, collectJavaFiles, detectJavaLanguage, detectJavaProject, hasSpringDependency } from "./project";
+import { collectJavaFiles, detectJavaLanguage, detectJavaProject, hasSpringDependency } from "./project";
 import { applyServletPaths, buildProjectTypes, routesFromControllerFile } from "./routes";
 import type { ServletPaths } from "./routes";
 import { applySecurityConfigs, readSecurityConfig } from "./security";
@@ -49,9 +49,6 @@ interface ReadSource {
   sourceFile: string;
 }
 
-/** The warning of a Java file walk cut at its limit. */
-export const javaCapWarning = (scanned: number, total: number) => `Scanned the first ${scanned} files of ${total}; the other ${total - scanned} Java files were not read.`;
-
 /** The context and servlet paths a source is served under: its module's own, else the project's. */
 function servletPathsOf(sourceFile: string, info: JavaProjectInfo): ServletPaths {
   const module = (info.modules ?? []).filter((entry) => sourceFile.startsWith(`${entry.folder}/`)).sort((a, b) => b.folder.length - a.folder.length)[0];
@@ -65,19 +62,20 @@ export async function scanJavaProject(
   options: Partial<ScanOptions>,
   info: JavaProjectInfo,
   onProgress?: (progress: ScanProgress) => void,
+  onNotice?: (message: string) => void,
 ): Promise<RawRoute[]> {
-  const { files, total: walked } = await collectJavaFileList(fs, projectPath, { maxFiles: options.maxFiles, includePatterns: options.includePatterns, excludePatterns: options.excludePatterns });
+  const files = await collectJavaFiles(fs, projectPath, { maxFiles: options.maxFiles, includePatterns: options.includePatterns, excludePatterns: options.excludePatterns, onNotice, preload: true });
   const total = files.length;
   onProgress?.({ stage: "discovering-files", message: `Discovered ${total} Java files...`, percent: 25, totalFiles: total });
   const warnings = [...info.warnings];
-  if (walked > total && options.maxFiles !== undefined) warnings.push(javaCapWarning(total, walked));
   const sources: ReadSource[] = [];
   // Asked all at once, so a batching file access reads them in a few host calls; handled in list order.
   const reads = files.map((file) => fs.readFile(file.absolutePath).then((text) => ({ text }), (error: unknown) => ({ error })));
   for (const [position, file] of files.entries()) {
     const read = await reads[position];
     if ("text" in read) sources.push({ text: read.text, sourceFile: file.relativePath.replaceAll("\\", "/") });
-    else warnings.push(`Failed to read ${file.relativePath}: ${failureText(read.error)}`);
+    // A file declined for its size is already told in the scan's warnings.
+    else if (!(read.error instanceof DeclinedFileError)) warnings.push(`Failed to read ${file.relativePath}: ${failureText(read.error)}`);
     if (position % PROGRESS_EVERY === 0) {
       onProgress?.({
         stage: "parsing",
@@ -139,7 +137,7 @@ export const springBootScanner: FrameworkScanner = {
     const fresh = await detectJavaProject(context.fs, context.projectPath);
     const given = contextInfo(context);
     const info = given ? mergeJavaProjectInfo(fresh, given) : fresh;
-    const routes = await scanJavaProject(context.projectPath, context.fs, context.options ?? {}, info, context.onProgress);
+    const routes = await scanJavaProject(context.projectPath, context.fs, context.options ?? {}, info, context.onProgress, context.warn);
     return javaRoutesToEndpoints(routes, "spring-boot");
   },
 };

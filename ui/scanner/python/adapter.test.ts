@@ -3,14 +3,12 @@
 // scanners read, for every fixture source; kinds they do not read are
 // flattened into the nodes below them on both sides.
 import { execFileSync } from "node:child_process";
-import { readdirSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import { PY_FIELDS, loadPythonParser, parsePythonFile } from "./index";
 import type { PyNode } from "./index";
-import { useGrammarFromDisk } from "./testing";
+import { PYTHON_FIXTURES as FIXTURES, pythonFixtureFiles, useGrammarFromDisk } from "./testing";
 
-const FIXTURES = join(import.meta.dirname, "fixtures");
 
 const USED: Record<string, string[]> = {
   Module: ["body"],
@@ -70,22 +68,12 @@ function project(node: PyNode): unknown {
   return out;
 }
 
-function pythonFiles(folder: string): string[] {
-  return readdirSync(folder)
-    .sort()
-    .flatMap((name) => {
-      const path = join(folder, name);
-      if (statSync(path).isDirectory()) return name === "__pycache__" ? [] : pythonFiles(path);
-      return name.endsWith(".py") && !["dump_ast.py", "list_routes.py"].includes(name) ? [path] : [];
-    });
-}
-
 beforeAll(async () => {
   useGrammarFromDisk();
   await loadPythonParser();
 });
 
-const files = pythonFiles(FIXTURES);
+const files = pythonFixtureFiles();
 const reference = JSON.parse(
   execFileSync("/usr/bin/python3", ["-B", join(FIXTURES, "dump_ast.py"), ...files], { encoding: "utf8", env: { PATH: "/usr/bin:/bin" } }),
 ) as Record<string, unknown>;

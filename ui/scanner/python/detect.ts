@@ -1,4 +1,4 @@
-import { walkFolders } from "../core";
+import { collectRankedFiles, extensionOf } from "../core";
 import type { ScanFs, SourceFileEntry } from "../core";
 import { pipfilePackages, pyprojectRequirements, requirementIncludes, requirementLines, setupCfgRequirements, setupPyRequirements } from "./manifests";
 import type { Requirement } from "./manifests";
@@ -206,8 +206,6 @@ export async function detectPythonProject(fs: ScanFs, projectRoot: string): Prom
     readPythonEnvironment(fs, projectRoot),
   ]);
   if (!SCANNED_DEPENDENCIES.some((name) => Object.hasOwn(dependencies, name))) await frameworksFromSources(fs, projectRoot, dependencies, warnings);
-  const walked = await collectPythonFileList(fs, projectRoot);
-  if (walked.total > walked.files.length) warnings.push(pythonCapWarning(walked.files.length, walked.total));
   const framework = pickPythonFramework(dependencies);
   const entryFiles = entries.filter((path): path is string => path !== undefined);
   const baseUrl = environment.API_PREFIX ?? environment.BASE_URL ?? "/api";
@@ -228,24 +226,18 @@ export function scorePythonFile(name: string, relativePath: string): number {
   return score;
 }
 
-/** The warning of a Python file walk cut at its limit. */
-export const pythonCapWarning = (scanned: number, total: number): string => `Scanned the first ${scanned} files of ${total}; the other ${total - scanned} Python files were not read.`;
-
-export async function collectPythonFiles(fs: ScanFs, projectRoot: string): Promise<SourceFileEntry[]> {
-  return (await collectPythonFileList(fs, projectRoot)).files;
-}
-
-/** The project's Python files as `collectPythonFiles` gives them, and how many the walk met before the cut. */
-export async function collectPythonFileList(fs: ScanFs, projectRoot: string): Promise<{ files: SourceFileEntry[]; total: number }> {
-  const files = await walkFolders(fs, projectRoot, {
+/** The project's Python files, highest priority first; `onNotice` and `preload` as for `collectRankedFiles`. */
+export async function collectPythonFiles(fs: ScanFs, projectRoot: string, options: { onNotice?: (message: string) => void; preload?: boolean } = {}): Promise<SourceFileEntry[]> {
+  return collectRankedFiles(fs, projectRoot, {
+    maxFiles: MAX_FILES,
     maxDepth: MAX_DEPTH,
+    onNotice: options.onNotice,
+    preload: options.preload,
     skip: (name) => PYTHON_IGNORED_DIRS.has(name) || (name.startsWith(".") && name !== "."),
     file(name, path) {
-      const dot = name.lastIndexOf(".");
-      if (dot === -1 || name.slice(dot) !== ".py") return undefined;
+      if (extensionOf(name) !== ".py") return undefined;
       const relativePath = fs.relative(projectRoot, path);
       return { absolutePath: path, relativePath, priority: scorePythonFile(name, relativePath) };
     },
   });
-  return { files: files.slice(0, MAX_FILES).sort((a, b) => b.priority - a.priority), total: files.length };
 }

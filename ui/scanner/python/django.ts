@@ -430,8 +430,8 @@ function urlTextRoutes(source: string, sourceFile: string): RawRoute[] {
   return routes;
 }
 
-export async function scanDjangoProject(fs: ScanFs, projectPath: string): Promise<RawRoute[]> {
-  const scope = await readPythonProject(fs, projectPath, { unreadable: "skip" });
+export async function scanDjangoProject(fs: ScanFs, projectPath: string, onNotice?: (message: string) => void): Promise<RawRoute[]> {
+  const scope = await readPythonProject(fs, projectPath, { unreadable: "skip", onNotice });
   const names = new ConstantResolver(scope);
   const classes = new ProjectClasses(scope, names);
   const tree = new UrlTree(scope, names, classes, djangoDefaults(scope));

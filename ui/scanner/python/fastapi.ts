@@ -132,8 +132,8 @@ function routerAuthentication(calls: PyNode[]): EndpointAuth | undefined {
   return undefined;
 }
 
-export async function scanFastapiProject(fs: ScanFs, projectPath: string): Promise<RawRoute[]> {
-  const scope = await readPythonProject(fs, projectPath, { unreadable: "fail" });
+export async function scanFastapiProject(fs: ScanFs, projectPath: string, onNotice?: (message: string) => void): Promise<RawRoute[]> {
+  const scope = await readPythonProject(fs, projectPath, { unreadable: "fail", onNotice });
   const models = collectModelClasses(scope.files.map((file) => file.parsed));
   const constants = new ConstantResolver(scope);
   const prefixes = new PrefixResolver(scope, { mountPrefixReplacesOwn: false }, (file, node) => constants.text(file, node));

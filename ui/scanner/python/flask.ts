@@ -67,8 +67,8 @@ function viewClassMethods(classes: ProjectClasses, view: ClassRef): string[] {
   return defined.length > 0 ? defined.map((method) => method.toUpperCase()) : ["GET"];
 }
 
-export async function scanFlaskProject(fs: ScanFs, projectPath: string): Promise<RawRoute[]> {
-  const scope = await readPythonProject(fs, projectPath, { unreadable: "skip" });
+export async function scanFlaskProject(fs: ScanFs, projectPath: string, onNotice?: (message: string) => void): Promise<RawRoute[]> {
+  const scope = await readPythonProject(fs, projectPath, { unreadable: "skip", onNotice });
   const constants = new ConstantResolver(scope);
   // A prefix given at register_blueprint replaces the blueprint's own, as Flask applies it.
   const prefixes = new PrefixResolver(scope, { mountPrefixReplacesOwn: true }, (file, node) => constants.text(file, node));

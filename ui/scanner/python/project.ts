@@ -1,5 +1,5 @@
-import { rawRoutesToEndpoints } from "../core";
-import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs, SourceFileEntry } from "../core";
+import { DeclinedFileError, rawRoutesToEndpoints } from "../core";
+import type { EndpointAuth, EndpointParameter, FrameworkScanner, RawRoute, ScanFs } from "../core";
 import { collectPythonFiles, detectPythonProject, hasPythonDependency } from "./detect";
 import { extractPythonPathParameters } from "./infer";
 import { ModuleScope } from "./modules";
@@ -12,29 +12,36 @@ export const escapeRegExp = (text: string): string => text.replace(/[.*+?^${}()|
 export interface ReadOptions {
   /** Whether a file that cannot be read fails the whole scan rather than being skipped. */
   unreadable: "fail" | "skip";
-  /** The files to read, by entry and place in the collection; all when absent. */
-  select?: (entry: SourceFileEntry, rank: number) => boolean;
+  /** Told when the file walk's bounds leave files out. */
+  onNotice?: (message: string) => void;
 }
 
-/** The project's Python files in priority order, read and parsed, with their declarations and mounts. */
+/**
+ * The project's Python files in priority order, read and parsed, with their
+ * declarations and mounts. The parser loads while the files are listed, each
+ * file is asked for as the walk finds it, and each is parsed as soon as its
+ * text arrives, while the rest are still on their way.
+ */
 export async function readPythonProject(fs: ScanFs, projectPath: string, options: ReadOptions): Promise<ModuleScope> {
-  await loadPythonParser();
-  const entries = (await collectPythonFiles(fs, projectPath)).map((entry, rank) => ({ entry, rank })).filter(({ entry, rank }) => options.select?.(entry, rank) ?? true);
-  const texts = await Promise.all(
-    entries.map(({ entry }) =>
-      fs.readFile(entry.absolutePath).catch((error: unknown) => {
-        if (options.unreadable === "fail") throw error;
-        return undefined;
-      }),
+  const parserLoaded = loadPythonParser();
+  const entries = (await collectPythonFiles(fs, projectPath, { onNotice: options.onNotice, preload: true })).map((entry, rank) => ({ entry, rank }));
+  await parserLoaded;
+  const read = await Promise.all(
+    entries.map(({ entry, rank }) =>
+      fs.readFile(entry.absolutePath).then(
+        (text): ProjectFile => {
+          const parsed = parsePythonFile(text, entry.absolutePath);
+          return { entry, rank, parsed, declarations: findAppDeclarations(parsed), mounts: findMountCalls(parsed) };
+        },
+        (error: unknown) => {
+          // A file declined for its size is told in the scan's warnings, and the scan goes on without it.
+          if (options.unreadable === "fail" && !(error instanceof DeclinedFileError)) throw error;
+          return undefined;
+        },
+      ),
     ),
   );
-  const files: ProjectFile[] = [];
-  entries.forEach(({ entry, rank }, index) => {
-    const text = texts[index];
-    if (text === undefined) return;
-    const parsed = parsePythonFile(text, entry.absolutePath);
-    files.push({ entry, rank, parsed, declarations: findAppDeclarations(parsed), mounts: findMountCalls(parsed) });
-  });
+  const files = read.filter((file): file is ProjectFile => file !== undefined);
   return new ModuleScope(files);
 }
 
@@ -84,7 +91,7 @@ export function pythonFrameworkScanner(
   id: string,
   name: string,
   dependencies: string[],
-  scanRoutes: (fs: ScanFs, projectPath: string) => Promise<RawRoute[]>,
+  scanRoutes: (fs: ScanFs, projectPath: string, onNotice?: (message: string) => void) => Promise<RawRoute[]>,
 ): FrameworkScanner {
   return {
     id,
@@ -97,7 +104,7 @@ export function pythonFrameworkScanner(
       return dependencies.some((dependency) => hasPythonDependency(found, dependency));
     },
     async scan(context) {
-      return rawRoutesToEndpoints(await scanRoutes(context.fs, context.projectPath), id);
+      return rawRoutesToEndpoints(await scanRoutes(context.fs, context.projectPath, context.warn), id);
     },
   };
 }

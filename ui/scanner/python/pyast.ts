@@ -1,8 +1,11 @@
 import { Language, Parser } from "web-tree-sitter";
+import type { Tree } from "web-tree-sitter";
 import { dedupeEndpoints } from "../core";
 import runtimeUrl from "web-tree-sitter/tree-sitter.wasm?url";
 import grammarUrl from "tree-sitter-python/tree-sitter-python.wasm?url";
 import { anglePlaceholders, namedGroups, replacePlaceholders } from "./placeholders";
+import { cursorFunctionsOf, directCursorWalk } from "./concreteTree";
+import type { CursorWalk } from "./concreteTree";
 import { toPythonAst } from "./syntax";
 import type { PyNode } from "./syntax";
 import { PY_FIELDS } from "./syntax";
@@ -30,19 +33,26 @@ let loadBinaries = async (): Promise<GrammarBinaries> => {
 };
 let parserReady: Promise<Parser> | undefined;
 let parser: Parser | undefined;
+// Walks over the runtime's cursor functions when its module has them, else through the library's cursor object.
+let startWalk: ((tree: Tree) => CursorWalk) | undefined;
 
 /** Where the parser's modules come from outside the page (tests and benchmarks read them from disk). */
 export function setGrammarSource(load: () => Promise<GrammarBinaries>): void {
   loadBinaries = load;
   parserReady = undefined;
   parser = undefined;
+  startWalk = undefined;
 }
 
 /** Loads the parser once; every Python scan awaits it before its first parse. */
 export function loadPythonParser(): Promise<Parser> {
   parserReady ??= (async () => {
     const { runtime, grammar } = await loadBinaries();
-    await Parser.init({ wasmBinary: runtime });
+    // The runtime fills the object it is given with its functions.
+    const module = { wasmBinary: runtime };
+    await Parser.init(module);
+    const functions = cursorFunctionsOf(module);
+    startWalk = functions && ((tree) => directCursorWalk(tree, functions));
     const language = await Language.load(grammar);
     const made = new Parser();
     made.setLanguage(language);
@@ -128,7 +138,7 @@ export function parsePythonFile(source: string, filePath: string, parses: ParseC
   if (cached) return cached;
   let ast: PyNode | undefined;
   try {
-    ast = parser ? toPythonAst(parser, source) : undefined;
+    ast = parser ? toPythonAst(parser, source, startWalk) : undefined;
   } catch {
     ast = undefined;
   }

@@ -96,15 +96,14 @@ describe("project detection", () => {
     const alone = await detectPythonProject(disk, PROJECT_ROOT);
     expect(await detectPythonProject(fs, PROJECT_ROOT)).toEqual(alone);
     expect(alone).toMatchObject({ pythonVersion: ">=3.11", baseUrl: "/v3", entryFiles: ["/project/main.py"] });
-    // The walk that counts the project's files lists each folder once.
-    expect(calls).toEqual(["existsMany 21", "readFiles 3", "readDir /project", "readDir /project/src"]);
+    expect(calls).toEqual(["existsMany 21", "readFiles 3"]);
   });
 
   it("says so when the file walk stops at its limit", async () => {
     const files: Record<string, string> = { "requirements.txt": "flask\n", "app.py": "app = Flask(__name__)\n@app.get('/')\ndef index():\n    pass\n" };
     for (let index = 0; index < 5001; index++) files[`pkg/m${index}.py`] = "";
     const result = await scanProject(memoryScanFs(files), { projectPath: PROJECT_ROOT });
-    expect(result.warnings.map((warning) => warning.message)).toEqual(["Scanned the first 5000 files of 5002; the other 2 Python files were not read."]);
+    expect(result.warnings.map((warning) => warning.message)).toEqual(["Scanned the first 5000 files of 5002; the rest were not read. Scan a subfolder to reach them."]);
   });
 
   it("collects .py files by priority, skipping dot-names and ignored folders", async () => {

@@ -2,132 +2,8 @@
 // tree-sitter-python's concrete tree. Only the shape is read: nothing of a
 // scanned file is ever evaluated.
 import type { Parser, Tree } from "web-tree-sitter";
-
-/** Where a node starts or ends: a row and a column in UTF-16 code units, as the parser counts them for a text. */
-interface Point {
-  row: number;
-  column: number;
-}
-
-const NO_NODES: readonly TsNode[] = [];
-
-/** The rows of one source: a row starts after each "\n", as the parser counts rows. */
-class Lines {
-  readonly starts: number[] = [0];
-
-  constructor(readonly source: string) {
-    for (let index = source.indexOf("\n"); index !== -1; index = source.indexOf("\n", index + 1)) this.starts.push(index + 1);
-  }
-
-  rowOf(index: number): number {
-    let low = 0;
-    let high = this.starts.length - 1;
-    while (low < high) {
-      const middle = (low + high + 1) >> 1;
-      if (this.starts[middle] <= index) low = middle;
-      else high = middle - 1;
-    }
-    return low;
-  }
-}
-
-/**
- * One node of the concrete tree, copied out of the parser's memory in a
- * single cursor walk: reading each node's parts through the parser's own
- * node objects costs a call into WebAssembly per part. Positions are worked
- * out from the offsets, and the lists of children made only for nodes that
- * have some, since a tree has hundreds of thousands of nodes.
- */
-class TsNode {
-  children: readonly TsNode[] = NO_NODES;
-  namedChildren: readonly TsNode[] = NO_NODES;
-  private fields: Array<[string, TsNode]> | undefined;
-
-  constructor(
-    private readonly lines: Lines,
-    readonly type: string,
-    readonly isNamed: boolean,
-    readonly startIndex: number,
-    readonly endIndex: number,
-    readonly startPosition: Point,
-    readonly id: number,
-  ) {}
-
-  get text(): string {
-    return this.lines.source.slice(this.startIndex, this.endIndex);
-  }
-
-  get endPosition(): Point {
-    const row = this.lines.rowOf(this.endIndex);
-    return { row, column: this.endIndex - this.lines.starts[row] };
-  }
-
-  get firstChild(): TsNode | null {
-    return this.children[0] ?? null;
-  }
-
-  add(child: TsNode, field: string | undefined): void {
-    if (this.children === NO_NODES) this.children = [];
-    (this.children as TsNode[]).push(child);
-    if (child.isNamed) {
-      if (this.namedChildren === NO_NODES) this.namedChildren = [];
-      (this.namedChildren as TsNode[]).push(child);
-    }
-    if (field !== undefined) (this.fields ??= []).push([field, child]);
-  }
-
-  childForFieldName(name: string): TsNode | null {
-    for (const [field, child] of this.fields ?? []) if (field === name) return child;
-    return null;
-  }
-
-  childrenForFieldName(name: string): TsNode[] {
-    return (this.fields ?? []).filter(([field]) => field === name).map(([, child]) => child);
-  }
-}
-
-// Whether a kind of node is named depends on its kind alone; asked of the parser once per kind.
-const namedKinds = new WeakMap<object, boolean[]>();
-
-function copyTree(tree: Tree, lines: Lines): TsNode {
-  const language = tree.language;
-  const types = language.types;
-  const fields = language.fields;
-  let named = namedKinds.get(language);
-  if (!named) namedKinds.set(language, (named = []));
-  const cursor = tree.walk();
-  let id = 0;
-  // A walk in document order meets the start of each node at or after the one before it.
-  let row = 0;
-  const make = () => {
-    const typeId = cursor.nodeTypeId;
-    const startIndex = cursor.startIndex;
-    while (row + 1 < lines.starts.length && lines.starts[row + 1] <= startIndex) row++;
-    const isNamed = (named[typeId] ??= cursor.nodeIsNamed);
-    return new TsNode(lines, types[typeId] || "ERROR", isNamed, startIndex, cursor.endIndex, { row, column: startIndex - lines.starts[row] }, id++);
-  };
-  const root = make();
-  const stack: TsNode[] = [root];
-  try {
-    if (!cursor.gotoFirstChild()) return root;
-    for (;;) {
-      const fieldId = cursor.currentFieldId;
-      const node = make();
-      stack.at(-1)!.add(node, fieldId === 0 ? undefined : (fields[fieldId] ?? undefined));
-      if (cursor.gotoFirstChild()) {
-        stack.push(node);
-        continue;
-      }
-      while (!cursor.gotoNextSibling()) {
-        if (!cursor.gotoParent()) return root;
-        stack.pop();
-        if (stack.length === 0) return root;
-      }
-    }
-  } finally {
-    cursor.delete();
-  }
-}
+import { ConcreteTree, Lines } from "./concreteTree";
+import type { CursorWalk, TsNode } from "./concreteTree";
 
 /** A node of the tree: its `ast` class name in `_type`, its fields under their `ast` names. */
 export interface PyNode {
@@ -241,7 +117,8 @@ class Converter {
   }
 
   private node(type: string, at: TsNode, fields: Record<string, unknown>): PyNode {
-    return { _type: type, lineno: at.startPosition.row + 1, col_offset: this.column(at.startPosition.row, at.startPosition.column), ...fields };
+    const row = at.startRow;
+    return { _type: type, lineno: row + 1, col_offset: this.column(row, at.startColumn), ...fields };
   }
 
   module(root: TsNode): PyNode {
@@ -256,11 +133,11 @@ class Converter {
     for (const child of node.namedChildren) {
       if (!child || child.type === "comment") continue;
       // Every statement that begins a line of a block starts at the block's column; the parser lets a stray indent through.
-      if (child.startPosition.row > lastRow) {
-        if (column === -1) column = child.startPosition.column;
-        else if (child.startPosition.column !== column) throw new PythonSyntaxError("unexpected indent");
+      if (child.startRow > lastRow) {
+        if (column === -1) column = child.startColumn;
+        else if (child.startColumn !== column) throw new PythonSyntaxError("unexpected indent");
       }
-      lastRow = child.endPosition.row;
+      lastRow = child.endRow;
       statements.push(...this.statement(child));
     }
     return statements;
@@ -912,13 +789,13 @@ export function unescapePython(text: string, bytes: boolean): string {
  * The `ast` tree of a source, or undefined when Python would reject it: a
  * syntax error the parser recovered from counts as a failure.
  */
-export function toPythonAst(parser: Parser, source: string): PyNode | undefined {
+export function toPythonAst(parser: Parser, source: string, startWalk?: (tree: Tree) => CursorWalk): PyNode | undefined {
   const tree = parser.parse(source);
   if (!tree) return undefined;
   try {
     if (tree.rootNode.hasError) return undefined;
     const lines = new Lines(source);
-    return new Converter(lines).module(copyTree(tree, lines));
+    return new Converter(lines).module(ConcreteTree.copy(tree, lines, startWalk).root);
   } catch (error) {
     if (error instanceof PythonSyntaxError) return undefined;
     throw error;

@@ -1,3 +1,4 @@
+import { largeFileNotice, trimSlashes } from "../core";
 import type { RepoTreeEntry } from "./githubClient";
 
 // Which files of a repository's tree are worth downloading for a scan.
@@ -31,8 +32,6 @@ export const DEFAULT_MAX_TOTAL_BYTES = 35_000_000;
 export const PER_FILE_WARNING_CAP = 20;
 
 export const SIZE_LIMIT_REACHED = "Reached download size limit; some files were skipped.";
-
-export const largeFileWarning = (size: number, path: string) => `Skipped large file (${size} bytes): ${path}`;
 
 /** The first `PER_FILE_WARNING_CAP` messages, then "…and N more" for the rest. */
 export function capWarnings(messages: readonly string[], cap = PER_FILE_WARNING_CAP): string[] {
@@ -73,14 +72,6 @@ export interface RepositorySelection {
   truncated: boolean;
 }
 
-function trimSlashes(text: string): string {
-  let start = 0;
-  let end = text.length;
-  while (start < end && text[start] === "/") start++;
-  while (end > start && text[end - 1] === "/") end--;
-  return text.slice(start, end);
-}
-
 /** The files to download, in tree order, within the limits. */
 export function selectRepositoryFiles(entries: readonly RepoTreeEntry[], options: SelectionOptions = {}): RepositorySelection {
   const maxFiles = options.maxFiles ?? DEFAULT_MAX_FILES;
@@ -100,7 +91,7 @@ export function selectRepositoryFiles(entries: readonly RepoTreeEntry[], options
     if (!isScannableRepoFile(path)) continue;
     const size = entry.size ?? 0;
     if (size > maxFileBytes) {
-      large.push(largeFileWarning(size, path));
+      large.push(largeFileNotice(size, path));
       continue;
     }
     if (files.length >= maxFiles) {

@@ -1,3 +1,4 @@
+import { largeFileNotice } from "../core";
 import type { ScanOptions, ScanProgress, ScanResult, ScanWarning } from "../core";
 import { throwIfScanCancelled, mapWithConcurrency } from "./concurrency";
 import {
@@ -10,7 +11,7 @@ import {
 } from "./githubClient";
 import { MEMORY_SCAN_ROOT, memoryScanFsFromFiles, type MemoryScanFs } from "./memoryScanFs";
 import { formatRepoLabel, parseGitHubUrl, type GitHubRepoRef } from "./repoAddress";
-import { DEFAULT_MAX_FILE_BYTES, DEFAULT_MAX_TOTAL_BYTES, SIZE_LIMIT_REACHED, capWarnings, largeFileWarning, selectRepositoryFiles, type SelectedFile } from "./repoFiles";
+import { DEFAULT_MAX_FILE_BYTES, DEFAULT_MAX_TOTAL_BYTES, SIZE_LIMIT_REACHED, capWarnings, selectRepositoryFiles, type SelectedFile } from "./repoFiles";
 
 export const DOWNLOADS_IN_FLIGHT = 8;
 export const TRUNCATED_TREE = "GitHub reported a truncated tree. Very large repos may miss some files.";
@@ -114,7 +115,7 @@ async function scanHosted(options: GitHubScanOptions, client: GitHubClientOption
         }
         // The tree's sizes are what the service claims; the limits hold for what arrived.
         if (raw.size > DEFAULT_MAX_FILE_BYTES) {
-          perFile.push(largeFileWarning(raw.size, file.path));
+          perFile.push(largeFileNotice(raw.size, file.path));
           return undefined;
         }
         if (keptBytes + raw.size > DEFAULT_MAX_TOTAL_BYTES) {

@@ -1,17 +1,10 @@
 import { fsClient, pathClient } from "../../foundation/host";
 import type { FileInfo } from "../../foundation/host";
-import { relativePath } from "../core";
+import { DeclinedFileError, largeFileNotice, relativePath } from "../core";
 import type { ScanDirEntry, ScanExistence, ScanFileRead, ScanFs } from "../core";
 
 /** Files above this size are left out of a scan: a route file is never this large, a bundle or data dump may be. */
 export const MAX_SCAN_FILE_BYTES = 1_500_000;
-
-export class DeclinedFileError extends Error {
-  constructor(readonly notice: string) {
-    super(notice);
-    this.name = "DeclinedFileError";
-  }
-}
 
 export interface LocalScanFsOptions {
   maxFileBytes?: number;
@@ -65,7 +58,7 @@ export function createLocalScanFs(options: LocalScanFsOptions = {}): ScanFs {
   const linkedFolders = new Map<string, boolean>();
 
   const decline = (size: number, path: string) => {
-    const notice = `Skipped large file (${size} bytes): ${path}`;
+    const notice = largeFileNotice(size, path);
     notices.push(notice);
     return new DeclinedFileError(notice);
   };

@@ -109,7 +109,7 @@ describe("scans in a worker", () => {
 
   it("tell the scan which files the page declined to read", async () => {
     const ScanClient = await loadClient();
-    const { DeclinedFileError } = await import("./localScanFs");
+    const { DeclinedFileError } = await import("../core");
     const fs: ScanFs = memoryScanFs({ ...project, "src/big.ts": "" });
     const readFile = fs.readFile;
     fs.readFile = (path) => (path.endsWith("big.ts") ? Promise.reject(new DeclinedFileError(`Skipped large file (2000000 bytes): ${path}`)) : readFile(path));
@@ -347,7 +347,7 @@ describe("a large result", () => {
   it("reaches the page in parts and arrives whole, in the scanner's order", async () => {
     const ScanClient = await loadClient();
     const { scanProject } = await import("../scan");
-    const routes = Array.from({ length: 2 * ENDPOINTS_PER_MESSAGE + 1 }, (_, index) => `app.get('/r${index}', h);`).join("\n");
+    const routes = ["const app = require('express')();", ...Array.from({ length: 2 * ENDPOINTS_PER_MESSAGE + 1 }, (_, index) => `app.get('/r${index}', h);`)].join("\n");
     const files = { "package.json": JSON.stringify({ dependencies: { express: "4" } }), "src/app.ts": routes };
     const messages: string[] = [];
     const client = new ScanClient(
@@ -363,16 +363,18 @@ describe("a large result", () => {
       () => memoryScanFs(files),
     );
     const outcome = await client.scan({ projectPath: PROJECT_ROOT });
-    expect(messages).toEqual([`endpoints ${ENDPOINTS_PER_MESSAGE}`, `endpoints ${ENDPOINTS_PER_MESSAGE}`, "result 1"]);
+    expect(messages).toEqual([`endpoints ${ENDPOINTS_PER_MESSAGE}`, `endpoints ${ENDPOINTS_PER_MESSAGE}`, "endpoints 1", "result 0"]);
     const direct = await scanProject(memoryScanFs(files), { projectPath: PROJECT_ROOT });
     expect(outcome.stale || outcome.result.endpoints.map((endpoint) => endpoint.path)).toEqual(direct.endpoints.map((endpoint) => endpoint.path));
     expect(outcome.stale || outcome.result.endpoints).toHaveLength(2 * ENDPOINTS_PER_MESSAGE + 1);
   });
 
   it.each([
-    [{ type: "endpoints", run: 1, endpoints: [] }, true],
-    [{ type: "endpoints", run: 1, endpoints: {} }, false],
-    [{ type: "endpoints", run: 2, endpoints: [] }, false],
+    [{ type: "endpoints", run: 1, json: "[]" }, true],
+    [{ type: "endpoints", run: 1, json: "{}" }, false],
+    [{ type: "endpoints", run: 1, json: "[1," }, false],
+    [{ type: "endpoints", run: 1, json: [] }, false],
+    [{ type: "endpoints", run: 2, json: "[]" }, false],
   ])("%j is accepted for run 1: %s", (message, accepted) => {
     expect(readWorkerMessage(message, 1) !== undefined).toBe(accepted);
   });

@@ -1,7 +1,8 @@
+import { DeclinedFileError } from "../core";
 import type { ScanExistence, ScanFileRead, ScanFs, ScanOptions, ScanResult } from "../core";
-import type { FsOperation, PageToWorker, WorkerToPage } from "../protocol";
+import type { FsOperation, PageToWorker, WorkerMessage } from "../protocol";
 import { readWorkerMessage } from "../protocol";
-import { DeclinedFileError, createLocalScanFs } from "./localScanFs";
+import { createLocalScanFs } from "./localScanFs";
 
 export type ScanWorkerFactory = () => Worker;
 
@@ -20,7 +21,7 @@ const readOne = (fs: ScanFs, path: string): Promise<ScanFileRead> =>
 
 const checkOne = (fs: ScanFs, path: string): Promise<ScanExistence> => fs.exists(path).catch((error: unknown) => ({ error: failureText(error) }));
 
-function answer(fs: ScanFs, request: Extract<WorkerToPage, { type: "fs" }>): Promise<unknown> {
+function answer(fs: ScanFs, request: Extract<WorkerMessage, { type: "fs" }>): Promise<unknown> {
   if (request.op === "readFiles") return fs.readFiles ? fs.readFiles(request.paths) : Promise.all(request.paths.map((path) => readOne(fs, path)));
   if (request.op === "existsMany") return fs.existsMany ? fs.existsMany(request.paths) : Promise.all(request.paths.map((path) => checkOne(fs, path)));
   const op: FsOperation = request.op;
@@ -78,7 +79,7 @@ export class ScanClient {
 
     return new Promise<ScanOutcome>((resolve, reject) => {
       let settled = false;
-      // A large result's endpoints come in parts before the result itself.
+      // The result's endpoints come in parts before the result itself.
       const received: ScanResult["endpoints"] = [];
       const end = (keepWorker: boolean) => {
         settled = true;

@@ -1,7 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import type { FrameworkScanner, ScanProgress, ScannedEndpoint } from "../core";
-import { LanguageRegistry } from "../core";
+import { DeclinedFileError, LanguageRegistry } from "../core";
 import { memoryScanFs, PROJECT_ROOT } from "../core/testing";
+import { useGrammarFromDisk } from "../python/testing";
 import { NO_LANGUAGE_MESSAGE, NO_ROUTES_MESSAGE, scanProject } from "./scanProject";
 
 const manifest = (dependencies: Record<string, string>) => JSON.stringify({ dependencies });
@@ -70,6 +71,38 @@ describe("scanProject", () => {
     const result = await scanProject(memoryScanFs(files), { projectPath: PROJECT_ROOT, maxFiles: 10 });
     expect(result.endpoints.map((endpoint) => endpoint.path)).toEqual(["/a"]);
     expect(result.warnings).toEqual([{ message: "Scanned the first 10 files of 31; the rest were not read. Scan a subfolder to reach them.", severity: "warning" }]);
+  });
+
+  const deep = (levels: number, name: string) => `${Array.from({ length: levels }, (_, index) => `d${index}`).join("/")}/${name}`;
+  const SPRING_POM = "<project><dependencies><dependency><groupId>org.springframework.boot</groupId><artifactId>spring-boot-starter-web</artifactId></dependency></dependencies></project>";
+  const languages: Array<{ language: string; files: Record<string, string>; source: string; depth: number }> = [
+    { language: "node", files: { "package.json": manifest({ express: "4" }), "app.ts": "const app = require('express'); const server = app(); server.get('/a', h)" }, source: "big.ts", depth: 12 },
+    { language: "python", files: { "requirements.txt": "fastapi\n", "main.py": "from fastapi import FastAPI\napp = FastAPI()\n@app.get('/a')\ndef a():\n    pass\n" }, source: "big.py", depth: 15 },
+    {
+      language: "java",
+      files: { "pom.xml": SPRING_POM, "src/main/java/a/AController.java": '@RestController\npublic class AController {\n  @GetMapping("/a")\n  public String a() { return ""; }\n}\n' },
+      source: "src/main/java/a/Big.java",
+      depth: 18,
+    },
+  ];
+
+  beforeAll(() => useGrammarFromDisk());
+
+  it.each(languages)("tells of $language folders below the depth limit once, with the routes found above them", async ({ files, source, depth }) => {
+    const result = await scanProject(memoryScanFs({ ...files, [deep(depth + 1, source)]: "", [deep(depth + 2, source)]: "" }), { projectPath: PROJECT_ROOT });
+    expect(result.endpoints.map((endpoint) => `${endpoint.method} ${endpoint.path}`)).toEqual(["GET /a"]);
+    expect(result.warnings).toEqual([{ message: `Folders more than ${depth} levels deep were not scanned (1 folder, such as ${deep(depth + 1, "").slice(0, -1)}).`, severity: "warning" }]);
+  });
+
+  it.each(languages)("tells of a $language file declined for its size once, and scans the rest", async ({ files, source }) => {
+    const fs = memoryScanFs({ ...files, [source]: "" });
+    const notice = `Skipped large file (2000000 bytes): ${PROJECT_ROOT}/${source}`;
+    const readFile = fs.readFile;
+    fs.readFile = (path) => (path.endsWith(source) ? Promise.reject(new DeclinedFileError(notice)) : readFile(path));
+    fs.notices = () => [notice];
+    const result = await scanProject(fs, { projectPath: PROJECT_ROOT });
+    expect(result.endpoints.map((endpoint) => [endpoint.method, endpoint.path, endpoint.warnings])).toEqual([["GET", "/a", []]]);
+    expect(result.warnings).toEqual([{ message: notice, severity: "warning" }]);
   });
 
   it("passes on one of a scanner's per-file reports for each stage and percent", async () => {

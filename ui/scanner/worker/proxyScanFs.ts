@@ -1,4 +1,4 @@
-import { relativePath } from "../core";
+import { DeclinedFileError, relativePath } from "../core";
 import type { ScanDirEntry, ScanExistence, ScanFileRead, ScanFs } from "../core";
 import { LARGEST_READ_BATCH } from "../protocol";
 import type { FsOperation } from "../protocol";
@@ -86,8 +86,9 @@ export function createProxyScanFs(ask: AskPage, notices: string[] = [], askFiles
   const textOf = async (path: string): Promise<string> => {
     const read = await queueRead!(path);
     if ("text" in read) return read.text;
-    if (read.notice !== undefined) notices.push(read.notice);
-    throw new Error(read.error);
+    if (read.notice === undefined) throw new Error(read.error);
+    notices.push(read.notice);
+    throw new DeclinedFileError(read.notice);
   };
   const checked = async (path: string): Promise<boolean> => {
     const answer = await queueCheck!(path);

@@ -54,13 +54,12 @@ export function serveScan(scope: WorkerScope): void {
       .finally(release)
       .then(
         (result) => {
-          // The endpoints go first, in parts; the result that ends the scan carries the rest.
+          // The endpoints go first, in parts; the result that ends the scan follows without them.
           const { endpoints } = result;
-          let sent = 0;
-          for (; endpoints.length - sent > ENDPOINTS_PER_MESSAGE; sent += ENDPOINTS_PER_MESSAGE) {
-            scope.postMessage({ type: "endpoints", run, endpoints: endpoints.slice(sent, sent + ENDPOINTS_PER_MESSAGE) });
+          for (let sent = 0; sent < endpoints.length; sent += ENDPOINTS_PER_MESSAGE) {
+            scope.postMessage({ type: "endpoints", run, json: JSON.stringify(endpoints.slice(sent, sent + ENDPOINTS_PER_MESSAGE)) });
           }
-          scope.postMessage({ type: "result", run, result: { ...result, endpoints: endpoints.slice(sent) } });
+          scope.postMessage({ type: "result", run, result: { ...result, endpoints: [] } });
         },
         (error: unknown) => scope.postMessage({ type: "failed", run, error: error instanceof Error ? error.message : String(error) }),
       );

@@ -63,8 +63,8 @@ export async function loadProjectSources(context: ScanContext): Promise<ProjectS
     includePatterns: options?.includePatterns,
     excludePatterns: options?.excludePatterns,
     onNotice: context.warn,
+    preload: true,
   });
-  fs.preload?.(entries.map((entry) => entry.absolutePath));
   const texts = new Map<string, string>();
   const reads = await Promise.all(entries.map((entry) => fs.readFile(entry.absolutePath).catch(() => undefined)));
   entries.forEach((entry, index) => {
