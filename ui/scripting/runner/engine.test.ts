@@ -148,6 +148,8 @@ describe("sequential runs", () => {
     expect(events.slice(0, 2)).toEqual(["start a", "done a passed"]);
     expect(outcome.results[2].logs[0].message).toBe('test:2:{"row":2,"v":"row"}');
     expect(outcome.variables).toMatchObject({ v: "row", row: "2" });
+    // Whole milliseconds, whatever fractions the clock gave.
+    expect(outcome.results.every((result) => Number.isInteger(result.durationMs))).toBe(true);
   });
 
   it("loops back on setNextRequest by name in any letter case, and reports a name nothing answers to", async () => {
