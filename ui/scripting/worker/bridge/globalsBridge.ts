@@ -15,7 +15,7 @@ export const MAX_BODIES = 1_000;
  * past it cannot be used in the realm anyway, whose whole heap is 256 MB.
  */
 export const BODY_BYTES_BUDGET = 64 * 1024 * 1024;
-export const BODY_BUDGET_TEXT = `A script may hold at most ${BODY_BYTES_BUDGET / (1024 * 1024)} MB of response bodies`;
+export const bodyBudgetText = (bytes: number) => `A script may hold at most ${bytes / (1024 * 1024)} MB of response bodies`;
 export const MAX_DECODER_STREAMS = 1_000;
 
 /** A DOMException crosses as a plain Error; the realm reads this prefix off its name to rebuild it. */
@@ -101,7 +101,10 @@ function plainAlgorithm(value: unknown): unknown {
   return out;
 }
 
-export function createGlobalsBridge(events: { fireTimer(id: number): void }): { functions: HostFunctions; dispose(): void } {
+export function createGlobalsBridge(
+  events: { fireTimer(id: number): void },
+  { bodyBytesBudget = BODY_BYTES_BUDGET }: { bodyBytesBudget?: number } = {},
+): { functions: HostFunctions; dispose(): void } {
   // Taken now: the realm's requests go out through the worker's own fetch and nothing else.
   const workerFetch = globalThis.fetch.bind(globalThis);
   let disposed = false;
@@ -114,7 +117,7 @@ export function createGlobalsBridge(events: { fireTimer(id: number): void }): { 
   const heads = new Map<number, Promise<string>>();
   const bodies = new Map<number, Body>();
   let inFlight = 0;
-  // Bytes of bodies read and still held, against BODY_BYTES_BUDGET.
+  // Bytes of bodies read and still held, against the budget.
   let heldBytes = 0;
 
   const alive = () => {
@@ -145,7 +148,7 @@ export function createGlobalsBridge(events: { fireTimer(id: number): void }): { 
           const { done, value } = await reader.read();
           if (done) break;
           alive();
-          if (heldBytes + value.byteLength > BODY_BYTES_BUDGET) throw new RangeError(BODY_BUDGET_TEXT);
+          if (heldBytes + value.byteLength > bodyBytesBudget) throw new RangeError(bodyBudgetText(bodyBytesBudget));
           heldBytes += value.byteLength;
           source.held += value.byteLength;
           chunks.push(value);
