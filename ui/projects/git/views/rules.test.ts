@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { buildFileDiff } from "../../diff";
 import { isWorkTreePath } from "../conflictPath";
