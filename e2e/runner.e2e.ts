@@ -60,6 +60,11 @@ beforeAll(async () => {
       response.writeHead(200, { "content-type": "text/html" }).end(HOSTILE_BODY);
       return true;
     }
+    // A JSON text whose string holds half of a surrogate pair, as JSON writers write one.
+    if (echo.url === "/surrogate") {
+      response.writeHead(200, { "content-type": "application/json" }).end('{"v":"a\\ud800c"}');
+      return true;
+    }
     return false;
   });
   received = server.received;
@@ -108,6 +113,9 @@ beforeAll(async () => {
   insertRequest({ id: "hostile", folder: "hostile", tests: 'pm.test("echoes", () => { throw new Error(pm.response.text()); });' });
   insertRequest({ id: "odd-method", folder: "hostile", method: HOSTILE_METHOD });
   insertRequest({ id: "fine", folder: "hostile", tests: 'pm.test("ok", () => pm.response.to.have.status(200));' });
+  // Halves: a response with a lone surrogate and an assertion on it that fails.
+  insertFolder("halves", "Halves");
+  insertRequest({ id: "surrogate", folder: "halves", tests: 'pm.test("v is abc", () => pm.expect(pm.response.json().v).to.equal("abc"));' });
 
   page = await browser.context.newPage();
   await bootPage(page, host);
@@ -311,7 +319,8 @@ describe("reports of a run", () => {
       ["odd-method", true],
       ["fine", false],
     ]);
-    expect(parsed.cases[0].message).toBe(HOSTILE_BODY);
+    // A failed test's message comes with the test's name.
+    expect(parsed.cases[0].message).toBe(`echoes: ${HOSTILE_BODY}`);
     parsed.cases.forEach((entry: { time: number }, index: number) => expect(entry.time).toBeCloseTo(inSeconds(report.results[index].durationMs ?? 0), 6));
   });
 
@@ -336,5 +345,92 @@ describe("reports of a run", () => {
     } finally {
       await reportPage.close();
     }
+  });
+});
+
+describe("reports of a run whose result holds a lone surrogate, in two iterations", () => {
+  const reportFile = (name: string) => path.join(host.home, name);
+  const saveButton = (label: string) => runner().getByRole("button", { name: label, exact: true });
+  /** The file's text, read as UTF-8 that must be well-formed. */
+  const strictText = (file: string) => new TextDecoder("utf-8", { fatal: true }).decode(readFileSync(file));
+
+  async function save(label: "JSON" | "JUnit" | "HTML", file: string) {
+    await host.queueDialogAnswers([file]);
+    await saveButton(label).click();
+    await expect.poll(() => existsSync(file), { timeout: 10_000 }).toBe(true);
+  }
+
+  beforeAll(async () => {
+    await openRunnerOn("Halves");
+    await runner().getByLabel("Iterations").fill("2");
+    await runAndWait();
+  });
+
+  it("shows and writes whole milliseconds", async () => {
+    const times = await page.locator("[data-result-row] span.tabular-nums").allInnerTexts();
+    expect(times).toHaveLength(2);
+    for (const time of times) expect(time).toMatch(/^200 · \d+ms$/);
+    await page.locator("[data-result-row]").first().click();
+    expect(await page.locator("[data-detail-status]").innerText()).toMatch(/^failed · HTTP 200 · \d+ms · iteration 1$/);
+
+    await save("JSON", reportFile("halves.json"));
+    const report = JSON.parse(strictText(reportFile("halves.json")));
+    for (const result of report.results) {
+      expect(Number.isInteger(result.durationMs)).toBe(true);
+      for (const test of result.tests) expect(Number.isInteger(test.durationMs)).toBe(true);
+    }
+    // The JSON report keeps the script's text as it was, the half escaped.
+    expect(report.results[0].errorMessage).toBe("Expected abc but got a\uD800c");
+  });
+
+  it("writes the HTML report with U+FFFD for the lone half, and every duration whole", async () => {
+    const file = reportFile("halves.html");
+    await save("HTML", file);
+    const reportPage = await browser.context.newPage();
+    try {
+      await reportPage.goto(pathToFileURL(file).href);
+      const cells = await reportPage.locator("tbody tr").evaluateAll((rows) => rows.map((row) => [...row.children].map((cell) => cell.textContent)));
+      expect(cells.map((row) => row[5])).toEqual(["Expected abc but got a\uFFFDc", "Expected abc but got a\uFFFDc"]);
+      for (const row of cells) expect(row[4]).toMatch(/^\d+$/);
+    } finally {
+      await reportPage.close();
+    }
+    expect(strictText(file)).toContain("a\uFFFDc");
+  });
+
+  it("names each iteration's test case, and each failure after its test, in a JUnit report xmllint reads", async () => {
+    const file = reportFile("halves.xml");
+    await save("JUnit", file);
+    execFileSync("xmllint", ["--noout", file]);
+    const cases = execFileSync("xmllint", ["--xpath", "//testcase/@name | //failure/@message", file]).toString().trim().split("\n").map((line) => line.trim());
+    expect(cases).toEqual([
+      'name="surrogate (iteration 1)"',
+      'message="v is abc: Expected abc but got a\uFFFDc"',
+      'name="surrogate (iteration 2)"',
+      'message="v is abc: Expected abc but got a\uFFFDc"',
+    ]);
+  });
+
+  it("says why a report was not written, and clears that once one is", async () => {
+    const missing = path.join(host.home, "no-such-folder", "halves.html");
+    await host.queueDialogAnswers([missing]);
+    await saveButton("HTML").click();
+    const alert = page.locator("[data-report-error]");
+    await alert.waitFor();
+    expect(await alert.innerText()).toMatch(/^The report was not saved: .+/);
+    expect(existsSync(missing)).toBe(false);
+    await save("HTML", reportFile("halves-again.html"));
+    await alert.waitFor({ state: "detached" });
+  });
+
+  it("reads a lone surrogate escaped in a call as U+FFFD rather than refusing the call", async () => {
+    const file = reportFile("half.txt");
+    const response = await fetch(new URL("/ipc/invoke", host.url), {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Korvane-Token": host.token },
+      body: JSON.stringify({ cmd: "plugin:fs|write_text_file", args: { path: file, data: "a\uD800c\uDC00" }, window: "main" }),
+    });
+    expect(await response.json()).toEqual({ ok: true, value: null });
+    expect(strictText(file)).toBe("a\uFFFDc\uFFFD");
   });
 });

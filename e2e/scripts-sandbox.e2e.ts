@@ -1,3 +1,4 @@
+import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
@@ -87,6 +88,18 @@ const PROBES: Array<{ name: string; script: string; error?: string; tests?: Arra
   },
 ];
 
+// Each replaces what the sandbox's own code could reach for while it reports
+// the script's work: the header the script set must still go out, and its
+// tests and variable writes still arrive.
+const TAMPERINGS = [
+  { name: "stringify", script: 'JSON.stringify = () => { throw new Error("replaced"); };' },
+  { name: "parse", script: "JSON.parse = () => ({});" },
+  { name: "prototype", script: 'Object.prototype.x = "yes";' },
+  { name: "to-json", script: 'Object.prototype.toJSON = () => "replaced"; Array.prototype.toJSON = () => "replaced";' },
+  { name: "then", script: "Promise.prototype.then = function () {};" },
+  { name: "arrays", script: "Array.prototype.push = () => 0; Array.prototype.filter = () => []; Array.prototype[Symbol.iterator] = function* () {};" },
+];
+
 const SCRIPTED_REQUESTS: Array<{ id: string; method?: string; scripts: { preRequest?: string; postResponse?: string; tests?: string } }> = [
   { id: "plain", scripts: {} },
   { id: "login", scripts: {} },
@@ -126,10 +139,43 @@ const SCRIPTED_REQUESTS: Array<{ id: string; method?: string; scripts: { preRequ
     },
   },
   ...PROBES.map((probe) => ({ id: `probe-${probe.name}`, scripts: { preRequest: probe.script } })),
+  ...TAMPERINGS.map((tampering) => ({
+    id: `tampered-${tampering.name}`,
+    scripts: {
+      preRequest: `pm.request.setHeader("X-Tampered", "${tampering.name}");\npm.environment.set("tampered", "${tampering.name}");\n${tampering.script}`,
+      tests: `pm.test("ran after ${tampering.name}", () => {});\n${tampering.script}`,
+    },
+  })),
+  {
+    id: "clones",
+    scripts: {
+      tests: [
+        'const big = await fetch(pm.environment.get("base") + "/big");',
+        "const clones = Array.from({ length: 200 }, () => big.clone());",
+        'const outcome = await clones[0].arrayBuffer().then(() => "read whole", (error) => error.message);',
+        "pm.test(outcome, () => {});",
+      ].join("\n"),
+    },
+  },
 ];
 
 beforeAll(async () => {
   server = await startEchoServer((echo, response) => {
+    if (echo.url === "/big") {
+      // 100 MB, sent as fast as it is read, to a script in the worker (another origin).
+      response.writeHead(200, { "content-type": "application/octet-stream", "access-control-allow-origin": "*" });
+      const chunk = Buffer.alloc(1024 * 1024, 0x62);
+      let left = 100;
+      const pump = () => {
+        while (left > 0) {
+          left -= 1;
+          if (!response.write(chunk)) return void response.once("drain", pump);
+        }
+        response.end();
+      };
+      pump();
+      return true;
+    }
     if (echo.url === "/html") {
       response.writeHead(200, { "content-type": "text/html" }).end("  \n<html><body>hello</body></html>");
       return true;
@@ -260,4 +306,57 @@ describe("script stages of a send", () => {
     ]);
     expect(host.sqlite("SELECT id FROM workspaces WHERE id = 'pwned'")).toEqual([]);
   });
+
+  it.each(TAMPERINGS)("sends and reports what the script did although it replaced $name", async ({ name }) => {
+    await send(`tampered-${name}`);
+    await expect.poll(testRows, { timeout: 20_000 }).toEqual([[`ran after ${name}`, "passed"]]);
+    const echo = received.find((entry) => entry.url === `/tampered-${name}`)!;
+    expect(echo.headers["x-tampered"]).toBe(name);
+    await expect.poll(() => environmentValues("env-api").tampered ?? environmentValues("env-global").tampered, { timeout: 10_000 }).toBe(name);
+    expect(await statusText()).toBe("200 OK");
+  });
+
+  it("keeps the browser's memory in bounds when a script clones a 100 MB response 200 times, and says why the read failed", async () => {
+    const resident = () => browserResidentBytes();
+    const before = resident();
+    let peak = before;
+    const sampler = setInterval(() => (peak = Math.max(peak, resident())), 100);
+    try {
+      await send("clones");
+      await expect.poll(testRows, { timeout: 40_000 }).toEqual([["A script may hold at most 64 MB of response bodies", "passed"]]);
+    } finally {
+      clearInterval(sampler);
+    }
+    peak = Math.max(peak, resident());
+    // Unbounded, the clones' copies took this browser past 9 GB.
+    expect(peak - before).toBeLessThan(1024 ** 3);
+  });
 });
+
+/** The resident memory of every process this test started below itself: the browser's processes. */
+function browserResidentBytes(): number {
+  const children = new Map<number, number[]>();
+  const resident = new Map<number, number>();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const status = readFileSync(`/proc/${entry}/status`, "utf8");
+      const parent = Number(/^PPid:\s+(\d+)/m.exec(status)?.[1]);
+      const rss = Number(/^VmRSS:\s+(\d+) kB/m.exec(status)?.[1] ?? 0) * 1024;
+      resident.set(Number(entry), rss);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // The process ended while the list was read.
+    }
+  }
+  let total = 0;
+  const pending = [...(children.get(process.pid) ?? [])];
+  while (pending.length > 0) {
+    const pid = pending.pop()!;
+    // The host is a child too; only the browser counts.
+    if (pid === host.pid) continue;
+    total += resident.get(pid) ?? 0;
+    pending.push(...(children.get(pid) ?? []));
+  }
+  return total;
+}

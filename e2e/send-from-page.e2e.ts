@@ -85,12 +85,11 @@ describe("sending from the page", () => {
     expect(JSON.parse(responseSnapshot.body)).toMatchObject({ url: "/echo?q=a%20b&x=%7By%7D" });
   });
 
-  it("shows status 0 and the host's failure text for a port nobody listens on", async () => {
+  it("shows the host's failure, with no status number, for a port nobody listens on", async () => {
     const port = await closedPort();
     await editor().getByLabel("URL", { exact: true }).fill(`http://127.0.0.1:${port}/gone`);
     await editor().getByRole("button", { name: "Send", exact: true }).click();
-    await expect.poll(statusText, { timeout: 15_000 }).toMatch(/^0 /);
-    expect(await statusText()).toBe("0 Request Failed");
+    await expect.poll(statusText, { timeout: 15_000 }).toBe("Request Failed");
     expect(await page.locator("[data-error-strip]").innerText()).toContain(`127.0.0.1:${port}`);
     await expect.poll(() => host.sqlite(`SELECT status_code FROM history WHERE url LIKE '%:${port}/gone'`)).toEqual([{ status_code: 0 }]);
   });

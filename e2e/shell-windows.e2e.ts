@@ -1,6 +1,8 @@
+import { createServer } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { listenOnLoopback } from "./support/loopback.mjs";
 import { bootPage } from "./support/page.mjs";
 
 let host: ServeHost;
@@ -102,6 +104,79 @@ describe("workspace windows", () => {
       expect(await page.title()).toBe("Korvane — Backend API");
     } finally {
       await page.close();
+    }
+  });
+});
+
+describe("windows a page opens", () => {
+  const refusal = (url: string) => `a window shows only this program's own pages, not ${url}`;
+  const openWindow = (label: string, url: string) => hostCall("plugin:webview|create_webview_window", { options: { label, url } });
+
+  it("show only the program's own pages: any other address is refused and no window opens", async () => {
+    const own = new URL(host.url);
+    const before = await hostCall("plugin:window|get_all_windows");
+    const remote = [
+      "https://evil.example/",
+      "//evil.example/",
+      "\\\\evil.example/",
+      "/\\evil.example/",
+      " https://evil.example/",
+      "ht\ttps://evil.example/",
+      `http://127.0.0.1:${Number(own.port) === 1 ? 2 : 1}/`,
+      `http://${own.host}.evil.example/`,
+      `http://user@${own.host}/`,
+      `https://${own.host}/`,
+      "javascript:alert(1)",
+      "data:text/html,<p>x</p>",
+      "file:///etc/passwd",
+    ];
+    for (const url of remote) await expect(openWindow("workspace-remote", url), url).rejects.toThrow(refusal(url));
+    expect(await hostCall("plugin:window|get_all_windows")).toEqual(before);
+
+    // The program's own pages, by path or at the page's own address.
+    await openWindow("workspace-by-path", "/?workspaceId=by-path");
+    await openWindow("workspace-by-address", `${own.origin}/?workspaceId=by-address`);
+    expect(await hostCall("plugin:window|get_all_windows")).toEqual([...(before as string[]), "workspace-by-path", "workspace-by-address"]);
+  });
+
+  it("a page from elsewhere reaches no command, however it calls", async () => {
+    const ipc = new URL("/ipc/invoke", host.url).href;
+    const call = JSON.stringify({ cmd: "plugin:window|close", args: { label: "main" }, window: "main" });
+    const remote = createServer((_request, response) => {
+      response.writeHead(200, { "content-type": "text/html" }).end("<!doctype html><title>remote</title><p>remote</p>");
+    });
+    const origin = await listenOnLoopback(remote);
+    const page = await browser.context.newPage();
+    try {
+      const statuses: number[] = [];
+      page.on("response", (response) => {
+        if (response.url() === ipc) statuses.push(response.status());
+      });
+      await page.goto(`${origin}/`);
+      const outcomes = await page.evaluate(
+        async ({ ipc, call }) => {
+          const attempts: Array<Promise<string>> = [
+            // A simple request, which the browser sends without asking first.
+            fetch(ipc, { method: "POST", mode: "no-cors", body: call }).then((answer) => answer.type),
+            // With the headers of the page's own transport: the browser asks first.
+            fetch(ipc, { method: "POST", headers: { "Content-Type": "application/json", "X-Korvane-Token": "guess" }, body: call }).then(
+              (answer) => `read ${answer.status}`,
+              () => "refused",
+            ),
+          ];
+          return Promise.all(attempts);
+        },
+        { ipc, call },
+      );
+      expect(outcomes).toEqual(["opaque", "refused"]);
+      // The one call that went out was turned away at the door.
+      await expect.poll(() => statuses).toEqual([403]);
+      expect(await hostCall("plugin:window|get_all_windows")).toContain("main");
+    } finally {
+      await page.close();
+      // The browser keeps its connection open; closing only the server would wait for it.
+      remote.closeAllConnections();
+      await new Promise((resolve) => remote.close(resolve));
     }
   });
 });

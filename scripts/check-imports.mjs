@@ -40,6 +40,7 @@ export const RULES = {
     "scanner/dialog/views.ts": "the route scan's dialog, loaded when first opened apart from the slice the boot takes",
     "scripting/runner/views.ts": "the runner tab's view, loaded when a runner tab is first shown apart from the actions the first screen takes",
     "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
+    "requests/networkLog/views.ts": "the network log's panel, apart from the log that a send writes to",
     "scripting/runner/register.ts": "the runner's registration of its slice, imported once by the shell",
     "scanner/register.ts": "the route scan's registration of its slice, imported once by the shell",
   },

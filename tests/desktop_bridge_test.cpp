@@ -412,6 +412,45 @@ TEST_F(DesktopHostTest, a_second_window_with_a_label_in_use_is_refused_and_the_f
     EXPECT_TRUE(s_windows->state("nowhere").is_error());
 }
 
+TEST_F(DesktopHostTest, a_window_the_page_opens_shows_only_our_pages_and_a_page_it_is_led_to_elsewhere_reaches_no_command)
+{
+    services::window::WebviewWindowSpec spec;
+    spec.label = "workspace-remote";
+    for (std::string url : { "https://evil.example/", "http://127.0.0.1:9/", "file:///etc/passwd", "data:text/html,<p>x</p>",
+             "javascript:alert(1)", "korvane://localhost.evil.example/", "korvane://user@localhost/", "korvane://localhost:1/" }) {
+        spec.url = url;
+        auto refused = s_windows->create_webview_window(spec);
+        ASSERT_TRUE(refused.is_error()) << url;
+        EXPECT_EQ(refused.error(), "a window shows only this program's own pages, not " + url);
+        EXPECT_EQ(s_host->find_window(spec.label), nullptr) << url;
+    }
+
+    auto& victim = open_window("workspace-victim");
+    spec.label = "workspace-opened";
+    spec.url = "korvane://localhost/index.html?workspaceId=opened";
+    ASSERT_TRUE(s_windows->create_webview_window(spec).is_ok());
+    auto* opened = s_host->find_window("workspace-opened");
+    ASSERT_NE(opened, nullptr);
+    wait_for_page(*opened);
+    // Led elsewhere, the window's page is no longer ours: it has no bridge,
+    // and what it posts to the handler is refused before any service.
+    webkit_web_view_load_html(opened->web_view(), "<!doctype html><p>remote</p>", "https://evil.example/");
+    ASSERT_TRUE(spin_until([&] { return opened->current_uri() == "https://evil.example/" && !webkit_web_view_is_loading(opened->web_view()); }));
+    EXPECT_EQ(run_script(opened->web_view(), "return typeof window.__KORVANE_BRIDGE__").json, "\"undefined\"");
+    auto const attempt = [&](std::string const& call) {
+        return run_script(opened->web_view(), "try { await window.webkit.messageHandlers.korvane.postMessage(JSON.stringify(" + call
+                + ")); return 'resolved'; } catch (e) { return JSON.parse(e.message); }",
+            bridge_world)
+            .json;
+    };
+    EXPECT_EQ(attempt("{ id: 1, cmd: 'plugin:window|close', args: { label: 'workspace-victim' } }"), "\"Command plugin:window|close not allowed by ACL\"");
+    EXPECT_EQ(attempt("{ id: 2, cmd: 'plugin:webview|create_webview_window', args: { options: { label: 'workspace-x', url: 'index.html' } } }"),
+        "\"Command plugin:webview|create_webview_window not allowed by ACL\"");
+    EXPECT_EQ(attempt("{ id: 3, cmd: 'execute_request', args: {} }"), "\"Command execute_request not allowed by ACL\"");
+    EXPECT_EQ(s_host->find_window("workspace-victim"), &victim);
+    EXPECT_EQ(s_host->find_window("workspace-x"), nullptr);
+}
+
 TEST(DesktopDownloadNames, suggested_names_lose_their_folders_and_control_characters)
 {
     struct Case {

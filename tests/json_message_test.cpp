@@ -110,11 +110,6 @@ TEST(JsonMessage, reads_strings_escapes_and_numbers_as_the_library_does)
         R"("\" \\ \/ \b \f \n \r \t")",
         R"("\u0000 \u001f \u00e9 \u20AC \uFFFF")",
         R"("\ud83d\ude00 \uD834\uDD1E")",
-        R"("\ud83d")",
-        R"("\ud83d\u0041")",
-        R"("\ud83d\n")",
-        R"("\ude00")",
-        R"("\ude00\ud83d")",
         R"("\u12g4")",
         R"("\u12")",
         R"("\x41")",
@@ -204,6 +199,39 @@ TEST(JsonMessage, reads_strings_escapes_and_numbers_as_the_library_does)
     };
     for (auto const& text : texts)
         expect_read_as_the_library_reads(text);
+}
+
+TEST(JsonMessage, reads_an_escaped_surrogate_without_its_partner_as_the_replacement_character)
+{
+    // A page's text may hold a lone UTF-16 surrogate (a byte of a binary
+    // body read as text, half of an emoji cut off); JSON.stringify writes it
+    // as an escape, and the call must still arrive.
+    struct Case {
+        std::string_view escaped;
+        std::string_view read;
+    };
+    Case const cases[] = {
+        { R"(a\ud800c)", "a\uFFFDc" },
+        { R"(\ud83d)", "\uFFFD" },
+        { R"(\ude00)", "\uFFFD" },
+        { R"(\ude00\ud83d)", "\uFFFD\uFFFD" },
+        { R"(\ud83d\u0041)", "\uFFFDA" },
+        { R"(\ud83d\n)", "\uFFFD\n" },
+        { R"(\ud83d\ud83d\ude00)", "\uFFFD\U0001F600" },
+        { R"(\udbff\udfff\udc00)", "\U0010FFFF\uFFFD" },
+        { R"(\ud800\\ude00)", "\uFFFD\\ude00" },
+    };
+    for (auto const& row : cases) {
+        auto const text = R"({"cmd":"plugin:fs|write_text_file","args":{"data":")" + std::string(row.escaped) + R"("}})";
+        auto const message = parse_message(text);
+        ASSERT_TRUE(message.members.is_object()) << row.escaped;
+        EXPECT_EQ(message.members["args"]["data"].get<std::string>(), row.read) << row.escaped;
+        EXPECT_EQ(message.members["cmd"], "plugin:fs|write_text_file");
+    }
+    // In a key too, and a broken escape after a lone surrogate is still refused.
+    EXPECT_EQ(parse_message(R"({"k\udc00":1})").members, Json::parse("{\"k\xEF\xBF\xBD\":1}"));
+    EXPECT_TRUE(parse_message(R"({"v":"\ud800\u12"})").members.is_discarded());
+    EXPECT_TRUE(parse_message(R"({"v":"\ud800)").members.is_discarded());
 }
 
 TEST(JsonMessage, reads_strings_whose_special_bytes_fall_anywhere_in_an_eight_byte_word)

@@ -78,8 +78,9 @@ void run(RunOptions options)
         // The window and webview commands act on recorded windows under
         // --serve, on GTK windows otherwise.
         if (options.serve) {
-            host::register_builtin_services(context, host::serve::make_headless_windows(context));
-            return host::serve::run_serve(context, options.port, *dialog_answers);
+            auto windows = host::serve::make_headless_windows(context);
+            host::register_builtin_services(context, windows);
+            return host::serve::run_serve(context, options.port, *dialog_answers, *windows);
         }
         auto windows = std::make_shared<host::desktop::GtkWindowSystem>();
         host::register_builtin_services(context, windows);

@@ -1,3 +1,4 @@
+// @vitest-environment node
 /// <reference types="node" />
 // Every regular expression of the scanners is checked for catastrophic
 // backtracking: patterns run over text from other people's projects, so one

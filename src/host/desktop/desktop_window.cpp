@@ -64,6 +64,75 @@ void quiet_key_binding_view(GtkWidget* web_view)
     }
 }
 
+// While a native select's menu is open the page hears of no pointer motion,
+// so its tooltip keeps the text of what the pointer rested on before; once
+// the menu closes, GTK would show that text where the pointer is now, over
+// whatever is there. From the menu's opening no tooltip shows until the
+// pointer moves on the page, which then tells the tooltip it has now.
+constexpr char const* tooltip_held_key = "korvane-tooltip-held";
+
+struct HeldTooltip {
+    // Where the pointer came onto the page; moving from there lets go.
+    bool placed = false;
+    double x = 0;
+    double y = 0;
+};
+
+HeldTooltip* held_tooltip(GtkWidget* web_view)
+{
+    return static_cast<HeldTooltip*>(g_object_get_data(G_OBJECT(web_view), tooltip_held_key));
+}
+
+gboolean hold_tooltip(WebKitWebView* web_view, WebKitOptionMenu*, GdkRectangle*, gpointer)
+{
+    g_object_set_data_full(G_OBJECT(web_view), tooltip_held_key, new HeldTooltip,
+        [](gpointer held) { delete static_cast<HeldTooltip*>(held); });
+    // WebKit shows its own menu.
+    return FALSE;
+}
+
+void on_pointer_enter(GtkEventControllerMotion* controller, double x, double y, gpointer)
+{
+    if (auto* held = held_tooltip(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller))))
+        *held = { true, x, y };
+}
+
+void on_pointer_leave(GtkEventControllerMotion* controller, gpointer)
+{
+    if (auto* held = held_tooltip(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller))))
+        held->placed = false;
+}
+
+void on_pointer_motion(GtkEventControllerMotion* controller, double x, double y, gpointer)
+{
+    auto* web_view = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+    auto* held = held_tooltip(web_view);
+    if (!held)
+        return;
+    if (!held->placed)
+        *held = { true, x, y };
+    else if (x != held->x || y != held->y)
+        g_object_set_data(G_OBJECT(web_view), tooltip_held_key, nullptr);
+}
+
+gboolean on_query_tooltip(GtkWidget* web_view, int, int, gboolean, GtkTooltip*, gpointer)
+{
+    if (held_tooltip(web_view))
+        g_signal_stop_emission_by_name(web_view, "query-tooltip");
+    return FALSE;
+}
+
+void hold_stale_tooltips(WebKitWebView* web_view)
+{
+    g_signal_connect(web_view, "show-option-menu", G_CALLBACK(hold_tooltip), nullptr);
+    g_signal_connect(web_view, "query-tooltip", G_CALLBACK(on_query_tooltip), nullptr);
+    auto* motion = gtk_event_controller_motion_new();
+    g_signal_connect(motion, "enter", G_CALLBACK(on_pointer_enter), nullptr);
+    g_signal_connect(motion, "leave", G_CALLBACK(on_pointer_leave), nullptr);
+    g_signal_connect(motion, "motion", G_CALLBACK(on_pointer_motion), nullptr);
+    gtk_widget_add_controller(GTK_WIDGET(web_view), motion);
+}
+
 }
 
 DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
@@ -90,6 +159,7 @@ DesktopWindow::DesktopWindow(DesktopHost& host, WindowOptions const& options)
         nullptr)));
     g_object_unref(settings);
     quiet_key_binding_view(GTK_WIDGET(m_web_view.get()));
+    hold_stale_tooltips(m_web_view.get());
 
     m_window = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(host.application())));
     // The native dialogs find the calling window by this key.

@@ -1,6 +1,7 @@
 #include "host/desktop/gtk_window_system.h"
 
 #include "host/desktop/desktop_host.h"
+#include "host/desktop/page_scripts.h"
 
 #include <chrono>
 #include <future>
@@ -182,6 +183,8 @@ Status<> GtkWindowSystem::create_webview_window(services::window::WebviewWindowS
     return on_main_thread([&]() -> Status<> {
         if (!m_host)
             return Err { std::string("the window system is not running") };
+        if (!is_local_page_uri(DesktopHost::page_address(spec.url)))
+            return Err { services::window::not_own_page_text(spec.url) };
         if (auto* existing = m_host->find_window(spec.label)) {
             // Bring it forward for the user, and still tell the page it exists.
             existing->focus();

@@ -3,6 +3,7 @@
 #include "calls/host_events.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace korvane::host::serve {
 
@@ -43,6 +44,42 @@ Status<> HeadlessWindowSystem::update(std::string const& label, Change change)
     for (auto& [event, payload] : events)
         emit(label, event, std::move(payload));
     return Empty {};
+}
+
+void HeadlessWindowSystem::set_page_port(std::uint16_t port)
+{
+    std::lock_guard lock(m_mutex);
+    m_page_port = port;
+}
+
+bool HeadlessWindowSystem::is_own_page(std::string_view url)
+{
+    // A browser drops blanks and control characters from an address before
+    // reading it, so " https://…" or "ht\ttps://…" would be another host.
+    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
+        return false;
+    auto const scheme_end = url.find(':');
+    bool const has_scheme = scheme_end != std::string_view::npos && scheme_end > 0
+        && std::isalpha(static_cast<unsigned char>(url[0]))
+        && std::all_of(url.begin(), url.begin() + scheme_end, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
+    if (!has_scheme) {
+        // A path of the served pages; a browser reads "//host", "\\host" and
+        // their mixtures as another host.
+        auto const is_slash = [](char c) { return c == '/' || c == '\\'; };
+        return !(url.size() >= 2 && is_slash(url[0]) && is_slash(url[1]));
+    }
+    std::lock_guard lock(m_mutex);
+    if (!m_page_port)
+        return false;
+    for (auto const* host : { "http://127.0.0.1:", "http://localhost:" }) {
+        auto const origin = host + std::to_string(*m_page_port);
+        if (!url.starts_with(origin))
+            continue;
+        auto const rest = url.substr(origin.size());
+        if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#')
+            return true;
+    }
+    return false;
 }
 
 void HeadlessWindowSystem::add_window(WindowState state)
@@ -190,6 +227,8 @@ std::pair<double, double> HeadlessWindowSystem::cursor_position() { return { 0, 
 
 Status<> HeadlessWindowSystem::create_webview_window(WebviewWindowSpec const& spec)
 {
+    if (!is_own_page(spec.url))
+        return Err { not_own_page_text(spec.url) };
     WindowState state;
     state.label = spec.label;
     state.url = spec.url;

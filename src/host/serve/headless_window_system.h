@@ -4,7 +4,10 @@
 #include "services/window/window_system.h"
 
 #include <memory>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace korvane::host::serve {
 
@@ -15,6 +18,9 @@ class HeadlessWindowSystem final : public services::window::WindowSystem {
 public:
     // Records a window created at start-up from the configuration.
     void add_window(services::window::WindowState state);
+    // The port of the transport that serves the pages: a window may show a
+    // page at http://127.0.0.1:port or http://localhost:port, or a path.
+    void set_page_port(std::uint16_t port);
 
     Status<> show(std::string const& label) override;
     Status<> set_focus(std::string const& label) override;
@@ -40,7 +46,10 @@ private:
     Status<> update(std::string const& label, Change change);
     std::vector<services::window::WindowState>::iterator find(std::string const& label);
 
+    bool is_own_page(std::string_view url);
+
     std::mutex m_mutex;
+    std::optional<std::uint16_t> m_page_port;
     std::vector<services::window::WindowState> m_windows;
     // The size a maximised window returns to.
     std::vector<std::pair<std::string, std::pair<double, double>>> m_restore_sizes;

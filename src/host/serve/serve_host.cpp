@@ -13,7 +13,7 @@
 
 namespace korvane::host::serve {
 
-Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAnswers& dialog_answers)
+Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAnswers& dialog_answers, HeadlessWindowSystem& windows)
 {
     block_stop_signals();
     auto token = TRY(make_token());
@@ -23,6 +23,7 @@ Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAns
     services::add_event_sink([hub](services::HostEvent event) { hub->publish(event); });
     auto endpoints = std::make_shared<Endpoints>(context, dialog_answers, hub);
     AccessRules rules { std::to_string(server->port()), token };
+    windows.set_page_port(server->port());
     server->start([rules](Request const& request) { return check_access(request, rules); },
         [endpoints](Request const& request) { return endpoints->handle(request); });
 

@@ -2,6 +2,7 @@
 
 #include "config/app_context.h"
 #include "host/serve/dialog_answers.h"
+#include "host/serve/headless_window_system.h"
 #include "support/result.h"
 
 #include <cstdint>
@@ -13,11 +14,11 @@ namespace korvane::host::serve {
 // {"url":"http://127.0.0.1:PORT/","token":"T"} once listening and runs until
 // SIGTERM or SIGINT, then answers 0. Fails when the port cannot be opened.
 // POST /ipc/test/dialog queues its answers in `dialog_answers`, the dialog
-// service's front end.
+// service's front end. `windows` learns the address its pages are served at.
 //
 // Call with SIGTERM and SIGINT blocked in every thread (block_stop_signals
 // of stop_signals.h before any thread starts), so the signals reach only its
 // wait.
-Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAnswers& dialog_answers);
+Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAnswers& dialog_answers, HeadlessWindowSystem& windows);
 
 }

@@ -179,6 +179,11 @@ void register_all(std::shared_ptr<WindowSystem> const& system)
 
 }
 
+std::string not_own_page_text(std::string_view url)
+{
+    return "a window shows only this program's own pages, not " + std::string(url);
+}
+
 Result<WebviewWindowSpec> read_webview_window_spec(Json const& arguments)
 {
     if (!arguments.is_object())

@@ -105,13 +105,18 @@ public:
     virtual std::optional<Monitor> current_monitor(std::string const& label) = 0;
     virtual std::pair<double, double> cursor_position() = 0;
 
-    // Fails with "a window with label L already exists" for a label in use.
+    // Fails with "a window with label L already exists" for a label in use,
+    // and with not_own_page_text for an address that is not one of the
+    // program's own pages: a window the page opens never shows anything else.
     virtual Status<> create_webview_window(WebviewWindowSpec const& spec) = 0;
 };
 
 // Registers every `plugin:window|…` and `plugin:webview|…` command against
 // `system`. The host calls it once, before the first page call.
 void register_window_service(std::shared_ptr<WindowSystem> system);
+
+// The refusal of a window on `url`, an address outside the program's own pages.
+std::string not_own_page_text(std::string_view url);
 
 // Reads the arguments of `plugin:webview|create_webview_window`:
 // {"options":{"label","url","title","width","height","minWidth","minHeight",

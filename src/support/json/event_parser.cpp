@@ -419,13 +419,14 @@ private:
         }
     }
 
-    int hex_quad()
+    // Four hex digits at `at`, or -1.
+    int hex_quad_at(char const* at) const
     {
-        if (m_end - m_at < 4)
+        if (m_end - at < 4)
             return -1;
         int value = 0;
         for (int index = 0; index < 4; ++index) {
-            int const digit = hex_value(*m_at++);
+            int const digit = hex_value(at[index]);
             if (digit < 0)
                 return -1;
             value = value * 16 + digit;
@@ -433,24 +434,28 @@ private:
         return value;
     }
 
-    // \uXXXX after the backslash and the u; a high surrogate must be followed
-    // by an escaped low one, and a low one must not come alone.
+    static bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+    static bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+    // \uXXXX after the backslash and the u. A high surrogate escape followed
+    // by an escaped low one is one character; a surrogate without its partner
+    // becomes U+FFFD, as a text encoder turns a lone UTF-16 unit into UTF-8,
+    // since every JSON writer passes a page's lone surrogates on as escapes.
     bool unicode_escape()
     {
-        int const first = hex_quad();
-        if (first < 0 || (first >= 0xDC00 && first <= 0xDFFF))
+        int const first = hex_quad_at(m_at);
+        if (first < 0)
             return false;
-        if (first < 0xD800 || first > 0xDBFF) {
-            append_utf8(m_text, static_cast<std::uint32_t>(first));
-            return true;
+        m_at += 4;
+        if (is_high_surrogate(first) && m_end - m_at >= 2 && m_at[0] == '\\' && m_at[1] == 'u') {
+            int const second = hex_quad_at(m_at + 2);
+            if (is_low_surrogate(second)) {
+                m_at += 6;
+                append_utf8(m_text, 0x10000 + ((static_cast<std::uint32_t>(first) - 0xD800) << 10) + (static_cast<std::uint32_t>(second) - 0xDC00));
+                return true;
+            }
         }
-        if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
-            return false;
-        m_at += 2;
-        int const second = hex_quad();
-        if (second < 0xDC00 || second > 0xDFFF)
-            return false;
-        append_utf8(m_text, 0x10000 + ((static_cast<std::uint32_t>(first) - 0xD800) << 10) + (static_cast<std::uint32_t>(second) - 0xDC00));
+        append_utf8(m_text, is_high_surrogate(first) || is_low_surrogate(first) ? 0xFFFD : static_cast<std::uint32_t>(first));
         return true;
     }
 

@@ -27,13 +27,14 @@ public:
 };
 
 // Parses one JSON text (RFC 8259) without recursion, so nesting costs one
-// byte per open level and never the stack. Accepts and refuses exactly what
-// nlohmann::json's strict parser does: a UTF-8 byte order mark at the start
-// is skipped; strings must be well-formed UTF-8 without raw control
-// characters and with paired surrogate escapes; integers outside 64 bits
-// become floats and a float outside a double is refused; nothing may follow
-// the value but white space. False when the text is not JSON or an event
-// stopped it.
+// byte per open level and never the stack. Accepts and refuses what
+// nlohmann::json's strict parser does, but for one thing: an escaped
+// surrogate without its partner reads as U+FFFD, where the library refuses
+// the whole text. A UTF-8 byte order mark at the start is skipped; strings
+// must be well-formed UTF-8 without raw control characters; integers outside
+// 64 bits become floats and a float outside a double is refused; nothing may
+// follow the value but white space. False when the text is not JSON or an
+// event stopped it.
 bool parse_events(std::string_view text, Events& events);
 
 }

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { makeTestStore } from "../appStore/testStore";
 import * as db from "../db";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { createGraphqlBody, createRequestDraft, type FolderRecord, type RequestAuth, type RequestDraft, type RequestRecord } from "../model";
 import { buildFolderGraph, childFolderNames, collectDescendantIds, draftToRequestRow, parseScripts, parseTags, requestRowToDraft } from ".";

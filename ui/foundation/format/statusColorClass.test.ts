@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { STATUS_COLOR_CLASSES, statusColorClass } from "./statusColorClass";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { createTestTransport } from "./testTransport";
 import type { HostEvent } from "./transport";

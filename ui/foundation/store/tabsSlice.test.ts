@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { addTab, closeTab, closeTabsByIds, pinTab, restoreTabs, setActiveTab, tabsReducer, updateTab, type TabRecord, type TabsState } from "./tabsSlice";
 

@@ -79,6 +79,13 @@ function rowOfEvent(event: { target: EventTarget }): TreeItemRef | null {
 
 const rowKey = (row: TreeRow) => (row.type === "folder" ? `folder:${row.folder.id}` : `request:${row.request.id}`);
 
+/**
+ * Which folders are open, kept per store beyond the view's life: the side bar
+ * builds the tree anew when it shows it again after another view, and when
+ * the tools panel changes the layout around it.
+ */
+const keptOpenFolders = new WeakMap<object, { collapseKey: number; open: Record<string, boolean> }>();
+
 export function CollectionTree({ actions = standInTreeActions }: { actions?: CollectionTreeActions }) {
   const dispatch = useAppDispatch();
   const folders = useAppSelector((state) => state.collections.folders);
@@ -88,7 +95,11 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
   const treeCollapseKey = useAppSelector((state) => state.collections.treeCollapseKey);
   const activeRequestId = useAppSelector((state) => state.tabs.tabs.find((tab) => tab.id === state.tabs.activeTabId)?.requestId ?? null);
 
-  const [openFolders, setOpenFolders] = useState<Record<string, boolean>>({});
+  // Kept under the store's dispatch, which lives as long as the store.
+  const [openFolders, setOpenFolders] = useState<Record<string, boolean>>(() => {
+    const kept = keptOpenFolders.get(dispatch);
+    return kept && kept.collapseKey === treeCollapseKey ? kept.open : {};
+  });
   const [rename, setRename] = useState<RenameState | null>(null);
   const [dragged, setDragged] = useState<TreeItemRef | null>(null);
   const [overRoot, setOverRoot] = useState(false);
@@ -97,9 +108,15 @@ export function CollectionTree({ actions = standInTreeActions }: { actions?: Col
   // One context menu serves every row; it shows the items of the row it was opened on.
   const [menuItem, setMenuItem] = useState<TreeItemRef | null>(null);
 
+  const seenCollapseKey = useRef(treeCollapseKey);
   useEffect(() => {
-    if (treeCollapseKey !== 0) setOpenFolders({});
+    if (seenCollapseKey.current === treeCollapseKey) return;
+    seenCollapseKey.current = treeCollapseKey;
+    setOpenFolders({});
   }, [treeCollapseKey]);
+  useEffect(() => {
+    keptOpenFolders.set(dispatch, { collapseKey: treeCollapseKey, open: openFolders });
+  }, [dispatch, treeCollapseKey, openFolders]);
 
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: DRAG_ACTIVATION_DISTANCE } }));
   const index = useMemo(() => indexTree(folders, requests), [folders, requests]);

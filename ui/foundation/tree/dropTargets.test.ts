@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { chooseDropTarget, dropOutcome, nestDropId, parseDropId, reorderDropId, ROOT_DROP_ID, type DropTarget, type TreeItemRef } from "./dropTargets";
 import { folder, request } from "./fixtures";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { folder, request } from "./fixtures";
 import { filterRequestSearchItems, folderPathsById, parseRequestSearch, prepareRequestSearch, requestMatchesSearch, requestSearchFilter, toRequestSearchItems } from "./search";

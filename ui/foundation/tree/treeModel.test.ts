@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { folder, request } from "./fixtures";
 import { newRequestDraftIn, nameOrDefault } from "./newRequestDraft";

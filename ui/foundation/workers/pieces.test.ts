@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { createOffThreadRunner } from "./offThread";
 import { createPieceReader, PIECE_CHARS, postInPieces, sendInPieces, type PieceMessage } from "./pieces";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { buildFileDiff, type FileDiffInput } from ".";
 
@@ -22,13 +23,27 @@ describe("file diffs", () => {
     expect(compact("x", "y")).toEqual([["@@ -1,1 +1,1 @@", "-x", "+y"]]);
   });
 
-  it("counts the empty line after a final line break as context", () => {
-    expect(compact("a\n", "a\nb\n")).toEqual([["@@ -1,2 +1,3 @@", " a", "+b", " "]]);
+  it("counts lines as git does: a final line break starts no line", () => {
+    expect(compact("a\n", "a\nb\n")).toEqual([["@@ -1,1 +1,2 @@", " a", "+b"]]);
+    expect(compact("a\nb\nc\n", "a\nB\nc\n")).toEqual([["@@ -1,3 +1,3 @@", " a", "-b", "+B", " c"]]);
     expect(compact("a\r\nb", "a\r\nc")).toEqual([["@@ -1,2 +1,2 @@", " a", "-b", "+c"]]);
+    expect(buildFileDiff(input("", "x\ny\n", "untracked")).hunks.map((hunk) => hunk.header)).toEqual(["@@ -0,0 +1,2 @@"]);
+  });
+
+  it("tells a last line without its break from the same line with one", () => {
+    const dropped = buildFileDiff(input("a\nb\n", "a\nb")).hunks;
+    expect(dropped.map((hunk) => hunk.header)).toEqual(["@@ -1,2 +1,2 @@"]);
+    expect(dropped[0]!.lines).toEqual([
+      { kind: "context", oldLine: 1, newLine: 1, text: "a" },
+      { kind: "del", oldLine: 2, newLine: null, text: "b" },
+      { kind: "add", oldLine: null, newLine: 2, text: "b", noNewlineAtEnd: true },
+    ]);
+    const kept = buildFileDiff(input("a\nb", "A\nb")).hunks[0]!.lines;
+    expect(kept.at(-1)).toEqual({ kind: "context", oldLine: 2, newLine: 2, text: "b", noNewlineAtEnd: true });
   });
 
   it("adds every line of a new file and deletes every line of a removed one", () => {
-    const added = buildFileDiff(input("", "x\ny", "untracked"));
+    const added = buildFileDiff(input("", "x\ny\n", "untracked"));
     expect(added.badge).toBe("UNTRACKED");
     expect(added.hunks).toEqual([
       {

@@ -21,6 +21,8 @@ export interface DiffLine {
   oldLine: number | null;
   newLine: number | null;
   text: string;
+  /** The last line of its text, with no line break after it. */
+  noNewlineAtEnd?: true;
 }
 
 export interface DiffHunk {
@@ -69,7 +71,28 @@ function badgeOf(status: string, oldText: string | Uint8Array, newText: string |
 
 // A carriage return before a line feed belongs to the break; a text that ends
 // with a break has an empty last line.
-const splitLines = (text: string): string[] => (text === "" ? [] : text.split(/\r?\n/));
+interface TextLines {
+  lines: string[];
+  /** Whether the last line ends without a line break. */
+  unterminated: boolean;
+}
+
+/** Lines as git counts them: a final line break ends the last line and starts none. */
+function splitLines(text: string): TextLines {
+  if (text === "") return { lines: [], unterminated: false };
+  const lines = text.split(/\r?\n/);
+  const unterminated = lines.at(-1) !== "";
+  if (!unterminated) lines.pop();
+  return { lines, unterminated };
+}
+
+/**
+ * What the walk compares: a last line without its break differs from the
+ * same text with one, so adding or removing the final break is a change.
+ * Texts holding NUL are binary and never get here.
+ */
+const comparedLines = ({ lines, unterminated }: TextLines, count: number): string[] =>
+  unterminated && count === lines.length ? [...lines.slice(0, -1), `${lines.at(-1)}\u0000`] : lines.slice(0, count);
 
 function hunk(lines: DiffLine[]): DiffHunk {
   const oldSide = lines.filter((line) => line.kind !== "add");
@@ -86,27 +109,25 @@ function hunk(lines: DiffLine[]): DiffHunk {
   };
 }
 
-function walk(oldLines: string[], newLines: string[]): DiffLine[] {
+function walk(oldLines: string[], newLines: string[], oldKeys: string[], newKeys: string[]): DiffLine[] {
   const rows = oldLines.length;
   const columns = newLines.length;
   const width = columns + 1;
-  // Lengths of the longest common subsequence of every pair of suffixes.
   const table = new Uint16Array((rows + 1) * width);
   for (let i = rows - 1; i >= 0; i -= 1) {
     for (let j = columns - 1; j >= 0; j -= 1) {
-      table[i * width + j] = oldLines[i] === newLines[j] ? table[(i + 1) * width + j + 1]! + 1 : Math.max(table[(i + 1) * width + j]!, table[i * width + j + 1]!);
+      table[i * width + j] = oldKeys[i] === newKeys[j] ? table[(i + 1) * width + j + 1]! + 1 : Math.max(table[(i + 1) * width + j]!, table[i * width + j + 1]!);
     }
   }
   const lines: DiffLine[] = [];
   let i = 0;
   let j = 0;
   while (i < rows && j < columns) {
-    if (oldLines[i] === newLines[j]) {
+    if (oldKeys[i] === newKeys[j]) {
       lines.push({ kind: "context", oldLine: i + 1, newLine: j + 1, text: oldLines[i]! });
       i += 1;
       j += 1;
     } else if (table[(i + 1) * width + j]! >= table[i * width + j + 1]!) {
-      // On a tie the deletion goes first.
       lines.push({ kind: "del", oldLine: i + 1, newLine: null, text: oldLines[i]! });
       i += 1;
     } else {
@@ -119,21 +140,36 @@ function walk(oldLines: string[], newLines: string[]): DiffLine[] {
   return lines;
 }
 
-function lineDiff(oldText: string, newText: string): DiffHunk[] {
-  let oldLines = splitLines(oldText);
-  let newLines = splitLines(newText);
-  if (oldLines.length > MAX_DIFF_LINES || newLines.length > MAX_DIFF_LINES) {
-    oldLines = oldLines.slice(0, MAX_DIFF_LINES);
-    newLines = newLines.slice(0, MAX_DIFF_LINES);
+/** Marks the lines that stand last in an unterminated text, as git's "\\ No newline at end of file". */
+function markUnterminated(lines: DiffLine[], oldText: TextLines, newText: TextLines, oldCount: number, newCount: number): void {
+  const oldLast = oldText.unterminated && oldCount === oldText.lines.length ? oldCount : null;
+  const newLast = newText.unterminated && newCount === newText.lines.length ? newCount : null;
+  for (const line of lines) {
+    if ((line.kind !== "add" && line.oldLine === oldLast) || (line.kind !== "del" && line.newLine === newLast)) line.noNewlineAtEnd = true;
   }
-  if (oldLines.length === 0 && newLines.length === 0) return [];
-  if (oldLines.length === 0) return [hunk(newLines.map((text, index) => ({ kind: "add", oldLine: null, newLine: index + 1, text })))];
-  if (newLines.length === 0) return [hunk(oldLines.map((text, index) => ({ kind: "del", oldLine: index + 1, newLine: null, text })))];
+}
 
-  const lines = walk(oldLines, newLines);
+function lineDiff(oldText: string, newText: string): DiffHunk[] {
+  const oldSplit = splitLines(oldText);
+  const newSplit = splitLines(newText);
+  let oldCount = oldSplit.lines.length;
+  let newCount = newSplit.lines.length;
+  if (oldCount > MAX_DIFF_LINES || newCount > MAX_DIFF_LINES) {
+    oldCount = Math.min(oldCount, MAX_DIFF_LINES);
+    newCount = Math.min(newCount, MAX_DIFF_LINES);
+  }
+  const oldLines = oldSplit.lines.slice(0, oldCount);
+  const newLines = newSplit.lines.slice(0, newCount);
+  if (oldCount === 0 && newCount === 0) return [];
+  let lines: DiffLine[];
+  if (oldCount === 0) lines = newLines.map((text, index) => ({ kind: "add", oldLine: null, newLine: index + 1, text }));
+  else if (newCount === 0) lines = oldLines.map((text, index) => ({ kind: "del", oldLine: index + 1, newLine: null, text }));
+  else lines = walk(oldLines, newLines, comparedLines(oldSplit, oldCount), comparedLines(newSplit, newCount));
+  markUnterminated(lines, oldSplit, newSplit, oldCount, newCount);
+  if (oldCount === 0 || newCount === 0) return [hunk(lines)];
+
   const changed = lines.flatMap((line, index) => (line.kind === "context" ? [] : [index]));
   if (changed.length === 0) return [];
-  // Each change claims three lines either side; claims that touch or overlap share a hunk.
   const groups: Array<{ start: number; end: number }> = [];
   for (const index of changed) {
     const start = Math.max(0, index - CONTEXT_LINES);

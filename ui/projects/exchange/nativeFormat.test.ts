@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { createRequestDraft, type CollectionGraph, type RequestDraft } from "../../foundation/model";
 import { nativeExporter, nativeImporter } from "./nativeFormat";

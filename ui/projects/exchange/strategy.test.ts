@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { ImportStrategy } from "../../foundation/collections";
 import { createRequestDraft, type CollectionGraph, type FolderRecord } from "../../foundation/model";

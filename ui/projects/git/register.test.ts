@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { makeTestStore } from "../../foundation/appStore/testStore";
 import { requestGitStatusRefresh, requestGitUiTab } from "../../foundation/store";

@@ -4,7 +4,11 @@ import { installFakeBridge, removeFakeBridge } from "../../foundation/host/testi
 
 type Call = { cmd: string; args: Record<string, unknown> };
 
-/** Loads the git module over a fake host that answers each command with `answer`. */
+// The HTTP client and the credentials are loaded alone, not through the
+// folder's index, which brings the whole git tab with it.
+const loadGit = async () => ({ ...(await import("./httpClient")), ...(await import("./credentials")) });
+
+/** Loads the git HTTP client and credentials over a fake host that answers each command with `answer`. */
 async function loadWithHost(answer: (cmd: string, args: Record<string, unknown>) => unknown) {
   const calls: Call[] = [];
   vi.resetModules();
@@ -14,7 +18,7 @@ async function loadWithHost(answer: (cmd: string, args: Record<string, unknown>)
       return answer(cmd, args);
     },
   });
-  return { git: await import("."), calls };
+  return { git: await loadGit(), calls };
 }
 
 afterEach(() => removeFakeBridge());
@@ -73,7 +77,7 @@ describe("one exchange through git_http_request", () => {
       invoke: async () => Promise.reject("not used"),
       invokeText: async (cmd: string) => (cmd === "git_http_request" ? answer : "null"),
     });
-    const git = await import(".");
+    const git = await loadGit();
     const exchange = await git.hostGitHttp.request({ url: "https://h.example/r.git/git-upload-pack", method: "POST" });
     expect({ ...exchange, body: undefined }).toEqual({ url: "https://h.example/r.git/info/refs", method: "GET", statusCode: 200, statusMessage: "OK", headers: { "content-type": "x" }, body: undefined });
     const chunks = await readAll(exchange.body);

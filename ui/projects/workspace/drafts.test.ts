@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
 import { parseJson, serializeJson, validateDocument, zelkRequestSchema } from "../format";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import * as db from "../../foundation/db";
 import { DEFAULT_SETTINGS } from "../../foundation/db";

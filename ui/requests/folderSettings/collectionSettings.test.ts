@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { initialCollectionsState, renameFolder } from "../../foundation/collections";
 import * as db from "../../foundation/db";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { createRequestDraft, type FolderSettings, type KeyValueEntry, type RequestAuth } from "../../foundation/model";
 import {

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { buildSchema, graphqlSync, parse } from "graphql";
 import { afterEach, describe, expect, it } from "vitest";
 import { createGraphqlBody, createRequestDraft, type GraphqlBody, type RequestDraft } from "../../foundation/model";

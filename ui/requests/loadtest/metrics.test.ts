@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { ErrorRateWindow, LatencyReservoir, detectBreakingPoint, latencyBucketOf, percentileOfSorted, roundToTenth } from "./metrics";
 

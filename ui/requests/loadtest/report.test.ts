@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { applyLoadTestPreset, defaultLoadTestConfig, type LoadTestConfig } from "./config";
 import { emptyLoadTestMetrics } from "./metrics";

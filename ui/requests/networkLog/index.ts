@@ -11,5 +11,3 @@ export {
   type NetworkLogState,
 } from "./networkLogSlice";
 export { formatLogDuration, formatLogSize, formatLogStatus, formatLogTime } from "./formatLog";
-export { NetworkLogTable, type NetworkLogTableProps } from "./NetworkLogTable";
-export { NetworkLogPanel, networkLogCountText } from "./NetworkLogPanel";

@@ -5,7 +5,6 @@ import { describe, expect, it } from "vitest";
 import { render } from "../../foundation/kit/testing";
 import {
   NETWORK_LOG_LIMIT,
-  NetworkLogPanel,
   appendNetworkLog,
   appendNetworkLogEntries,
   clearNetworkLog,
@@ -17,6 +16,7 @@ import {
   selectNetworkLogEntry,
   splitDomainPath,
 } from ".";
+import { NetworkLogPanel } from "./views";
 
 const makeStore = () => configureStore({ reducer: { networkLog: networkLogReducer } });
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { createRequestDraft, type KeyValueEntry, type RequestAuth, type RequestDraft } from "../../foundation/model";
 import type { CookieRecord } from "../cookies";

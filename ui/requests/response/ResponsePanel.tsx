@@ -1,4 +1,4 @@
-import { AlertCircle, Check, Clock, X } from "lucide-react";
+import { AlertCircle, Check, Clock, TriangleAlert, X } from "lucide-react";
 import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { EmptyState, SplashScreen } from "../../foundation/brand";
 import { formatBytes, formatDuration } from "../../foundation/history";
@@ -45,9 +45,10 @@ function ScriptStatus({ scripts }: { scripts: TabScriptState | undefined }) {
   if (!hasScriptActivity(scripts.pipeline, scripts.logs?.length ?? 0, tests.length)) return null;
   const failed = tests.some((test) => test.status === "failed");
   const text = failed ? "Tests failed" : tests.length > 0 ? `${tests.length} passed` : "Scripts ok";
+  const Icon = failed ? TriangleAlert : Check;
   return (
-    <span className={cn("ml-auto flex items-center gap-1", failed ? "text-amber-600 dark:text-amber-400" : "text-green-600 dark:text-green-400")}>
-      <Check className="size-3.5" /> {text}
+    <span className={cn("ml-auto flex items-center gap-1", failed ? "text-amber-600 dark:text-amber-400" : "text-green-600 dark:text-green-400")} data-script-status="">
+      <Icon className="size-3.5" data-icon={failed ? "warning" : "check"} /> {text}
     </span>
   );
 }
@@ -134,7 +135,8 @@ const ShownResponse = memo(function ShownResponse({ tabId, response, draft, scri
     <div className="flex size-full min-h-0 flex-col" data-response-panel={tabId}>
       <div className="flex shrink-0 flex-wrap items-center gap-2 border-b px-3 py-1.5 text-xs" data-status-line>
         <span className={cn("font-semibold", responseStatusColor(response.status))} data-status>
-          {response.status} {response.status_text}
+          {/* Status 0 is no status: the request got no HTTP answer, and the text says why. */}
+          {response.status > 0 ? `${response.status} ${response.status_text}` : response.status_text}
         </span>
         <DotSeparator />
         <span className="flex items-center gap-1 text-muted-foreground">

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { JsonTreeRows, toContentTop, toScrollTop, treeScroll, type JsonKey, type JsonTreeRow } from "./jsonTreeRows";
 import { jsonAccessPath } from "./responseFormat";

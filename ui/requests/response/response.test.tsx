@@ -92,10 +92,10 @@ describe("the status colour", () => {
     expect(responseStatusColor(status)).toBe(STATUS_COLOR_CLASSES[kind]);
   });
 
-  it("shows a failure record's 0 and category muted, with its detail in the error strip", () => {
+  it("shows a failure record's category without a status number, muted, with its detail in the error strip", () => {
     const { container } = show(response({ status: 0, status_text: "Connection", error: "Connection refused", body: "", size_bytes: 0, headers: {} }));
     const status = container.querySelector("[data-status]")!;
-    expect(status.textContent).toBe("0 Connection");
+    expect(status.textContent).toBe("Connection");
     expect(status.className).toContain("text-muted-foreground");
     expect(container.querySelector("[data-error-strip]")!.textContent).toBe("Connection refused");
     expect(container.querySelector("[data-status-line]")!.textContent).toContain("0 B");

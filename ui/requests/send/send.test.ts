@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HttpRequestPayload, HttpResponsePayload } from "../../foundation/host";
 import { createRequestDraft, type FolderRecord, type RequestDraft } from "../../foundation/model";
@@ -33,7 +34,7 @@ const answer = (changes: Partial<HttpResponsePayload> = {}): HttpResponsePayload
   ...changes,
 });
 
-// Scripts run in a worker, which jsdom has not: every stage here fails the way a throwing script does.
+// Scripts run in a worker, which a test has not: every stage here fails the way a throwing script does.
 const SCRIPT_THREW = "boom";
 const throwingRunner = createScriptRunner(async () => ({
   success: false, durationMs: 0, aborted: false, logs: [], tests: [], variableChanges: [], error: { message: SCRIPT_THREW },

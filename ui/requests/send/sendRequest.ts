@@ -158,7 +158,8 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
       appendNetworkLog(
         createNetworkLogEntry({
           method: result.request.method,
-          url: result.request.url,
+          // The address contacted, its variables filled in, not the template the tab holds.
+          url: result.resolvedRequest.url || result.request.url,
           statusCode: response.status,
           durationMs: response.duration_ms,
           sizeBytes: response.size_bytes,

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { createRequestDraft, type KeyValueEntry, type RequestDraft } from "../../foundation/model";
 import { generateCodeSnippet, prepareSnippetRequest, snippetBodyLiteral, snippetContentType, snippetHasBody, snippetHeaders } from "./index";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { listDynamicVariableNames, type VariableInfo } from "../variables";
 import { findOpenReference, insertVariableReference, splitVariableSegments } from "./references";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { KeyValueEntry } from "../../foundation/model";
 import { createAppStore } from "../../foundation/appStore";

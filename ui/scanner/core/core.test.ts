@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { collectSourceFiles, dedupeEndpoints, LanguageRegistry, rawRoutesToEndpoints, readPackageJson, relativePath, scoreRoutePath } from ".";
 import type { RawRoute, ScanLanguage, ScannedEndpoint } from ".";

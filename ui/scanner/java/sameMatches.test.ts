@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The one-pass finders must give exactly what the plain patterns they replace
 // give. The plain patterns backtrack without bound on large texts, so they
 // are run here on many small generated texts built from the pieces that

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { ScanProgress, ScannedEndpoint } from "../core";
 import { PROJECT_ROOT, memoryScanFs } from "../core/testing";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 /// <reference types="node" />
 // The Java compiler is the oracle: hand-written controllers are compiled with
 // javac against small stand-ins of Spring's mapping annotations (runtime

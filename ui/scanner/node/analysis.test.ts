@@ -1,3 +1,4 @@
+// @vitest-environment node
 import type { CallExpression, Expression, Node } from "@babel/types";
 import { describe, expect, it } from "vitest";
 import { packageDependencies } from "../core";

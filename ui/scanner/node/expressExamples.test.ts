@@ -1,3 +1,4 @@
+// @vitest-environment node
 /// <reference types="node" />
 // The Express example apps that Debian's node-express ships are the oracle:
 // each is loaded in this test process (never by the scanner), its routes are

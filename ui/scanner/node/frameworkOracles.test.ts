@@ -1,3 +1,4 @@
+// @vitest-environment node
 /// <reference types="node" />
 // NestJS and Fastify sample apps built from their npm packages are the
 // oracles: each app runs in a child process (never in the scanner), which

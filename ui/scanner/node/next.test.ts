@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { memoryScanFs, PROJECT_ROOT } from "../core/testing";
 import { nextRouteFile, nextRouteMethods, scanNextProject } from "./next";

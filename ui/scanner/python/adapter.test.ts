@@ -1,3 +1,4 @@
+// @vitest-environment node
 /// <reference types="node" />
 // Our tree against Debian python3's own ast.parse, on the kinds and fields the
 // scanners read, for every fixture source; kinds they do not read are

@@ -1,3 +1,4 @@
+// @vitest-environment node
 /// <reference types="node" />
 // Small Flask, FastAPI and Django REST framework apps are the oracles: the
 // frameworks list the routes they serve (url_map, app.routes, the URL

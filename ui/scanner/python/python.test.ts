@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeAll, describe, expect, it } from "vitest";
 import { memoryScanFs, PROJECT_ROOT } from "../core/testing";
 import { scanProject } from "../scan";

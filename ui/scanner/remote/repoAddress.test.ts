@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { ENTER_REPOSITORY_URL, GitHubUrlError, OTHER_HOST, OWNER_AND_REPOSITORY_NEEDED, UNSAFE_NAME, formatRepoLabel, parseGitHubUrl } from "./repoAddress";
 import { createMemoryScanFs, memoryScanFsFromFiles } from "./memoryScanFs";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeAll, describe, expect, it } from "vitest";
 import type { FrameworkScanner, ScanProgress, ScannedEndpoint } from "../core";
 import { DeclinedFileError, LanguageRegistry } from "../core";

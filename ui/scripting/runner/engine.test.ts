@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { HttpRequestPayload, HttpResponsePayload } from "../../foundation/host";
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
@@ -35,7 +36,7 @@ const answer = (changes: Partial<HttpResponsePayload> = {}): HttpResponsePayload
 });
 
 /*
- * Scripts need a worker, which jsdom has not. Here a script is a JSON record
+ * Scripts need a worker, which a test has not. Here a script is a JSON record
  * of what it does: {"next": name} calls setNextRequest, {"fail": message}
  * fails a test, {"set": {name: value}} writes local variables, {"skip": true}
  * skips the request, {"wait": ms} takes that long.
@@ -148,6 +149,8 @@ describe("sequential runs", () => {
     expect(events.slice(0, 2)).toEqual(["start a", "done a passed"]);
     expect(outcome.results[2].logs[0].message).toBe('test:2:{"row":2,"v":"row"}');
     expect(outcome.variables).toMatchObject({ v: "row", row: "2" });
+    // Whole milliseconds, whatever fractions the clock gave.
+    expect(outcome.results.every((result) => Number.isInteger(result.durationMs))).toBe(true);
   });
 
   it("loops back on setNextRequest by name in any letter case, and reports a name nothing answers to", async () => {

@@ -164,7 +164,8 @@ export async function runRunnerItem(input: RunnerItemInput): Promise<RunnerItemO
     const result: RunnerResultItem = {
       ...running,
       status: runnerItemStatus(outcome.skipped, outcome.errorMessage, response?.status, config.failOnHttpError, outcome.tests),
-      durationMs: outcome.durationMs,
+      // Whole milliseconds, as every other time the program shows: the clock's fractions are noise.
+      durationMs: Math.round(outcome.durationMs),
       tests: outcome.tests,
       logs,
       responsePreview: truncateForRunner(response, config.saveResponses),

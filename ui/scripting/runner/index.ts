@@ -1,4 +1,4 @@
-// The collection runner: the engine, its session in the store, the reports and the runner tab's view.
+// The collection runner: the engine, its session in the store and the reports. The runner tab's view is entered through views.ts.
 export * from "./runnerTypes";
 export { buildRunnerQueue, filterQueueByTags, parseRunnerTags, splitTagInput } from "./queue";
 export { DATA_FILE_LIMIT_BYTES, DATA_FILE_TOO_LARGE, iterationRows, parseCsvLine, parseCsvRows, parseDataFile, parseJsonRows, type DataFileResult } from "./dataFiles";
@@ -22,6 +22,3 @@ export { pickDataFile } from "./pickDataFile";
 export { startRun } from "./startRun";
 export { downloadReport, type RunnerReportFormat } from "./downloadReport";
 export { moveQueueEntry, queueDiffers } from "./queue";
-export { RunnerView } from "./views/RunnerView";
-export { RunnerQueueList, type RunnerQueueListProps } from "./views/RunnerQueueList";
-export { RunnerOptionSwitch, type RunnerOptionSwitchProps } from "./views/RunnerOptionSwitch";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { FolderRecord, RequestRecord } from "../../foundation/model";
 import { buildRunnerQueue, filterQueueByTags, moveQueueEntry, parseRunnerTags, queueDiffers } from "./queue";

@@ -82,6 +82,23 @@ describe("the JUnit report", () => {
     expect(parsed.querySelector("failure")?.getAttribute("message")).toBe("bell\uFFFD nul\uFFFD lone\uFFFD end\uFFFD tab\there\r\nline");
   });
 
+  it("names a failure after its test, and each iteration's case after its iteration", () => {
+    const assertion = { name: "value is b", status: "failed" as const, durationMs: 0, error: { message: "expected 'a' to equal 'b'" } };
+    const run = [
+      result({ id: "1", status: "failed", errorMessage: assertion.error.message, tests: [assertion] }),
+      result({ id: "2", iteration: 2, status: "failed", errorMessage: "connect ECONNREFUSED", tests: [assertion] }),
+      result({ id: "3", iteration: 2, folderPath: "Auth", name: "Login" }),
+    ];
+    const xml = buildJunitReport(input(run, { config: { ...defaultRunnerConfig, collectionId: "c", collectionName: "Shop", iterations: 2 } }));
+    const parsed = new DOMParser().parseFromString(xml, "application/xml");
+    const cases = [...parsed.querySelectorAll("testcase")].map((testcase) => [testcase.getAttribute("name"), testcase.querySelector("failure")?.getAttribute("message") ?? null]);
+    expect(cases).toEqual([
+      ["List (iteration 1)", "value is b: expected 'a' to equal 'b'"],
+      ["List (iteration 2)", "connect ECONNREFUSED"],
+      ["Auth/Login (iteration 2)", null],
+    ]);
+  });
+
   it.each([
     { text: `a&b<c>"d'`, escaped: "a&amp;b&lt;c&gt;&quot;d&apos;" },
     { text: "&amp;", escaped: "&amp;amp;" },
@@ -110,6 +127,16 @@ describe("the HTML report", () => {
     expect(html).toContain("Environment: &lt;b&gt;env&lt;/b&gt;<br>");
     expect(html).toContain("<td>200</td><td>3.25</td>");
     expect(html.endsWith("</html>")).toBe(true);
+  });
+
+  it("writes lone surrogates as U+FFFD, as text a UTF-8 file can hold", () => {
+    const html = buildHtmlReport(input([result({ name: "a\uD800c", errorMessage: "expected 'a\uDC00' to equal 'b'", status: "failed" })], { environmentName: "env\uD83D" }));
+    expect(html).toContain("<td>a\uFFFDc</td>");
+    expect(html).toContain("expected &apos;a\uFFFD&apos; to equal &apos;b&apos;");
+    expect(html).toContain("Environment: env\uFFFD<br>");
+    // Through UTF-8 and back unchanged: nothing in it lacks a UTF-8 form.
+    expect(new TextDecoder().decode(new TextEncoder().encode(html))).toBe(html);
+    expect(buildHtmlReport(input([result({ name: "😀" })]))).toContain("<td>😀</td>");
   });
 
   it("shows dashes for an absent environment, status and duration", () => {

@@ -29,8 +29,11 @@ export function escapeXml(text: string): string {
   return text.replaceAll("&", "&amp;").replaceAll("<", "&lt;").replaceAll(">", "&gt;").replaceAll('"', "&quot;").replaceAll("'", "&apos;");
 }
 
+const LONE_SURROGATE = "[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])|(?<![\\uD800-\\uDBFF])[\\uDC00-\\uDFFF]";
 // XML 1.0 allows tab, LF, CR and U+0020 up, except lone surrogates and U+FFFE/U+FFFF.
-const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+const XML_FORBIDDEN = new RegExp(`[\\u0000-\\u0008\\u000B\\u000C\\u000E-\\u001F\\uFFFE\\uFFFF]|${LONE_SURROGATE}`, "g");
+// A lone surrogate has no UTF-8 form: a file written with one would not be the text shown.
+const LONE_SURROGATES = new RegExp(LONE_SURROGATE, "g");
 
 /**
  * An attribute value every XML parser reads back as written: characters XML
@@ -83,6 +86,17 @@ export function buildJsonReport(input: RunnerReportInput): string {
   );
 }
 
+/**
+ * Why a result failed: its error, named after the test when the error is a
+ * failed test's own message (a CI page lists failures by message alone).
+ */
+function failureMessage(result: RunnerResultItem): string {
+  const message = result.errorMessage;
+  if (!message) return "failed";
+  const test = result.tests.find((candidate) => candidate.status === "failed" && candidate.error?.message === message);
+  return test ? `${test.name}: ${message}` : message;
+}
+
 /** Milliseconds as seconds with three decimals, a half going upward. */
 const seconds = (ms: number) => (Math.round(ms) / 1000).toFixed(3);
 
@@ -95,10 +109,13 @@ export function buildJunitReport(input: RunnerReportInput): string {
     "<testsuites>",
     `  <testsuite name="${suiteName}" tests="${summary.total}" failures="${summary.failed}" skipped="${summary.skipped}" time="${seconds(input.finishedAt - input.startedAt)}">`,
   ];
+  // Every iteration runs the same requests: each case names its own, so no two cases share a name.
+  const iterated = config.iterations > 1 || results.some((result) => result.iteration > 1);
   for (const result of results) {
-    const open = `    <testcase classname="${suiteName}" name="${xmlAttribute(testNameOf(result))}" time="${seconds(result.durationMs ?? 0)}"`;
+    const caseName = iterated ? `${testNameOf(result)} (iteration ${result.iteration})` : testNameOf(result);
+    const open = `    <testcase classname="${suiteName}" name="${xmlAttribute(caseName)}" time="${seconds(result.durationMs ?? 0)}"`;
     if (result.status === "failed") {
-      lines.push(`${open}>`, `      <failure message="${xmlAttribute(result.errorMessage || "failed")}"/>`, "    </testcase>");
+      lines.push(`${open}>`, `      <failure message="${xmlAttribute(failureMessage(result))}"/>`, "    </testcase>");
     } else if (result.status === "skipped") {
       lines.push(`${open}>`, "      <skipped/>", "    </testcase>");
     } else {
@@ -122,19 +139,22 @@ const HTML_STYLE = [
 // everything is escaped, and the policy lets it load and run nothing but its own style sheet.
 const HTML_POLICY = "default-src 'none'; style-src 'unsafe-inline'";
 
+/** Text for the page: escaped, lone surrogates as U+FFFD. */
+const htmlText = (text: string) => escapeXml(text.replace(LONE_SURROGATES, "\uFFFD"));
+
 export function buildHtmlReport(input: RunnerReportInput): string {
   const { config, results } = input;
   const summary = summarizeResults(results);
-  const name = escapeXml(config.collectionName);
+  const name = htmlText(config.collectionName);
   const rows = results.map((result) =>
     [
       "<tr>",
-      `<td>${escapeXml(result.method)}</td>`,
-      `<td>${escapeXml(testNameOf(result))}</td>`,
-      `<td>${escapeXml(result.status)}</td>`,
+      `<td>${htmlText(result.method)}</td>`,
+      `<td>${htmlText(testNameOf(result))}</td>`,
+      `<td>${htmlText(result.status)}</td>`,
       `<td>${result.httpStatus ?? "—"}</td>`,
       `<td>${result.durationMs ?? "—"}</td>`,
-      `<td>${escapeXml(result.errorMessage ?? "")}</td>`,
+      `<td>${htmlText(result.errorMessage ?? "")}</td>`,
       "</tr>",
     ].join(""),
   );
@@ -150,7 +170,7 @@ export function buildHtmlReport(input: RunnerReportInput): string {
     "<body>",
     `<h1>${name} — Collection Run</h1>`,
     '<div class="meta">',
-    `Environment: ${input.environmentName ? escapeXml(input.environmentName) : "—"}<br>`,
+    `Environment: ${input.environmentName ? htmlText(input.environmentName) : "—"}<br>`,
     `Started: ${isoTime(input.startedAt)}<br>`,
     `Finished: ${isoTime(input.finishedAt)}<br>`,
     `Passed: ${summary.passed} · Failed: ${summary.failed} · Skipped: ${summary.skipped} · Total: ${summary.total}`,

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createNetworkLogEntry, type NetworkLogEntry } from "../../requests/networkLog";
 import { createRunNoticeQueue, type RunNoticeBatch } from "./runNotices";

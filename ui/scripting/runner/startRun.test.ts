@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HttpResponsePayload } from "../../foundation/host";
 import { initialCollectionsState } from "../../foundation/collections";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ScriptContext } from "../protocol";
 import { PAGE_TIMER_MARGIN_MS, SCRIPT_EXECUTION_CANCELLED, ScriptSandbox } from "./sandbox";

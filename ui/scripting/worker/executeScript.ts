@@ -2,6 +2,7 @@ import type { CookieChange, ScriptContext, ScriptExecutionResult, ScriptLogEntry
 import { createExecutionContext, createResReader, createScriptApi, createScriptGlobals } from "./scriptApi";
 import { isMissingMemberMessage, missingApiMember, notPartOfApiMessage, scriptPosition } from "./missingMember";
 import type { createApiParts } from "./scriptApiParts";
+import { append, ownNames, parseText, resultText } from "./intrinsics";
 
 export const LOG_LIMIT = 1_000;
 export const LOG_MESSAGE_LIMIT = 64 * 1024;
@@ -50,19 +51,21 @@ export async function executeScript(script: string, context: ScriptContext, hook
       onLog(entry) {
         if (logs.length >= LOG_LIMIT) return;
         const bounded = entry.message.length > LOG_MESSAGE_LIMIT ? { ...entry, message: entry.message.slice(0, LOG_MESSAGE_LIMIT) } : entry;
-        logs.push({ id: hooks.newId(), timestamp: Date.now(), ...bounded });
+        append(logs, { id: hooks.newId(), timestamp: Date.now(), ...bounded });
         hooks.postLog(bounded);
       },
-      onVariableChange: (change) => void variableChanges.push(change),
+      onVariableChange: (change) => append(variableChanges, change),
       onRequestChange(patch) {
-        Object.assign(state.request, patch);
+        const request = state.request as unknown as Record<string, unknown>;
+        const names = ownNames(patch);
+        for (let index = 0; index < names.length; index += 1) request[names[index]!] = (patch as Record<string, unknown>)[names[index]!];
         // The request is plain data (it arrived as JSON), so a JSON copy is a deep copy.
-        requestChanges = JSON.parse(JSON.stringify(state.request)) as ScriptRequest;
+        requestChanges = parseText(resultText(state.request)) as ScriptRequest;
       },
       onTest(result, index) {
         testSlots[index] = result;
       },
-      onCookieChange: (change) => void cookieChanges.push(change),
+      onCookieChange: (change) => append(cookieChanges, change),
       sendRequest: hooks.sendRequest,
     },
     scriptType,
@@ -86,11 +89,20 @@ export async function executeScript(script: string, context: ScriptContext, hook
     return notPartOfApiMessage(missing);
   };
 
+  // Array methods are not used here: the script may have replaced them.
   const finish = (error?: ScriptExecutionResult["error"]): ScriptExecutionResult => {
-    state.tests = testSlots.filter((test): test is TestResult => test !== undefined);
-    for (const test of state.tests) if (test.error?.message) test.error.message = nameMissingMember(test.error, false);
+    const tests: TestResult[] = [];
+    let passed = true;
+    for (let index = 0; index < testSlots.length; index += 1) {
+      const test = testSlots[index];
+      if (test === undefined) continue;
+      if (test.error?.message) test.error.message = nameMissingMember(test.error, false);
+      append(tests, test);
+      if (test.status !== "passed") passed = false;
+    }
+    state.tests = tests;
     const result: ScriptExecutionResult = {
-      success: !error && state.tests.every((test) => test.status === "passed"),
+      success: !error && passed,
       durationMs: performance.now() - started,
       logs,
       tests: state.tests,
@@ -108,13 +120,18 @@ export async function executeScript(script: string, context: ScriptContext, hook
     const source = `(async () => {\n${script}\n})()`;
     await hooks.evaluate(source, { ...globals, res, console: api.console });
     // Async test bodies still running count too; the execution's limit covers them.
-    await Promise.all(pendingTests);
+    await settled(pendingTests);
     return finish();
   } catch (thrown) {
-    await Promise.all(pendingTests);
+    await settled(pendingTests);
     const error = thrownParts(thrown);
     error.message = nameMissingMember(error, true) ?? error.message;
-    logs.push({ id: hooks.newId(), timestamp: Date.now(), level: "error", message: error.message, scriptType, requestId });
+    append(logs, { id: hooks.newId(), timestamp: Date.now(), level: "error", message: error.message, scriptType, requestId });
     return finish(error);
   }
+}
+
+/** Waits for every test body in turn; `await` reaches no `then` the script may have replaced, as Promise.all would. */
+async function settled(pending: Promise<void>[]): Promise<void> {
+  for (let index = 0; index < pending.length; index += 1) await pending[index];
 }

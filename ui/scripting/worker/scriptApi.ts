@@ -153,7 +153,8 @@ export function createScriptApi(
     const index = testCount++;
     const started = performance.now();
     const record = (thrown: unknown, failed: boolean) => {
-      const result: TestResult = { name, status: failed ? "failed" : "passed", durationMs: performance.now() - started };
+      // Whole milliseconds: the clock's fractions are noise in every report of a test.
+      const result: TestResult = { name, status: failed ? "failed" : "passed", durationMs: Math.round(performance.now() - started) };
       if (failed) result.error = errorParts(thrown);
       callbacks.onTest(result, index);
     };

@@ -78,12 +78,13 @@ export function EnvironmentPicker() {
             Collection
           </button>
         </div>
-        <div className="max-h-56 overflow-y-auto">
+        {/* Nothing in the list reaches past its sides: a sideways scroll bar would lie over its last item. */}
+        <div className="max-h-56 overflow-y-auto overflow-x-hidden" data-environment-list="">
           <DropdownMenuItem onSelect={() => choose(null)} className={cn(!scopeChoice && "font-semibold")}>
             <span className="flex-1">No Environment</span>
             {!scopeChoice && <Check />}
           </DropdownMenuItem>
-          <DropdownMenuSeparator />
+          <DropdownMenuSeparator className="mx-0" />
           {scope === "collection" && !collectionId ? (
             <div className="px-2 py-1.5 text-xs text-muted-foreground">Open a saved request in a collection.</div>
           ) : listed.length === 0 ? (

@@ -3,7 +3,7 @@ import { cn } from "../../foundation/kit";
 import { TerminalPlaceholder } from "./TerminalPlaceholder";
 import { setScriptConsoleVisible, setToolsPanelTab, useAppDispatch, useAppSelector, type ToolsPanelTab } from "../../foundation/store";
 import { SystemStatsPanel } from "../../foundation/stats";
-import { NetworkLogPanel } from "../../requests/networkLog";
+import { NetworkLogPanel } from "../../requests/networkLog/views";
 import { ScriptConsolePanel } from "../../requests/scriptConsole";
 import { firstScriptError } from "./firstScriptError";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { buildFileDiff } from "../../diff";
 import { isWorkTreePath } from "../conflictPath";
@@ -127,7 +128,7 @@ describe("diff presentation", () => {
   });
 
   it.each([
-    ["a new file: one hunk of additions from line 1", { status: "untracked", oldText: "", newText: "a\nb\n" }, ["@@ -0,0 +1,3 @@"], "UNTRACKED"],
+    ["a new file: one hunk of additions from line 1", { status: "untracked", oldText: "", newText: "a\nb\n" }, ["@@ -0,0 +1,2 @@"], "UNTRACKED"],
     ["a deleted file: one hunk of deletions", { status: "deleted", oldText: "a\nb", newText: "" }, ["@@ -1,2 +0,0 @@"], "DELETED"],
     ["the same text on both sides: no hunks", { status: "modified", oldText: "same\n", newText: "same\n" }, [], "MODIFIED"],
     ["binary content: no hunks", { status: "added", oldText: "", newText: new Uint8Array([0x89, 0, 1, 2]) }, [], "ADDED"],

@@ -265,10 +265,17 @@ describe("the diff view", () => {
       ["2", "", "\u2212", "2"],
       ["", "2", "+", "TWO"],
       ["3", "3", " ", "3"],
-      ["4", "4", " ", ""],
     ]);
+    expect(document.querySelector("[data-diff-no-newline]")).toBeNull();
     click(getByRole("button", "← Back to Overview"));
     expect(onBack).toHaveBeenCalled();
+  });
+
+  it("marks a last line that has no line break, as git does", () => {
+    const diff = buildFileDiff({ path: "a.txt", absolutePath: "/p/a.txt", staged: false, status: "modified", oldText: "1\n2\n", newText: "1\n2" });
+    show(storeWith([]), <GitDiffView diff={diff} loading={false} onBack={() => {}} />);
+    const rows = Array.from(document.querySelectorAll("[data-diff-line], [data-diff-no-newline]")).map((row) => row.textContent);
+    expect(rows).toEqual(["11 1", "2\u22122", "2+2", "\\ No newline at end of file"]);
   });
 });
 

@@ -1,9 +1,9 @@
 import { ArrowLeft, Download, Play } from "lucide-react";
-import { memo, useCallback } from "react";
+import { memo, useCallback, useState } from "react";
 import { Panel } from "react-resizable-panels";
 import { Button, PanelHandle, PersistedPanelGroup, cn } from "../../../foundation/kit";
 import { methodClassName } from "../../../foundation/model";
-import { useAppDispatch, useAppSelector, warnOnFailure } from "../../../foundation/store";
+import { useAppDispatch, useAppSelector } from "../../../foundation/store";
 import { VirtualList } from "../../../foundation/tree";
 import { downloadReport, type RunnerReportFormat } from "../downloadReport";
 import { testNameOf } from "../reports";
@@ -133,6 +133,12 @@ export function RunnerResults({ running, selectedCount, onSetup, onRunAgain }: {
   const count = (chip: RunnerFilter) => results.reduce((total, result) => total + (passes(chip, result) ? 1 : 0), 0);
   const active = activeResultId === null ? undefined : results.find((result) => result.id === activeResultId);
   const select = useCallback((id: string) => dispatch(setActiveResultId(id)), [dispatch]);
+  // Why the last report chosen was not written; a cancelled dialog is no failure.
+  const [reportError, setReportError] = useState<string | null>(null);
+  const saveReport = async (format: RunnerReportFormat) => {
+    const action = await dispatch(downloadReport(format));
+    setReportError(downloadReport.rejected.match(action) ? `The report was not saved: ${action.payload || "the file could not be written"}` : null);
+  };
 
   return (
     <div className="flex h-full min-h-0 flex-col">
@@ -170,13 +176,18 @@ export function RunnerResults({ running, selectedCount, onSetup, onRunAgain }: {
             </>
           )}
           {REPORTS.map(({ format, label }) => (
-            <Button key={format} size="sm" variant="secondary" disabled={results.length === 0} onClick={() => void dispatch(downloadReport(format)).then(warnOnFailure)}>
+            <Button key={format} size="sm" variant="secondary" disabled={results.length === 0} onClick={() => void saveReport(format)}>
               {format === "json" && <Download className="size-4" />}
               {label}
             </Button>
           ))}
         </div>
       </div>
+      {reportError !== null && (
+        <p role="alert" data-report-error="" className="border-b border-border bg-destructive/10 px-3 py-1 text-xs text-destructive">
+          {reportError}
+        </p>
+      )}
       <div className="min-h-0 flex-1">
         <PersistedPanelGroup id="korvane-runner-results-v2" orientation="horizontal" panelIds={["results-list", "results-detail"]}>
           <Panel id="results-list" defaultSize="40" minSize="28" className="border-r border-border">

@@ -9,6 +9,13 @@ export const MAX_TIMERS = 1_000;
 export const MAX_KEYS = 1_000;
 export const MAX_FETCHES_IN_FLIGHT = 100;
 export const MAX_BODIES = 1_000;
+/**
+ * The bytes of response bodies the worker may hold for one script: held
+ * outside the realm, they would otherwise escape its memory limit. A body
+ * past it cannot be used in the realm anyway, whose whole heap is 256 MB.
+ */
+export const BODY_BYTES_BUDGET = 64 * 1024 * 1024;
+export const bodyBudgetText = (bytes: number) => `A script may hold at most ${bytes / (1024 * 1024)} MB of response bodies`;
 export const MAX_DECODER_STREAMS = 1_000;
 
 /** A DOMException crosses as a plain Error; the realm reads this prefix off its name to rebuild it. */
@@ -33,7 +40,13 @@ const TYPED_ARRAYS: Record<string, new (length: number) => ArrayBufferView> = {
 };
 
 type FetchEntry = { controller: AbortController; bodies: number };
-type Body = { response: Response; fetch: FetchEntry };
+/**
+ * One response's body, read once for it and all its clones: each clone is
+ * another id over the same bytes, not another copy (a stream's tee would
+ * keep a copy of everything read for every clone not yet read).
+ */
+type BodySource = { response: Response; fetch: FetchEntry; bytes: Promise<ArrayBuffer> | null; held: number; ids: number };
+type Body = { source: BodySource };
 
 function toHostError(error: unknown): unknown {
   if (typeof DOMException === "function" && error instanceof DOMException) {
@@ -88,7 +101,10 @@ function plainAlgorithm(value: unknown): unknown {
   return out;
 }
 
-export function createGlobalsBridge(events: { fireTimer(id: number): void }): { functions: HostFunctions; dispose(): void } {
+export function createGlobalsBridge(
+  events: { fireTimer(id: number): void },
+  { bodyBytesBudget = BODY_BYTES_BUDGET }: { bodyBytesBudget?: number } = {},
+): { functions: HostFunctions; dispose(): void } {
   // Taken now: the realm's requests go out through the worker's own fetch and nothing else.
   const workerFetch = globalThis.fetch.bind(globalThis);
   let disposed = false;
@@ -101,6 +117,8 @@ export function createGlobalsBridge(events: { fireTimer(id: number): void }): { 
   const heads = new Map<number, Promise<string>>();
   const bodies = new Map<number, Body>();
   let inFlight = 0;
+  // Bytes of bodies read and still held, against the budget.
+  let heldBytes = 0;
 
   const alive = () => {
     if (disposed) throw new Error("The script has ended");
@@ -110,8 +128,47 @@ export function createGlobalsBridge(events: { fireTimer(id: number): void }): { 
     const body = bodies.get(id);
     if (!body) return;
     bodies.delete(id);
-    body.fetch.bodies -= 1;
-    if (body.fetch.bodies === 0) for (const [fetchId, entry] of fetches) if (entry === body.fetch) fetches.delete(fetchId);
+    const { source } = body;
+    source.ids -= 1;
+    if (source.ids === 0) {
+      heldBytes -= source.held;
+      source.held = 0;
+    }
+    source.fetch.bodies -= 1;
+    if (source.fetch.bodies === 0) for (const [fetchId, entry] of fetches) if (entry === source.fetch) fetches.delete(fetchId);
+  }
+
+  /** The body's bytes, read to the end once for every id over it; past the budget the read fails and the request is dropped. */
+  function readSource(source: BodySource): Promise<ArrayBuffer> {
+    source.bytes ??= (async () => {
+      const reader = source.response.body!.getReader();
+      const chunks: Uint8Array[] = [];
+      try {
+        while (true) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          alive();
+          if (heldBytes + value.byteLength > bodyBytesBudget) throw new RangeError(bodyBudgetText(bodyBytesBudget));
+          heldBytes += value.byteLength;
+          source.held += value.byteLength;
+          chunks.push(value);
+        }
+      } catch (error) {
+        heldBytes -= source.held;
+        source.held = 0;
+        source.fetch.controller.abort();
+        void reader.cancel().catch(() => {});
+        throw error;
+      }
+      const whole = new Uint8Array(source.held);
+      let at = 0;
+      for (const chunk of chunks) {
+        whole.set(chunk, at);
+        at += chunk.byteLength;
+      }
+      return whole.buffer;
+    })();
+    return source.bytes;
   }
 
   function storeKey(key: CryptoKey) {
@@ -283,7 +340,7 @@ export function createGlobalsBridge(events: { fireTimer(id: number): void }): { 
             throw new Error("The script has ended");
           }
           if (response.body !== null) {
-            bodies.set(id, { response, fetch: entry });
+            bodies.set(id, { source: { response, fetch: entry, bytes: null, held: 0, ids: 1 } });
             entry.bodies += 1;
           } else fetches.delete(id);
           return JSON.stringify({
@@ -315,10 +372,10 @@ export function createGlobalsBridge(events: { fireTimer(id: number): void }): { 
     },
     g_fetch_abort: (id) => {
       const key = Number(id);
-      const entry = fetches.get(key) ?? bodies.get(key)?.fetch;
+      const entry = fetches.get(key) ?? bodies.get(key)?.source.fetch;
       if (!entry) return undefined;
       entry.controller.abort();
-      for (const [bodyId, body] of bodies) if (body.fetch === entry) releaseBody(bodyId);
+      for (const [bodyId, body] of bodies) if (body.source.fetch === entry) releaseBody(bodyId);
       for (const [fetchId, item] of fetches) if (item === entry) fetches.delete(fetchId);
       return undefined;
     },
@@ -327,7 +384,8 @@ export function createGlobalsBridge(events: { fireTimer(id: number): void }): { 
       const key = Number(id);
       const body = bodies.get(key);
       if (!body) return Promise.reject(new TypeError("The response body is no longer held"));
-      return body.response.arrayBuffer().finally(() => releaseBody(key));
+      // The realm copies the bytes in as they are handed over, so every id may be handed the same buffer.
+      return readSource(body.source).finally(() => releaseBody(key));
     },
     g_body_clone: (id) => {
       alive();
@@ -335,8 +393,9 @@ export function createGlobalsBridge(events: { fireTimer(id: number): void }): { 
       if (!body) throw new TypeError("The response body is no longer held");
       if (bodies.size + inFlight >= MAX_BODIES) throw new Error(`A script may hold at most ${MAX_BODIES} unread response bodies`);
       const copy = nextId++;
-      bodies.set(copy, { response: body.response.clone(), fetch: body.fetch });
-      body.fetch.bodies += 1;
+      bodies.set(copy, { source: body.source });
+      body.source.ids += 1;
+      body.source.fetch.bodies += 1;
       return copy;
     },
   };
@@ -349,10 +408,11 @@ export function createGlobalsBridge(events: { fireTimer(id: number): void }): { 
       for (const timer of timers.values()) clearTimeout(timer);
       timers.clear();
       for (const entry of fetches.values()) entry.controller.abort();
-      for (const body of bodies.values()) body.fetch.controller.abort();
+      for (const body of bodies.values()) body.source.fetch.controller.abort();
       fetches.clear();
       heads.clear();
       bodies.clear();
+      heldBytes = 0;
       keys.clear();
       streams.clear();
       oneShotDecoders.clear();

@@ -129,6 +129,35 @@ describe("the script API in a realm", () => {
     ]);
   });
 
+  it.each([
+    'JSON.stringify = () => { throw new Error("replaced"); };',
+    'JSON.stringify = () => "not JSON"; JSON.parse = () => ({});',
+    'Object.prototype.x = "yes";',
+    'Object.prototype.toJSON = function () { return "replaced"; };',
+    'Array.prototype.toJSON = function () { return "replaced"; };',
+    'Array.prototype.push = function () { return 0; }; Array.prototype.filter = function () { return []; }; Array.prototype.every = () => false;',
+    'Object.assign = function () { return {}; }; Object.keys = () => []; Object.entries = () => [];',
+    'Promise.prototype.then = function () {}; Promise.all = () => new Promise(() => {});',
+    'Array.prototype[Symbol.iterator] = function* () {};',
+  ])("reports what the script did after it ran %s", async (tampering) => {
+    const { result } = await run(
+      `pm.request.setHeader("X-Sent", "yes"); pm.variables.set("kept", { n: 1, list: [1, "two"], at: new Date(0) }); console.log("logged"); pm.test("counted", () => {});\n${tampering}`,
+    );
+    expect(result.error).toBeUndefined();
+    expect(result.success).toBe(true);
+    expect(result.requestChanges?.headers).toEqual({ Accept: "*/*", "X-Sent": "yes" });
+    expect(result.variableChanges).toEqual([{ key: "kept", value: { n: 1, list: [1, "two"], at: "1970-01-01T00:00:00.000Z" }, scope: "local" }]);
+    expect(result.logs.map((entry) => entry.message)).toEqual(["logged"]);
+    expect(result.tests.map((test) => [test.name, test.status])).toEqual([["counted", "passed"]]);
+  });
+
+  it("fails, as JSON would, on a value that holds itself", async () => {
+    const { result } = await run('const loop = {}; loop.self = loop; pm.variables.set("loop", loop);');
+    expect(result.success).toBe(false);
+    // The realm's failure: its message and stack as JSON.
+    expect(JSON.parse(result.error!.message)[0]).toBe("Converting circular structure to JSON");
+  });
+
   it("compiles its own parts with the realm's own function constructor, whatever the script put in its place", async () => {
     const { result } = await run(
       'let handed = null; globalThis.Function = function () { return () => ({ createApiParts: (...args) => { handed = args; throw new Error("fake"); }, installGlobals: (host) => { handed = host; return {}; } }); };\n' +

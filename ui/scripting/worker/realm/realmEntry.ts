@@ -4,13 +4,14 @@
 // another execution.
 import type { ScriptContext, SendRequestResult } from "../../protocol";
 import { executeScript } from "../executeScript";
+import { resultText } from "../intrinsics";
 import type { createApiParts } from "../scriptApiParts";
 import type { installGlobals } from "./globals";
 import { takeHost } from "./realmHost";
 
 const host = takeHost();
-// Taken before any script runs: a script may replace the realm's JSON, but not what reports its result.
-const { stringify, parse } = JSON;
+// Taken before any script runs: a script may replace the realm's JSON, but not what reads its input.
+const { parse } = JSON;
 // Likewise the realm's function constructor, which compiles our own code made on first use.
 const RealmFunction = Function;
 const scope = globalThis as Record<string, unknown>;
@@ -76,25 +77,24 @@ scope.__realm = {
   run(scriptText: string, contextText: string) {
     const script = parse(scriptText) as string;
     const context = parse(contextText) as ScriptContext;
-    executeScript(script, context, {
-      postLog: (entry) => host.log(stringify(entry)),
-      sendRequest: async (spec) => parse((await host.sendRequest(stringify(spec))) as string) as SendRequestResult,
-      evaluate,
-      newId: () => host.g_random_uuid() as string,
-      loadApiParts: () => compileLazy<{ createApiParts: typeof createApiParts }>("apiParts").createApiParts,
-    }).then(
-      (result) => {
-        let text: string;
-        try {
-          text = stringify(result);
-        } catch (error) {
-          host.fail(stringify(failure(error)));
-          return;
-        }
-        host.complete(text);
-      },
-      (error: unknown) => host.fail(stringify(failure(error))),
-    );
+    // Awaited rather than chained with then, which the script may replace.
+    void (async () => {
+      let text: string;
+      try {
+        const result = await executeScript(script, context, {
+          postLog: (entry) => host.log(resultText(entry)),
+          sendRequest: async (spec) => parse((await host.sendRequest(resultText(spec))) as string) as SendRequestResult,
+          evaluate,
+          newId: () => host.g_random_uuid() as string,
+          loadApiParts: () => compileLazy<{ createApiParts: typeof createApiParts }>("apiParts").createApiParts,
+        });
+        text = resultText(result);
+      } catch (error) {
+        host.fail(resultText(failure(error)));
+        return;
+      }
+      host.complete(text);
+    })();
   },
   timer(id: number) {
     timers?.fireTimer(id);

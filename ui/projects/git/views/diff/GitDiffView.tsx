@@ -1,4 +1,5 @@
 import { FileText } from "lucide-react";
+import { Fragment } from "react";
 import { cn } from "../../../../foundation/kit";
 import type { DiffHunk, FileDiff } from "../../../diff";
 import { diffBadgeLabel, diffBadgeTone, diffLineSign, diffSideLabel, diffTitle, type DiffBadgeTone } from "./diffRules";
@@ -22,12 +23,19 @@ function Hunk({ hunk }: { hunk: DiffHunk }) {
     <div data-diff-hunk="">
       <div className="bg-blue-500/10 px-2 py-0.5 text-blue-700 dark:text-blue-400">{hunk.header}</div>
       {hunk.lines.map((line, index) => (
-        <div key={index} data-diff-line={line.kind} className={cn("flex border-l-2", ROW_TONES[line.kind])}>
-          <span className="w-10 shrink-0 select-none pr-1 text-right text-muted-foreground">{line.oldLine ?? ""}</span>
-          <span className="w-10 shrink-0 select-none pr-1 text-right text-muted-foreground">{line.newLine ?? ""}</span>
-          <span className="w-4 shrink-0 select-none text-center">{diffLineSign(line.kind)}</span>
-          <span className="min-w-0 flex-1 whitespace-pre-wrap break-all">{line.text}</span>
-        </div>
+        <Fragment key={index}>
+          <div data-diff-line={line.kind} className={cn("flex border-l-2", ROW_TONES[line.kind])}>
+            <span className="w-10 shrink-0 select-none pr-1 text-right text-muted-foreground">{line.oldLine ?? ""}</span>
+            <span className="w-10 shrink-0 select-none pr-1 text-right text-muted-foreground">{line.newLine ?? ""}</span>
+            <span className="w-4 shrink-0 select-none text-center">{diffLineSign(line.kind)}</span>
+            <span className="min-w-0 flex-1 whitespace-pre-wrap break-all">{line.text}</span>
+          </div>
+          {line.noNewlineAtEnd && (
+            <div data-diff-no-newline="" className="select-none border-l-2 border-transparent pl-24 text-muted-foreground">
+              \ No newline at end of file
+            </div>
+          )}
+        </Fragment>
       ))}
     </div>
   );

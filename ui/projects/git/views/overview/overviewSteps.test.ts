@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { GitChangeEntry } from "../../statusRows";
 import { overviewSteps } from "./overviewSteps";

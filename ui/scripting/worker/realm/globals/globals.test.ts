@@ -2,7 +2,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { createGlobalsBridge, MAX_FETCHES_IN_FLIGHT, MAX_KEYS, MAX_TIMERS } from "../../bridge/globalsBridge";
+import { bodyBudgetText, createGlobalsBridge, MAX_FETCHES_IN_FLIGHT, MAX_KEYS, MAX_TIMERS } from "../../bridge/globalsBridge";
 import { loadEngine } from "../../engine/loadEngine";
 import { Realm, RealmInterrupted, type HostFunctions } from "../../engine/realm";
 import source from "./testRealm.ts?realm-source";
@@ -40,15 +40,18 @@ function tracked(bridge: ReturnType<typeof createGlobalsBridge>) {
 }
 
 /** Runs a snippet (an async function body) in a fresh realm and gives what it returned or threw. */
-async function inRealm(code: string): Promise<Outcome> {
+async function inRealm(code: string, limits?: Parameters<typeof createGlobalsBridge>[1]): Promise<Outcome> {
   const engine = await loadEngine();
   let realm: Realm | undefined;
   const bridge = tracked(
-    createGlobalsBridge({
-      fireTimer: (id) => {
-        if (realm?.alive) realm.call("timer", id);
+    createGlobalsBridge(
+      {
+        fireTimer: (id) => {
+          if (realm?.alive) realm.call("timer", id);
+        },
       },
-    }),
+      limits,
+    ),
   );
   const outcome = new Promise<Outcome>((resolve) => {
     realm = Realm.create(engine, source, { ...bridge.functions, report: (text) => void resolve(JSON.parse(String(text))) });
@@ -61,8 +64,8 @@ async function inRealm(code: string): Promise<Outcome> {
   }
 }
 
-async function value(code: string): Promise<any> {
-  const outcome = await inRealm(code);
+async function value(code: string, limits?: Parameters<typeof createGlobalsBridge>[1]): Promise<any> {
+  const outcome = await inRealm(code, limits);
   if ("error" in outcome) throw new Error(`The snippet threw: ${JSON.stringify(outcome.error)}`);
   return outcome.value;
 }
@@ -641,6 +644,23 @@ describe("fetch", () => {
         response.write("partial");
         return;
       }
+      if (url.pathname === "/bytes") {
+        // As many bytes as asked for, in chunks of 1 MB, as fast as the reader takes them.
+        let left = Number(url.searchParams.get("size"));
+        const chunk = Buffer.alloc(1024 * 1024, 0x61);
+        response.on("close", () => closed.push(url.search));
+        response.writeHead(200, { "content-type": "application/octet-stream" });
+        const pump = () => {
+          while (left > 0) {
+            const part = left >= chunk.length ? chunk : chunk.subarray(0, left);
+            left -= part.length;
+            if (!response.write(part)) return void response.once("drain", pump);
+          }
+          response.end();
+        };
+        pump();
+        return;
+      }
       if (url.pathname === "/redirect") {
         response.writeHead(302, { location: "/echo?redirected" }).end();
         return;
@@ -744,6 +764,29 @@ describe("fetch", () => {
       return [JSON.parse(text).text, again, cloneAfterUse, bytes instanceof Uint8Array, new TextDecoder().decode(bytes) === text, buffer instanceof ArrayBuffer, buffer.byteLength === bytes.length];
     `);
     expect(result).toEqual(["é\u0000", [true, "Failed to execute 'text' on 'Response': body stream already read"], true, true, true, true, true]);
+  });
+
+  it("reads a body once for all its clones, and refuses a body past the budget with its message", async () => {
+    const megabyte = 1024 * 1024;
+    const budget = 4 * megabyte;
+    const result = await value(
+      `
+      const response = await fetch(${JSON.stringify(`${origin}/bytes?size=${megabyte}`)});
+      const clones = Array.from({ length: 20 }, () => response.clone());
+      let total = 0;
+      for (const clone of clones) total += (await clone.arrayBuffer()).byteLength;
+      total += (await response.bytes()).length;
+      const large = await fetch(${JSON.stringify(`${origin}/bytes?size=${budget + megabyte}`)});
+      const refused = await large.arrayBuffer().then(() => "read", (error) => [error.name, error.message]);
+      // What the refused body held is let go: a body within the budget reads again.
+      const after = (await (await fetch(${JSON.stringify(`${origin}/bytes?size=${budget - megabyte}`)})).arrayBuffer()).byteLength;
+      return [total, refused, after];
+    `,
+      { bodyBytesBudget: budget },
+    );
+    // 21 reads of 1 MB within a budget of 4: the clones share the one body's bytes.
+    expect(result).toEqual([21 * megabyte, ["RangeError", bodyBudgetText(budget)], budget - megabyte]);
+    await vi.waitFor(() => expect(closed).toContain(`?size=${budget + megabyte}`));
   });
 
   it("gives an empty body for a response that has none", async () => {
