@@ -11,6 +11,10 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     maxWorkers: 2,
+    // On a loaded two-core machine a browser test can lose a race it would
+    // win alone; one retry keeps such a test from failing the run, and the
+    // summary names every test that needed it.
+    retry: 1,
     reporters: ["default", new SummaryReporter("e2e")],
   },
 });

@@ -159,6 +159,8 @@ describe("the request editor in the page", () => {
     await url.fill(`${origin}/first?q=1`);
     await editor(page).getByRole("button", { name: "Send", exact: true }).click();
     await expect.poll(() => received.map((entry) => entry.url)).toContain("/first?q=1");
+    // A send still under way takes no second one; the answer's status ends it.
+    await page.locator("[data-status-line] [data-status]", { hasText: "200" }).waitFor();
 
     await url.fill(`${origin}/second`);
     await url.press("Control+Enter");

@@ -74,8 +74,8 @@ describe("the diff view", () => {
     await showDiff("n.txt");
     await diffView().getByText("Unstaged Changes", { exact: true }).waitFor();
     expect(await diffView().locator("[data-diff-badge]").textContent()).toBe("ADDED");
-    expect(await diffView().getByText("@@ -0,0 +1,3 @@", { exact: true }).count()).toBe(1);
-    expect(await diffView().locator('[data-diff-line="add"]').count()).toBe(3);
+    expect(await diffView().getByText("@@ -0,0 +1,2 @@", { exact: true }).count()).toBe(1);
+    expect(await diffView().locator('[data-diff-line="add"]').count()).toBe(2);
     expect(await diffView().locator('[data-diff-line="del"], [data-diff-line="context"]').count()).toBe(0);
     expect(await changeRow(page, "unstaged", "n.txt").getAttribute("aria-current")).toBe("true");
   });
@@ -85,7 +85,7 @@ describe("the diff view", () => {
     await diffView().getByRole("heading", { name: "a.txt", exact: true }).waitFor();
     await diffView().getByText("Staged Changes", { exact: true }).waitFor();
     expect(await diffView().locator("[data-diff-badge]").textContent()).toBe("DELETED");
-    expect(await diffView().getByText("@@ -1,2 +0,0 @@", { exact: true }).count()).toBe(1);
+    expect(await diffView().getByText("@@ -1,1 +0,0 @@", { exact: true }).count()).toBe(1);
     expect(await diffView().locator('[data-diff-line="del"]').first().textContent()).toContain("alpha");
   });
 

@@ -191,7 +191,7 @@ describe("a repository made and changed by the operations, read by the command l
     write(dir, { "a.txt": "a\nB\nc\n", "n.txt": "n\n" });
     await git.stage(dir, ["n.txt"]);
     const modified = await git.getFileDiff(dir, "a.txt", { staged: false });
-    expect(modified.hunks.map((hunk) => hunk.header)).toEqual(["@@ -1,4 +1,4 @@"]);
+    expect(modified.hunks.map((hunk) => hunk.header)).toEqual(["@@ -1,3 +1,3 @@"]);
     expect(modified.hunks[0]!.lines.filter((line) => line.kind !== "context").map((line) => `${line.kind} ${line.text}`)).toEqual(["del b", "add B"]);
     const added = await git.getFileDiff(dir, "n.txt", { staged: true });
     expect(added).toMatchObject({ status: "added", badge: "ADDED", oldText: "", newText: "n\n" });

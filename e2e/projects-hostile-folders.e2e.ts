@@ -147,8 +147,10 @@ describe("Initialize Git on a collection of the database", () => {
     mkdirSync(elsewhere);
     symlinkSync(elsewhere, join(project, "korvane"));
     await folderName("Linked").click();
+    await page.locator("[data-settings-title]", { hasText: /^Linked$/ }).waitFor();
     await host.queueDialogAnswers([project]);
-    await page.getByRole("button", { name: "Initialize Git" }).first().click();
+    // The git tab left open by the test before offers a button of the same name.
+    await page.locator("[data-collection-settings]").getByRole("button", { name: "Initialize Git" }).first().click();
     await page.getByRole("alert").getByText(`ELOOP: refused to write through a symbolic link: ${join(project, "korvane")}`).waitFor();
     expect(readdirSync(elsewhere)).toEqual([]);
     expect(lstatSync(join(project, "korvane")).isSymbolicLink()).toBe(true);

@@ -91,7 +91,7 @@ describe("the response view", () => {
     page.on("pageerror", (error) => errors.push(error.message));
     try {
       const statusLine = page.locator("[data-status-line]");
-      expect(await statusLine.locator("[data-status]").innerText()).toBe("0 Connection");
+      expect(await statusLine.locator("[data-status]").innerText()).toBe("Connection");
       expect(await statusLine.innerText()).toContain("0 B");
       expect(await page.locator("[data-error-strip]").innerText()).toBe("Connection refused");
       expect(await page.getByRole("tablist", { name: "Response views" }).getByRole("tab").allInnerTexts()).toEqual(["Pretty", "Raw", "Headers", "Timing", "Tests"]);

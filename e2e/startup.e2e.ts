@@ -83,7 +83,8 @@ describe("the start-up page", () => {
       // Method colours do not change with the theme.
       expect(styles.light.badge).toBe("rgb(239, 68, 68)");
       expect(styles.dark.badge).toBe("rgb(239, 68, 68)");
-      expect(styles.bodyOverflow).toBe("hidden");
+      // The body never scrolls down; narrower than the page's least width it scrolls sideways.
+      expect(styles.bodyOverflow).toBe("auto hidden");
       expect(styles.rootHeight).toBe(styles.windowHeight);
     } finally {
       await page.close();
