@@ -56,6 +56,8 @@ async function openProject(project: string): Promise<string> {
   await sidebarMenu("Open Git project…");
   await watched;
   await page.getByText(new RegExp(`^Opened ${name} `)).waitFor();
+  // Opening a project ends by showing its git tab; a request opened before that would go behind it.
+  await page.locator('[role="tab"][data-tab-id][aria-selected="true"]', { hasText: "Git UI" }).waitFor();
   await expand(name);
   return join(project, "korvane");
 }
@@ -151,7 +153,15 @@ describe("Initialize Git on a collection of the database", () => {
     await host.queueDialogAnswers([project]);
     // The git tab left open by the test before offers a button of the same name.
     await page.locator("[data-collection-settings]").getByRole("button", { name: "Initialize Git" }).first().click();
-    await page.getByRole("alert").getByText(`ELOOP: refused to write through a symbolic link: ${join(project, "korvane")}`).waitFor();
+    // The git tab of the test before may come to the front meanwhile; the failure stays in the settings.
+    const refusal = page.getByRole("alert").getByText(`ELOOP: refused to write through a symbolic link: ${join(project, "korvane")}`);
+    await expect
+      .poll(async () => {
+        if (await refusal.isVisible()) return true;
+        await folderName("Linked").click();
+        return refusal.isVisible();
+      })
+      .toBe(true);
     expect(readdirSync(elsewhere)).toEqual([]);
     expect(lstatSync(join(project, "korvane")).isSymbolicLink()).toBe(true);
     expect(await sidebar().getByText("Git project · korvane/").count()).toBe(0);

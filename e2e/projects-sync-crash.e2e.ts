@@ -26,6 +26,9 @@ async function openProject(project: string) {
   await page.getByTestId("sidebar").getByRole("button", { name: "Add", exact: true }).click();
   await page.getByRole("menuitem", { name: "Open Git project…" }).click();
   await page.getByTestId("sidebar").getByText("Git project · korvane/").waitFor();
+  // Opening a project ends by showing its git tab; a request opened before that would go behind it.
+  await page.locator('[role="tab"][data-tab-id]', { hasText: "Git UI" }).waitFor();
+  await page.locator('[role="tab"][data-tab-id][aria-selected="true"]', { hasText: "Git UI" }).waitFor();
 }
 
 async function openHello(root: string) {
