@@ -3,6 +3,7 @@
 #include "calls/page_lifecycle.h"
 
 #include "calls/service_registry.h"
+#include "services/fs/answers.h"
 #include "services/fs/file_io.h"
 #include "services/fs/handles.h"
 #include "services/fs/scope.h"
@@ -433,7 +434,7 @@ Answer write_files(Arguments const& arguments)
 Answer read_dir(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Follow));
-    return json::to_compact_text(TRY(list_directory(at)));
+    return json::to_compact_text(directory_answer(TRY(list_directory(at))));
 }
 
 Answer mkdir(Arguments const& arguments)
@@ -486,20 +487,20 @@ Answer exists(Arguments const& arguments)
 Answer stat(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Follow));
-    return json::to_compact_text(TRY(file_info(at)));
+    return json::to_compact_text(file_info_answer(TRY(file_status(at))));
 }
 
 Answer lstat(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Keep));
-    return json::to_compact_text(TRY(file_info(at)));
+    return json::to_compact_text(file_info_answer(TRY(file_status(at))));
 }
 
 // What lstat answers for each path, in order: {"info"} or {"error"} with
 // the text lstat would fail with.
 Answer lstat_paths(Arguments const& arguments)
 {
-    auto info_of = [](std::string const& path) -> Result<json::OrderedJson> { return file_info(TRY(locate(path))); };
+    auto info_of = [](std::string const& path) -> Result<json::OrderedJson> { return file_info_answer(TRY(file_status(TRY(locate(path))))); };
     auto answer = json::OrderedJson::array();
     for (auto const& path : TRY(batch_paths(arguments, FinalLink::Keep))) {
         auto info = info_of(path);
@@ -614,7 +615,7 @@ Answer seek(Arguments const& arguments)
 Answer fstat(Arguments const& arguments)
 {
     auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
-    return json::to_compact_text(TRY(file_info_of_descriptor(handle->fd)));
+    return json::to_compact_text(file_info_answer(TRY(file_status_of_descriptor(handle->fd))));
 }
 
 Answer ftruncate(Arguments const& arguments)
@@ -805,6 +806,25 @@ Result<int, OpenRefusal> open_file_in_scope(std::string const& path)
     if (opened.is_error())
         return refuse(OpenRefusal::Reason::Unreadable, opened.error().code);
     return opened.release_value();
+}
+
+void admit_path(std::filesystem::path const& path, Recursion recursion)
+{
+    auto text = path.string();
+    if (text.find('\0') != std::string::npos || !text.starts_with("/"))
+        return;
+    // Admitted in the same resolved form that checks compare against.
+    auto resolved = resolve_existing_part(text, FinalLink::Follow);
+    if (resolved.is_error())
+        return;
+    admit_resolved_path(resolved.value(), recursion);
+    // A picked file that is a link: a write replaces the link itself, which
+    // is where it was picked.
+    auto itself = resolve_existing_part(text, FinalLink::Keep);
+    struct stat info {};
+    if (itself.is_ok() && itself.value() != resolved.value() && ::lstat(itself.value().c_str(), &info) == 0 && S_ISLNK(info.st_mode)
+        && !(::stat(itself.value().c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+        admit_resolved_path(itself.value(), Recursion::No);
 }
 
 void fs_page_gone(std::string const& window_label)
