@@ -1,16 +1,14 @@
 #include "calls/host_events.h"
 
-#include <mutex>
-#include <vector>
+#include "calls/listeners.h"
 
 namespace korvane::services {
 
 namespace {
 
-std::mutex sinks_mutex;
-std::vector<EventSink>& sinks()
+Listeners<HostEvent>& sinks()
 {
-    static std::vector<EventSink> instance;
+    static Listeners<HostEvent> instance;
     return instance;
 }
 
@@ -18,19 +16,12 @@ std::vector<EventSink>& sinks()
 
 void add_event_sink(EventSink sink)
 {
-    std::lock_guard lock(sinks_mutex);
-    sinks().push_back(std::move(sink));
+    sinks().add(std::move(sink));
 }
 
 void emit_event(HostEvent event)
 {
-    std::vector<EventSink> current;
-    {
-        std::lock_guard lock(sinks_mutex);
-        current = sinks();
-    }
-    for (auto const& sink : current)
-        sink(event);
+    sinks().notify(event);
 }
 
 }

@@ -1,16 +1,14 @@
 #include "calls/page_lifecycle.h"
 
-#include <mutex>
-#include <vector>
+#include "calls/listeners.h"
 
 namespace korvane::services {
 
 namespace {
 
-std::mutex handlers_mutex;
-std::vector<PageGoneHandler>& handlers()
+Listeners<std::string const&>& handlers()
 {
-    static std::vector<PageGoneHandler> instance;
+    static Listeners<std::string const&> instance;
     return instance;
 }
 
@@ -18,19 +16,12 @@ std::vector<PageGoneHandler>& handlers()
 
 void add_page_gone_handler(PageGoneHandler handler)
 {
-    std::lock_guard lock(handlers_mutex);
-    handlers().push_back(std::move(handler));
+    handlers().add(std::move(handler));
 }
 
 void notify_page_gone(std::string const& window_label)
 {
-    std::vector<PageGoneHandler> current;
-    {
-        std::lock_guard lock(handlers_mutex);
-        current = handlers();
-    }
-    for (auto const& handler : current)
-        handler(window_label);
+    handlers().notify(window_label);
 }
 
 }

@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -205,41 +204,6 @@ Status<> append_to_file(Location const& at, std::string_view bytes, WriteOptions
     return fd.close();
 }
 
-json::Json time_in_milliseconds(struct statx_timestamp const& time, bool known)
-{
-    if (!known)
-        return nullptr;
-    return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
-}
-
-json::OrderedJson to_file_info(struct statx const& info)
-{
-    auto type = info.stx_mode & S_IFMT;
-    json::OrderedJson record;
-    record["isFile"] = type == S_IFREG;
-    record["isDirectory"] = type == S_IFDIR;
-    record["isSymlink"] = type == S_IFLNK;
-    record["size"] = info.stx_size;
-    record["mtime"] = time_in_milliseconds(info.stx_mtime, info.stx_mask & STATX_MTIME);
-    record["atime"] = time_in_milliseconds(info.stx_atime, info.stx_mask & STATX_ATIME);
-    record["birthtime"] = time_in_milliseconds(info.stx_btime, info.stx_mask & STATX_BTIME);
-    record["dev"] = static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor));
-    record["ino"] = info.stx_ino;
-    record["mode"] = info.stx_mode;
-    record["nlink"] = info.stx_nlink;
-    record["uid"] = info.stx_uid;
-    record["gid"] = info.stx_gid;
-    record["rdev"] = static_cast<std::uint64_t>(makedev(info.stx_rdev_major, info.stx_rdev_minor));
-    record["blksize"] = info.stx_blksize;
-    record["blocks"] = info.stx_blocks;
-    record["ctime"] = time_in_milliseconds(info.stx_ctime, info.stx_mask & STATX_CTIME);
-    // Git's index keeps whole nanoseconds, which milliseconds cannot carry
-    // and a JSON number of nanoseconds since the epoch would round.
-    record["mtimeNanos"] = (info.stx_mask & STATX_MTIME) ? json::Json(info.stx_mtime.tv_nsec) : json::Json();
-    record["ctimeNanos"] = (info.stx_mask & STATX_CTIME) ? json::Json(info.stx_ctime.tv_nsec) : json::Json();
-    return record;
-}
-
 constexpr unsigned statx_fields = STATX_BASIC_STATS | STATX_BTIME;
 
 // A folder below `folder`, opened for listing without following a link.
@@ -339,15 +303,6 @@ std::string folder_of(std::string const& path)
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-}
-
-std::string errno_text(int error)
-{
-    char const* name = strerrorname_np(error);
-    char const* description = strerrordesc_np(error);
-    if (!name || !description)
-        return "Unknown error " + std::to_string(error);
-    return std::string(name) + ": " + description;
 }
 
 Status<> write_file_atomically(Location const& target, std::string_view bytes, WriteOptions const& options)
@@ -498,34 +453,12 @@ Status<> check_utf8(std::string_view bytes)
     return Empty {};
 }
 
-std::string to_json_byte_array(std::string_view bytes)
+Result<FileStatus> file_status(Location const& at)
 {
-    std::string text;
-    text.reserve(bytes.size() * 4 + 2);
-    text.push_back('[');
-    char digits[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i != 0)
-            text.push_back(',');
-        unsigned value = static_cast<unsigned char>(bytes[i]);
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0)
-            text.push_back(digits[--count]);
-    }
-    text.push_back(']');
-    return text;
-}
-
-Result<json::OrderedJson> file_info(Location const& at)
-{
-    struct statx info {};
+    FileStatus info {};
     if (::statx(at.folder.get(), at.name.c_str(), AT_SYMLINK_NOFOLLOW, statx_fields, &info) != 0)
         return errno_error();
-    return to_file_info(info);
+    return info;
 }
 
 Result<std::string> read_link(Location const& at)
@@ -544,15 +477,15 @@ Result<std::string> read_link(Location const& at)
     }
 }
 
-Result<json::OrderedJson> file_info_of_descriptor(int descriptor)
+Result<FileStatus> file_status_of_descriptor(int descriptor)
 {
-    struct statx info {};
+    FileStatus info {};
     if (::statx(descriptor, "", AT_EMPTY_PATH, statx_fields, &info) != 0)
         return errno_error();
-    return to_file_info(info);
+    return info;
 }
 
-Result<json::OrderedJson> list_directory(Location const& at)
+Result<std::vector<DirectoryEntry>> list_directory(Location const& at)
 {
     auto listing = open_listing(at.folder.get(), at.name.c_str());
     if (listing.is_error())
@@ -562,16 +495,17 @@ Result<json::OrderedJson> list_directory(Location const& at)
     if (names.is_error())
         return as_text(names.release_error());
     std::sort(names.value().begin(), names.value().end());
-    auto entries = json::OrderedJson::array();
-    for (auto const& name : names.value()) {
+    std::vector<DirectoryEntry> entries;
+    entries.reserve(names.value().size());
+    for (auto& name : names.value()) {
         struct stat info {};
         bool known = ::fstatat(dirfd(folder.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-        json::OrderedJson entry;
-        entry["name"] = name;
-        entry["isDirectory"] = known && S_ISDIR(info.st_mode);
-        entry["isFile"] = known && S_ISREG(info.st_mode);
-        entry["isSymlink"] = known && S_ISLNK(info.st_mode);
-        entries.push_back(std::move(entry));
+        entries.push_back({
+            .name = std::move(name),
+            .is_directory = known && S_ISDIR(info.st_mode),
+            .is_file = known && S_ISREG(info.st_mode),
+            .is_symlink = known && S_ISLNK(info.st_mode),
+        });
     }
     return entries;
 }

@@ -2,30 +2,19 @@
 
 #include "services/fs/errors.h"
 #include "services/fs/location.h"
-#include "support/json/json.h"
+#include "services/fs/options.h"
 #include "support/result.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 // File operations on checked entries, each an *at call on the folder the
 // check held open (location.h). Failures read "<errno name>: <description>".
 namespace korvane::services::fs {
-
-struct WriteOptions {
-    // Adds to the end in place instead of replacing the file.
-    bool append = false;
-    // False: the file must exist already.
-    bool create = true;
-    // True: the file must not exist yet.
-    bool create_new = false;
-    // Permission bits of a new file; 0666 less the umask when absent. A
-    // replaced file keeps its own.
-    std::optional<std::uint32_t> mode;
-};
 
 // Replaces the file so that a crash at any moment leaves either the old or the
 // new content: a temporary file in the same folder, written and synced, then
@@ -57,17 +46,6 @@ Result<std::string> read_regular_file(Location const& at, std::optional<std::uin
 // read_regular_file of each checked, resolved path; one result per path, in order.
 std::vector<Result<std::string>> read_regular_files(std::vector<std::string> const& resolved_paths, std::optional<std::uint64_t> largest = {});
 
-// The page's open options, as open(2) reads them.
-struct OpenOptions {
-    bool read = false;
-    bool write = false;
-    bool append = false;
-    bool truncate = false;
-    bool create = false;
-    bool create_new = false;
-    std::uint32_t mode = 0666;
-};
-
 // Opens a file for a handle; reading alone refuses what is not a regular
 // file, and writing never opens a pipe or device either.
 Result<int> open_file(Location const& at, OpenOptions const& options);
@@ -76,21 +54,30 @@ Result<int> open_file(Location const& at, OpenOptions const& options);
 // U+10FFFF); the error names the offset of the first bad byte.
 Status<> check_utf8(std::string_view bytes);
 
-// "[1,2,255]": bytes as the page's JSON bridge carries them.
-std::string to_json_byte_array(std::string_view bytes);
+// What statx tells of an entry; the fields it could not learn are left out
+// of `stx_mask`.
+using FileStatus = struct ::statx;
 
 // The entry itself: a checked path whose links were followed names no link,
 // and one that kept its last link names the link.
-Result<json::OrderedJson> file_info(Location const& at);
-Result<json::OrderedJson> file_info_of_descriptor(int descriptor);
+Result<FileStatus> file_status(Location const& at);
+Result<FileStatus> file_status_of_descriptor(int descriptor);
 
 // The text a symbolic link holds, as it is: nothing it names is opened or
 // checked. EINVAL when the entry is not a link.
 Result<std::string> read_link(Location const& at);
 
-// Entries of a folder ({name, isDirectory, isFile, isSymlink}, by name),
-// the flags of the entry itself (a link to a folder is a symlink).
-Result<json::OrderedJson> list_directory(Location const& at);
+// One entry of a folder, with the kind of the entry itself (a link to a
+// folder is a symlink); an entry gone before it was looked at is none.
+struct DirectoryEntry {
+    std::string name;
+    bool is_directory = false;
+    bool is_file = false;
+    bool is_symlink = false;
+};
+
+// The entries of a folder, by name.
+Result<std::vector<DirectoryEntry>> list_directory(Location const& at);
 
 Status<> make_directory(Location const& at, std::uint32_t mode);
 // Each missing folder of a resolved path in turn; an existing one is fine.

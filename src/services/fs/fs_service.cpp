@@ -3,6 +3,7 @@
 #include "calls/page_lifecycle.h"
 
 #include "calls/service_registry.h"
+#include "services/fs/answers.h"
 #include "services/fs/file_io.h"
 #include "services/fs/handles.h"
 #include "services/fs/scope.h"
@@ -225,7 +226,7 @@ Result<WriteOptions> read_write_options(Arguments const& arguments)
     return write;
 }
 
-Answer read_file(Arguments const& arguments)
+Answer read_file_command(Arguments const& arguments)
 {
     bool base64 = TRY(arguments.base64_asked());
     auto at = TRY(arguments.location("path", FinalLink::Follow));
@@ -241,7 +242,7 @@ Result<std::optional<std::uint64_t>> largest_read_asked(Arguments const& argumen
     return arguments.number(options, "maxBytes", "options");
 }
 
-Answer read_text_file(Arguments const& arguments)
+Answer read_text_file_command(Arguments const& arguments)
 {
     auto largest = TRY(largest_read_asked(arguments));
     auto at = TRY(arguments.location("path", FinalLink::Follow));
@@ -256,7 +257,7 @@ Result<CheckedPath> written_path(Arguments const& arguments, WriteOptions const&
     return options.append ? arguments.changed_in_place("path") : arguments.changed_path("path");
 }
 
-Answer write_file(Arguments const& arguments)
+Answer write_file_command(Arguments const& arguments)
 {
     auto options = TRY(read_write_options(arguments));
     auto path = TRY(written_path(arguments, options));
@@ -265,7 +266,7 @@ Answer write_file(Arguments const& arguments)
     return null_answer;
 }
 
-Answer write_text_file(Arguments const& arguments)
+Answer write_text_file_command(Arguments const& arguments)
 {
     auto options = TRY(read_write_options(arguments));
     auto path = TRY(written_path(arguments, options));
@@ -323,7 +324,7 @@ Result<std::vector<NamedFile>> batch_files(Arguments const& arguments)
     return files;
 }
 
-Answer write_text_files(Arguments const& arguments)
+Answer write_text_files_command(Arguments const& arguments)
 {
     std::vector<BatchedWrite> batch;
     for (auto& file : TRY(batch_files(arguments)))
@@ -346,7 +347,7 @@ Result<std::vector<std::string>> batch_paths(Arguments const& arguments, FinalLi
     return resolved;
 }
 
-Answer read_text_files(Arguments const& arguments)
+Answer read_text_files_command(Arguments const& arguments)
 {
     auto largest = TRY(largest_read_asked(arguments));
     auto resolved = TRY(batch_paths(arguments, FinalLink::Follow));
@@ -367,7 +368,7 @@ Answer read_text_files(Arguments const& arguments)
 
 // Each file's bytes as base64 text: {"bytes"} or {"error"} with the text
 // read_file would fail with.
-Answer read_files(Arguments const& arguments)
+Answer read_files_command(Arguments const& arguments)
 {
     auto resolved = TRY(batch_paths(arguments, FinalLink::Follow));
     auto answer = json::Json::array();
@@ -382,7 +383,7 @@ Answer read_files(Arguments const& arguments)
 
 // write_text_files for bytes: each file's `data` is base64 text. With the
 // option `createFolders`, the missing folders of each file are made first.
-Answer write_files(Arguments const& arguments)
+Answer write_files_command(Arguments const& arguments)
 {
     auto options = TRY(arguments.options());
     bool create_folders = TRY(arguments.flag(options, "createFolders", false));
@@ -430,13 +431,13 @@ Answer write_files(Arguments const& arguments)
     return json::to_compact_text(answer);
 }
 
-Answer read_dir(Arguments const& arguments)
+Answer read_dir_command(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Follow));
-    return json::to_compact_text(TRY(list_directory(at)));
+    return json::to_compact_text(directory_answer(TRY(list_directory(at))));
 }
 
-Answer mkdir(Arguments const& arguments)
+Answer mkdir_command(Arguments const& arguments)
 {
     auto options = TRY(arguments.options());
     bool recursive = TRY(arguments.flag(options, "recursive", false));
@@ -451,7 +452,7 @@ Answer mkdir(Arguments const& arguments)
     return null_answer;
 }
 
-Answer remove(Arguments const& arguments)
+Answer remove_command(Arguments const& arguments)
 {
     auto at = TRY(locate(TRY(arguments.changed_path("path")).resolved));
     auto options = TRY(arguments.options());
@@ -460,7 +461,7 @@ Answer remove(Arguments const& arguments)
     return null_answer;
 }
 
-Answer rename(Arguments const& arguments)
+Answer rename_command(Arguments const& arguments)
 {
     auto from = TRY(arguments.changed_path("oldPath"));
     auto to = TRY(arguments.changed_path("newPath"));
@@ -468,7 +469,7 @@ Answer rename(Arguments const& arguments)
     return null_answer;
 }
 
-Answer copy_file(Arguments const& arguments)
+Answer copy_file_command(Arguments const& arguments)
 {
     auto from = TRY(arguments.path("fromPath", FinalLink::Follow));
     auto to = TRY(arguments.changed_path("toPath"));
@@ -476,30 +477,30 @@ Answer copy_file(Arguments const& arguments)
     return null_answer;
 }
 
-Answer exists(Arguments const& arguments)
+Answer exists_command(Arguments const& arguments)
 {
     auto path = TRY(arguments.path("path", FinalLink::Follow));
     bool found = TRY(entry_exists(path.resolved));
     return std::string(found ? "true" : "false");
 }
 
-Answer stat(Arguments const& arguments)
+Answer stat_command(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Follow));
-    return json::to_compact_text(TRY(file_info(at)));
+    return json::to_compact_text(file_info_answer(TRY(file_status(at))));
 }
 
-Answer lstat(Arguments const& arguments)
+Answer lstat_command(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Keep));
-    return json::to_compact_text(TRY(file_info(at)));
+    return json::to_compact_text(file_info_answer(TRY(file_status(at))));
 }
 
 // What lstat answers for each path, in order: {"info"} or {"error"} with
 // the text lstat would fail with.
-Answer lstat_paths(Arguments const& arguments)
+Answer lstat_paths_command(Arguments const& arguments)
 {
-    auto info_of = [](std::string const& path) -> Result<json::OrderedJson> { return file_info(TRY(locate(path))); };
+    auto info_of = [](std::string const& path) -> Result<json::OrderedJson> { return file_info_answer(TRY(file_status(TRY(locate(path))))); };
     auto answer = json::OrderedJson::array();
     for (auto const& path : TRY(batch_paths(arguments, FinalLink::Keep))) {
         auto info = info_of(path);
@@ -513,19 +514,19 @@ Answer lstat_paths(Arguments const& arguments)
     return json::to_compact_text(answer);
 }
 
-Answer readlink(Arguments const& arguments)
+Answer readlink_command(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Keep));
     return json::to_compact_text(json::Json(TRY(read_link(at))));
 }
 
-Answer size(Arguments const& arguments)
+Answer size_command(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Follow));
     return std::to_string(TRY(total_size(at)));
 }
 
-Answer truncate(Arguments const& arguments)
+Answer truncate_command(Arguments const& arguments)
 {
     auto path = TRY(arguments.changed_in_place("path"));
     auto length = TRY(arguments.number(arguments.optional_field("len").is_null() ? json::Json::object() : json::Json { { "len", arguments.optional_field("len") } }, "len", "len"));
@@ -533,7 +534,7 @@ Answer truncate(Arguments const& arguments)
     return null_answer;
 }
 
-Answer open(Arguments const& arguments)
+Answer open_command(Arguments const& arguments)
 {
     auto given = TRY(arguments.options());
     OpenOptions options;
@@ -553,14 +554,14 @@ Answer open(Arguments const& arguments)
     return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
 }
 
-Answer create(Arguments const& arguments)
+Answer create_command(Arguments const& arguments)
 {
     auto path = TRY(arguments.changed_in_place("path"));
     auto fd = TRY(open_file(TRY(locate(path.resolved)), { .write = true, .truncate = true, .create = true }));
     return std::to_string(add_handle(std::make_shared<Handle>(Handle::Kind::File, fd, arguments.window_label())));
 }
 
-Answer read(Arguments const& arguments)
+Answer read_command(Arguments const& arguments)
 {
     auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
     auto length = TRY(arguments.number(json::Json { { "len", *TRY(arguments.field("len")) } }, "len", "len")).value_or(0);
@@ -577,7 +578,7 @@ Answer read(Arguments const& arguments)
     }
 }
 
-Answer write(Arguments const& arguments)
+Answer write_command(Arguments const& arguments)
 {
     auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
     auto bytes = TRY(arguments.bytes("data"));
@@ -594,7 +595,7 @@ Answer write(Arguments const& arguments)
     return std::to_string(done);
 }
 
-Answer seek(Arguments const& arguments)
+Answer seek_command(Arguments const& arguments)
 {
     auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
     auto const* offset = TRY(arguments.field("offset"));
@@ -611,13 +612,13 @@ Answer seek(Arguments const& arguments)
     return std::to_string(position);
 }
 
-Answer fstat(Arguments const& arguments)
+Answer fstat_command(Arguments const& arguments)
 {
     auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
-    return json::to_compact_text(TRY(file_info_of_descriptor(handle->fd)));
+    return json::to_compact_text(file_info_answer(TRY(file_status_of_descriptor(handle->fd))));
 }
 
-Answer ftruncate(Arguments const& arguments)
+Answer ftruncate_command(Arguments const& arguments)
 {
     auto handle = TRY(find_handle(arguments.window_label(), TRY(arguments.resource_id()), Handle::Kind::File));
     auto const& len = arguments.optional_field("len");
@@ -628,7 +629,7 @@ Answer ftruncate(Arguments const& arguments)
     return null_answer;
 }
 
-Answer read_text_file_lines(Arguments const& arguments)
+Answer read_text_file_lines_command(Arguments const& arguments)
 {
     auto at = TRY(arguments.location("path", FinalLink::Follow));
     auto opened = open_regular_file_for_reading(at);
@@ -648,7 +649,7 @@ json::OrderedJson line_answer(json::Json line, bool done)
 
 // The next line without its line break ("\n" or "\r\n"); after the last one
 // the reader answers done and is released.
-Answer read_text_file_lines_next(Arguments const& arguments)
+Answer read_text_file_lines_next_command(Arguments const& arguments)
 {
     auto id = TRY(arguments.resource_id());
     auto handle = TRY(find_handle(arguments.window_label(), id, Handle::Kind::Lines));
@@ -683,7 +684,7 @@ Answer read_text_file_lines_next(Arguments const& arguments)
     }
 }
 
-Answer watch(Arguments const& arguments)
+Answer watch_command(Arguments const& arguments)
 {
     auto const* paths_value = TRY(arguments.field("paths"));
     std::vector<std::string> given;
@@ -709,7 +710,7 @@ Answer watch(Arguments const& arguments)
     return std::to_string(TRY(start_watch(std::move(request), next_resource_id())));
 }
 
-Answer unwatch(Arguments const& arguments)
+Answer unwatch_command(Arguments const& arguments)
 {
     auto id = TRY(arguments.resource_id());
     if (!stop_watch(arguments.window_label(), id))
@@ -724,37 +725,37 @@ struct Entry {
 
 // The service's commands under their "plugin:fs|" keys.
 constexpr Entry commands[] = {
-    { "copy_file", copy_file },
-    { "create", create },
-    { "exists", exists },
-    { "fstat", fstat },
-    { "ftruncate", ftruncate },
-    { "lstat", lstat },
-    { "lstat_paths", lstat_paths },
-    { "mkdir", mkdir },
-    { "open", open },
-    { "read", read },
-    { "read_dir", read_dir },
-    { "read_file", read_file },
-    { "read_text_file", read_text_file },
-    { "read_text_file_lines", read_text_file_lines },
-    { "read_text_file_lines_next", read_text_file_lines_next },
-    { "read_files", read_files },
-    { "read_text_files", read_text_files },
-    { "readlink", readlink },
-    { "remove", remove },
-    { "rename", rename },
-    { "seek", seek },
-    { "size", size },
-    { "stat", stat },
-    { "truncate", truncate },
-    { "unwatch", unwatch },
-    { "watch", watch },
-    { "write", write },
-    { "write_file", write_file },
-    { "write_text_file", write_text_file },
-    { "write_files", write_files },
-    { "write_text_files", write_text_files },
+    { "copy_file", copy_file_command },
+    { "create", create_command },
+    { "exists", exists_command },
+    { "fstat", fstat_command },
+    { "ftruncate", ftruncate_command },
+    { "lstat", lstat_command },
+    { "lstat_paths", lstat_paths_command },
+    { "mkdir", mkdir_command },
+    { "open", open_command },
+    { "read", read_command },
+    { "read_dir", read_dir_command },
+    { "read_file", read_file_command },
+    { "read_text_file", read_text_file_command },
+    { "read_text_file_lines", read_text_file_lines_command },
+    { "read_text_file_lines_next", read_text_file_lines_next_command },
+    { "read_files", read_files_command },
+    { "read_text_files", read_text_files_command },
+    { "readlink", readlink_command },
+    { "remove", remove_command },
+    { "rename", rename_command },
+    { "seek", seek_command },
+    { "size", size_command },
+    { "stat", stat_command },
+    { "truncate", truncate_command },
+    { "unwatch", unwatch_command },
+    { "watch", watch_command },
+    { "write", write_command },
+    { "write_file", write_file_command },
+    { "write_text_file", write_text_file_command },
+    { "write_files", write_files_command },
+    { "write_text_files", write_text_files_command },
 };
 
 void run(Command command, Invocation const& invocation)
@@ -805,6 +806,25 @@ Result<int, OpenRefusal> open_file_in_scope(std::string const& path)
     if (opened.is_error())
         return refuse(OpenRefusal::Reason::Unreadable, opened.error().code);
     return opened.release_value();
+}
+
+void admit_path(std::filesystem::path const& path, Recursion recursion)
+{
+    auto text = path.string();
+    if (text.find('\0') != std::string::npos || !text.starts_with("/"))
+        return;
+    // Admitted in the same resolved form that checks compare against.
+    auto resolved = resolve_existing_part(text, FinalLink::Follow);
+    if (resolved.is_error())
+        return;
+    admit_resolved_path(resolved.value(), recursion);
+    // A picked file that is a link: a write replaces the link itself, which
+    // is where it was picked.
+    auto itself = resolve_existing_part(text, FinalLink::Keep);
+    struct stat info {};
+    if (itself.is_ok() && itself.value() != resolved.value() && ::lstat(itself.value().c_str(), &info) == 0 && S_ISLNK(info.st_mode)
+        && !(::stat(itself.value().c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+        admit_resolved_path(itself.value(), Recursion::No);
 }
 
 void fs_page_gone(std::string const& window_label)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/fs/options.h"
 #include "support/files/checked_open.h"
 #include "support/result.h"
 
@@ -8,12 +9,6 @@
 #include <string>
 
 namespace korvane::services::fs {
-
-struct FsServiceOptions {
-    // When true, `*` and `**` of the scope patterns skip names that begin
-    // with a dot; the shipped configuration sets it false.
-    bool require_literal_leading_dot = false;
-};
 
 // Registers every "plugin:fs|…" command with the service registry, after
 // removing the temporary files that writers killed in an earlier run left.
@@ -24,11 +19,6 @@ void register_fs_service(FsServiceOptions options = {});
 // For other parts of the host that read files the page names (file parts of
 // a request).
 Result<int, OpenRefusal> open_file_in_scope(std::string const& path);
-
-enum class Recursion {
-    No,
-    Yes,
-};
 
 // Widens the scope for the rest of the run with a path the user picked in a
 // dialog: a file admits itself; a folder admits itself and its direct entries

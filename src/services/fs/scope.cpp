@@ -1,6 +1,6 @@
 #include "services/fs/scope.h"
 
-#include "services/fs/file_io.h"
+#include "services/fs/errors.h"
 
 #include <glib.h>
 
@@ -371,25 +371,6 @@ void admit_resolved_path(std::string const& path, Recursion recursion)
     auto& state = scope_state();
     std::lock_guard lock(state.mutex);
     state.admissions.push_back({ path, recursion, is_folder });
-}
-
-void admit_path(std::filesystem::path const& path, Recursion recursion)
-{
-    auto text = path.string();
-    if (text.find('\0') != std::string::npos || !text.starts_with("/"))
-        return;
-    // Admitted in the same resolved form that checks compare against.
-    auto resolved = resolve_existing_part(text, FinalLink::Follow);
-    if (resolved.is_error())
-        return;
-    admit_resolved_path(resolved.value(), recursion);
-    // A picked file that is a link: a write replaces the link itself, which
-    // is where it was picked.
-    auto itself = resolve_existing_part(text, FinalLink::Keep);
-    struct stat info {};
-    if (itself.is_ok() && itself.value() != resolved.value() && ::lstat(itself.value().c_str(), &info) == 0 && S_ISLNK(info.st_mode)
-        && !(::stat(itself.value().c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
-        admit_resolved_path(itself.value(), Recursion::No);
 }
 
 }

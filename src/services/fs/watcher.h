@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/fs/fs_service.h"
+#include "services/fs/options.h"
 #include "services/fs/scope.h"
 #include "support/json/json.h"
 #include "support/result.h"
