@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Checks the page's import boundaries: which folder of ui/ may import which,
 // that a folder is entered through its index, and that only the host folder
-// reaches the host's bridge. `node scripts/check-imports.mjs` checks ui/ and
+// reaches the host's bridge and names its commands. `node scripts/check-imports.mjs` checks ui/ and
 // exits 1 with one line per refused import.
 import fs from "node:fs";
 import path from "node:path";
@@ -52,8 +52,10 @@ export const RULES = {
     "scanner/python/testing.ts": "the Python parser's modules read from disk, for scans outside the page",
   },
   // Only this package may name the bridge's globals or the test transport's
-  // /ipc/ paths, or name a host service's commands ("plugin:…").
+  // /ipc/ paths, or name a host service's commands ("plugin:…") or a native
+  // command, so that each command has one typed client.
   host: "foundation/host",
+  nativeCommands: ["execute_request", "git_http_request", "get_system_stats", "toggle_devtools"],
 };
 
 const SOURCE = /\.(ts|tsx)$/;
@@ -109,7 +111,7 @@ function scan(file, text) {
       bridge.push(node.text);
     } else if (ts.isStringLiteralLike(node) || ts.isTemplateHead(node) || ts.isTemplateMiddle(node) || ts.isTemplateTail(node)) {
       if (node.text.includes("/ipc/")) bridge.push(JSON.stringify(node.text));
-      if (node.text.startsWith("plugin:")) commands.push(node.text);
+      if (node.text.startsWith("plugin:") || RULES.nativeCommands.includes(node.text)) commands.push(node.text);
     }
     ts.forEachChild(node, visit);
   };

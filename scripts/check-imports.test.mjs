@@ -71,6 +71,7 @@ const valid = [
   { name: "the shell imports git's registration", file: "shell/Root.tsx", text: 'import "../projects/git/register";' },
   { name: "the shell places the scan dialog through its index", file: "shell/activity/ActivityBar.tsx", text: 'import { ScanProjectDialog } from "../../scanner/dialog";' },
   { name: "the shell imports the route scan's registration", file: "shell/Root.tsx", text: 'import "../scanner/register";' },
+  { name: "a message may name a native command in a longer text", file: "requests/payload/jsonOffThread.ts", text: 'throw "The host answered execute_request with a reply of unknown shape";' },
   { name: "a comment about /ipc/ is no use of it", file: "shell/App.tsx", text: "// the test host answers on /ipc/invoke\nexport {};" },
 ];
 
@@ -232,6 +233,12 @@ const invalid = [
     file: "requests/editor/pickFiles.ts",
     text: 'import { invoke } from "../../foundation/host";\ninvoke("plugin:dialog|open", {});',
     message: 'ui/requests/editor/pickFiles.ts: names the host command "plugin:dialog|open"; call it through its typed client in ui/foundation/host',
+  },
+  {
+    name: "a module calls a native command past its typed client",
+    file: "requests/payload/executeRequest.ts",
+    text: 'import { invoke } from "../../foundation/host";\ninvoke("execute_request", { payload });',
+    message: 'ui/requests/payload/executeRequest.ts: names the host command "execute_request"; call it through its typed client in ui/foundation/host',
   },
   {
     name: "an index that does more than re-export",
