@@ -14,6 +14,24 @@ describe("CSV data files", () => {
   });
 
   it.each([
+    { name: "a line feed", text: 'id,note\n1,"first line\nsecond line"\n2,plain\n', note: "first line\nsecond line" },
+    { name: "a carriage return and line feed", text: 'id,note\r\n1,"first line\r\n\r\nlast, ""quoted"""\r\n2,plain\r\n', note: 'first line\r\n\r\nlast, "quoted"' },
+  ])("keeps a quoted field holding $name as one field of one row", ({ text, note }) => {
+    expect(plain(parseCsvRows(text))).toEqual([
+      { id: "1", note },
+      { id: "2", note: "plain" },
+    ]);
+  });
+
+  it("reads the lines after a quote that never closes as rows of their own", () => {
+    expect(plain(parseCsvRows('a,b\n1,2\n"3,4\n5,6\n'))).toEqual([
+      { a: "1", b: "2" },
+      { a: "3,4", b: "" },
+      { a: "5", b: "6" },
+    ]);
+  });
+
+  it.each([
     { name: "a header alone", text: "a,b\n" },
     { name: "an empty file", text: "" },
     { name: "only blank lines", text: "\n  \r\n\t\n" },

@@ -39,10 +39,33 @@ export function parseCsvLine(line: string): string[] {
   return fields;
 }
 
+const lineBreak = /\r?\n/;
+
+/**
+ * The text's records: split at each line feed (with or without a carriage return before it) outside
+ * quoted mode, so a quoted field may hold a line break. A quote still open at the end of the text was
+ * no field's, and the lines from it on are records of their own.
+ */
+function splitCsvRecords(text: string): string[] {
+  const records: string[] = [];
+  let start = 0;
+  let quoted = false;
+  for (let index = 0; index < text.length; index += 1) {
+    const char = text[index];
+    if (char === '"') quoted = !quoted;
+    else if (char === "\n" && !quoted) {
+      records.push(text.slice(start, text[index - 1] === "\r" ? index - 1 : index));
+      start = index + 1;
+    }
+  }
+  const rest = text.slice(start);
+  return quoted ? records.concat(rest.split(lineBreak)) : records.concat(rest);
+}
+
 /** The rows of a CSV text with a header line; never fails, and a header alone gives no rows. */
 export function parseCsvRows(text: string): RunnerDataRow[] {
   const body = text.startsWith("\uFEFF") ? text.slice(1) : text;
-  const lines = body.split(/\r?\n/).filter((line) => line.trim() !== "");
+  const lines = splitCsvRecords(body).filter((line) => line.trim() !== "");
   if (lines.length < 2) return [];
   const header = parseCsvLine(lines[0]);
   return lines.slice(1).map((line) => {
