@@ -13,8 +13,6 @@ import ts from "typescript";
  * areas its files may import. The files of `foundation` and `requests` are
  * grouped into packages, one per subfolder; `shell` is one package, and
  * `assets` holds style sheets and images that any area may import by name.
- * An area named by two folders ("scripting/runner") is an area of its own,
- * apart from the top folder that holds it.
  */
 export const RULES = {
   areas: {
@@ -23,8 +21,8 @@ export const RULES = {
     scripting: { may: ["scripting"], packages: "subfolders" },
     projects: { may: ["foundation", "projects", "assets"], packages: "subfolders" },
     // The collection runner sends through the requests area's pipeline, so it stands above it.
-    "scripting/runner": { may: ["foundation", "scripting", "requests", "scripting/runner", "assets"], packages: "whole" },
-    shell: { may: ["foundation", "requests", "projects", "scripting/runner", "scanner", "shell", "assets"], packages: "whole" },
+    runner: { may: ["foundation", "scripting", "requests", "runner", "assets"], packages: "whole" },
+    shell: { may: ["foundation", "requests", "projects", "runner", "scanner", "shell", "assets"], packages: "whole" },
     scanner: { may: ["foundation", "scanner"], packages: "subfolders" },
     assets: { may: ["assets"], packages: "files" },
   },
@@ -38,10 +36,10 @@ export const RULES = {
     "projects/sync/register.ts": "the project layer's registration, imported once by the shell",
     "requests/loadtest/views.ts": "the load-test dialog, loaded when first opened apart from the slice the boot takes",
     "scanner/dialog/views.ts": "the route scan's dialog, loaded when first opened apart from the slice the boot takes",
-    "scripting/runner/views.ts": "the runner tab's view, loaded when a runner tab is first shown apart from the actions the first screen takes",
+    "runner/views.ts": "the runner tab's view, loaded when a runner tab is first shown apart from the actions the first screen takes",
     "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
     "requests/networkLog/views.ts": "the network log's panel, apart from the log that a send writes to",
-    "scripting/runner/register.ts": "the runner's registration of its slice, imported once by the shell",
+    "runner/register.ts": "the runner's registration of its slice, imported once by the shell",
     "scanner/register.ts": "the route scan's registration of its slice, imported once by the shell",
   },
   testEntries: {
@@ -65,10 +63,6 @@ const BRIDGE_GLOBAL = /^__KORVANE_\w+__$/;
 /** The area and package of a path relative to ui/ ("foundation/store/tabsSlice.ts"). */
 export function placeOf(file) {
   const parts = file.split("/");
-  const nested = `${parts[0]}/${parts[1]}`;
-  if (parts.length > 2 && RULES.areas[nested]) {
-    return { area: nested, pkg: RULES.areas[nested].packages === "whole" ? nested : parts.length > 3 ? `${nested}/${parts[2]}` : nested };
-  }
   const area = parts[0];
   const rule = RULES.areas[area];
   if (!rule) return { area, pkg: null };

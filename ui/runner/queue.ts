@@ -1,5 +1,5 @@
-import { parseTags } from "../../foundation/db";
-import type { FolderRecord, RequestRecord } from "../../foundation/model";
+import { parseTags } from "../foundation/db";
+import type { FolderRecord, RequestRecord } from "../foundation/model";
 import type { RunnerQueueItem } from "./runnerTypes";
 
 type Ordered = { sort_order: number; created_at: number };

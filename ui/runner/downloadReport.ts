@@ -1,5 +1,5 @@
-import { dialogClient, fsClient } from "../../foundation/host";
-import { createAppAsyncThunk, type RootState } from "../../foundation/store";
+import { dialogClient, fsClient } from "../foundation/host";
+import { createAppAsyncThunk, type RootState } from "../foundation/store";
 import { buildHtmlReport, buildJsonReport, buildJunitReport, type RunnerReportInput } from "./reports";
 
 export const NO_RUN_TO_REPORT = "No run to report";

@@ -1,5 +1,5 @@
-import { newId } from "../../foundation/model";
-import { addTab, createAppAsyncThunk, setActiveTab, updateTab } from "../../foundation/store";
+import { newId } from "../foundation/model";
+import { addTab, createAppAsyncThunk, setActiveTab, updateTab } from "../foundation/store";
 import { cancelActiveRun } from "./activeRun";
 import { buildRunnerQueue } from "./queue";
 import { openRunnerSession } from "./runnerSlice";

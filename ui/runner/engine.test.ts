@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { HttpRequestPayload, HttpResponsePayload } from "../../foundation/host";
-import { createRequestDraft, type RequestDraft } from "../../foundation/model";
-import * as payload from "../../requests/payload";
-import { createScriptRunner, scriptRunner, type ScriptExecutionResult } from "../../requests/scriptRunner";
+import type { HttpRequestPayload, HttpResponsePayload } from "../foundation/host";
+import { createRequestDraft, type RequestDraft } from "../foundation/model";
+import * as payload from "../requests/payload";
+import { createScriptRunner, scriptRunner, type ScriptExecutionResult } from "../requests/scriptRunner";
 import {
   JUMPS_PER_QUEUED_REQUEST,
   TRUNCATED_SUFFIX,
@@ -15,8 +15,8 @@ import {
 } from "./engine";
 import { RUNNER_BODY_LIMIT, defaultRunnerConfig, type RunnerCallbacks, type RunnerConfig, type RunnerQueueItem, type RunnerResultItem, type RunnerRunInput } from "./runnerTypes";
 
-vi.mock("../../requests/payload", async (importOriginal) => {
-  const actual = await importOriginal<typeof import("../../requests/payload")>();
+vi.mock("../requests/payload", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../requests/payload")>();
   return { ...actual, executeRequest: vi.fn() };
 });
 

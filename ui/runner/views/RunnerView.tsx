@@ -1,7 +1,7 @@
 import { Play, Square } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Button, cn } from "../../../foundation/kit";
-import { useAppDispatch, useAppSelector, warnOnFailure } from "../../../foundation/store";
+import { Button, cn } from "../../foundation/kit";
+import { useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
 import { cancelRun } from "../cancelRun";
 import { activeGlobalEnvironmentName } from "../downloadReport";
 import { startRun } from "../startRun";

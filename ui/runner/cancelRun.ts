@@ -1,4 +1,4 @@
-import { createAppAsyncThunk } from "../../foundation/store";
+import { createAppAsyncThunk } from "../foundation/store";
 import { cancelActiveRun } from "./activeRun";
 
 /** Cancels the run in progress; the run ends at its next check and marks the session cancelled. */

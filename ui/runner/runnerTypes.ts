@@ -1,7 +1,7 @@
-import type { FolderRecord, RequestDraft } from "../../foundation/model";
-import type { HttpResponsePayload } from "../../foundation/host";
-import type { CookieRecord } from "../../requests/cookies";
-import type { ScriptCookieChange, ScriptLogEntry, TestResult } from "../../requests/scriptRunner";
+import type { FolderRecord, RequestDraft } from "../foundation/model";
+import type { HttpResponsePayload } from "../foundation/host";
+import type { CookieRecord } from "../requests/cookies";
+import type { ScriptCookieChange, ScriptLogEntry, TestResult } from "../requests/scriptRunner";
 
 /** One row of a data file: column (or key) name → value; CSV rows hold texts only. */
 export type RunnerDataRow = Record<string, unknown>;

@@ -1,5 +1,5 @@
-import { dialogClient, fsClient } from "../../foundation/host";
-import { createAppAsyncThunk } from "../../foundation/store";
+import { dialogClient, fsClient } from "../foundation/host";
+import { createAppAsyncThunk } from "../foundation/store";
 import { DATA_FILE_LIMIT_BYTES, DATA_FILE_TOO_LARGE, parseDataFile } from "./dataFiles";
 import { patchRunnerConfig } from "./runnerSlice";
 

@@ -1,23 +1,23 @@
 // @vitest-environment node
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { HttpResponsePayload } from "../../foundation/host";
-import { initialCollectionsState } from "../../foundation/collections";
-import type { FolderRecord, RequestRecord } from "../../foundation/model";
-import { makeTestStore } from "../../foundation/appStore/testStore";
-import * as payload from "../../requests/payload";
+import type { HttpResponsePayload } from "../foundation/host";
+import { initialCollectionsState } from "../foundation/collections";
+import type { FolderRecord, RequestRecord } from "../foundation/model";
+import { makeTestStore } from "../foundation/appStore/testStore";
+import * as payload from "../requests/payload";
 import { cancelActiveRun } from "./activeRun";
 import { closeRunner } from "./closeRunner";
 import { openRunner } from "./openRunner";
 import { patchRunnerConfig } from "./runnerSlice";
 import { startRun } from "./startRun";
 
-vi.mock("../../requests/payload", async (importOriginal) => {
-  const actual = await importOriginal<typeof import("../../requests/payload")>();
+vi.mock("../requests/payload", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../requests/payload")>();
   return { ...actual, executeRequest: vi.fn() };
 });
 
 beforeAll(async () => {
-  await import("../../requests/register");
+  await import("../requests/register");
   await import("./register");
 });
 

@@ -1,4 +1,4 @@
-import type { NetworkLogEntry } from "../../requests/networkLog";
+import type { NetworkLogEntry } from "../requests/networkLog";
 import type { RunnerResultItem } from "./runnerTypes";
 
 /** How long a run's notices wait to reach the store together. */

@@ -1,17 +1,17 @@
 import { act } from "react";
 import { Provider } from "react-redux";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { initialCollectionsState } from "../../../foundation/collections";
-import { TooltipProvider } from "../../../foundation/kit";
-import { render, stubResizeObserver } from "../../../foundation/kit/testing";
-import type { FolderRecord, RequestRecord } from "../../../foundation/model";
-import { makeTestStore } from "../../../foundation/appStore/testStore";
+import { initialCollectionsState } from "../../foundation/collections";
+import { TooltipProvider } from "../../foundation/kit";
+import { render, stubResizeObserver } from "../../foundation/kit/testing";
+import type { FolderRecord, RequestRecord } from "../../foundation/model";
+import { makeTestStore } from "../../foundation/appStore/testStore";
 import { openRunner } from "../openRunner";
 import { toggleRequestSelected } from "../runnerSlice";
 import { RunnerView } from "./RunnerView";
 
 beforeAll(async () => {
-  await import("../../../requests/register");
+  await import("../../requests/register");
   await import("../register");
 });
 beforeEach(() => stubResizeObserver());

@@ -1,10 +1,10 @@
 import { ArrowLeft, Download, Play } from "lucide-react";
 import { memo, useCallback, useState } from "react";
 import { Panel } from "react-resizable-panels";
-import { Button, PanelHandle, PersistedPanelGroup, cn } from "../../../foundation/kit";
-import { methodClassName } from "../../../foundation/model";
-import { useAppDispatch, useAppSelector } from "../../../foundation/store";
-import { VirtualList } from "../../../foundation/tree";
+import { Button, PanelHandle, PersistedPanelGroup, cn } from "../../foundation/kit";
+import { methodClassName } from "../../foundation/model";
+import { useAppDispatch, useAppSelector } from "../../foundation/store";
+import { VirtualList } from "../../foundation/tree";
 import { downloadReport, type RunnerReportFormat } from "../downloadReport";
 import { testNameOf } from "../reports";
 import { clearRunnerResults, setActiveResultId, setRunnerFilter, type RunnerFilter } from "../runnerSlice";

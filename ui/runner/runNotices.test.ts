@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createNetworkLogEntry, type NetworkLogEntry } from "../../requests/networkLog";
+import { createNetworkLogEntry, type NetworkLogEntry } from "../requests/networkLog";
 import { createRunNoticeQueue, type RunNoticeBatch } from "./runNotices";
 import { runnerInitialState, runnerItemsUpsert, runnerReducer, runnerRunStarted, type RunnerState } from "./runnerSlice";
 import type { RunnerResultItem } from "./runnerTypes";

@@ -1,4 +1,4 @@
-import type { AppDispatch } from "../../foundation/store";
+import type { AppDispatch } from "../foundation/store";
 import { cancelActiveRun } from "./activeRun";
 import { closeRunnerSession } from "./runnerSlice";
 

@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { useAppDispatch, useAppSelector } from "../../../foundation/store";
+import { useAppDispatch, useAppSelector } from "../../foundation/store";
 import { buildRunnerQueue, queueDiffers } from "../queue";
 import { refreshRunnerQueue } from "../runnerSlice";
 

@@ -1,7 +1,7 @@
-import { newId, type FolderRecord, type RequestDraft } from "../../foundation/model";
-import type { HttpResponsePayload } from "../../foundation/host";
-import { RUN_CANCELLED, runRequestPipeline } from "../../requests/send";
-import type { TestResult } from "../../requests/scriptRunner";
+import { newId, type FolderRecord, type RequestDraft } from "../foundation/model";
+import type { HttpResponsePayload } from "../foundation/host";
+import { RUN_CANCELLED, runRequestPipeline } from "../requests/send";
+import type { TestResult } from "../requests/scriptRunner";
 import {
   RUNNER_BODY_LIMIT,
   type RunnerCallbacks,

@@ -20,7 +20,7 @@ export interface RunnerState {
   error?: string;
 }
 
-declare module "../../foundation/store" {
+declare module "../foundation/store" {
   interface LazySlices {
     runner: RunnerState;
   }

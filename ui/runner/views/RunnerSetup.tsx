@@ -1,10 +1,10 @@
 import { FileText, Play, Plus, RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { Panel } from "react-resizable-panels";
-import { Button, Input, Label, PanelHandle, PersistedPanelGroup } from "../../../foundation/kit";
-import { createRequestDraft } from "../../../foundation/model";
-import { saveRequestToDb } from "../../../foundation/collections";
-import { openRequest, useAppDispatch, useAppSelector } from "../../../foundation/store";
+import { Button, Input, Label, PanelHandle, PersistedPanelGroup } from "../../foundation/kit";
+import { createRequestDraft } from "../../foundation/model";
+import { saveRequestToDb } from "../../foundation/collections";
+import { openRequest, useAppDispatch, useAppSelector } from "../../foundation/store";
 import { pickDataFile } from "../pickDataFile";
 import { buildRunnerQueue, moveQueueEntry, splitTagInput } from "../queue";
 import { deselectAllRequests, patchRunnerConfig, refreshRunnerQueue, reorderSelectedQueue, resetRunnerConfig, selectAllRequests, toggleRequestSelected } from "../runnerSlice";

@@ -1,10 +1,10 @@
-import { requestRowToDraft } from "../../foundation/db";
-import { newId, type RequestRecord } from "../../foundation/model";
-import { createAppAsyncThunk, failureMessage, type RootState } from "../../foundation/store";
-import { ingestSetCookies, type CookieRecord } from "../../requests/cookies";
-import { appendNetworkLogEntries, createNetworkLogEntry } from "../../requests/networkLog";
-import { persistScriptCookieChanges } from "../../requests/send";
-import { selectActiveVariables } from "../../requests/variables";
+import { requestRowToDraft } from "../foundation/db";
+import { newId, type RequestRecord } from "../foundation/model";
+import { createAppAsyncThunk, failureMessage, type RootState } from "../foundation/store";
+import { ingestSetCookies, type CookieRecord } from "../requests/cookies";
+import { appendNetworkLogEntries, createNetworkLogEntry } from "../requests/networkLog";
+import { persistScriptCookieChanges } from "../requests/send";
+import { selectActiveVariables } from "../requests/variables";
 import { beginRun, endRun } from "./activeRun";
 import { iterationRows } from "./dataFiles";
 import { runCollection } from "./engine";

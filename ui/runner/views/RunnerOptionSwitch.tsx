@@ -1,5 +1,5 @@
 import { useId } from "react";
-import { Label, Switch } from "../../../foundation/kit";
+import { Label, Switch } from "../../foundation/kit";
 
 export interface RunnerOptionSwitchProps {
   label: string;

@@ -1,8 +1,8 @@
 import { DndContext, DragOverlay, PointerSensor, closestCenter, useDraggable, useDroppable, useSensor, useSensors, type DragEndEvent, type DragStartEvent } from "@dnd-kit/core";
 import { ChevronDown, ChevronUp, GripVertical } from "lucide-react";
 import { useState } from "react";
-import { Checkbox, cn } from "../../../foundation/kit";
-import { methodClassName } from "../../../foundation/model";
+import { Checkbox, cn } from "../../foundation/kit";
+import { methodClassName } from "../../foundation/model";
 import type { RunnerQueueItem } from "../runnerTypes";
 
 // A drag starts only past this distance, so clicks on a row's buttons and box still land.

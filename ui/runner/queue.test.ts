@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import type { FolderRecord, RequestRecord } from "../../foundation/model";
+import type { FolderRecord, RequestRecord } from "../foundation/model";
 import { buildRunnerQueue, filterQueueByTags, moveQueueEntry, parseRunnerTags, queueDiffers } from "./queue";
 import type { RunnerQueueItem } from "./runnerTypes";
 
