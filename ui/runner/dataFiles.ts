@@ -1,4 +1,5 @@
 import type { RunnerDataRow } from "./runnerTypes";
+import { withoutByteOrderMark } from "../foundation/format";
 
 export const JSON_NOT_ARRAY = "JSON data file must be an array of objects";
 export const jsonRowNotObject = (index: number) => `JSON data row ${index} must be an object`;
@@ -64,8 +65,7 @@ function splitCsvRecords(text: string): string[] {
 
 /** The rows of a CSV text with a header line; never fails, and a header alone gives no rows. */
 export function parseCsvRows(text: string): RunnerDataRow[] {
-  const body = text.startsWith("\uFEFF") ? text.slice(1) : text;
-  const lines = splitCsvRecords(body).filter((line) => line.trim() !== "");
+  const lines = splitCsvRecords(withoutByteOrderMark(text)).filter((line) => line.trim() !== "");
   if (lines.length < 2) return [];
   const header = parseCsvLine(lines[0]);
   return lines.slice(1).map((line) => {

@@ -1,7 +1,7 @@
 import { newId, type FolderRecord, type RequestDraft } from "../foundation/model";
 import type { HttpResponsePayload } from "../foundation/host";
 import { RUN_CANCELLED, runRequestPipeline } from "../requests/send";
-import type { TestResult } from "../requests/scriptRunner";
+import type { ScriptTestResult } from "../foundation/store";
 import {
   RUNNER_BODY_LIMIT,
   type RunnerCallbacks,
@@ -37,7 +37,7 @@ export function runnerItemStatus(
   errorMessage: string | undefined,
   httpStatus: number | undefined,
   failOnHttpError: boolean,
-  tests: readonly TestResult[],
+  tests: readonly ScriptTestResult[],
 ): RunnerResultItem["status"] {
   if (skipped) return "skipped";
   if (errorMessage) return "failed";

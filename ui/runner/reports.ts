@@ -1,3 +1,4 @@
+import { testErrorMessage } from "../foundation/store";
 import type { RunnerConfig, RunnerResultItem } from "./runnerTypes";
 
 export interface RunnerReportInput {
@@ -78,7 +79,7 @@ export function buildJsonReport(input: RunnerReportInput): string {
         errorMessage: orNull(result.errorMessage),
         skipReason: orNull(result.skipReason),
         requestUrl: orNull(result.requestUrl),
-        tests: result.tests.map((test) => ({ name: test.name, status: test.status, durationMs: test.durationMs, error: test.error?.message ?? null })),
+        tests: result.tests.map((test) => ({ name: test.name, status: test.status, durationMs: test.durationMs, error: testErrorMessage(test) ?? null })),
       })),
     },
     null,
@@ -93,7 +94,7 @@ export function buildJsonReport(input: RunnerReportInput): string {
 function failureMessage(result: RunnerResultItem): string {
   const message = result.errorMessage;
   if (!message) return "failed";
-  const test = result.tests.find((candidate) => candidate.status === "failed" && candidate.error?.message === message);
+  const test = result.tests.find((candidate) => candidate.status === "failed" && testErrorMessage(candidate) === message);
   return test ? `${test.name}: ${message}` : message;
 }
 

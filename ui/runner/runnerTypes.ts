@@ -1,7 +1,8 @@
 import type { FolderRecord, RequestDraft } from "../foundation/model";
 import type { HttpResponsePayload } from "../foundation/host";
 import type { CookieRecord } from "../requests/cookies";
-import type { ScriptCookieChange, ScriptLogEntry, TestResult } from "../requests/scriptRunner";
+import type { ScriptTestResult } from "../foundation/store";
+import type { ScriptCookieChange, ScriptLogEntry } from "../requests/scriptRunner";
 
 /** One row of a data file: column (or key) name → value; CSV rows hold texts only. */
 export type RunnerDataRow = Record<string, unknown>;
@@ -64,7 +65,7 @@ export interface RunnerResultItem {
   durationMs?: number;
   errorMessage?: string;
   skipReason?: "skipRequest" | "cancelled";
-  tests: TestResult[];
+  tests: ScriptTestResult[];
   logs: ScriptLogEntry[];
   responsePreview?: HttpResponsePayload | null;
   requestUrl?: string;

@@ -3,7 +3,7 @@ import { memo, useCallback, useState } from "react";
 import { Panel } from "react-resizable-panels";
 import { Button, PanelHandle, PersistedPanelGroup, cn } from "../../foundation/kit";
 import { methodClassName } from "../../foundation/model";
-import { useAppDispatch, useAppSelector } from "../../foundation/store";
+import { testErrorMessage, useAppDispatch, useAppSelector } from "../../foundation/store";
 import { VirtualList } from "../../foundation/tree";
 import { downloadReport, type RunnerReportFormat } from "../downloadReport";
 import { testNameOf } from "../reports";
@@ -86,7 +86,7 @@ function ResultDetail({ result }: { result: RunnerResultItem | undefined }) {
             {result.tests.map((test, index) => (
               <li key={index} className={test.status === "passed" ? "text-green-600 dark:text-green-500" : "text-destructive"}>
                 {test.status === "passed" ? "✓" : "✗"} {test.name}
-                {test.error?.message ? ` — ${test.error.message}` : ""}
+                {testErrorMessage(test) ? ` — ${testErrorMessage(test)}` : ""}
               </li>
             ))}
           </ul>
