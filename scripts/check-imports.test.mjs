@@ -260,9 +260,79 @@ const invalid = [
   },
 ];
 
-function check(file, text) {
-  return checkImports(new Map([...Object.entries(tree), [file, text]]));
+function check(file, text, others = {}) {
+  return checkImports(new Map([...Object.entries(tree), ...Object.entries(others), [file, text]]));
 }
+
+// Each case is a few files whose imports between packages may close a ring.
+const ringTree = {
+  "foundation/model/index.ts": "",
+  "foundation/store/index.ts": 'export { newId } from "./ids";',
+  "foundation/store/ids.ts": 'import { RequestDraft } from "../model";',
+  "foundation/collections/index.ts": 'export { fetchCollections } from "./collectionThunks";',
+  "foundation/projectSync/index.ts": 'export { openProject } from "./openProject";',
+  "foundation/workspaces/index.ts": 'export { switchWorkspace } from "./workspaceThunks";',
+  "foundation/collections/collectionThunks.ts": "",
+  "foundation/projectSync/openProject.ts": "",
+  "foundation/workspaces/workspaceThunks.ts": "",
+};
+
+const rings = [
+  {
+    name: "packages stacked one above another",
+    files: { "foundation/collections/collectionThunks.ts": 'import { newId } from "../store";', "foundation/projectSync/openProject.ts": 'import { fetchCollections } from "../collections";' },
+    problems: [],
+  },
+  {
+    name: "a package naming only the types of one above it",
+    files: { "foundation/store/rootState.ts": 'import type { CollectionsState } from "../collections";\nexport type { SyncState } from "../projectSync";', "foundation/collections/collectionThunks.ts": 'import { newId } from "../store";' },
+    problems: [],
+  },
+  {
+    name: "a test reaching back up",
+    files: { "foundation/store/store.test.ts": 'import { fetchCollections } from "../collections";', "foundation/collections/collectionThunks.ts": 'import { newId } from "../store";' },
+    problems: [],
+  },
+  {
+    name: "a ring the rules table names",
+    files: {
+      "foundation/collections/collectionThunks.ts": 'import { openProject } from "../projectSync";',
+      "foundation/projectSync/openProject.ts": 'import { switchWorkspace } from "../workspaces";',
+      "foundation/workspaces/workspaceThunks.ts": 'import { fetchCollections } from "../collections";',
+    },
+    problems: [],
+  },
+  {
+    name: "two packages importing each other",
+    files: { "foundation/store/ids.ts": 'import { fetchCollections } from "../collections";', "foundation/collections/collectionThunks.ts": 'import { newId } from "../store";' },
+    problems: [
+      'packages ui/foundation/collections, ui/foundation/store import each other (ui/foundation/collections/collectionThunks.ts imports "../store"; ui/foundation/store/ids.ts imports "../collections"); a package may not import one that imports it back: move what both need below them',
+    ],
+  },
+  {
+    name: "a ring of three, one edge a lazy import",
+    files: {
+      "foundation/store/ids.ts": 'import { fetchCollections } from "../collections";',
+      "foundation/collections/collectionThunks.ts": 'const load = () => import("../projectSync");',
+      "foundation/projectSync/openProject.ts": 'import { newId } from "../store";',
+    },
+    problems: [
+      'packages ui/foundation/collections, ui/foundation/projectSync, ui/foundation/store import each other (ui/foundation/collections/collectionThunks.ts imports "../projectSync"; ui/foundation/projectSync/openProject.ts imports "../store"; ui/foundation/store/ids.ts imports "../collections"); a package may not import one that imports it back: move what both need below them',
+    ],
+  },
+  {
+    name: "a named ring that takes in another package",
+    files: {
+      "foundation/collections/collectionThunks.ts": 'import { openProject } from "../projectSync";',
+      "foundation/projectSync/openProject.ts": 'import { switchWorkspace } from "../workspaces";',
+      "foundation/workspaces/workspaceThunks.ts": 'import { fetchCollections } from "../collections";\nimport { newId } from "../store";',
+      "foundation/store/ids.ts": 'import { openProject } from "../projectSync";',
+    },
+    problems: [
+      'packages ui/foundation/collections, ui/foundation/projectSync, ui/foundation/store, ui/foundation/workspaces import each other (ui/foundation/collections/collectionThunks.ts imports "../projectSync"; ui/foundation/projectSync/openProject.ts imports "../workspaces"; ui/foundation/store/ids.ts imports "../projectSync"; ui/foundation/workspaces/workspaceThunks.ts imports "../collections"; ui/foundation/workspaces/workspaceThunks.ts imports "../store"); a package may not import one that imports it back: move what both need below them',
+    ],
+  },
+];
 
 describe("the import-boundary check", () => {
   it.each(valid)("allows: $name", ({ file, text }) => {
@@ -273,6 +343,10 @@ describe("the import-boundary check", () => {
     const problems = check(file, text);
     expect(problems).toHaveLength(1);
     expect(problems[0]).toContain(message);
+  });
+
+  it.each(rings)("rings of packages: $name", ({ files, problems }) => {
+    expect(checkImports(new Map([...Object.entries(ringTree), ...Object.entries(files)]))).toEqual(problems);
   });
 
   // One pass over the whole page: parsing every file takes a few seconds.

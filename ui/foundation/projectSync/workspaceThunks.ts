@@ -1,29 +1,33 @@
 import { fetchCollections } from "../collections";
 import { createAppAsyncThunk, fetchHistory, warnOnFailure, type AppDispatch } from "../store";
-import type { GitBinding } from "./gitProjectBindings";
 import { rebindProject } from "./rebindProject";
-import { dispatchWorkspaceLoads } from "./workspaceLoads";
-import { pickInitialWorkspaceId, storeActiveWorkspaceId, workspaceIdFromUrl } from "./workspaceChoice";
 import {
   captureWorkspaceSession,
-  createWorkspaceSession,
-  forgetWorkspaceSession,
-  loadWorkspaceSession,
-  restoreWorkspaceSession,
-  saveWorkspaceSession,
-  type WorkspaceSession,
-} from "./workspaceSessions";
-import {
   createWorkspaceRow,
+  createWorkspaceSession,
   deleteWorkspaceRow,
+  dispatchWorkspaceLoads,
+  forgetWorkspaceSession,
   getWorkspaceById,
   LAST_WORKSPACE,
   listWorkspaces,
+  loadWorkspaceSession,
+  pickInitialWorkspaceId,
+  removeWorkspace,
   renameWorkspaceRow,
+  restoreWorkspaceSession,
+  saveWorkspaceSession,
+  setActiveWorkspaceId,
+  setWorkspaces,
+  setWorkspaceSwitching,
+  setWorkspaceWindowTitle,
+  storeActiveWorkspaceId,
+  upsertWorkspace,
+  workspaceIdFromUrl,
   WORKSPACE_NOT_FOUND,
-} from "./workspaceRows";
-import { removeWorkspace, setActiveWorkspaceId, setWorkspaces, setWorkspaceSwitching, upsertWorkspace } from "./workspacesSlice";
-import { setWorkspaceWindowTitle } from "./windowTitle";
+  type GitBinding,
+  type WorkspaceSession,
+} from "../workspaces";
 
 /** Loads the active workspace's data; a failing load stays inside its own operation. */
 export async function reloadWorkspaceData(dispatch: AppDispatch): Promise<void> {

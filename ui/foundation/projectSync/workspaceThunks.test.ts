@@ -3,13 +3,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { injectSlice } from "../appStore";
 import { makeTestStore } from "../appStore/testStore";
 import * as db from "../db";
-import { registerProjectLayer, stopWatcher, type ProjectLayer } from "../projectSync";
+import { registerProjectLayer, type ProjectLayer } from "./projectLayer";
+import { stopWatcher } from "./syncActions";
 import { createAppAsyncThunk, type EnvironmentChoice, type RootState } from "../store";
-import { resetGitProjectBindingsForTests, writeWorkspaceGitProject } from "./gitProjectBindings";
-import { workspaceIdFromUrl } from "./workspaceChoice";
-import * as rows from "./workspaceRows";
-import { resetWorkspaceSessionsForTests } from "./workspaceSessions";
-import { registerWorkspaceLoad } from "./workspaceLoads";
+import { registerWorkspaceLoad, resetGitProjectBindingsForTests, resetWorkspaceSessionsForTests, workspaceIdFromUrl, writeWorkspaceGitProject } from "../workspaces";
+import * as rows from "../workspaces";
 import { bootstrapWorkspaces, createWorkspace, deleteWorkspace, renameWorkspace, switchWorkspace } from "./workspaceThunks";
 
 vi.mock("../db", async (importOriginal) => ({
@@ -18,8 +16,8 @@ vi.mock("../db", async (importOriginal) => ({
   listWorkspaceRequests: vi.fn(),
   listHistory: vi.fn(),
 }));
-vi.mock("./workspaceRows", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("./workspaceRows")>()),
+vi.mock("../workspaces/workspaceRows", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../workspaces")>()),
   ensureDefaultWorkspaceRow: vi.fn(),
   listWorkspaces: vi.fn(),
   getWorkspaceById: vi.fn(),
@@ -27,8 +25,8 @@ vi.mock("./workspaceRows", async (importOriginal) => ({
   renameWorkspaceRow: vi.fn(),
   deleteWorkspaceRow: vi.fn(),
 }));
-vi.mock("./workspaceChoice", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("./workspaceChoice")>()),
+vi.mock("../workspaces/workspaceChoice", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../workspaces")>()),
   workspaceIdFromUrl: vi.fn(),
 }));
 

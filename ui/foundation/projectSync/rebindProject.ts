@@ -1,8 +1,10 @@
 import { clearFilesystemCollections } from "../collections";
-import { leaveProject, nextProjectEpoch, projectLayer, showOpenedProject, startWatcher, type OpenedProject } from "../projectSync";
+import { showOpenedProject } from "./openProject";
+import { nextProjectEpoch } from "./projectEpoch";
+import { projectLayer, type OpenedProject } from "./projectLayer";
+import { leaveProject, startWatcher } from "./syncActions";
 import { clearGitProject, createAppAsyncThunk, failureMessage, requestGitStatusRefresh, setGitBusy, setGitError, warnOnFailure } from "../store";
-import type { GitBinding } from "./gitProjectBindings";
-import { persistActiveGitBinding } from "./workspaceSessions";
+import { persistActiveGitBinding, type GitBinding } from "../workspaces";
 
 /**
  * Binds the window to a workspace's project folder again, or with null leaves
