@@ -1,27 +1,23 @@
 import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
 import { folderRow } from "./support/rows.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // Every kind of code editor the page draws, opened one after another in one
 // page: an editor made after another one's language support has loaded is
 // where a missing editor service shows. Any uncaught page error fails the test
 // (e2e/support/page-errors.setup.ts).
 
-let host: ServeHost;
-let browser: Browser;
 let server: Server;
 let origin = "";
 
 const GRAPHQL_ANSWER = JSON.stringify({ data: { user: { id: "7", name: "Ada" } }, errors: [{ message: "partial" }], extensions: { cost: 1 } });
 
 beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   server = createServer((request, response) => {
     request.resume();
     request.on("end", () => response.writeHead(200, { "content-type": "application/json" }).end(GRAPHQL_ANSWER));
@@ -33,8 +29,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await new Promise((resolve) => server?.close(resolve));
 });
 

@@ -3,16 +3,13 @@ import { createServer, type Server } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // A form-data upload from the page: the file is picked through the host's
 // dialog and the loopback server checks the bytes that reached it.
 
-let host: ServeHost;
-let browser: Browser;
 let server: Server;
 let origin = "";
 let folder = "";
@@ -20,8 +17,7 @@ const received: Array<{ url: string; contentType: string; body: Buffer }> = [];
 
 beforeAll(async () => {
   folder = mkdtempSync(join(tmpdir(), "korvane-upload-"));
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   server = createServer((request, response) => {
     const chunks: Buffer[] = [];
     request.on("data", (chunk: Buffer) => chunks.push(chunk));
@@ -34,8 +30,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await new Promise((resolve) => server?.close(resolve));
   if (folder) rmSync(folder, { recursive: true, force: true });
 });

@@ -1,23 +1,19 @@
 import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The request editor in chromium against `korvane --serve`: the first tab's
 // draft is edited through the page's own controls.
 
-let host: ServeHost;
-let browser: Browser;
 let server: Server;
 let origin = "";
 const received: Array<{ method: string; url: string; body: string }> = [];
 
 beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   server = createServer((request, response) => {
     let body = "";
     request.on("data", (chunk) => (body += chunk));
@@ -31,8 +27,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await new Promise((resolve) => server?.close(resolve));
 });
 

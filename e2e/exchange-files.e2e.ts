@@ -4,9 +4,8 @@ import { join } from "node:path";
 import Ajv from "ajv";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // Collection files through the real dialogs: a Postman file picked in the
 // host's open dialog, imported and stored; exports written where the save
@@ -15,8 +14,6 @@ import { openBootedPage } from "./support/page.mjs";
 
 const FIXTURES = join(process.cwd(), "ui/projects/exchange/fixtures");
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let folder = "";
 
@@ -43,14 +40,12 @@ async function exportThroughTree(collection: string, format: "Korvane" | "Postma
 
 beforeAll(async () => {
   folder = mkdtempSync(join(tmpdir(), "korvane-exchange-"));
-  host = await startServeHost({ home: folder });
-  browser = await launchBrowser();
+  await startBrowserAndHost({ host: { home: folder } });
   page = await openBootedPage(browser.context, host);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 

@@ -3,11 +3,10 @@ import { cpSync, existsSync, mkdirSync, readFileSync, renameSync } from "node:fs
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startGitServer, type GitServer } from "./support/git-server.mjs";
 import { cli, gitMessageShown, recordGitMessages, writeFiles } from "./support/git-views";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 /*
  * A project made in the git tab and connected to a team's repository on
@@ -21,8 +20,6 @@ process.env.DBUS_SESSION_BUS_ADDRESS = "unix:path=/nonexistent/korvane-test-bus"
 
 const OVERWRITE_TEXT = "You have local changes that would be overwritten. Commit or discard them first.";
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let server: GitServer;
 let project = "";
@@ -56,7 +53,7 @@ function commitAt(dir: string, file: string, at: number) {
 }
 
 beforeAll(async () => {
-  host = await startServeHost();
+  await startBrowserAndHost();
   project = join(host.home, "Team API");
   const remotes = join(host.home, "remotes");
   mkdirSync(project);
@@ -64,14 +61,12 @@ beforeAll(async () => {
   remote = join(remotes, "team.git");
   execFileSync("git", ["init", "-q", "--bare", "-b", "main", remote]);
   server = await startGitServer({ root: remotes });
-  browser = await launchBrowser();
   page = await openBootedPage(browser.context, host, { prepare: (opened) => opened.addInitScript(recordGitMessages) });
 });
 
 afterAll(async () => {
-  await browser?.close();
   await server?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 describe("a new repository connected to a team's remote", () => {

@@ -3,11 +3,10 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
 import { startGitServer, type GitServer } from "./support/git-server.mjs";
 import { gitMessageShown, recordGitMessages } from "./support/git-views";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 /*
  * The git tab as a user goes through it, against the real host and `git
@@ -25,8 +24,6 @@ const TOKEN = "tok_GitPanelE2e_5b7e91c3";
 const USER = { username: "octo", password: TOKEN };
 const AUTH_TEXT = "Authentication failed. Open Sync → set a GitHub Personal Access Token (PAT) as the password (username can be your GitHub username or `git`).";
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let gate: GitServer;
 let project = "";
@@ -75,7 +72,7 @@ function commitOnRemote(file: string, text: string) {
 }
 
 beforeAll(async () => {
-  host = await startServeHost();
+  await startBrowserAndHost();
   project = join(host.home, "Shop API");
   remotes = join(host.home, "remotes");
   mkdirSync(project);
@@ -83,14 +80,12 @@ beforeAll(async () => {
   execFileSync("git", ["init", "-q", "--bare", "-b", "main", join(remotes, "shop.git")]);
   execFileSync("git", ["init", "-q", "--bare", "-b", "main", join(remotes, "backup.git")]);
   gate = await startGitServer({ root: remotes, credentials: USER });
-  browser = await launchBrowser();
   page = await openBootedPage(browser.context, host, { prepare: (opened) => opened.addInitScript(recordGitMessages) });
 });
 
 afterAll(async () => {
-  await browser?.close();
   await gate?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 describe("the git tab from an empty folder to a synchronised repository", () => {

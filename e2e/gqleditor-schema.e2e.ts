@@ -2,10 +2,9 @@ import { createServer, type Server } from "node:http";
 import { buildSchema, introspectionFromSchema } from "graphql";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { bootPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The GraphQL body editor in chromium against `korvane --serve`, with a
 // GraphQL endpoint on 127.0.0.1 that answers every request with its schema.
@@ -18,8 +17,6 @@ const SCHEMA = buildSchema(`
 
 let endpoint: Server;
 let endpointUrl: string;
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 const scriptsLoaded: string[] = [];
 
@@ -32,8 +29,7 @@ beforeAll(async () => {
     });
   });
   endpointUrl = `${await listenOnLoopback(endpoint)}/graphql`;
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   page = await browser.context.newPage();
   page.on("request", (request) => {
     if (request.resourceType() === "script") scriptsLoaded.push(request.url());
@@ -42,8 +38,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await new Promise((resolve) => endpoint?.close(resolve));
 });
 

@@ -1,24 +1,12 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Dialog, Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, useBrowserAndHost } from "./support/browser-and-host";
 
 // The environment and cookie managers, driven in chromium against `korvane --serve`;
 // what they stored is read back from korvane.db with sqlite3.
 
-let host: ServeHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+useBrowserAndHost();
 
 const openPage = () => openBootedPage(browser.context, host);
 

@@ -1,26 +1,14 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, useBrowserAndHost } from "./support/browser-and-host";
 
 // The request editor at the window's minimum width, 900 px, and the code
 // font's underscores, in chromium against `korvane --serve`.
 
-let host: ServeHost;
-let browser: Browser;
-
 const LONG_URL = "{{base_url}}/v1/organisations/acme-corporation/projects/a-very-long-project-name/items?include=everything&page=1";
 
-beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser({ viewport: { width: 900, height: 700 }, deviceScaleFactor: 1 });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+useBrowserAndHost({ browser: { viewport: { width: 900, height: 700 }, deviceScaleFactor: 1 } });
 
 /** Opens the page with the side bar at `sidebar` percent of the window, as a drag would have left it. */
 async function openPage(sidebar: number): Promise<Page> {

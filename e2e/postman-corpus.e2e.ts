@@ -8,10 +8,9 @@ import { toLoopback } from "./postman/loopbackCollection";
 import { runNewman, type NewmanTest } from "./postman/newmanRun";
 import { comparableOwnExport } from "./postman/ownFormat";
 import { agreement, wireOf, type Wire } from "./postman/wire";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { startEchoServer, type EchoServer } from "./support/loopback.mjs";
 import { bootPage, openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // Real Postman collections through this program and through newman, the
 // format's reference runner, both against one loopback echo server: each file
@@ -34,8 +33,6 @@ const ajv = new Ajv({ strict: false, allErrors: false });
 const schema = (version: string) => ajv.compile(JSON.parse(readFileSync(join(SCHEMAS, version, "collection.json"), "utf8")));
 const validators = existsSync(SCHEMAS) ? { "v2.0.0": schema("v2.0.0"), "v2.1.0": schema("v2.1.0") } : null;
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let server: EchoServer;
 let newmanServer: EchoServer;
@@ -214,8 +211,7 @@ beforeAll(async () => {
   folder = mkdtempSync(join(tmpdir(), "korvane-corpus-"));
   server = await startEchoServer();
   newmanServer = await startEchoServer();
-  host = await startServeHost({ home: folder });
-  browser = await launchBrowser();
+  await startBrowserAndHost({ host: { home: folder } });
   page = await openBootedPage(browser.context, host);
 });
 
@@ -228,8 +224,7 @@ afterAll(async () => {
       `in all: runner wire ${percent(totals.runSame, totals.runTotal)}, editor sends ${percent(totals.sendSame, totals.sendTotal)}, export wire ${percent(totals.exportSame, totals.exportTotal)}`,
     ].join("\n"),
   );
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await server?.close();
   await newmanServer?.close();
   if (folder) rmSync(folder, { recursive: true, force: true });

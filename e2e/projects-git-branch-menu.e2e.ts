@@ -3,17 +3,14 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { bootPage, openBootedPage } from "./support/page.mjs";
 import { folderRow, requestRow } from "./support/rows.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // "Initialize Git" from a collection's settings, then the status bar's
 // branch menu over the repository it made: its states, checkout and
 // "Create branch…". The git command line is the oracle.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let project = "";
 /** The questions the page asked with confirm, each answered OK. */
@@ -42,10 +39,9 @@ async function createBranchDialog(name: string, button: "Create" | "Rename") {
 }
 
 beforeAll(async () => {
-  host = await startServeHost();
+  await startBrowserAndHost();
   project = join(host.home, "Shop project");
   mkdirSync(project);
-  browser = await launchBrowser();
   // A first visit creates the database the collection goes into.
   await (await openBootedPage(browser.context, host)).close();
   host.sqlite([folderRow("Shop", null, 1), requestRow("r-login", "Shop", { name: "Login" })].join("\n"));
@@ -59,8 +55,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 describe("Initialize Git and the branch menu", () => {

@@ -3,10 +3,9 @@ import { existsSync, lstatSync, mkdirSync, readFileSync, readdirSync, symlinkSyn
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
 import { folderRow, requestRow } from "./support/rows.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // Project folders as others leave them, driven in chromium against
 // `korvane --serve`: links to the user's own files, changes made outside
@@ -15,8 +14,6 @@ import { folderRow, requestRow } from "./support/rows.mjs";
 // Node's own functions, as another program would; the git command line is
 // the oracle of what changed.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 /** Every path the page asked the host to write a file at. */
 const writes: string[] = [];
@@ -88,8 +85,7 @@ function workspaceOf(project: string, files: Record<string, unknown>): void {
 }
 
 beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   // A first visit creates the database.
   await (await openBootedPage(browser.context, host)).close();
   host.sqlite(
@@ -112,8 +108,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 describe("Initialize Git on a collection of the database", () => {

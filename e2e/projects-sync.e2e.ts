@@ -2,9 +2,8 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { bootPage, openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // A project folder opened from the tree's menu, through the real host and
 // its file watch: scaffold, binding, autosave, reloads after foreign
@@ -12,8 +11,6 @@ import { bootPage, openBootedPage } from "./support/page.mjs";
 // are read and changed here with Node's own functions, as another program
 // would.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let project = "";
 let root = "";
@@ -61,11 +58,10 @@ const waitForUrl = (url: string) =>
   page.waitForFunction((wanted) => document.querySelector<HTMLInputElement>('[data-request-editor] input[aria-label="URL"]')?.value === wanted, url);
 
 beforeAll(async () => {
-  host = await startServeHost();
+  await startBrowserAndHost();
   project = join(host.home, "Shop API");
   root = join(project, "korvane");
   mkdirSync(project);
-  browser = await launchBrowser();
   page = await openBootedPage(browser.context, host, {
     prepare: async (opened) =>
       opened.on("request", (request) => {
@@ -76,8 +72,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 describe("a project folder through the tree", () => {

@@ -2,10 +2,9 @@ import { readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // Large bodies sent from the page in chromium against `korvane --serve`: the
 // page lays them out in its JSON worker, and the text it shows (read back
@@ -34,8 +33,6 @@ const bodies: BodyCase[] = [
   { name: "big numbers", body: padded('{"big":12345678901234567890,"one":1.0,"huge":1e400,"neg":-0,"exp":2.5E-7}'), shown: pretty },
 ];
 
-let host: ServeHost;
-let browser: Browser;
 let server: Server;
 let origin = "";
 
@@ -46,15 +43,13 @@ beforeAll(async () => {
     response.writeHead(200, { "content-type": "application/json" }).end(found.body);
   });
   origin = await listenOnLoopback(server);
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   // A first visit creates the database.
   await (await openBootedPage(browser.context, host)).close();
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await new Promise((resolve) => server?.close(resolve));
 });
 

@@ -2,24 +2,20 @@ import { readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The response view in chromium against `korvane --serve`. Responses reach a
 // tab the way a user reopens them: a history row whose snapshot holds the
 // response, clicked in the history panel.
 
-let host: ServeHost;
-let browser: Browser;
 let beaconServer: Server;
 let beaconOrigin = "";
 const beaconHits: string[] = [];
 
 beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(host.url).origin });
   // Stands for a tracker the previewed page would call home to.
   beaconServer = createServer((request, response) => {
@@ -33,8 +29,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await new Promise((resolve) => beaconServer?.close(resolve));
 });
 

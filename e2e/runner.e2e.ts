@@ -4,18 +4,15 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { startEchoServer, type Echo, type EchoServer } from "./support/loopback.mjs";
 import { bootPage, openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The collection runner in chromium against `korvane --serve`: collections
 // seeded into korvane.db, a loopback echo server as the far end, data files
 // and reports in the host's home folder, reports read back by jq, xmllint,
 // junitparser and chromium itself.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let server: EchoServer;
 let received: Echo[] = [];
@@ -68,8 +65,7 @@ beforeAll(async () => {
     return false;
   });
   received = server.received;
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   await (await openBootedPage(browser.context, host)).close();
 
   host.sqlite(
@@ -123,8 +119,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await page?.close();
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await server?.close();
 });
 

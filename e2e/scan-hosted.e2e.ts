@@ -1,10 +1,9 @@
 import { createServer, type IncomingHttpHeaders, type ServerResponse } from "node:http";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The hosted repository scan against a loopback stand-in for the service's
 // REST API (/api) and raw downloads (/raw), which the page is pointed at
@@ -55,8 +54,6 @@ interface Received {
   headers: IncomingHttpHeaders;
 }
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let origin = "";
 const received: Received[] = [];
@@ -127,8 +124,7 @@ async function scanRepository(address: string) {
 
 beforeAll(async () => {
   origin = await listenOnLoopback(service);
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   page = await openBootedPage(browser.context, host, { query: `&scanApiBase=${origin}/api&scanRawBase=${origin}/raw` });
 });
 
@@ -141,8 +137,7 @@ afterEach(async () => {
 
 afterAll(async () => {
   release();
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await new Promise((resolve) => service.close(resolve));
 });
 

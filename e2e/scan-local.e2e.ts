@@ -2,16 +2,13 @@ import { mkdirSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The scan dialog over a project folder picked in the host's folder dialog:
 // its texts, the folder and the name it proposes, the review of the routes
 // found, what closing keeps, and the import of the chosen routes.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let project = "";
 
@@ -31,7 +28,7 @@ async function browseTo(folder: string) {
 }
 
 beforeAll(async () => {
-  host = await startServeHost();
+  await startBrowserAndHost();
   project = join(host.home, "work", "shop-api");
   mkdirSync(join(project, "src", "routes"), { recursive: true });
   writeFileSync(join(project, "package.json"), JSON.stringify({ dependencies: { express: "4" } }));
@@ -52,13 +49,11 @@ beforeAll(async () => {
   symlinkSync(join(host.home, "work", "elsewhere"), join(project, "src", "linked"));
   symlinkSync(join(host.home, "work", "elsewhere", "outside.js"), join(project, "src", "alias.js"));
   writeFileSync(join(project, "src", "latin1.js"), Buffer.concat([Buffer.from("// caf"), Buffer.from([0xe9]), Buffer.from("\n")]));
-  browser = await launchBrowser();
   page = await openBootedPage(browser.context, host);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 describe("scanning a project folder", () => {

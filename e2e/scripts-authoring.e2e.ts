@@ -1,16 +1,13 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { startEchoServer, type EchoServer } from "./support/loopback.mjs";
 import { bootPage, openSavedRequest } from "./support/page.mjs";
 import { requestRow } from "./support/rows.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // Writing scripts in the request editor and reading what they did, in chromium
 // against `korvane --serve` with a loopback echo server.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let server: EchoServer;
 
@@ -42,8 +39,7 @@ const REQUESTS: Array<{ id: string; scripts: { preRequest?: string; postResponse
 
 beforeAll(async () => {
   server = await startEchoServer();
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   page = await browser.context.newPage();
   await bootPage(page, host);
   host.sqlite(
@@ -59,8 +55,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await page?.close();
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await server?.close();
 });
 

@@ -1,17 +1,14 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { startEchoServer, type Echo, type EchoServer } from "./support/loopback.mjs";
 import { openBootedPage, openSavedRequest } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // What a pre-request script leaves of a request is what reaches the server:
 // removed headers and query parameters stay away, and the variables that go
 // on are those the script left, numbers included. Sent from the page in
 // chromium against `korvane --serve`, single sends and a collection run.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let server: EchoServer;
 let received: Echo[] = [];
@@ -45,8 +42,7 @@ async function send(name: string): Promise<Echo> {
 beforeAll(async () => {
   server = await startEchoServer();
   received = server.received;
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   await (await openBootedPage(browser.context, host)).close();
   host.sqlite(
     "INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES ('api', 'default-workspace', NULL, 'api', 1, 1, 1);" +
@@ -79,8 +75,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   // Closing the browser closes its page.
-  await browser?.close();
-  await Promise.all([host?.stop(), server?.close()]);
+  await Promise.all([stopBrowserAndHost(), server?.close()]);
 });
 
 describe("a request a pre-request script changed", () => {

@@ -1,17 +1,14 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { startEchoServer, type Echo, type EchoServer } from "./support/loopback.mjs";
 import { bootPage, openBootedPage, openSavedRequest } from "./support/page.mjs";
 import { requestRow } from "./support/rows.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // Scripts of saved requests run as stages of a send from the page, in chromium
 // against `korvane --serve`, with a loopback echo server as the far end.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let server: EchoServer;
 let origin = "";
@@ -186,8 +183,7 @@ beforeAll(async () => {
     return true;
   });
   ({ origin, received } = server);
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   await (await openBootedPage(browser.context, host)).close();
   host.sqlite(
     "INSERT INTO collections (id, workspace_id, parent_id, name, sort_order, created_at, updated_at) VALUES " +
@@ -207,8 +203,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await page?.close();
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await server?.close();
 });
 

@@ -1,17 +1,14 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { closedPort, startEchoServer, type Echo, type EchoServer } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // Sending from the page in chromium against `korvane --serve`: a saved request
 // in a folder with its own header, edited and sent through the editor's
 // controls, checked at a loopback echo server, in the response view and in
 // the history table.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let server: EchoServer;
 let origin = "";
@@ -23,8 +20,7 @@ beforeAll(async () => {
   server = await startEchoServer();
   ({ origin, received } = server);
 
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   // A first visit creates the database; the folder and its request go in before the real visit.
   await (await openPage()).close();
   host.sqlite(
@@ -38,8 +34,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await page?.close();
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await server?.close();
 });
 

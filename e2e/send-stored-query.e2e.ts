@@ -1,17 +1,14 @@
 import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
 import { folderRow, requestRow } from "./support/rows.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // A request row written straight into korvane.db, as imports and older
 // versions leave them: its query is in the URL and its parameter list is empty.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let server: Server;
 const received: string[] = [];
@@ -22,8 +19,7 @@ beforeAll(async () => {
     response.writeHead(200, { "content-type": "text/plain" }).end("ok");
   });
   const origin = await listenOnLoopback(server);
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   // A first visit creates the database.
   await (await openBootedPage(browser.context, host)).close();
   host.sqlite([folderRow("Stock", null, 1000), requestRow("items", "Stock", { url: `${origin}/items?a=1` })].join("\n"));
@@ -32,8 +28,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await page?.close();
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await new Promise((resolve) => server?.close(resolve));
 });
 

@@ -2,10 +2,9 @@ import { createServer, type Server } from "node:http";
 import { performance } from "node:perf_hooks";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { openBootedPage } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The Timing view of a send in chromium against `korvane --serve`: the spans
 // nest. The loopback server's own answer time lies inside the host's
@@ -13,8 +12,6 @@ import { openBootedPage } from "./support/page.mjs";
 // stage inside the whole send as the page saw it, from the click on Send to the
 // answer on screen. The first send of a page is checked as well as a later one.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 let server: Server;
 let origin = "";
@@ -35,15 +32,13 @@ beforeAll(async () => {
     });
   });
   origin = await listenOnLoopback(server);
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   page = await openBootedPage(browser.context, host);
 });
 
 afterAll(async () => {
   await page?.close();
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await new Promise((resolve) => server?.close(resolve));
 });
 

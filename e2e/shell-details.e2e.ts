@@ -1,17 +1,15 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { launchBrowser } from "./support/browser.mjs";
 import { startEchoServer, type EchoServer } from "./support/loopback.mjs";
 import { openBootedPage, openSavedRequest } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // What the shell's views show, in chromium against `korvane --serve`: the
 // network log, the environment picker, the theme of native controls, the
 // response's status line, the collection tree across the side bar's views,
 // and the layout in a window narrower than the least width.
 
-let host: ServeHost;
-let browser: Browser;
 let server: EchoServer;
 
 const sql = (text: string) => `'${text.replaceAll("'", "''")}'`;
@@ -25,8 +23,7 @@ function insertRequest(id: string, url: string, tests = "") {
 
 beforeAll(async () => {
   server = await startEchoServer();
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   // A first visit creates the database; what the tests need goes in before the next.
   await (await openBootedPage(browser.context, host)).close();
   const environments = Array.from({ length: 12 }, (_, index) => {
@@ -44,8 +41,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
   await server?.close();
 });
 

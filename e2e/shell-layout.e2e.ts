@@ -1,21 +1,9 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { bootPage, openBootedPage, waitForBoot } from "./support/page.mjs";
+import { browser, host, useBrowserAndHost } from "./support/browser-and-host";
 
-let host: ServeHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+useBrowserAndHost();
 
 /** The theme in the settings row of the host's database. */
 function storedTheme(): unknown {

@@ -1,26 +1,20 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage, waitForBoot } from "./support/page.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The shell's theme, history days, settings, workspace choice, panel sizes
 // and the page without its host, driven in chromium against `korvane --serve`.
 
-let host: ServeHost;
-let browser: Browser;
-
 beforeAll(async () => {
-  host = await startServeHost();
+  await startBrowserAndHost({ browser: { timezoneId: "UTC" } });
   // A fixed zone, so the days of the history rows below are the page's days too.
-  browser = await launchBrowser({ timezoneId: "UTC" });
   // A first visit creates and seeds the database.
   await (await openPage()).close();
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 const storedSettings = () => JSON.parse(host.sqlite("SELECT value_json FROM settings WHERE key = 'app'")[0].value_json as string) as Record<string, unknown>;

@@ -1,22 +1,10 @@
 import { createServer } from "node:http";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { describe, expect, it } from "vitest";
 import { listenOnLoopback } from "./support/loopback.mjs";
 import { bootPage } from "./support/page.mjs";
+import { browser, host, useBrowserAndHost } from "./support/browser-and-host";
 
-let host: ServeHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+useBrowserAndHost();
 
 /** Calls the host as a window of the page would, answering its value or failing with its error. */
 async function hostCall(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {

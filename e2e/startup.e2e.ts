@@ -1,20 +1,8 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { describe, expect, it } from "vitest";
 import { bootPage } from "./support/page.mjs";
+import { browser, host, useBrowserAndHost } from "./support/browser-and-host";
 
-let host: ServeHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+useBrowserAndHost();
 
 describe("the start-up page", () => {
   it("boots behind the splash, stepping its status line, then removes the splash", async () => {

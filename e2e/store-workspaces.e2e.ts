@@ -12,7 +12,8 @@ import { MemoryStorage, pointPageAt } from "./support/node-page.mjs";
 let host: ServeHost;
 let page: {
   store: typeof import("../ui/foundation/appStore");
-  workspaces: typeof import("../ui/foundation/workspaces");
+  // The workspace records and their operations, which rebind the project folder.
+  workspaces: typeof import("../ui/foundation/workspaces") & typeof import("../ui/foundation/projectSync");
   collections: typeof import("../ui/foundation/collections");
   db: typeof import("../ui/foundation/db");
 };
@@ -23,7 +24,7 @@ beforeAll(async () => {
   Object.assign(globalThis, { localStorage: new MemoryStorage() });
   page = {
     store: await import("../ui/foundation/appStore"),
-    workspaces: await import("../ui/foundation/workspaces"),
+    workspaces: { ...(await import("../ui/foundation/workspaces")), ...(await import("../ui/foundation/projectSync")) },
     collections: await import("../ui/foundation/collections"),
     db: await import("../ui/foundation/db"),
   };

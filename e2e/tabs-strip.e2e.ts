@@ -1,19 +1,14 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
 import { folderRow, requestRow } from "./support/rows.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The tab strip in chromium against `korvane --serve`: closing tabs that hold
 // unsaved edits, and tabs following renames made in the collection tree.
 
-let host: ServeHost;
-let browser: Browser;
-
 beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   // A first visit creates the database.
   await (await openBootedPage(browser.context, host)).close();
   host.sqlite(
@@ -28,8 +23,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 const strip = (page: Page) => page.getByRole("tablist", { name: "Open tabs" });

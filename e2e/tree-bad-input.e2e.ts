@@ -1,16 +1,13 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { bootPage } from "./support/page.mjs";
 import { folderRow, requestRow } from "./support/rows.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The collections view over stored rows it did not write itself (parent links
 // that loop or point nowhere) and over a file dropped on it that is too large
 // to read into the page.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 
 async function openPage(): Promise<Page> {
@@ -33,8 +30,7 @@ async function openPage(): Promise<Page> {
 }
 
 beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   await (await openPage()).close();
   host.sqlite(
     [
@@ -53,8 +49,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 describe("stored parent links that loop or lead nowhere", () => {

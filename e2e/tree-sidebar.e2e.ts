@@ -1,15 +1,12 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
 import { openBootedPage } from "./support/page.mjs";
 import { folderRow, requestRow } from "./support/rows.mjs";
+import { browser, host, startBrowserAndHost, stopBrowserAndHost } from "./support/browser-and-host";
 
 // The collections view of the sidebar, driven in chromium against
 // `korvane --serve`; what it stored is read back with sqlite3.
 
-let host: ServeHost;
-let browser: Browser;
 let page: Page;
 
 const DRAG_HINT = "Drop on a folder name to move inside · on a row edge to reorder · empty space for root";
@@ -63,8 +60,7 @@ async function expand(id: string) {
 }
 
 beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
+  await startBrowserAndHost();
   // A first visit creates the database.
   await (await openPage()).close();
   host.sqlite(
@@ -89,8 +85,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  await stopBrowserAndHost();
 });
 
 describe("searching the requests", () => {

@@ -1,24 +1,12 @@
 import type { Locator, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Browser } from "./support/browser.mjs";
-import { startServeHost, type ServeHost } from "./support/host.mjs";
+import { describe, expect, it } from "vitest";
 import { openBootedPage, waitForBoot } from "./support/page.mjs";
+import { browser, host, useBrowserAndHost } from "./support/browser-and-host";
 
 // The request editor's URL field as a variable field, in chromium against
 // `korvane --serve`: colouring, the value card, completion and undo.
 
-let host: ServeHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startServeHost();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+useBrowserAndHost();
 
 const URL_PLACEHOLDER = "https://api.example.com/endpoint or {{base_url}}/path";
 const suggestions = (page: Page) => page.getByRole("listbox", { name: "Variable suggestions" });

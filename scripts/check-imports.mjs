@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Checks the page's import boundaries: which folder of ui/ may import which,
-// that a folder is entered through its index, and that only the host folder
-// reaches the host's bridge. `node scripts/check-imports.mjs` checks ui/ and
+// that a folder is entered through its index, that no packages import each
+// other in a ring, and that only the host folder reaches the host's bridge and
+// names its commands. `node scripts/check-imports.mjs` checks ui/ and
 // exits 1 with one line per refused import.
 import fs from "node:fs";
 import path from "node:path";
@@ -13,8 +14,6 @@ import ts from "typescript";
  * areas its files may import. The files of `foundation` and `requests` are
  * grouped into packages, one per subfolder; `shell` is one package, and
  * `assets` holds style sheets and images that any area may import by name.
- * An area named by two folders ("scripting/runner") is an area of its own,
- * apart from the top folder that holds it.
  */
 export const RULES = {
   areas: {
@@ -23,8 +22,8 @@ export const RULES = {
     scripting: { may: ["scripting"], packages: "subfolders" },
     projects: { may: ["foundation", "projects", "assets"], packages: "subfolders" },
     // The collection runner sends through the requests area's pipeline, so it stands above it.
-    "scripting/runner": { may: ["foundation", "scripting", "requests", "scripting/runner", "assets"], packages: "whole" },
-    shell: { may: ["foundation", "requests", "projects", "scripting/runner", "scanner", "shell", "assets"], packages: "whole" },
+    runner: { may: ["foundation", "scripting", "requests", "runner", "assets"], packages: "whole" },
+    shell: { may: ["foundation", "requests", "projects", "runner", "scanner", "shell", "assets"], packages: "whole" },
     scanner: { may: ["foundation", "scanner"], packages: "subfolders" },
     assets: { may: ["assets"], packages: "files" },
   },
@@ -38,10 +37,10 @@ export const RULES = {
     "projects/sync/register.ts": "the project layer's registration, imported once by the shell",
     "requests/loadtest/views.ts": "the load-test dialog, loaded when first opened apart from the slice the boot takes",
     "scanner/dialog/views.ts": "the route scan's dialog, loaded when first opened apart from the slice the boot takes",
-    "scripting/runner/views.ts": "the runner tab's view, loaded when a runner tab is first shown apart from the actions the first screen takes",
+    "runner/views.ts": "the runner tab's view, loaded when a runner tab is first shown apart from the actions the first screen takes",
     "requests/snippets/views.ts": "the snippet dialog, loaded on first use apart from the generators, which need no code editor",
     "requests/networkLog/views.ts": "the network log's panel, apart from the log that a send writes to",
-    "scripting/runner/register.ts": "the runner's registration of its slice, imported once by the shell",
+    "runner/register.ts": "the runner's registration of its slice, imported once by the shell",
     "scanner/register.ts": "the route scan's registration of its slice, imported once by the shell",
   },
   testEntries: {
@@ -52,8 +51,18 @@ export const RULES = {
     "scanner/python/testing.ts": "the Python parser's modules read from disk, for scans outside the page",
   },
   // Only this package may name the bridge's globals or the test transport's
-  // /ipc/ paths, or name a host service's commands ("plugin:…").
+  // /ipc/ paths, or name a host service's commands ("plugin:…") or a native
+  // command, so that each command has one typed client.
   host: "foundation/host",
+  // Rings of packages that import each other, each with why it stands; any other ring is refused, and so
+  // is one of these that takes in another package.
+  rings: [
+    {
+      packages: ["foundation/collections", "foundation/projectSync", "foundation/workspaces"],
+      why: "a collection action in a project folder writes through the project layer and reads the folder again through the project sync, which fills the collections slice and keeps the workspace's binding, whose session holds the collections' selection",
+    },
+  ],
+  nativeCommands: ["execute_request", "git_http_request", "get_system_stats", "toggle_devtools"],
 };
 
 const SOURCE = /\.(ts|tsx)$/;
@@ -63,10 +72,6 @@ const BRIDGE_GLOBAL = /^__KORVANE_\w+__$/;
 /** The area and package of a path relative to ui/ ("foundation/store/tabsSlice.ts"). */
 export function placeOf(file) {
   const parts = file.split("/");
-  const nested = `${parts[0]}/${parts[1]}`;
-  if (parts.length > 2 && RULES.areas[nested]) {
-    return { area: nested, pkg: RULES.areas[nested].packages === "whole" ? nested : parts.length > 3 ? `${nested}/${parts[2]}` : nested };
-  }
   const area = parts[0];
   const rule = RULES.areas[area];
   if (!rule) return { area, pkg: null };
@@ -89,6 +94,9 @@ function resolve(importer, specifier, exists) {
 function scan(file, text) {
   const source = ts.createSourceFile(file, text, ts.ScriptTarget.Latest, false, file.endsWith(".tsx") ? ts.ScriptKind.TSX : ts.ScriptKind.TS);
   const imports = [];
+  // Modules a file loads; one named only for its types (`import type`, `export type`, `typeof import(…)`,
+  // an augmentation) is erased from the bundle, so it closes no ring.
+  const loaded = new Set();
   const bridge = [];
   const commands = [];
   // What an index holds besides re-exports (`export … from`).
@@ -97,8 +105,11 @@ function scan(file, text) {
     .map((statement) => statement.getText(source).split("\n")[0]);
   const visit = (node) => {
     if ((ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) && node.moduleSpecifier && ts.isStringLiteral(node.moduleSpecifier)) {
+      const forTypes = ts.isImportDeclaration(node) ? Boolean(node.importClause?.isTypeOnly) : node.isTypeOnly;
+      if (!forTypes) loaded.add(node.moduleSpecifier.text);
       imports.push(node.moduleSpecifier.text);
     } else if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword && node.arguments[0] && ts.isStringLiteralLike(node.arguments[0])) {
+      loaded.add(node.arguments[0].text);
       imports.push(node.arguments[0].text);
     } else if (ts.isModuleDeclaration(node) && ts.isStringLiteral(node.name)) {
       // An augmentation names the module it adds to.
@@ -109,12 +120,12 @@ function scan(file, text) {
       bridge.push(node.text);
     } else if (ts.isStringLiteralLike(node) || ts.isTemplateHead(node) || ts.isTemplateMiddle(node) || ts.isTemplateTail(node)) {
       if (node.text.includes("/ipc/")) bridge.push(JSON.stringify(node.text));
-      if (node.text.startsWith("plugin:")) commands.push(node.text);
+      if (node.text.startsWith("plugin:") || RULES.nativeCommands.includes(node.text)) commands.push(node.text);
     }
     ts.forEachChild(node, visit);
   };
   visit(source);
-  return { imports: [...new Set(imports)], bridge: [...new Set(bridge)], commands: [...new Set(commands)], statements };
+  return { imports: [...new Set(imports)], loaded, bridge: [...new Set(bridge)], commands: [...new Set(commands)], statements };
 }
 
 function ways(area) {
@@ -130,6 +141,8 @@ export function checkImports(files) {
   const known = new Set(files.keys());
   const exists = (candidate) => known.has(candidate);
   const problems = [];
+  // Package → package → the first import seen on that edge, for the cycle rule.
+  const edges = new Map();
   for (const [file, text] of files) {
     if (!SOURCE.test(file)) continue;
     const from = placeOf(file);
@@ -151,6 +164,11 @@ export function checkImports(files) {
       if (!RULES.areas[from.area].may.includes(to.area)) {
         problems.push(`${where}: imports "${specifier}" from ui/${to.area}; ui/${from.area} may import ${ways(from.area)}`);
         continue;
+      }
+      // An edge refused above is reported once, not again as a ring it closes.
+      if (!isTest && found.loaded.has(specifier) && to.pkg !== from.pkg && RULES.areas[to.area].packages !== "files") {
+        if (!edges.has(from.pkg)) edges.set(from.pkg, new Map());
+        if (!edges.get(from.pkg).has(to.pkg)) edges.get(from.pkg).set(to.pkg, `${where} imports "${specifier}"`);
       }
       if (to.pkg === from.pkg || RULES.areas[to.area].packages === "files") continue;
       const isIndex = /\/index\.tsx?$/.test(target) && path.posix.dirname(target) === to.pkg;
@@ -178,7 +196,51 @@ export function checkImports(files) {
       }
     }
   }
-  return problems;
+  return problems.concat(cycleProblems(edges));
+}
+
+/**
+ * Packages that import each other, in a ring of any length, are one package
+ * in all but name: neither can be read, tested or moved without the other.
+ * One message per ring, naming its packages and the imports that close it.
+ */
+function cycleProblems(edges) {
+  const rings = [];
+  const index = new Map();
+  const low = new Map();
+  const stack = [];
+  const onStack = new Set();
+  let next = 0;
+  // Tarjan's strongly connected components, over the packages in name order so the messages are stable.
+  const visit = (pkg) => {
+    index.set(pkg, next);
+    low.set(pkg, next);
+    next += 1;
+    stack.push(pkg);
+    onStack.add(pkg);
+    for (const to of [...(edges.get(pkg)?.keys() ?? [])].sort()) {
+      if (!index.has(to)) {
+        visit(to);
+        low.set(pkg, Math.min(low.get(pkg), low.get(to)));
+      } else if (onStack.has(to)) low.set(pkg, Math.min(low.get(pkg), index.get(to)));
+    }
+    if (low.get(pkg) !== index.get(pkg)) return;
+    const ring = [];
+    let member;
+    do {
+      member = stack.pop();
+      onStack.delete(member);
+      ring.push(member);
+    } while (member !== pkg);
+    if (ring.length > 1) rings.push(ring.sort());
+  };
+  for (const pkg of [...edges.keys()].sort()) if (!index.has(pkg)) visit(pkg);
+  const known = (ring) => RULES.rings.some(({ packages }) => packages.length === ring.length && packages.every((pkg) => ring.includes(pkg)));
+  return rings.filter((ring) => !known(ring)).map((ring) => {
+    const members = new Set(ring);
+    const closing = ring.flatMap((pkg) => [...(edges.get(pkg) ?? [])].filter(([to]) => members.has(to)).map(([, via]) => via));
+    return `packages ${ring.map((pkg) => `ui/${pkg}`).join(", ")} import each other (${closing.join("; ")}); a package may not import one that imports it back: move what both need below them`;
+  });
 }
 
 /** Every file under a folder, by path relative to it, with its text (sources only). */
@@ -203,7 +265,7 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.a
   const problems = checkImports(readTree(ui));
   for (const problem of problems) console.error(problem);
   if (problems.length > 0) {
-    console.error(`check-imports: ${problems.length} refused import(s); the rules are in scripts/check-imports.mjs`);
+    console.error(`check-imports: ${problems.length} refused import(s) or ring(s); the rules are in scripts/check-imports.mjs`);
     process.exit(1);
   }
   console.log("check-imports: every import of ui/ keeps to the rules");

@@ -22,9 +22,9 @@ const tree = {
   "projects/format/index.ts": "",
   "projects/format/names.ts": "",
   "scripting/sandbox/index.ts": "",
-  "scripting/runner/index.ts": "",
-  "scripting/runner/engine.ts": "",
-  "scripting/runner/register.ts": "",
+  "runner/index.ts": "",
+  "runner/engine.ts": "",
+  "runner/register.ts": "",
   "projects/exchange/index.ts": "",
   "projects/exchange/register.ts": "",
   "projects/sync/register.ts": "",
@@ -64,13 +64,14 @@ const valid = [
   },
   { name: "a test names a service command it expects", file: "shell/showMainWindow.test.ts", text: 'expect(commands).toEqual(["plugin:window|show"]);' },
   { name: "an index re-exports its folder's modules", file: "foundation/model/index.ts", text: '// The records.\nexport { createRequestDraft } from "./request";\nexport type { RequestDraft } from "./request";\nexport * from "./request";' },
-  { name: "the runner sends through the requests area", file: "scripting/runner/startRun.ts", text: 'import { runRequestPipeline } from "../../requests/send";' },
-  { name: "the runner is one folder: its parts import each other", file: "scripting/runner/views/RunnerView.tsx", text: 'import { runCollection } from "../engine";' },
-  { name: "the shell opens the runner through its index", file: "shell/layout/MainLayout.tsx", text: 'import { RunnerView } from "../../scripting/runner";' },
-  { name: "the shell imports the runner's registration", file: "shell/Root.tsx", text: 'import "../scripting/runner/register";' },
+  { name: "the runner sends through the requests area", file: "runner/startRun.ts", text: 'import { runRequestPipeline } from "../requests/send";' },
+  { name: "the runner is one folder: its parts import each other", file: "runner/views/RunnerView.tsx", text: 'import { runCollection } from "../engine";' },
+  { name: "the shell opens the runner through its index", file: "shell/layout/MainLayout.tsx", text: 'import { RunnerView } from "../../runner";' },
+  { name: "the shell imports the runner's registration", file: "shell/Root.tsx", text: 'import "../runner/register";' },
   { name: "the shell imports git's registration", file: "shell/Root.tsx", text: 'import "../projects/git/register";' },
   { name: "the shell places the scan dialog through its index", file: "shell/activity/ActivityBar.tsx", text: 'import { ScanProjectDialog } from "../../scanner/dialog";' },
   { name: "the shell imports the route scan's registration", file: "shell/Root.tsx", text: 'import "../scanner/register";' },
+  { name: "a message may name a native command in a longer text", file: "requests/payload/jsonOffThread.ts", text: 'throw "The host answered execute_request with a reply of unknown shape";' },
   { name: "a comment about /ipc/ is no use of it", file: "shell/App.tsx", text: "// the test host answers on /ipc/invoke\nexport {};" },
 ];
 
@@ -139,14 +140,14 @@ const invalid = [
   {
     name: "the requests area imports the runner, which stands above it",
     file: "requests/collectionSettingsView/CollectionSettingsView.tsx",
-    text: 'import { openRunner } from "../../scripting/runner";',
-    message: 'imports "../../scripting/runner" from ui/scripting/runner; ui/requests may import ui/foundation, ui/scripting, ui/requests, ui/assets',
+    text: 'import { openRunner } from "../../runner";',
+    message: 'imports "../../runner" from ui/runner; ui/requests may import ui/foundation, ui/scripting, ui/requests, ui/assets',
   },
   {
     name: "the script sandbox imports the runner",
     file: "scripting/sandbox/sandbox.ts",
-    text: 'import { runCollection } from "../runner/engine";',
-    message: 'imports "../runner/engine" from ui/scripting/runner; ui/scripting may import ui/scripting',
+    text: 'import { runCollection } from "../../runner/engine";',
+    message: 'imports "../../runner/engine" from ui/runner; ui/scripting may import ui/scripting',
   },
   {
     name: "the route scan imports the requests area",
@@ -169,8 +170,8 @@ const invalid = [
   {
     name: "a deep import into the runner",
     file: "shell/layout/MainLayout.tsx",
-    text: 'import { runCollection } from "../../scripting/runner/engine";',
-    message: 'imports "../../scripting/runner/engine", inside ui/scripting/runner',
+    text: 'import { runCollection } from "../../runner/engine";',
+    message: 'imports "../../runner/engine", inside ui/runner',
   },
   {
     name: "a deep import into another foundation folder",
@@ -234,6 +235,12 @@ const invalid = [
     message: 'ui/requests/editor/pickFiles.ts: names the host command "plugin:dialog|open"; call it through its typed client in ui/foundation/host',
   },
   {
+    name: "a module calls a native command past its typed client",
+    file: "requests/payload/executeRequest.ts",
+    text: 'import { invoke } from "../../foundation/host";\ninvoke("execute_request", { payload });',
+    message: 'ui/requests/payload/executeRequest.ts: names the host command "execute_request"; call it through its typed client in ui/foundation/host',
+  },
+  {
     name: "an index that does more than re-export",
     file: "foundation/store/index.ts",
     text: 'export { tabsReducer } from "./tabsSlice";\nexport const appStore = createStore();',
@@ -253,9 +260,79 @@ const invalid = [
   },
 ];
 
-function check(file, text) {
-  return checkImports(new Map([...Object.entries(tree), [file, text]]));
+function check(file, text, others = {}) {
+  return checkImports(new Map([...Object.entries(tree), ...Object.entries(others), [file, text]]));
 }
+
+// Each case is a few files whose imports between packages may close a ring.
+const ringTree = {
+  "foundation/model/index.ts": "",
+  "foundation/store/index.ts": 'export { newId } from "./ids";',
+  "foundation/store/ids.ts": 'import { RequestDraft } from "../model";',
+  "foundation/collections/index.ts": 'export { fetchCollections } from "./collectionThunks";',
+  "foundation/projectSync/index.ts": 'export { openProject } from "./openProject";',
+  "foundation/workspaces/index.ts": 'export { switchWorkspace } from "./workspaceThunks";',
+  "foundation/collections/collectionThunks.ts": "",
+  "foundation/projectSync/openProject.ts": "",
+  "foundation/workspaces/workspaceThunks.ts": "",
+};
+
+const rings = [
+  {
+    name: "packages stacked one above another",
+    files: { "foundation/collections/collectionThunks.ts": 'import { newId } from "../store";', "foundation/projectSync/openProject.ts": 'import { fetchCollections } from "../collections";' },
+    problems: [],
+  },
+  {
+    name: "a package naming only the types of one above it",
+    files: { "foundation/store/rootState.ts": 'import type { CollectionsState } from "../collections";\nexport type { SyncState } from "../projectSync";', "foundation/collections/collectionThunks.ts": 'import { newId } from "../store";' },
+    problems: [],
+  },
+  {
+    name: "a test reaching back up",
+    files: { "foundation/store/store.test.ts": 'import { fetchCollections } from "../collections";', "foundation/collections/collectionThunks.ts": 'import { newId } from "../store";' },
+    problems: [],
+  },
+  {
+    name: "a ring the rules table names",
+    files: {
+      "foundation/collections/collectionThunks.ts": 'import { openProject } from "../projectSync";',
+      "foundation/projectSync/openProject.ts": 'import { switchWorkspace } from "../workspaces";',
+      "foundation/workspaces/workspaceThunks.ts": 'import { fetchCollections } from "../collections";',
+    },
+    problems: [],
+  },
+  {
+    name: "two packages importing each other",
+    files: { "foundation/store/ids.ts": 'import { fetchCollections } from "../collections";', "foundation/collections/collectionThunks.ts": 'import { newId } from "../store";' },
+    problems: [
+      'packages ui/foundation/collections, ui/foundation/store import each other (ui/foundation/collections/collectionThunks.ts imports "../store"; ui/foundation/store/ids.ts imports "../collections"); a package may not import one that imports it back: move what both need below them',
+    ],
+  },
+  {
+    name: "a ring of three, one edge a lazy import",
+    files: {
+      "foundation/store/ids.ts": 'import { fetchCollections } from "../collections";',
+      "foundation/collections/collectionThunks.ts": 'const load = () => import("../projectSync");',
+      "foundation/projectSync/openProject.ts": 'import { newId } from "../store";',
+    },
+    problems: [
+      'packages ui/foundation/collections, ui/foundation/projectSync, ui/foundation/store import each other (ui/foundation/collections/collectionThunks.ts imports "../projectSync"; ui/foundation/projectSync/openProject.ts imports "../store"; ui/foundation/store/ids.ts imports "../collections"); a package may not import one that imports it back: move what both need below them',
+    ],
+  },
+  {
+    name: "a named ring that takes in another package",
+    files: {
+      "foundation/collections/collectionThunks.ts": 'import { openProject } from "../projectSync";',
+      "foundation/projectSync/openProject.ts": 'import { switchWorkspace } from "../workspaces";',
+      "foundation/workspaces/workspaceThunks.ts": 'import { fetchCollections } from "../collections";\nimport { newId } from "../store";',
+      "foundation/store/ids.ts": 'import { openProject } from "../projectSync";',
+    },
+    problems: [
+      'packages ui/foundation/collections, ui/foundation/projectSync, ui/foundation/store, ui/foundation/workspaces import each other (ui/foundation/collections/collectionThunks.ts imports "../projectSync"; ui/foundation/projectSync/openProject.ts imports "../workspaces"; ui/foundation/store/ids.ts imports "../projectSync"; ui/foundation/workspaces/workspaceThunks.ts imports "../collections"; ui/foundation/workspaces/workspaceThunks.ts imports "../store"); a package may not import one that imports it back: move what both need below them',
+    ],
+  },
+];
 
 describe("the import-boundary check", () => {
   it.each(valid)("allows: $name", ({ file, text }) => {
@@ -266,6 +343,10 @@ describe("the import-boundary check", () => {
     const problems = check(file, text);
     expect(problems).toHaveLength(1);
     expect(problems[0]).toContain(message);
+  });
+
+  it.each(rings)("rings of packages: $name", ({ files, problems }) => {
+    expect(checkImports(new Map([...Object.entries(ringTree), ...Object.entries(files)]))).toEqual(problems);
   });
 
   // One pass over the whole page: parsing every file takes a few seconds.

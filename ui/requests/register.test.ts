@@ -3,7 +3,7 @@ import * as db from "../foundation/db";
 import { DEFAULT_SETTINGS } from "../foundation/db";
 import { appStore, createAppStore } from "../foundation/appStore";
 import { makeTestStore } from "../foundation/appStore/testStore";
-import { bootstrapWorkspaces, switchWorkspace } from "../foundation/workspaces";
+import { bootstrapWorkspaces, switchWorkspace } from "../foundation/projectSync";
 import * as workspaceRows from "../foundation/workspaces";
 import { cookiesInitialState, normalizeCookie } from "./cookies";
 import * as cookieRows from "./cookies";

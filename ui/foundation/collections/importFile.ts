@@ -1,4 +1,5 @@
 import { dialogClient, fsClient, type FileInfo } from "../host";
+import { withoutByteOrderMark } from "../format";
 
 /** Asks for one collection file; null when the user chose nothing. */
 export function pickCollectionFile(): Promise<string | null> {
@@ -32,7 +33,7 @@ export async function readTextFile(path: string): Promise<string> {
     if (!String(reason instanceof Error ? reason.message : reason).startsWith("EILSEQ")) throw reason;
     text = new TextDecoder("utf-8").decode(await fsClient.readFile(path));
   }
-  return text.startsWith("\uFEFF") ? text.slice(1) : text;
+  return withoutByteOrderMark(text);
 }
 
 /** The part of a path after its last "/" or "\". */

@@ -83,9 +83,19 @@ export interface SystemStats {
   pid: number;
 }
 
-/** Sends one HTTP request through the host; network failures come back as a record with status 0. */
-export function executeRequest(payload: HttpRequestPayload): Promise<HttpResponsePayload> {
-  return invoke<HttpResponsePayload>("execute_request", { payload });
+/** Reads the JSON text of a long answer, which the transport leaves unread (a worker, so the page's thread is spared). */
+export type LongAnswerReader = (json: string | Blob) => Promise<unknown>;
+
+/**
+ * Sends one HTTP request through the host; network failures come back as a record with status 0.
+ * Given a reader, a long answer is read by it from the text the transport received, so neither the
+ * answer nor its body crosses the page's thread more than once.
+ */
+export async function executeRequest(payload: HttpRequestPayload, readLong?: LongAnswerReader): Promise<HttpResponsePayload> {
+  if (!readLong) return invoke<HttpResponsePayload>("execute_request", { payload });
+  const answer = await invokeUnread("execute_request", { payload });
+  if ("value" in answer) return answer.value as HttpResponsePayload;
+  return (await readLong(answer.json)) as HttpResponsePayload;
 }
 
 /** A git exchange's answer with its body decoded. */

@@ -1,6 +1,6 @@
 // Collections kept in a project folder: the sync state, the store actions
-// that read, watch and autosave the folder, and the slot where the project
-// layer is handed in.
+// that read, watch and autosave the folder, the workspace operations (each
+// rebinds the folder), and the slot where the project layer is handed in.
 export * from "./filesystemSyncSlice";
 export * from "./projectLayer";
 export { AUTO_SAVE_DEBOUNCE_MS, AutoSaveScheduler, type AutoSaveSchedulerOptions } from "./autoSaveScheduler";
@@ -28,3 +28,5 @@ export {
 } from "./syncActions";
 export { openProject, openedProjectMessage, showOpenedProject } from "./openProject";
 export { nextProjectEpoch } from "./projectEpoch";
+export { rebindProject } from "./rebindProject";
+export * from "./workspaceThunks";

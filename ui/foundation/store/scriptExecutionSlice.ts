@@ -6,11 +6,20 @@ export interface ScriptLogLine {
   [key: string]: unknown;
 }
 
+/**
+ * One `test` a script ran, as the send pipeline, the runner and their views keep it. A script
+ * gives the error with its parts; a record kept before that may hold its message alone.
+ */
 export interface ScriptTestResult {
   name: string;
   status: "passed" | "failed" | "skipped";
   durationMs: number;
   error?: string | { message?: string; stack?: string };
+}
+
+/** A test's error message, whichever form its error has. */
+export function testErrorMessage(test: Pick<ScriptTestResult, "error">): string | undefined {
+  return typeof test.error === "string" ? test.error : test.error?.message;
 }
 
 /** One stage's outcome; `error` is set when that stage failed. */

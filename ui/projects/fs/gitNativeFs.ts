@@ -3,6 +3,7 @@ import { decodeUtf8 } from "../format";
 import { basename, dirname, join, relative } from "./pathFunctions";
 import { readFailure } from "./errors";
 import { enqueue } from "./queue";
+import { withoutByteOrderMark } from "../../foundation/format";
 
 export interface NativeDirEntry {
   name: string;
@@ -51,7 +52,7 @@ const NOT_UTF8 = /^EILSEQ:/;
 async function readText(path: string, options?: ReadOptions): Promise<string> {
   try {
     const text = await fsClient.readTextFile(path, options);
-    return text.startsWith("\ufeff") ? text.slice(1) : text;
+    return withoutByteOrderMark(text);
   } catch (failure) {
     if (typeof failure === "string" && NOT_UTF8.test(failure)) return decodeUtf8(await fsClient.readFile(path));
     throw readFailure(failure, path);
@@ -84,7 +85,7 @@ async function readTexts(paths: string[], options?: ReadOptions): Promise<string
   for (const batch of batches(paths, () => 0)) {
     const answers = await fsClient.readTextFiles(batch, options);
     for (const [index, answer] of answers.entries()) {
-      if ("text" in answer) texts.push(answer.text.startsWith("\ufeff") ? answer.text.slice(1) : answer.text);
+      if ("text" in answer) texts.push(withoutByteOrderMark(answer.text));
       else if (NOT_UTF8.test(answer.error)) texts.push(decodeUtf8(await fsClient.readFile(batch[index]!)));
       else throw readFailure(answer.error, batch[index]!);
     }

@@ -1,13 +1,10 @@
-import { invokeUnread, type HttpRequestPayload, type HttpResponsePayload } from "../../foundation/host";
+import { executeRequest as executeOnHost, type HttpRequestPayload, type HttpResponsePayload } from "../../foundation/host";
 import { readResponseJson } from "./jsonOffThread";
 
 /**
- * One exchange through the host. A long answer is read by the JSON worker
- * from the text the transport received, so neither the answer nor its body
- * crosses the page's thread more than once on the way to the response view.
+ * One exchange through the host, a long answer read by the JSON worker, which keeps it for the
+ * response view's layout and the answer's own JSON text.
  */
-export async function executeRequest(payload: HttpRequestPayload): Promise<HttpResponsePayload> {
-  const answer = await invokeUnread("execute_request", { payload });
-  if ("value" in answer) return answer.value as HttpResponsePayload;
-  return (await readResponseJson(answer.json)) as HttpResponsePayload;
+export function executeRequest(payload: HttpRequestPayload): Promise<HttpResponsePayload> {
+  return executeOnHost(payload, readResponseJson);
 }

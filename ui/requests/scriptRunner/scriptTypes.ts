@@ -1,4 +1,5 @@
 import type { RequestAuth } from "../../foundation/model";
+import type { ScriptTestResult } from "../../foundation/store";
 import type { ScriptRequest, ScriptResponse, SendRequestResult, SendRequestSpec } from "../../scripting";
 import type { VariableScope, VariableScopes } from "../variables";
 
@@ -24,13 +25,6 @@ export interface ScriptLogEntry {
   [key: string]: unknown;
 }
 
-export interface TestResult {
-  name: string;
-  status: "passed" | "failed" | "skipped";
-  durationMs: number;
-  error?: { message?: string; stack?: string };
-}
-
 export interface ScriptVariableChange {
   key: string;
   value: unknown;
@@ -52,7 +46,7 @@ export interface ScriptExecutionResult {
   aborted: boolean;
   error?: { message: string; stack?: string; line?: number; column?: number };
   logs: ScriptLogEntry[];
-  tests: TestResult[];
+  tests: ScriptTestResult[];
   variableChanges: ScriptVariableChange[];
   /** Absent when the check failed or the limit passed. */
   cookieChanges?: ScriptCookieChange[];

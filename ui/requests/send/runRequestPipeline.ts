@@ -1,5 +1,6 @@
 import type { FolderRecord, RequestDraft } from "../../foundation/model";
 import type { HttpResponsePayload } from "../../foundation/host";
+import { testErrorMessage, type ScriptTestResult } from "../../foundation/store";
 import { cookiesForUrl, cookieValueMap, type CookieRecord } from "../cookies";
 import { applyFolderInheritance, collectPostResponseVars, extractPostResponseVariables, getFolderChain, joinStageScripts } from "../folderSettings";
 import { buildRequestPayload, executeRequest } from "../payload";
@@ -14,7 +15,6 @@ import {
   type PipelineResult,
   type ScriptLogEntry,
   type ScriptRequestSender,
-  type TestResult,
   type VariableScopes,
 } from "../scriptRunner";
 import { findVariableReferences, setVariable, substituteRequestVariables, unresolvedUrlMessage, variableValueText } from "../variables";
@@ -52,7 +52,7 @@ export interface RequestPipelineResult {
   scriptVariables: VariableScopes;
   variables: Record<string, unknown>;
   logs: ScriptLogEntry[];
-  tests: TestResult[];
+  tests: ScriptTestResult[];
   durationMs: number;
   errorMessage?: string;
 }
@@ -80,12 +80,12 @@ function scriptCookieMap(jar: readonly CookieRecord[], url: string): Record<stri
 }
 
 /** Why an exchange counts as failed: the transport error, a script error, else the first failed test. */
-function exchangeError(response: HttpResponsePayload, pipeline: PipelineResult, tests: readonly TestResult[]): string | undefined {
+function exchangeError(response: HttpResponsePayload, pipeline: PipelineResult, tests: readonly ScriptTestResult[]): string | undefined {
   if (response.error) return response.error;
   const scriptError = [pipeline.postResponse, pipeline.tests].find((stage) => stage?.error)?.error?.message;
   if (scriptError) return scriptError;
   const failed = tests.find((test) => test.status === "failed");
-  if (failed) return failed.error?.message || `Test failed: ${failed.name}`;
+  if (failed) return testErrorMessage(failed) || `Test failed: ${failed.name}`;
   return undefined;
 }
 

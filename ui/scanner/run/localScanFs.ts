@@ -2,6 +2,7 @@ import { fsClient, pathClient } from "../../foundation/host";
 import type { FileInfo } from "../../foundation/host";
 import { DeclinedFileError, largeFileNotice, relativePath } from "../core";
 import type { ScanDirEntry, ScanExistence, ScanFileRead, ScanFs } from "../core";
+import { withoutByteOrderMark } from "../../foundation/format";
 
 /** Files above this size are left out of a scan: a route file is never this large, a bundle or data dump may be. */
 export const MAX_SCAN_FILE_BYTES = 1_500_000;
@@ -62,7 +63,6 @@ export function createLocalScanFs(options: LocalScanFsOptions = {}): ScanFs {
     notices.push(notice);
     return new DeclinedFileError(notice);
   };
-  const withoutMark = (text: string) => (text.startsWith("\uFEFF") ? text.slice(1) : text);
 
   /** The folders between the root and the path (the path itself not included), or the refusal for a path outside the root. */
   const foldersBelowRoot = (path: string): string[] | Error => {
@@ -110,7 +110,7 @@ export function createLocalScanFs(options: LocalScanFsOptions = {}): ScanFs {
 
   const readAlone = async (path: string): Promise<ScanFileRead> => {
     try {
-      return { text: withoutMark(await fsClient.readTextFile(path)) };
+      return { text: withoutByteOrderMark(await fsClient.readTextFile(path)) };
     } catch (error) {
       // The host refuses text that is not UTF-8; decode the bytes with replacement characters instead.
       try {
@@ -145,7 +145,7 @@ export function createLocalScanFs(options: LocalScanFsOptions = {}): ScanFs {
       const answers = await fsClient.readTextFiles(batch.map(({ path }) => path)).catch(() => undefined);
       for (const [position, { path, index }] of batch.entries()) {
         const answer = answers?.[position];
-        const read = answer !== undefined && "text" in answer ? { text: withoutMark(answer.text) } : await readAlone(path);
+        const read = answer !== undefined && "text" in answer ? { text: withoutByteOrderMark(answer.text) } : await readAlone(path);
         // The file may have grown since its size was read.
         const size = "text" in read ? overLimit(read.text, maxFileBytes) : undefined;
         if (size === undefined) reads[index] = read;

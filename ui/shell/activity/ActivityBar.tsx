@@ -15,7 +15,7 @@ import { standInTreeActions } from "../../foundation/standins";
 import { CollectionTree, type CollectionTreeActions } from "../../foundation/tree";
 import { useExchangeDialogs } from "../../projects/exchange";
 import { openCollectionSettings } from "../../requests/folderSettings";
-import { openRunner } from "../../scripting/runner";
+import { openRunner } from "../../runner";
 import { openScanner } from "../../scanner/dialog";
 import { ScanProjectDialogOnceOpened } from "../layout/lazyViews";
 

@@ -2,14 +2,8 @@ import { Check, ChevronDown, ExternalLink, FolderPlus, Layers, Pencil, Trash2 } 
 import { useState } from "react";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from "../../foundation/kit";
 import { useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
-import {
-  countWorkspaceContents,
-  createWorkspace,
-  deleteWorkspace,
-  renameWorkspace,
-  selectActiveWorkspace,
-  switchWorkspace,
-} from "../../foundation/workspaces";
+import { createWorkspace, deleteWorkspace, renameWorkspace, switchWorkspace } from "../../foundation/projectSync";
+import { countWorkspaceContents, selectActiveWorkspace } from "../../foundation/workspaces";
 import { DeleteWorkspaceDialog, WorkspaceNameDialog } from "./WorkspaceDialogs";
 import { openWorkspaceWindow } from "./openWorkspaceWindow";
 

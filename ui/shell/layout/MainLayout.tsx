@@ -2,7 +2,7 @@ import { useEffect } from "react";
 import { Panel } from "react-resizable-panels";
 import { PanelHandle, PersistedPanelGroup, TooltipProvider } from "../../foundation/kit";
 import { initDraft, isRequestTab, useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
-import { openRunner } from "../../scripting/runner";
+import { openRunner } from "../../runner";
 import { ActivityBar } from "../activity/ActivityBar";
 import { StatusBar } from "../chrome/StatusBar";
 import { TitleBar } from "../chrome/TitleBar";

@@ -36,7 +36,7 @@ export const LazyCollectionSettingsView = lazy(() =>
   import("../../requests/collectionSettingsView").then((module) => ({ default: module.CollectionSettingsView })),
 );
 
-export const LazyRunnerView = lazy(() => import("../../scripting/runner/views").then((module) => ({ default: module.RunnerView })));
+export const LazyRunnerView = lazy(() => import("../../runner/views").then((module) => ({ default: module.RunnerView })));
 
 export const LazyGitPanel = lazy(() => import("../../projects/git/views").then((module) => ({ default: module.GitPanel })));
 

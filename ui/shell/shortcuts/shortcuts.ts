@@ -13,7 +13,7 @@ import {
   type TabRecord,
 } from "../../foundation/store";
 import { saveActiveTab } from "../../foundation/collections";
-import { closeRunner } from "../../scripting/runner";
+import { closeRunner } from "../../runner";
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
 import { closeSettingsDraft, saveCollectionSettings, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings";
 import { prettyJson } from "../../requests/payload";

@@ -3,7 +3,7 @@ import { Plus } from "lucide-react";
 import { useEffect, useRef, type SyntheticEvent } from "react";
 import { shallowEqual } from "react-redux";
 import { ScrollAreaScrollbar } from "../../foundation/kit";
-import { closeRunner } from "../../scripting/runner";
+import { closeRunner } from "../../runner";
 import { pinTab, setActiveTab, useAppDispatch, useAppSelector, type TabRecord } from "../../foundation/store";
 import { closeSettingsDraft } from "../../requests/folderSettings";
 import { closeRequestTab, openNewRequestTab, settingsDraftOf } from "../shortcuts/shortcuts";

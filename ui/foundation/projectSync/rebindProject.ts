@@ -1,0 +1,49 @@
+import { clearFilesystemCollections } from "../collections";
+import { showOpenedProject } from "./openProject";
+import { nextProjectEpoch } from "./projectEpoch";
+import { projectLayer, type OpenedProject } from "./projectLayer";
+import { leaveProject, startWatcher } from "./syncActions";
+import { clearGitProject, createAppAsyncThunk, failureMessage, requestGitStatusRefresh, setGitBusy, setGitError, warnOnFailure } from "../store";
+import { persistActiveGitBinding, type GitBinding } from "../workspaces";
+
+/**
+ * Binds the window to a workspace's project folder again, or with null leaves
+ * project mode. Never fails: a project that cannot be opened leaves project
+ * mode, its message is kept as the git error, and the stored binding stays
+ * for the next start.
+ */
+export const rebindProject = createAppAsyncThunk("git/rebindProject", async (binding: GitBinding | null, { dispatch, getState }): Promise<OpenedProject | null> => {
+  await leaveProject(dispatch);
+  const unbind = () => {
+    dispatch(clearGitProject());
+    dispatch(clearFilesystemCollections());
+  };
+  if (!binding) {
+    unbind();
+    return null;
+  }
+  dispatch(setGitBusy(true));
+  dispatch(setGitError(null));
+  try {
+    // No picker and no new workspace: the folder is the one the binding names.
+    const opened = await projectLayer().openProject({ projectPath: binding.projectPath, createIfMissing: false });
+    if (!opened) {
+      unbind();
+      return null;
+    }
+    nextProjectEpoch();
+    showOpenedProject(dispatch, opened);
+    // The status refresh answers what it has while a git action is busy: the mark goes first.
+    dispatch(setGitBusy(false));
+    await dispatch(requestGitStatusRefresh()).then(warnOnFailure);
+    persistActiveGitBinding(getState(), { projectPath: opened.projectPath, workspaceRootPath: opened.workspaceRootPath, workspaceName: opened.workspaceName });
+    void dispatch(startWatcher()).then(warnOnFailure);
+    return opened;
+  } catch (failure) {
+    unbind();
+    dispatch(setGitError(failureMessage(failure)));
+    return null;
+  } finally {
+    dispatch(setGitBusy(false));
+  }
+});
