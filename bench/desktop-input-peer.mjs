@@ -11,7 +11,8 @@
 // With --headless it only prints the field's box (the desktop window has the
 // same size and layout) and quits; with --code-editor also the boxes of the
 // "Body" section tab, the body type selector and, once a raw text body is
-// chosen, its code editor: {"box", "bodyTab", "bodyType", "codeEditor"}.
+// chosen, its code editor, then the "Scripts" tab and the first script's
+// editor: {"box", "bodyTab", "bodyType", "codeEditor", "scriptsTab", "scriptEditor"}.
 import { createInterface } from "node:readline";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -50,7 +51,13 @@ try {
     await bodyType.selectOption("raw");
     const code = editor.locator("[data-code-editor=plaintext]");
     await code.waitFor();
-    console.log(JSON.stringify({ ready: true, box, bodyTab: tabBox, bodyType: typeBox, codeEditor: await code.boundingBox(), viewport: VIEWPORT }));
+    const codeBox = await code.boundingBox();
+    const scriptsTab = editor.getByRole("tab", { name: "Scripts", exact: true });
+    const scriptsBox = await scriptsTab.boundingBox();
+    await scriptsTab.click();
+    const script = editor.locator("[data-code-editor=javascript]").first();
+    await script.waitFor();
+    console.log(JSON.stringify({ ready: true, box, bodyTab: tabBox, bodyType: typeBox, codeEditor: codeBox, scriptsTab: scriptsBox, scriptEditor: await script.boundingBox(), viewport: VIEWPORT }));
   } else console.log(JSON.stringify({ ready: true, box, viewport: VIEWPORT }));
   if (!headless) {
     const cdp = await context.newCDPSession(page);

@@ -32,9 +32,10 @@ ours runs; the ratio desktop/bare page is printed for each.
 
 Then the same typing, words this time, into the code editor of a raw text
 body in the desktop window (the URL set first, untimed), printed beside the
-URL field and the bare page.
+URL field and the bare page; and a line of script typed into the pre-request
+script's code editor.
 
-Usage: bench/desktop-input.py [--build DIR] [--rounds N] [--only desktop,code,floor,chromium]
+Usage: bench/desktop-input.py [--build DIR] [--rounds N] [--only desktop,code,script,floor,chromium]
 Environment passed to the desktop program (GSK_RENDERER, …) is kept, so
 variants can be compared: GSK_RENDERER=gl bench/desktop-input.py --only desktop
 """
@@ -324,15 +325,27 @@ def click_at(env, window, box, dx=None, dy=None):
     xdotool(env, "mousemove", str(x), str(y), "click", "1")
 
 
-def measure_code_round(env, frames, arrivals, port, rate, tag, cpu_now, window, boxes):
-    """Words typed into a raw text body's code editor; the URL is set first, untimed."""
+# Typed into the pre-request script's editor: a line of script, which runs before the send.
+# The editor closes the quote when it is opened and types over it when it is closed.
+SCRIPT_TEXT = 'const fox = "the quick brown fox jumps";'
+
+# Per code editor target: the editor's box in the peer's answer, and what is typed.
+CODE_TARGETS = {
+    "code": ("codeEditor", BODY_TEXT),
+    "script": ("scriptEditor", SCRIPT_TEXT),
+}
+
+
+def measure_code_round(env, frames, arrivals, port, rate, tag, cpu_now, window, boxes, target="code"):
+    """Typed into a code editor (a raw text body's or a script's); the URL is set first, untimed."""
+    editor, text = CODE_TARGETS[target]
     path = f"/code-{tag}-{rate}"
     click_at(env, window, boxes["box"])
     xdotool(env, "key", "ctrl+a", "BackSpace")
     xdotool(env, "type", "--delay", "5", f"http://127.0.0.1:{port}{path}")
-    click_at(env, window, boxes["codeEditor"], dy=20)
+    click_at(env, window, boxes[editor], dy=20)
     xdotool(env, "key", "ctrl+a", "BackSpace")
-    return measure_round(env, frames, arrivals, rate, BODY_TEXT, path, cpu_now)
+    return measure_round(env, frames, arrivals, rate, text, path, cpu_now)
 
 
 def page_boxes(env, *flags):
@@ -412,8 +425,9 @@ def run_desktop(binary, env, frames, arrivals, port, rounds, xvfb_pid, box=None,
 RAW_TEXT_BELOW = 19 + 4 * 20
 
 
-def run_code_editor(binary, env, frames, arrivals, port, rounds, xvfb_pid):
-    """The desktop window with a raw text body: words typed into its code editor."""
+def run_code_editor(binary, env, frames, arrivals, port, rounds, xvfb_pid, target="code"):
+    """The desktop window with a raw text body: words typed into its code editor, or (target "script") a
+    line typed into the pre-request script's editor."""
     boxes = page_boxes(env, "--code-editor")
     window = Window(binary, env)
     try:
@@ -423,11 +437,14 @@ def run_code_editor(binary, env, frames, arrivals, port, rounds, xvfb_pid):
         click_at(env, window, boxes["bodyType"])
         frames.wait_quiet()
         click_at(env, window, boxes["bodyType"], dx=40, dy=boxes["bodyType"]["height"] + RAW_TEXT_BELOW)
+        if target == "script":
+            frames.wait_quiet()
+            click_at(env, window, boxes["scriptsTab"])
         # The editor loads on first use: a first round, not counted, warms it.
         frames.wait_quiet(quiet=2.0)
         cpu_now = lambda: cpu_by_role(window.process.pid, desktop_role, {"X server": xvfb_pid})  # noqa: E731
-        measure_code_round(env, frames, arrivals, port, RATES[0], "warm", cpu_now, window, boxes)
-        results = [measure_code_round(env, frames, arrivals, port, rate, f"code{n}", cpu_now, window, boxes)
+        measure_code_round(env, frames, arrivals, port, RATES[0], "warm", cpu_now, window, boxes, target)
+        results = [measure_code_round(env, frames, arrivals, port, rate, f"{target}{n}", cpu_now, window, boxes, target)
                    for n in range(rounds) for rate in RATES]
         return results, window.rendering()
     finally:
@@ -535,7 +552,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--only", type=lambda text: set(text.split(",")),
-                        help="a comma-separated list of desktop, code, floor and chromium (default: all)")
+                        help="a comma-separated list of desktop, code, script, floor and chromium (default: all)")
     parser.add_argument("--window-manager", action="store_true",
                         help="announce a window manager on the display, as a desktop session has one")
     options = parser.parse_args()
@@ -554,7 +571,7 @@ def main():
             window_manager = announce_window_manager(display)  # noqa: F841 (kept open for the run)
         with tempfile.TemporaryDirectory(prefix="korvane-input-", ignore_cleanup_errors=True) as root:
             env = dict(scratch_env(root, display, bus_address), KORVANE_BINARY=binary)
-            desktop = code = chromium = floor = None
+            desktop = code = script = chromium = floor = None
             manager = ", window manager announced" if options.window_manager else ""
             if options.only is None or "desktop" in options.only:
                 results, mode = run_desktop(binary, env, frames, arrivals, port, options.rounds, xvfb.pid)
@@ -562,6 +579,9 @@ def main():
             if options.only is None or "code" in options.only:
                 results, mode = run_code_editor(binary, env, frames, arrivals, port, options.rounds, xvfb.pid)
                 code = summarise(f"desktop window, code editor of a raw text body ({mode}{manager})", results)
+            if options.only is None or "script" in options.only:
+                results, mode = run_code_editor(binary, env, frames, arrivals, port, options.rounds, xvfb.pid, "script")
+                script = summarise(f"desktop window, pre-request script's code editor ({mode}{manager})", results)
             bare = os.path.join(os.path.dirname(binary), BARE_WINDOW)
             if (options.only is None or "floor" in options.only) and os.access(bare, os.X_OK):
                 results, mode = run_desktop(bare, env, frames, arrivals, port, options.rounds, xvfb.pid, BARE_FIELD, "floor")
@@ -577,6 +597,8 @@ def main():
                 compare(code, desktop, "code editor / URL field, both in the desktop window")
             if code and floor:
                 compare(code, floor, "code editor / the same host with a bare page (the platform's floor here)")
+            if script and floor:
+                compare(script, floor, "script editor / the same host with a bare page (the platform's floor here)")
         frames.running = False
     finally:
         server.shutdown()

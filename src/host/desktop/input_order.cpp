@@ -13,8 +13,12 @@ constexpr guint poll_ms = 40;
 constexpr gint64 prompt_us = 150 * 1000;
 constexpr gint64 still_us = 3 * 1000 * 1000;
 
-// How many of the key events counted last are remembered.
-constexpr std::size_t remembered_keys = 64;
+// How many of the key events counted last are remembered. WebKit queues the
+// keys it has not yet sent, so while the page is behind (a burst of keys, a
+// loaded machine) a key comes back only after every key queued before it has
+// been answered: hundreds of events later, not a few. One missed counts twice,
+// and the next click then waits for a key that never comes, seconds long.
+constexpr std::size_t remembered_keys = 1024;
 
 // Asked in the bridge world, where the page's counts are kept.
 constexpr char const* input_seen_call
@@ -90,6 +94,11 @@ bool InputOrder::take(GdkEvent* event)
     // Menus and other popups have surfaces of their own and go on at once.
     if (!is_ordered(gdk_event_get_event_type(event)) || !m_surface || gdk_event_get_surface(event) != m_surface)
         return false;
+    // A key the page left unhandled, which WebKit hands back to GTK for the
+    // window's shortcuts: it has reached the page in its turn, and held, it
+    // would go to the page a second time.
+    if (is_key(event) && counted_already(event))
+        return false;
     if (!m_held.empty()) {
         m_held.emplace_back(event);
         return true;
@@ -140,16 +149,24 @@ void InputOrder::count(GdkEvent* event)
     }
     if (!is_key(event) || !reaches_page(event))
         return;
-    for (auto const& counted : m_counted) {
-        if (counted.event == event)
-            return;
-    }
+    if (counted_already(event))
+        return;
     // Held, so no other event can take its address. WebKit answers each key
-    // before it sends the next, so one that comes back does so soon.
+    // before it sends the next, so one comes back once those queued before
+    // it have been answered.
     if (m_counted.size() == remembered_keys)
         m_counted.pop_front();
     m_counted.emplace_back(event);
     ++m_keys.sent;
+}
+
+bool InputOrder::counted_already(GdkEvent* event) const
+{
+    for (auto const& counted : m_counted) {
+        if (counted.event == event)
+            return true;
+    }
+    return false;
 }
 
 void InputOrder::start_waiting()

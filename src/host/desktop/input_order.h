@@ -63,6 +63,7 @@ private:
     bool reaches_page(GdkEvent* event) const;
     bool must_wait(GdkEvent* event) const;
     void count(GdkEvent* event);
+    bool counted_already(GdkEvent* event) const;
     void start_waiting();
     void ask_page();
     void page_answered(unsigned keys, unsigned buttons);

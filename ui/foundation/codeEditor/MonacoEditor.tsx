@@ -47,6 +47,12 @@ export default function MonacoEditor({
         // No plain words of the text itself among the suggestions: finding them keeps a copy of the text on a
         // worker, sent a message on every key, and opens the list over the text while words are typed.
         wordBasedSuggestions: "off",
+        // Colour swatches for any text that looks like a colour are found on a worker holding a copy of the
+        // text, sent every key; the languages' own colour providers stay.
+        defaultColorDecorators: "never",
+        // The script language service is asked for inline hints after every edit, and answers none: its
+        // hint settings are all off.
+        inlayHints: { enabled: "off" },
         fontSize: 13,
         wordWrap: "on",
         scrollBeyondLastLine: false,

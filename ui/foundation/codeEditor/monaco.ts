@@ -21,6 +21,8 @@ import "monaco-editor/languages/definitions/typescript/register";
 import * as typescript from "monaco-editor/languages/features/typescript/register";
 import "monaco-editor/languages/definitions/xml/register";
 import { StandaloneServices } from "monaco-editor/editor/standalone/browser/standaloneServices";
+import { IStorageService } from "monaco-editor/platform/storage/common/storage";
+import { inputLatency } from "monaco-editor/base/browser/performance";
 import EditorWorker from "monaco-editor/editor/editor.worker?worker";
 import JsonWorker from "monaco-editor/language/json/json.worker?worker";
 import TypeScriptWorker from "monaco-editor/language/typescript/ts.worker?worker";
@@ -43,6 +45,32 @@ export const monacoApi = { ...monaco, typescript };
 /** Makes the editor's services, which the first editor would otherwise make, in a task before it. */
 export function prepareEditorServices(): void {
   StandaloneServices.initialize({});
+  rememberNoSuggestionListSize();
+  stopTimingKeys();
+}
+
+/*
+ * The editor times every key for its host's telemetry: eight performance marks, four measures, their
+ * lookups and a timer a key, which nothing here reads. Its hooks are looked up on each call, so emptied
+ * they cost a call.
+ */
+function stopTimingKeys(): void {
+  for (const hook of ["onKeyDown", "onBeforeInput", "onInput", "onKeyUp", "onSelectionChange", "onRenderStart"] as const) inputLatency[hook] = () => {};
+}
+
+/*
+ * The suggestion list reads the size the user last gave it each time it is hidden, which with quick
+ * suggestions is on nearly every key typed. With no size stored that read parses an empty text and
+ * catches the thrown error, a few milliseconds a key in the page's thread. A stored "null" reads as no
+ * size at all, as before, without the throw; resizing the list stores its size over it as usual.
+ */
+const SUGGESTION_LIST_SIZE_KEY = "suggestWidget.size/vs.editor.ICodeEditor/false";
+const PROFILE_SCOPE = 0;
+const MACHINE_TARGET = 1;
+
+function rememberNoSuggestionListSize(): void {
+  const storage = StandaloneServices.get(IStorageService);
+  if (storage.get(SUGGESTION_LIST_SIZE_KEY, PROFILE_SCOPE) === undefined) storage.store(SUGGESTION_LIST_SIZE_KEY, "null", PROFILE_SCOPE, MACHINE_TARGET);
 }
 
 /**

@@ -1,5 +1,5 @@
 // The few parts of the editor library below its public API that building a
-// model a piece at a time needs; the library ships no types for them.
+// model a piece at a time and the services' set-up need; the library ships no types for them.
 declare module "monaco-editor/editor/common/model/pieceTreeTextBuffer/pieceTreeTextBufferBuilder" {
   /** What the editor's model is made from. */
   export interface TextBufferFactory {
@@ -13,6 +13,18 @@ declare module "monaco-editor/editor/common/model/pieceTreeTextBuffer/pieceTreeT
 
 declare module "monaco-editor/editor/standalone/browser/standaloneServices" {
   export const StandaloneServices: { get<T>(id: { readonly __service: T }): T; initialize(overrides: object): unknown };
+}
+
+declare module "monaco-editor/platform/storage/common/storage" {
+  /** The editor's in-memory settings store: a scope (0, the profile) and a target (1, this machine). */
+  export const IStorageService: {
+    readonly __service: { get(key: string, scope: number): string | undefined; store(key: string, value: string, scope: number, target: number): void };
+  };
+}
+
+declare module "monaco-editor/base/browser/performance" {
+  /** The editor's timing of each key, which its input handling and view call at each step. */
+  export const inputLatency: Record<"onKeyDown" | "onBeforeInput" | "onInput" | "onKeyUp" | "onSelectionChange" | "onRenderStart", () => void>;
 }
 
 declare module "monaco-editor/editor/common/services/model" {

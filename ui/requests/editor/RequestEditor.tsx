@@ -146,28 +146,28 @@ function SnippetDialogForTab({ tabId, open, onOpenChange }: { tabId: string; ope
   );
 }
 
-// Asked per store change; a draft's answer is kept until the draft changes.
-const advisoriesShown = new WeakMap<RequestDraft, boolean>();
-function hasAdvisories(draft: RequestDraft): boolean {
+// What the strip shows for a draft, asked per store change; a draft's answer is kept until the draft changes.
+const advisoriesShown = new WeakMap<RequestDraft, string>();
+function advisoriesShownFor(draft: RequestDraft): string {
   let shown = advisoriesShown.get(draft);
   if (shown === undefined) {
-    shown = getMethodAdvisories(draft).length > 0 || suggestQueryMethod(draft) !== null;
+    const advisories = getMethodAdvisories(draft);
+    const suggestion = suggestQueryMethod(draft);
+    shown = advisories.length === 0 && suggestion === null ? "" : JSON.stringify([advisories, suggestion]);
     advisoriesShown.set(draft, shown);
   }
   return shown;
 }
 
-function AdvisoriesForTab({ tabId, actions }: { tabId: string; actions: DraftActions }) {
-  const shown = useAppSelector((state) => {
-    const draft = state.request.drafts[tabId];
-    return draft !== undefined && hasAdvisories(draft);
-  });
-  return shown ? <ShownAdvisories tabId={tabId} actions={actions} /> : null;
+// Besides what it shows, the strip's "Set Content-Type" edits the headers of the draft it was drawn from.
+function sameStrip(a: RequestDraft | undefined, b: RequestDraft | undefined): boolean {
+  return a === b || (a !== undefined && b !== undefined && a.headers === b.headers && advisoriesShownFor(a) === advisoriesShownFor(b));
 }
 
-function ShownAdvisories({ tabId, actions }: { tabId: string; actions: DraftActions }) {
-  const draft = useAppSelector((state) => state.request.drafts[tabId]);
-  return draft ? <MethodAdvisoriesPanel draft={draft} onApplySuggestion={actions.apply} /> : null;
+/** Drawn again only when what it shows changes, not on every key typed into the body. */
+function AdvisoriesForTab({ tabId, actions }: { tabId: string; actions: DraftActions }) {
+  const draft = useAppSelector((state) => state.request.drafts[tabId], sameStrip);
+  return draft && advisoriesShownFor(draft) !== "" ? <MethodAdvisoriesPanel draft={draft} onApplySuggestion={actions.apply} /> : null;
 }
 
 const NO_SCRIPTS: ScriptSet = { ...emptyScripts };
@@ -215,12 +215,9 @@ const HeadersSection = memo(function HeadersSection({ tabId, actions }: { tabId:
 });
 
 function BodyForTab({ tabId, actions, editorTheme }: { tabId: string; actions: DraftActions; editorTheme: string }) {
-  const draft = useAppSelector((state) => state.request.drafts[tabId]);
-  if (!draft) return null;
   return (
     <BodySection
       tabId={tabId}
-      draft={draft}
       editorTheme={editorTheme}
       apply={actions.apply}
       onBodyTypeChange={actions.setBodyType}

@@ -3,7 +3,7 @@ import { Provider } from "react-redux";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { click, getByRole, render } from "../../foundation/kit/testing";
 import { createRequestDraft, type FormDataField, type KeyValueEntry, type RequestAuth, type RequestDraft } from "../../foundation/model";
-import { addTab, initDraft, setLoading } from "../../foundation/store";
+import { addTab, initDraft, setLoading, updateDraft } from "../../foundation/store";
 import { createAppStore, type AppStore } from "../../foundation/appStore";
 import "../register";
 import { AuthEditor } from "./AuthEditor";
@@ -253,6 +253,28 @@ describe("Beautify and Minify", () => {
     expect(editor.unsaved()).toBe(true);
     click(getByRole("button", "Minify"));
     expect(editor.draft().body).toBe('{"a":[1,2]}');
+  });
+
+  it("shows the method advisories as the body is typed, and their Set Content-Type keeps headers added meanwhile", () => {
+    const editor = mountEditor({ method: "QUERY", bodyType: "json", body: "" });
+    openSection("Body");
+    const notes = () => [...document.querySelectorAll('[role="note"]')].map((note) => note.textContent);
+    expect(notes()).toEqual([expect.stringContaining("QUERY usually includes a request body")]);
+    typeInto(field("Request body"), '{"q": 1}');
+    expect(notes()).toEqual([expect.stringContaining("Content-Type is missing")]);
+    typeInto(field("Request body"), '{"q": 12}');
+    act(() => {
+      editor.store.dispatch(updateDraft({ tabId: TAB, changes: { headers: [row("X-Trace", "1")] } }));
+    });
+    typeInto(field("Request body"), '{"q": 123}');
+    click(getByRole("button", "Set Content-Type"));
+    expect(editor.draft().headers.map(({ key, value }) => [key, value])).toEqual([
+      ["X-Trace", "1"],
+      ["Content-Type", "application/json"],
+    ]);
+    expect(editor.draft().body).toBe('{"q": 123}');
+    typeInto(field("Request body"), '{"create": 1}');
+    expect(notes()).toEqual([expect.stringContaining("may modify state")]);
   });
 
   it("writes body text typed into the body editor", () => {

@@ -23,6 +23,7 @@ function model(text: string) {
   for (let index = 0; index < text.length; index++) if (text[index] === "\n") lineStarts.push(index + 1);
   return {
     getValue: () => text,
+    getLineContent: (lineNumber: number) => text.split("\n")[lineNumber - 1],
     getOffsetAt: ({ lineNumber, column }: { lineNumber: number; column: number }) => lineStarts[lineNumber - 1] + column - 1,
     getPositionAt: (offset: number) => {
       let line = lineStarts.length - 1;

@@ -29,20 +29,26 @@ function completionKind(api: MonacoApi, entry: VariableSuggestion): Monaco.langu
   return kinds.Variable;
 }
 
-/** The editor's entries for the reference being typed at an offset; none outside a reference. */
+/**
+ * The reference open at a position, its offsets counted in the position's line: a reference never spans a
+ * line break, so the line is all that is read, not the whole text on every key.
+ */
+function openReferenceAt(model: Monaco.editor.ITextModel, position: Monaco.IPosition) {
+  return findOpenReference(model.getLineContent(position.lineNumber), position.column - 1);
+}
+
+/** The editor's entries for the reference being typed at a position; none outside a reference. */
 export function variableCompletionItems(
   api: MonacoApi,
   model: Monaco.editor.ITextModel,
   position: Monaco.IPosition,
 ): Monaco.languages.CompletionList {
-  const text = model.getValue();
-  const reference = findOpenReference(text, model.getOffsetAt(position));
+  const reference = openReferenceAt(model, position);
   if (!reference) return { suggestions: [] };
   const ranked = rankVariableSuggestions(suggestionSource(), reference.query, SUGGESTION_LIMIT);
   if (ranked.length === 0) return { suggestions: [] };
-  const start = model.getPositionAt(reference.openStart);
-  const end = model.getPositionAt(reference.replaceEnd);
-  const range = { startLineNumber: start.lineNumber, startColumn: start.column, endLineNumber: end.lineNumber, endColumn: end.column };
+  const line = position.lineNumber;
+  const range = { startLineNumber: line, startColumn: reference.openStart + 1, endLineNumber: line, endColumn: reference.replaceEnd + 1 };
   return {
     // Asked again as typing goes on, so the editor never filters a stale list.
     incomplete: true,
@@ -83,7 +89,7 @@ export function autoTriggerVariableSuggest(editor: Monaco.editor.ICodeEditor): (
       const model = editor.getModel();
       const position = editor.getPosition();
       if (!model || !position) return;
-      if (findOpenReference(model.getValue(), model.getOffsetAt(position))) {
+      if (openReferenceAt(model, position)) {
         editor.trigger(VARIABLE_SUGGEST_SOURCE, "editor.action.triggerSuggest", {});
       }
     }, 0);
