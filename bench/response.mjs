@@ -100,10 +100,12 @@ try {
     if (goal?.ratio !== undefined) verdict = `   goal ≤ ${goal.ratio}×: ${ratio <= goal.ratio ? "met" : "MISSED"}`;
     console.log(`    ${label.padEnd(38)} ${format(value)}   baseline ${format(base)}   ratio ${ratio.toFixed(2)}${verdict}`);
   };
+  // The peak as read, and what the exchange added over the host's resident set before Send, against the body.
   const bodyLine = (label, list, bytes) => {
-    const value = figure(list, "hostPeakMb");
-    const times = value / (bytes / 2 ** 20);
-    console.log(`    ${label.padEnd(38)} ${fmtMb(value)}   ${times.toFixed(2)}× the body   goal < ${HOST_PEAK_GOAL}×: ${times < HOST_PEAK_GOAL ? "met" : "MISSED"}`);
+    const peak = figure(list, "hostPeakMb");
+    const added = figure(list, "hostGrowthMb");
+    const times = added / (bytes / 2 ** 20);
+    console.log(`    ${label.padEnd(38)} ${fmtMb(peak)}   added ${fmtMb(added).trim()}, ${times.toFixed(2)}× the body   goal < ${HOST_PEAK_GOAL}×: ${times < HOST_PEAK_GOAL ? "met" : "MISSED"}`);
   };
   console.log(`response view, median of ${RUNS} turns (fresh browser context each; load average ${loads.join(" → ")})`);
   for (const build of builds) {
@@ -199,11 +201,18 @@ function watchFromSend(page, marker, limitMs = 120_000) {
   );
 }
 
+// The host's resident set when its peak was last reset: what the exchange adds is the peak over it.
+let hostRestMb = NaN;
+
 /** The host's peak resident set (VmHWM) since the last reset, in MiB; the reset starts a new peak. */
 function hostPeak(reset) {
   const path = `/proc/${host.pid}`;
-  const peak = Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`${path}/status`, "utf8"))?.[1] ?? NaN) / 1024;
-  if (reset) writeFileSync(`${path}/clear_refs`, "5");
+  const status = readFileSync(`${path}/status`, "utf8");
+  const peak = Number(/VmHWM:\s+(\d+) kB/.exec(status)?.[1] ?? NaN) / 1024;
+  if (reset) {
+    hostRestMb = Number(/VmRSS:\s+(\d+) kB/.exec(status)?.[1] ?? NaN) / 1024;
+    writeFileSync(`${path}/clear_refs`, "5");
+  }
   return peak;
 }
 
@@ -246,9 +255,10 @@ async function sendJson(kind, { tree: withTree = true } = {}) {
     await editor.getByRole("button", { name: "Send", exact: true }).click();
     const { firstTextMs, prettyMs, longestTaskMs } = await shown;
     const hostPeakMb = hostPeak(false);
+    const hostGrowthMb = hostPeakMb - hostRestMb;
     const cdp = await context.newCDPSession(page);
     const prettyHeapMb = (await cdp.send("Runtime.getHeapUsage")).usedSize / 2 ** 20;
-    if (!withTree) return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, prettyHeapMb };
+    if (!withTree) return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, hostGrowthMb, prettyHeapMb };
 
     const tree = page.evaluate(
       () =>
@@ -268,14 +278,14 @@ async function sendJson(kind, { tree: withTree = true } = {}) {
       .getByRole("button", { name: "Tree", exact: true })
       .click({ noWaitAfter: true })
       .then(() => true, () => false);
-    if (!clicked) return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, treeMs: NaN, treeFailure: pageCrashed ? "crash" : "Tree click not handled in 30 s", prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
+    if (!clicked) return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, hostGrowthMb, treeMs: NaN, treeFailure: pageCrashed ? "crash" : "Tree click not handled in 30 s", prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
     const treeMs = await Promise.race([tree, crashed, new Promise((resolve) => setTimeout(() => resolve("timeout"), 60_000))]).catch(() => "crash");
-    if (typeof treeMs !== "number") return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, treeMs: NaN, treeFailure: treeMs, prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
+    if (typeof treeMs !== "number") return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, hostGrowthMb, treeMs: NaN, treeFailure: treeMs, prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
 
     const used = (await cdp.send("Runtime.getHeapUsage")).usedSize;
     await cdp.send("HeapProfiler.collectGarbage");
     const live = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, treeMs, prettyHeapMb, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20 };
+    return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, hostGrowthMb, treeMs, prettyHeapMb, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20 };
   } finally {
     await context.close();
   }
@@ -293,6 +303,7 @@ async function sendText() {
     await editor.getByRole("button", { name: "Send", exact: true }).click();
     const { firstTextMs, prettyMs: shownMs, longestTaskMs } = await watched;
     const hostPeakMb = hostPeak(false);
+    const hostGrowthMb = hostPeakMb - hostRestMb;
     // A later click must still be handled: the editor's Headers section opens.
     const clickStart = Date.now();
     await editor.getByRole("tab", { name: "Headers", exact: true }).click({ timeout: 30_000 });
@@ -300,10 +311,10 @@ async function sendText() {
     const clickMs = Date.now() - clickStart;
     const cdp = await context.newCDPSession(page);
     const used = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    return { crashed, firstTextMs, shownMs, longestTaskMs, hostPeakMb, clickAnswered, clickMs, heapMb: used / 2 ** 20 };
+    return { crashed, firstTextMs, shownMs, longestTaskMs, hostPeakMb, hostGrowthMb, clickAnswered, clickMs, heapMb: used / 2 ** 20 };
   } catch (error) {
     console.error(`50 MB text response: ${error.message}`);
-    return { crashed, firstTextMs: NaN, shownMs: NaN, longestTaskMs: NaN, hostPeakMb: NaN, clickAnswered: false, clickMs: NaN, heapMb: NaN };
+    return { crashed, firstTextMs: NaN, shownMs: NaN, longestTaskMs: NaN, hostPeakMb: NaN, hostGrowthMb: NaN, clickAnswered: false, clickMs: NaN, heapMb: NaN };
   } finally {
     await context.close();
   }
