@@ -116,5 +116,13 @@ describe("texts joined from pieces", () => {
     expect(piecesOf(long(2 * PIECE_CHARS + 5, "z"))).toBeNull();
     expect(piecesOf("short")).toBeNull();
     expect(textHead("short", 3)).toBe("sho");
+
+    // Sent on to another worker, the text goes in the pieces it came in.
+    const posted: unknown[] = [];
+    const onward: { id: number; text: string } = { id: 10, text: kept };
+    await sendInPieces((message) => posted.push(message), onward, async () => {});
+    const sentPieces = posted.filter((message): message is { piece: string } => typeof (message as { piece?: unknown }).piece === "string");
+    expect(sentPieces.every((message, index) => message.piece === pieces?.[index])).toBe(true);
+    expect(sentPieces).toHaveLength(3);
   });
 });

@@ -32,8 +32,10 @@ function splitLongTexts(message: unknown, budget = Infinity): LongTexts {
     if (--left < 0) return value;
     if (typeof value === "string") {
       if (value.length <= PIECE_CHARS) return value;
-      const pieces: string[] = [];
-      for (let start = 0; start < value.length; start += PIECE_CHARS) pieces.push(value.slice(start, start + PIECE_CHARS));
+      // A text joined here from pieces goes on in them: slicing it would first copy it into one.
+      const known = piecesOf(value);
+      const pieces: string[] = known ? [...known] : [];
+      if (!known) for (let start = 0; start < value.length; start += PIECE_CHARS) pieces.push(value.slice(start, start + PIECE_CHARS));
       texts.push({ path: [...path], pieces });
       return "";
     }
@@ -145,7 +147,7 @@ function place(root: unknown, path: Path, text: string): void {
 
 // The last joined texts kept as pieces, with their pieces. Texts are compared by identity first, so finding
 // one costs nothing; a text of another length is told apart at once.
-const KNOWN_JOINED = 2;
+const KNOWN_JOINED = 3;
 const joined: { text: string; pieces: readonly string[] }[] = [];
 
 function remember(text: string, pieces: readonly string[]): void {

@@ -10,8 +10,9 @@ const worker = createOffThreadRunner<TaskWithoutId, JsonTaskAnswer>({
   name: "JSON",
   start: () => new Worker(new URL("./jsonWorker.ts", import.meta.url), { type: "module", name: "json" }),
   runHere: (task) => runJsonTaskInOrder(task as JsonTask),
-  // A long body's layout goes to the code editor, which builds its model a piece at a time.
-  keepPieces: (answer) => answer.kind === "inspect",
+  // A response's body, its layout and its history text are read a piece at a time (the code editor's
+  // model, the call that writes the row) or only at their start; copying each into one would cost more.
+  keepPieces: () => true,
 });
 const run = (task: TaskWithoutId) => worker.run(task);
 
