@@ -83,14 +83,15 @@ try {
       build.runs.small.push(await sendJson("small"));
       build.runs.large.push(await sendJson("large"));
       build.runs.raw.push(await fetchRaw("large", true));
-      build.runs.huge.push(await sendJson("huge", { tree: false }));
+      // A page that dies on the 50 MB body is counted, not fatal to the turns.
+      build.runs.huge.push(await sendJson("huge", { tree: false }).catch((error) => ({ failure: error.message })));
       build.runs.rawHuge.push(await fetchRaw("huge", true));
       build.runs.text.push(await sendText());
       build.runs.rawText.push(await fetchRaw("text", false));
     }
     loads.push(loadAverage());
   }
-  const figure = (list, key) => median(list.map((run) => run[key]));
+  const figure = (list, key) => median(list.map((run) => run[key]).filter((value) => typeof value === "number" && !Number.isNaN(value)));
   const line = (label, list, key, format, baselineList, baselineKey, goal) => {
     const value = figure(list, key);
     const base = figure(baselineList, baselineKey);
@@ -131,6 +132,11 @@ try {
     line("Send -> pretty code view:", runs.huge, "prettyMs", fmtMs, runs.rawHuge, "prettyMs", { ratio: FLOOR_RATIO_GOAL });
     line("longest page task (Send -> shown+1s):", runs.huge, "longestTaskMs", fmtMs, runs.rawHuge, "longestTaskMs", { ms: LONG_TASK_GOAL_MS });
     bodyLine("host peak resident set:", runs.huge, BODIES.huge.length);
+    const hugeFailures = runs.huge.filter((run) => run.failure);
+    if (hugeFailures.length) {
+      console.log(`    not shown in ${hugeFailures.length} of ${RUNS} turns: ${hugeFailures.map((run) => run.failure.split("\n")[0]).join("; ")}`);
+      process.exitCode = 1;
+    }
 
     console.log(`  50 MB text response (baseline: the same body fetched by a blank page)`);
     line("Send -> body as text (first paint):", runs.text, "firstTextMs", fmtMs, runs.rawText, "textMs");
