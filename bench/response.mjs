@@ -66,6 +66,8 @@ const browser = await launchChromium();
 const builds = [...BEFORE.map((binary) => ({ name: "before", binary })), { name: "this build", binary: undefined }];
 let host;
 let runNumber = 0;
+// The host's resident set when its peak was last reset: what the exchange adds is the peak over it.
+let hostRestMb = NaN;
 const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 try {
   for (const build of builds) {
@@ -206,9 +208,6 @@ function watchFromSend(page, marker, limitMs = 120_000) {
     { marker, limitMs },
   );
 }
-
-// The host's resident set when its peak was last reset: what the exchange adds is the peak over it.
-let hostRestMb = NaN;
 
 /** The host's peak resident set (VmHWM) since the last reset, in MiB; the reset starts a new peak. */
 function hostPeak(reset) {
