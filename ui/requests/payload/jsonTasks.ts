@@ -89,9 +89,12 @@ let queue: Promise<unknown> = Promise.resolve();
  * hand here: the worker lays it out while the page takes in the response, not after.
  */
 export function inspectKeptBodyAhead(): void {
-  queue = queue.then(() => {
-    if (kept && kept.inspection === undefined && mayBeJson(bodyOf(kept.value))) kept.inspection = inspectJson(bodyOf(kept.value));
-  });
+  queue = queue
+    .then(() => {
+      if (kept && kept.inspection === undefined && mayBeJson(bodyOf(kept.value))) kept.inspection = inspectJson(bodyOf(kept.value));
+    })
+    // A layout that cannot be made here (a text too long for the engine) is made when asked, and fails there.
+    .catch(() => undefined);
 }
 
 /**
