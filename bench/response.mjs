@@ -1,15 +1,17 @@
 // Times the response view in Debian's chromium against `korvane --serve`: a
-// 10 MB JSON response sent from the editor (URL typed, Send pressed) until its
-// text first shows, until the pretty code view shows it and until the JSON
-// tree does, the longest task of the page's thread from Send until a second
-// after it was shown, the host's peak resident set during the exchange, and
-// the page's JS heap after. The baseline of the first two is the same body
-// fetched straight from the server by a blank page of the same chromium and
-// pretty-printed there (JSON.parse, JSON.stringify(…, null, 2)); that of the
-// tree and the heap is a 10 KB JSON response. Then a 50 MB text response,
-// timed the same way, must leave the page alive and answering clicks.
+// 10 MB and a 50 MB JSON response sent from the editor (URL typed, Send
+// pressed) until its text first shows, until the pretty code view shows it
+// and (10 MB) until the JSON tree does, the longest task of the page's thread
+// from Send until a second after it was shown, the host's peak resident set
+// during the exchange against the body's size, and the page's JS heap after.
+// The floor of the first two is the same body fetched straight from the
+// server by a blank page of the same chromium and pretty-printed there
+// (JSON.parse, JSON.stringify(…, null, 2)), in the same turn; that of the tree
+// and the heap is a 10 KB JSON response. Then a 50 MB text response, timed the
+// same way, must leave the page alive and answering clicks. With --before,
+// another build takes its turn before this one in every round (given more than once, each).
 // Run from the repository root after `npm run build` and building the host:
-//   node bench/response.mjs [runs]     (KORVANE_BINARY picks another host)
+//   node bench/response.mjs [runs] [--before OLD/korvane]...   (KORVANE_BINARY picks this build's host)
 import { readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { launchChromium, VIEWPORT } from "../e2e/support/browser.mjs";
@@ -18,8 +20,12 @@ import { listenOnLoopback } from "../e2e/support/loopback.mjs";
 import { openBootedPage } from "../e2e/support/page.mjs";
 import { median } from "./support.mjs";
 
-const RUNS = Number(process.argv[2] ?? 3);
-const PRETTY_GOAL_MS = 1500;
+const options = (name) => process.argv.flatMap((arg, at) => (arg === name && at + 1 < process.argv.length ? [process.argv[at + 1]] : []));
+const RUNS = Number(process.argv[2] && !process.argv[2].startsWith("--") ? process.argv[2] : 3);
+// Other builds (say, a copy of build/korvane made before a change) run in turns with this one.
+const BEFORE = options("--before");
+const FLOOR_RATIO_GOAL = 1.3;
+const HOST_PEAK_GOAL = 3;
 const TREE_GOAL_MS = 500;
 const LONG_TASK_GOAL_MS = 100;
 const fmtMs = (ms) => (Number.isNaN(ms) ? "  n/a   " : `${ms.toFixed(0).padStart(5)} ms`);
@@ -38,7 +44,7 @@ function jsonItems(bytes) {
   }
   return `[${items.join(",")}]`;
 }
-const BODIES = { small: jsonItems(10 * 1024), large: jsonItems(10 * 1024 * 1024) };
+const BODIES = { small: jsonItems(10 * 1024), large: jsonItems(10 * 1024 * 1024), huge: jsonItems(50 * 1024 * 1024) };
 const TEXT_50MB = "x".repeat(99) + "\n";
 const textBody = TEXT_50MB.repeat((50 * 1024 * 1024) / TEXT_50MB.length);
 
@@ -57,56 +63,95 @@ const server = createServer((request, response) => {
 const origin = await listenOnLoopback(server);
 
 const browser = await launchChromium();
+const builds = [...BEFORE.map((binary) => ({ name: "before", binary })), { name: "this build", binary: undefined }];
 let host;
 let runNumber = 0;
+// The host's resident set when its peak was last reset: what the exchange adds is the peak over it.
+let hostRestMb = NaN;
+const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 try {
-  host = await startServeHost();
-  // The first visit creates and seeds the database.
-  await (await openPage()).context.close();
-
-  const runs = { small: [], large: [], raw: [], text: [], rawText: [] };
-  for (let run = 0; run < RUNS; run++) {
-    runs.small.push(await sendJson("small"));
-    runs.large.push(await sendJson("large"));
-    runs.raw.push(await fetchRaw("large", true));
+  for (const build of builds) {
+    build.host = await startServeHost({ binary: build.binary });
+    host = build.host;
+    // The first visit creates and seeds the database.
+    await (await openPage()).context.close();
+    build.runs = { small: [], large: [], raw: [], huge: [], rawHuge: [], text: [], rawText: [] };
   }
-  const figure = (list, key) => median(list.map((run) => run[key]));
-  console.log(`response view, median of ${RUNS} (fresh browser context each; ${mb(BODIES.large.length)} JSON; baseline: the same body fetched and pretty-printed by a blank page, or ${kb(BODIES.small.length)} JSON)`);
+  const loads = [loadAverage()];
+  // Each turn runs every build and the blank page on the same body, so a change in the load hits them alike.
+  for (let run = 0; run < RUNS; run++) {
+    for (const build of builds) {
+      host = build.host;
+      build.runs.small.push(await sendJson("small"));
+      build.runs.large.push(await sendJson("large"));
+      build.runs.raw.push(await fetchRaw("large", true));
+      // A page that dies on the 50 MB body is counted, not fatal to the turns.
+      build.runs.huge.push(await sendJson("huge", { tree: false }).catch((error) => ({ failure: error.message })));
+      build.runs.rawHuge.push(await fetchRaw("huge", true));
+      build.runs.text.push(await sendText());
+      build.runs.rawText.push(await fetchRaw("text", false));
+    }
+    loads.push(loadAverage());
+  }
+  const figure = (list, key) => median(list.map((run) => run[key]).filter((value) => typeof value === "number" && !Number.isNaN(value)));
   const line = (label, list, key, format, baselineList, baselineKey, goal) => {
     const value = figure(list, key);
     const base = figure(baselineList, baselineKey);
-    const verdict = goal === undefined ? "" : `   goal < ${goal} ms: ${value < goal ? "met" : "MISSED"}`;
-    console.log(`  ${label.padEnd(36)} ${format(value)}   baseline ${format(base)}   ratio ${(value / base).toFixed(2)}${verdict}`);
+    const ratio = value / base;
+    let verdict = "";
+    if (goal?.ms !== undefined) verdict = `   goal < ${goal.ms} ms: ${value < goal.ms ? "met" : "MISSED"}`;
+    if (goal?.ratio !== undefined) verdict = `   goal ≤ ${goal.ratio}×: ${ratio <= goal.ratio ? "met" : "MISSED"}`;
+    console.log(`    ${label.padEnd(38)} ${format(value)}   baseline ${format(base)}   ratio ${ratio.toFixed(2)}${verdict}`);
   };
-  line("Send -> body as text (first paint):", runs.large, "firstTextMs", fmtMs, runs.raw, "textMs");
-  line("Send -> pretty code view:", runs.large, "prettyMs", fmtMs, runs.raw, "prettyMs", PRETTY_GOAL_MS);
-  line("longest page task (Send -> shown+1s):", runs.large, "longestTaskMs", fmtMs, runs.raw, "longestTaskMs", LONG_TASK_GOAL_MS);
-  line("host peak resident set:", runs.large, "hostPeakMb", fmtMb, runs.small, "hostPeakMb");
-  line("Tree clicked -> JSON tree shown:", runs.large, "treeMs", fmtMs, runs.small, "treeMs", TREE_GOAL_MS);
-  const failures = runs.large.filter((run) => run.treeFailure).map((run) => run.treeFailure);
-  if (failures.length) {
-    console.log(`  JSON tree of the large body not shown in ${failures.length} of ${RUNS} runs (${failures.join(", ")}; or not shown within 60 s)`);
-    process.exitCode = 1;
-  }
-  line("JS heap after pretty view (used):", runs.large, "prettyHeapMb", fmtMb, runs.small, "prettyHeapMb");
-  line("JS heap after tree (used):", runs.large, "heapMb", fmtMb, runs.small, "heapMb");
-  line("JS heap after tree (after a GC):", runs.large, "liveHeapMb", fmtMb, runs.small, "liveHeapMb");
+  // The peak as read, and what the exchange added over the host's resident set before Send, against the body.
+  const bodyLine = (label, list, bytes) => {
+    const peak = figure(list, "hostPeakMb");
+    const added = figure(list, "hostGrowthMb");
+    const times = added / (bytes / 2 ** 20);
+    console.log(`    ${label.padEnd(38)} ${fmtMb(peak)}   added ${fmtMb(added).trim()}, ${times.toFixed(2)}× the body   goal < ${HOST_PEAK_GOAL}×: ${times < HOST_PEAK_GOAL ? "met" : "MISSED"}`);
+  };
+  console.log(`response view, median of ${RUNS} turns (fresh browser context each; load average ${loads.join(" → ")})`);
+  for (const build of builds) {
+    const { runs } = build;
+    console.log(`  ${build.name}${build.binary ? ` (${build.binary})` : ""}`);
+    console.log(`  ${mb(BODIES.large.length)} JSON (baseline: the same body fetched and pretty-printed by a blank page, or ${kb(BODIES.small.length)} JSON)`);
+    line("Send -> body as text (first paint):", runs.large, "firstTextMs", fmtMs, runs.raw, "textMs");
+    line("Send -> pretty code view:", runs.large, "prettyMs", fmtMs, runs.raw, "prettyMs", { ratio: FLOOR_RATIO_GOAL });
+    line("longest page task (Send -> shown+1s):", runs.large, "longestTaskMs", fmtMs, runs.raw, "longestTaskMs", { ms: LONG_TASK_GOAL_MS });
+    bodyLine("host peak resident set:", runs.large, BODIES.large.length);
+    line("Tree clicked -> JSON tree shown:", runs.large, "treeMs", fmtMs, runs.small, "treeMs", { ms: TREE_GOAL_MS });
+    const failures = runs.large.filter((run) => run.treeFailure).map((run) => run.treeFailure);
+    if (failures.length) {
+      console.log(`    JSON tree of the large body not shown in ${failures.length} of ${RUNS} runs (${failures.join(", ")}; or not shown within 60 s)`);
+      process.exitCode = 1;
+    }
+    line("JS heap after pretty view (used):", runs.large, "prettyHeapMb", fmtMb, runs.small, "prettyHeapMb");
+    line("JS heap after tree (used):", runs.large, "heapMb", fmtMb, runs.small, "heapMb");
+    line("JS heap after tree (after a GC):", runs.large, "liveHeapMb", fmtMb, runs.small, "liveHeapMb");
 
-  for (let run = 0; run < RUNS; run++) {
-    runs.text.push(await sendText());
-    runs.rawText.push(await fetchRaw("text", false));
+    console.log(`  ${mb(BODIES.huge.length)} JSON (baseline: the same body fetched and pretty-printed by a blank page)`);
+    line("Send -> body as text (first paint):", runs.huge, "firstTextMs", fmtMs, runs.rawHuge, "textMs");
+    line("Send -> pretty code view:", runs.huge, "prettyMs", fmtMs, runs.rawHuge, "prettyMs", { ratio: FLOOR_RATIO_GOAL });
+    line("longest page task (Send -> shown+1s):", runs.huge, "longestTaskMs", fmtMs, runs.rawHuge, "longestTaskMs", { ms: LONG_TASK_GOAL_MS });
+    bodyLine("host peak resident set:", runs.huge, BODIES.huge.length);
+    const hugeFailures = runs.huge.filter((run) => run.failure);
+    if (hugeFailures.length) {
+      console.log(`    not shown in ${hugeFailures.length} of ${RUNS} turns: ${hugeFailures.map((run) => run.failure.split("\n")[0]).join("; ")}`);
+      process.exitCode = 1;
+    }
+
+    console.log(`  50 MB text response (baseline: the same body fetched by a blank page)`);
+    line("Send -> body as text (first paint):", runs.text, "firstTextMs", fmtMs, runs.rawText, "textMs");
+    line("Send -> code view:", runs.text, "shownMs", fmtMs, runs.rawText, "textMs", { ratio: FLOOR_RATIO_GOAL });
+    line("longest page task (Send -> shown+1s):", runs.text, "longestTaskMs", fmtMs, runs.rawText, "longestTaskMs", { ms: LONG_TASK_GOAL_MS });
+    bodyLine("host peak resident set:", runs.text, textBody.length);
+    const dead = runs.text.filter((run) => run.crashed || !run.clickAnswered).length;
+    console.log(`    page alive and a later click answered in ${RUNS - dead} of ${RUNS} runs (click ${fmtMs(figure(runs.text, "clickMs")).trim()}); heap ${fmtMb(figure(runs.text, "heapMb")).trim()}`);
+    if (dead) process.exitCode = 1;
   }
-  console.log(`50 MB text response, median of ${RUNS} (baseline: the same body fetched by a blank page)`);
-  line("Send -> body as text (first paint):", runs.text, "firstTextMs", fmtMs, runs.rawText, "textMs");
-  line("Send -> code view:", runs.text, "shownMs", fmtMs, runs.rawText, "textMs");
-  line("longest page task (Send -> shown+1s):", runs.text, "longestTaskMs", fmtMs, runs.rawText, "longestTaskMs", LONG_TASK_GOAL_MS);
-  line("host peak resident set:", runs.text, "hostPeakMb", fmtMb, runs.small, "hostPeakMb");
-  const dead = runs.text.filter((run) => run.crashed || !run.clickAnswered).length;
-  console.log(`  page alive and a later click answered in ${RUNS - dead} of ${RUNS} runs (click ${fmtMs(figure(runs.text, "clickMs")).trim()}); heap ${fmtMb(figure(runs.text, "heapMb")).trim()}`);
-  if (dead) process.exitCode = 1;
 } finally {
   await browser.close();
-  await host?.stop();
+  for (const build of builds) await build.host?.stop();
   server.close();
 }
 
@@ -167,8 +212,12 @@ function watchFromSend(page, marker, limitMs = 120_000) {
 /** The host's peak resident set (VmHWM) since the last reset, in MiB; the reset starts a new peak. */
 function hostPeak(reset) {
   const path = `/proc/${host.pid}`;
-  const peak = Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`${path}/status`, "utf8"))?.[1] ?? NaN) / 1024;
-  if (reset) writeFileSync(`${path}/clear_refs`, "5");
+  const status = readFileSync(`${path}/status`, "utf8");
+  const peak = Number(/VmHWM:\s+(\d+) kB/.exec(status)?.[1] ?? NaN) / 1024;
+  if (reset) {
+    hostRestMb = Number(/VmRSS:\s+(\d+) kB/.exec(status)?.[1] ?? NaN) / 1024;
+    writeFileSync(`${path}/clear_refs`, "5");
+  }
   return peak;
 }
 
@@ -201,18 +250,20 @@ async function fetchRaw(kind, pretty) {
   }
 }
 
-async function sendJson(kind) {
+async function sendJson(kind, { tree: withTree = true } = {}) {
   const run = ++runNumber;
   const { context, page, editor } = await openPage();
   try {
     await editor.getByLabel("URL", { exact: true }).fill(`${origin}/${kind}?run=${run}`);
-    const shown = watchFromSend(page, `marker-${run}`);
+    const shown = watchFromSend(page, `marker-${run}`, 300_000);
     hostPeak(true);
     await editor.getByRole("button", { name: "Send", exact: true }).click();
     const { firstTextMs, prettyMs, longestTaskMs } = await shown;
     const hostPeakMb = hostPeak(false);
+    const hostGrowthMb = hostPeakMb - hostRestMb;
     const cdp = await context.newCDPSession(page);
     const prettyHeapMb = (await cdp.send("Runtime.getHeapUsage")).usedSize / 2 ** 20;
+    if (!withTree) return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, hostGrowthMb, prettyHeapMb };
 
     const tree = page.evaluate(
       () =>
@@ -232,14 +283,14 @@ async function sendJson(kind) {
       .getByRole("button", { name: "Tree", exact: true })
       .click({ noWaitAfter: true })
       .then(() => true, () => false);
-    if (!clicked) return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, treeMs: NaN, treeFailure: pageCrashed ? "crash" : "Tree click not handled in 30 s", prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
+    if (!clicked) return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, hostGrowthMb, treeMs: NaN, treeFailure: pageCrashed ? "crash" : "Tree click not handled in 30 s", prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
     const treeMs = await Promise.race([tree, crashed, new Promise((resolve) => setTimeout(() => resolve("timeout"), 60_000))]).catch(() => "crash");
-    if (typeof treeMs !== "number") return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, treeMs: NaN, treeFailure: treeMs, prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
+    if (typeof treeMs !== "number") return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, hostGrowthMb, treeMs: NaN, treeFailure: treeMs, prettyHeapMb, heapMb: NaN, liveHeapMb: NaN };
 
     const used = (await cdp.send("Runtime.getHeapUsage")).usedSize;
     await cdp.send("HeapProfiler.collectGarbage");
     const live = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, treeMs, prettyHeapMb, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20 };
+    return { firstTextMs, prettyMs, longestTaskMs, hostPeakMb, hostGrowthMb, treeMs, prettyHeapMb, heapMb: used / 2 ** 20, liveHeapMb: live / 2 ** 20 };
   } finally {
     await context.close();
   }
@@ -257,6 +308,7 @@ async function sendText() {
     await editor.getByRole("button", { name: "Send", exact: true }).click();
     const { firstTextMs, prettyMs: shownMs, longestTaskMs } = await watched;
     const hostPeakMb = hostPeak(false);
+    const hostGrowthMb = hostPeakMb - hostRestMb;
     // A later click must still be handled: the editor's Headers section opens.
     const clickStart = Date.now();
     await editor.getByRole("tab", { name: "Headers", exact: true }).click({ timeout: 30_000 });
@@ -264,10 +316,10 @@ async function sendText() {
     const clickMs = Date.now() - clickStart;
     const cdp = await context.newCDPSession(page);
     const used = (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    return { crashed, firstTextMs, shownMs, longestTaskMs, hostPeakMb, clickAnswered, clickMs, heapMb: used / 2 ** 20 };
+    return { crashed, firstTextMs, shownMs, longestTaskMs, hostPeakMb, hostGrowthMb, clickAnswered, clickMs, heapMb: used / 2 ** 20 };
   } catch (error) {
     console.error(`50 MB text response: ${error.message}`);
-    return { crashed, firstTextMs: NaN, shownMs: NaN, longestTaskMs: NaN, hostPeakMb: NaN, clickAnswered: false, clickMs: NaN, heapMb: NaN };
+    return { crashed, firstTextMs: NaN, shownMs: NaN, longestTaskMs: NaN, hostPeakMb: NaN, hostGrowthMb: NaN, clickAnswered: false, clickMs: NaN, heapMb: NaN };
   } finally {
     await context.close();
   }

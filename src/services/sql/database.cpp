@@ -138,8 +138,10 @@ int bind_value(sqlite3_stmt* statement, int index, json::Json const& value)
     case json::Json::value_t::number_float:
         return sqlite3_bind_double(statement, index, value.get<double>());
     case json::Json::value_t::string: {
+        // The values outlive the statement (run() finalises it before it returns), so SQLite reads the
+        // text where it is rather than keeping a copy: a history row's snapshot is megabytes.
         auto const& text = value.get_ref<std::string const&>();
-        return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
     }
     case json::Json::value_t::binary:
     case json::Json::value_t::array:

@@ -1,6 +1,7 @@
 import { Component, lazy, Suspense, useEffect, useMemo, useState, type ComponentType, type CSSProperties, type ReactNode } from "react";
 import type * as Monaco from "monaco-editor/editor/editor.api";
 import type * as TypeScriptLanguage from "monaco-editor/languages/features/typescript/register";
+import { textHead } from "../workers";
 import { loadEditorInStages } from "./loadInStages";
 
 export type MonacoApi = typeof Monaco & { typescript: typeof TypeScriptLanguage };
@@ -98,7 +99,7 @@ function PlainCodeEditor({ value, onChange, readOnly, onSave, label, plainClassN
   if (!onChange) {
     return (
       <pre aria-label={label} data-plain-editor style={style} className={plainClassName ?? "size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs"}>
-        <PlainText value={loading ? value.slice(0, STAND_IN_CHARS) : value} />
+        <PlainText value={loading ? textHead(value, STAND_IN_CHARS) : value} />
       </pre>
     );
   }

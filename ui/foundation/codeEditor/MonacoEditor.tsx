@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { textHead } from "../workers";
 import { PlainText, STAND_IN_CHARS, type CodeEditorProps } from "./CodeEditor";
 import { createModelInTasks, LARGE_MODEL_CHARS } from "./modelInTasks";
 import { monaco, monacoApi } from "./monaco";
@@ -137,7 +138,7 @@ export default function MonacoEditor({
     <div ref={host} {...{ [marker]: language }} className={className} style={style}>
       {building ? (
         <pre data-plain-editor className="size-full min-h-0 overflow-hidden whitespace-pre-wrap break-words p-2.5 font-mono text-xs">
-          <PlainText value={value.slice(0, STAND_IN_CHARS)} />
+          <PlainText value={textHead(value, STAND_IN_CHARS)} />
         </pre>
       ) : null}
     </div>

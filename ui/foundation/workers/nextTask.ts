@@ -13,3 +13,15 @@ export function nextTask(): Promise<void> {
     channel.port2.postMessage(null);
   });
 }
+
+/** The longest a task left for an idle moment waits. */
+const IDLE_WAIT_MS = 5000;
+
+/**
+ * Runs `run` once the page's thread is idle (no task waiting, the frame drawn), or after a few seconds
+ * however busy it is; where the page cannot tell, in a task of its own.
+ */
+export function whenIdle(run: () => void): void {
+  if (typeof requestIdleCallback === "function") requestIdleCallback(() => run(), { timeout: IDLE_WAIT_MS });
+  else setTimeout(run, 0);
+}

@@ -23,6 +23,8 @@ export function createOffThreadRunner<Task extends object, Answer extends { id: 
   name: string;
   start: () => Worker;
   runHere: (task: Numbered<Task>) => Answer | Promise<Answer>;
+  /** Answers whose long texts stay in their pieces (see createPieceReader). */
+  keepPieces?: (answer: Answer) => boolean;
 }): OffThreadRunner<Task, Answer> {
   let worker: Worker | null = null;
   let failed = false;
@@ -46,7 +48,7 @@ export function createOffThreadRunner<Task extends object, Answer extends { id: 
       const entry = pending.get(answer.id);
       pending.delete(answer.id);
       entry?.settle(answer);
-    }, nextTask);
+    }, nextTask, options.keepPieces);
     worker.onmessage = (event: MessageEvent<Answer | PieceMessage>) => read(event.data);
     worker.onerror = () => {
       console.error(`[korvane] the ${options.name} worker failed; its work is done on the page`);

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { createOffThreadRunner } from "./offThread";
-import { createPieceReader, PIECE_CHARS, postInPieces, sendInPieces, type PieceMessage } from "./pieces";
+import { createPieceReader, PIECE_CHARS, piecesOf, postInPieces, sendInPieces, textHead, type PieceMessage } from "./pieces";
 
 // What the page receives for an answer: every message the worker posted, read in order.
 function roundTrip(answer: { id: number }) {
@@ -88,5 +88,41 @@ describe("tasks in pieces", () => {
     expect(seen).toEqual([longText.length, 5]);
     expect(answers.map((answer) => answer.text)).toEqual([longText.toUpperCase(), "SHORT"]);
     vi.unstubAllGlobals();
+  });
+});
+
+describe("texts joined from pieces", () => {
+  it("keeps the pieces of a picked answer's texts, for readers that go through them a piece at a time", async () => {
+    const text = long(2 * PIECE_CHARS + 5, "k");
+    const other = long(PIECE_CHARS + 7, "w");
+    const messages: unknown[] = [];
+    const answers = [
+      { id: 8, kind: "keep", text },
+      { id: 9, kind: "flat", text: other },
+    ];
+    for (const answer of answers) postInPieces((message) => messages.push(structuredClone(message)), answer);
+    const delivered: { text: string }[] = [];
+    const read = createPieceReader<{ id: number; kind: string; text: string }>((whole) => delivered.push(whole), async () => {}, (answer) => answer.kind === "keep");
+    for (const message of messages) read(message as PieceMessage);
+    await vi.waitFor(() => expect(delivered).toHaveLength(2));
+    const [kept, flat] = delivered.map((answer) => answer.text);
+    expect([kept, flat]).toEqual([text, other]);
+    const pieces = piecesOf(kept);
+    expect(pieces?.map((piece) => piece.length)).toEqual([PIECE_CHARS, PIECE_CHARS, 5]);
+    expect(pieces?.join("")).toBe(text);
+    expect(textHead(kept, 10)).toBe(text.slice(0, 10));
+    // The other answer's text, one of the same length not joined here, and a short one have no pieces.
+    expect(piecesOf(flat)).toBeNull();
+    expect(piecesOf(long(2 * PIECE_CHARS + 5, "z"))).toBeNull();
+    expect(piecesOf("short")).toBeNull();
+    expect(textHead("short", 3)).toBe("sho");
+
+    // Sent on to another worker, the text goes in the pieces it came in.
+    const posted: unknown[] = [];
+    const onward: { id: number; text: string } = { id: 10, text: kept };
+    await sendInPieces((message) => posted.push(message), onward, async () => {});
+    const sentPieces = posted.filter((message): message is { piece: string } => typeof (message as { piece?: unknown }).piece === "string");
+    expect(sentPieces.every((message, index) => message.piece === pieces?.[index])).toBe(true);
+    expect(sentPieces).toHaveLength(3);
   });
 });

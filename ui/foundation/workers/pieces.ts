@@ -32,8 +32,10 @@ function splitLongTexts(message: unknown, budget = Infinity): LongTexts {
     if (--left < 0) return value;
     if (typeof value === "string") {
       if (value.length <= PIECE_CHARS) return value;
-      const pieces: string[] = [];
-      for (let start = 0; start < value.length; start += PIECE_CHARS) pieces.push(value.slice(start, start + PIECE_CHARS));
+      // A text joined here from pieces goes on in them: slicing it would first copy it into one.
+      const known = piecesOf(value);
+      const pieces: string[] = known ? [...known] : [];
+      if (!known) for (let start = 0; start < value.length; start += PIECE_CHARS) pieces.push(value.slice(start, start + PIECE_CHARS));
       texts.push({ path: [...path], pieces });
       return "";
     }
@@ -91,9 +93,16 @@ export async function sendInPieces(post: (message: unknown) => void, task: { id:
  * once its last message is in. With `between`, a joined text is made one
  * (a single copy, which its first reader would make anyway, wherever that
  * is) in the task of its last message, and handed on in the next task; the
- * answers are handed on in the order they came.
+ * answers are handed on in the order they came. The texts of an answer that
+ * `keepPieces` picks stay linked pieces instead, and their pieces known
+ * (piecesOf): a reader that goes through such a text a piece at a time (the
+ * code editor's model of a long layout) never has it copied into one.
  */
-export function createPieceReader<Answer extends { id: number }>(deliver: (answer: Answer) => void, between?: () => Promise<void>): (message: Answer | PieceMessage) => void {
+export function createPieceReader<Answer extends { id: number }>(
+  deliver: (answer: Answer) => void,
+  between?: () => Promise<void>,
+  keepPieces?: (answer: Answer) => boolean,
+): (message: Answer | PieceMessage) => void {
   const waiting = new Map<number, string[]>();
   let order: Promise<void> = Promise.resolve();
   const hand = (answer: Answer, joined: boolean) => {
@@ -114,12 +123,16 @@ export function createPieceReader<Answer extends { id: number }>(deliver: (answe
     const pieces = waiting.get(message.id) ?? [];
     waiting.delete(message.id);
     let next = 0;
+    const kept = keepPieces?.(message.pieced as Answer) ?? false;
     for (const { path, pieces: count } of message.texts) {
       // Joined by +, which links the pieces rather than copying them.
+      const own = pieces.slice(next, next + count);
+      next += count;
       let text = "";
-      for (const end = next + count; next < end; next++) text += pieces[next];
+      for (const piece of own) text += piece;
+      if (kept) remember(text, own);
       // Reading a character makes the engine copy the linked pieces into one text, here rather than later.
-      if (between) text.charCodeAt(0);
+      else if (between) text.charCodeAt(0);
       place(message.pieced, path, text);
     }
     hand(message.pieced as Answer, true);
@@ -130,4 +143,26 @@ function place(root: unknown, path: Path, text: string): void {
   let at = root as Record<string | number, unknown>;
   for (const key of path.slice(0, -1)) at = at[key] as Record<string | number, unknown>;
   at[path[path.length - 1]] = text;
+}
+
+// The last joined texts kept as pieces, with their pieces. Texts are compared by identity first, so finding
+// one costs nothing; a text of another length is told apart at once.
+const KNOWN_JOINED = 3;
+const joined: { text: string; pieces: readonly string[] }[] = [];
+
+function remember(text: string, pieces: readonly string[]): void {
+  joined.unshift({ text, pieces });
+  joined.length = Math.min(joined.length, KNOWN_JOINED);
+}
+
+/** The pieces a text was joined from by a piece reader, in order; null for any other text. */
+export function piecesOf(text: string): readonly string[] | null {
+  for (const entry of joined) if (entry.text.length === text.length && entry.text === text) return entry.pieces;
+  return null;
+}
+
+/** The text's first `count` characters, taken from its first piece when it was joined from pieces. */
+export function textHead(text: string, count: number): string {
+  const first = piecesOf(text)?.[0];
+  return first !== undefined && first.length >= count ? first.slice(0, count) : text.slice(0, count);
 }

@@ -1,5 +1,5 @@
 import { createOffThreadRunner, OFF_THREAD_CHARS } from "../../foundation/workers";
-import { inspectJson, runJsonTaskInOrder, type JsonInspection, type JsonTask, type JsonTaskAnswer } from "./jsonTasks";
+import { inspectJson, mayBeJson, runJsonTaskInOrder, type JsonInspection, type JsonTask, type JsonTaskAnswer } from "./jsonTasks";
 
 export { OFF_THREAD_CHARS };
 
@@ -10,11 +10,11 @@ const worker = createOffThreadRunner<TaskWithoutId, JsonTaskAnswer>({
   name: "JSON",
   start: () => new Worker(new URL("./jsonWorker.ts", import.meta.url), { type: "module", name: "json" }),
   runHere: (task) => runJsonTaskInOrder(task as JsonTask),
+  // A response's body, its layout and its history text are read a piece at a time (the code editor's
+  // model, the call that writes the row) or only at their start; copying each into one would cost more.
+  keepPieces: () => true,
 });
 const run = (task: TaskWithoutId) => worker.run(task);
-
-// JSON.parse refuses at once a text whose first character cannot start a value.
-const JSON_START = /^[\s]*[[{"\d\-tfn]/;
 
 let last: { text: string; answer: JsonInspection | Promise<JsonInspection> } | null = null;
 
@@ -33,7 +33,7 @@ const inspectionOf = (done: JsonTaskAnswer) => (done.kind === "inspect" ? done.i
 export function inspectJsonText(text: string): JsonInspection | Promise<JsonInspection> {
   if (last?.text === text) return last.answer;
   let answer: JsonInspection | Promise<JsonInspection>;
-  if (text.length <= OFF_THREAD_CHARS || !JSON_START.test(text.slice(0, 64))) answer = inspectJson(text);
+  if (!mayBeJson(text)) answer = inspectJson(text);
   else {
     const held = kept?.body === text ? kept.key : null;
     const asked = held === null ? Promise.resolve(null) : run({ kind: "inspectKeptBody", key: held }).then(inspectionOf);

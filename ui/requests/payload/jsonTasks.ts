@@ -1,3 +1,4 @@
+import { OFF_THREAD_CHARS, textHead } from "../../foundation/workers";
 import { isGraphqlShapedValue, parseJson, prettyJson } from "./jsonText";
 
 /** What the response view needs to know of a body before showing it. */
@@ -36,7 +37,16 @@ export function inspectJson(text: string): JsonInspection {
   return { isJson: true, pretty: prettyJson(text), graphqlShaped: isGraphqlShapedValue(parsed.value) };
 }
 
-let kept: { key: number; value: unknown } | null = null;
+// JSON.parse refuses at once a text whose first character cannot start a value.
+const JSON_START = /^[\s]*[[{"\d\-tfn]/;
+
+/** Whether the page hands the text to the worker to inspect: long, and JSON as far as its start tells. */
+export function mayBeJson(text: string): boolean {
+  return text.length > OFF_THREAD_CHARS && JSON_START.test(textHead(text, 64));
+}
+
+// The value read last, and the inspection of its body once made ahead of the page's asking.
+let kept: { key: number; value: unknown; inspection?: JsonInspection } | null = null;
 
 function bodyOf(value: unknown): string {
   const body = typeof value === "object" && value !== null ? (value as { body?: unknown }).body : undefined;
@@ -59,9 +69,13 @@ async function runJsonTask(task: JsonTask): Promise<JsonTaskAnswer> {
         return { id: task.id, kind: "readResponse", ok: false };
       }
     }
-    case "inspectKeptBody":
+    case "inspectKeptBody": {
       if (kept?.key !== task.key) return { id: task.id, kind: "gone" };
-      return { id: task.id, kind: "inspect", inspection: inspectJson(bodyOf(kept.value)) };
+      const inspection = kept.inspection ?? inspectJson(bodyOf(kept.value));
+      // Once handed over, the page holds it.
+      delete kept.inspection;
+      return { id: task.id, kind: "inspect", inspection };
+    }
     case "stringifyKept":
       if (kept?.key !== task.key) return { id: task.id, kind: "gone" };
       return { id: task.id, kind: "stringify", text: JSON.stringify(kept.value) };
@@ -69,6 +83,19 @@ async function runJsonTask(task: JsonTask): Promise<JsonTaskAnswer> {
 }
 
 let queue: Promise<unknown> = Promise.resolve();
+
+/**
+ * Inspects the body of the value read last before the page asks, as it will for every body it would
+ * hand here: the worker lays it out while the page takes in the response, not after.
+ */
+export function inspectKeptBodyAhead(): void {
+  queue = queue
+    .then(() => {
+      if (kept && kept.inspection === undefined && mayBeJson(bodyOf(kept.value))) kept.inspection = inspectJson(bodyOf(kept.value));
+    })
+    // A layout that cannot be made here (a text too long for the engine) is made when asked, and fails there.
+    .catch(() => undefined);
+}
 
 /**
  * The same functions on either side of the worker, so its answers are

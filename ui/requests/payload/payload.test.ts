@@ -23,6 +23,7 @@ import {
   toFormDataParts,
 } from ".";
 import { readResponseJson } from "./jsonOffThread";
+import { inspectJson, inspectKeptBodyAhead, runJsonTaskInOrder } from "./jsonTasks";
 
 const row = (key: string, value: string, enabled = true, id = `row-${key}-${value}`): KeyValueEntry => ({ id, key, value, enabled });
 
@@ -379,6 +380,25 @@ describe("inspecting a response body", () => {
     expect(await inspectJsonText(first.body)).toEqual({ isJson: true, pretty: "[\n  2\n]", graphqlShaped: false });
     expect(await stringifyResponse(second)).toBe(JSON.stringify(second));
     expect(await inspectJsonText(second.body)).toEqual({ isJson: true, pretty: "[\n  1\n]", graphqlShaped: false });
+  });
+
+  // The worker lays out the body of the response it read before the page asks; the answer is the same.
+  it.each([
+    { name: "a JSON body", body: `[${"1,".repeat(OFF_THREAD_CHARS / 2)}{"data":2}]` },
+    { name: "a body that starts as JSON but is not", body: `[${"1,".repeat(OFF_THREAD_CHARS / 2)}` },
+    { name: "a body that cannot be JSON", body: "<html>".padEnd(OFF_THREAD_CHARS + 1) },
+    { name: "a short body", body: '{"a":1}' },
+  ])("inspects $name ahead as when asked, and again when asked twice", async ({ body }) => {
+    const read = await runJsonTaskInOrder({ id: 900, kind: "readResponse", json: JSON.stringify({ status: 200, body }) });
+    expect(read).toMatchObject({ kind: "readResponse", ok: true });
+    inspectKeptBodyAhead();
+    const expected = { id: 901, kind: "inspect", inspection: inspectJson(body) };
+    expect(await runJsonTaskInOrder({ id: 901, kind: "inspectKeptBody", key: 900 })).toEqual(expected);
+    expect(await runJsonTaskInOrder({ id: 901, kind: "inspectKeptBody", key: 900 })).toEqual(expected);
+    // A newer response read in between leaves nothing of the older one.
+    await runJsonTaskInOrder({ id: 902, kind: "readResponse", json: '{"body":"[]"}' });
+    inspectKeptBodyAhead();
+    expect(await runJsonTaskInOrder({ id: 903, kind: "inspectKeptBody", key: 900 })).toEqual({ id: 903, kind: "gone" });
   });
 
   it("refuses an answer that is not JSON", async () => {

@@ -1,5 +1,6 @@
 import { useMemo } from "react";
 import { CodeEditor } from "../../foundation/codeEditor";
+import { piecesOf } from "../../foundation/workers";
 
 export interface CodeViewProps {
   value: string;
@@ -32,8 +33,11 @@ const UNCOLOURED_OPTIONS = { links: false, colorDecorators: false, unicodeHighli
 export function isTooLargeToColour(text: string): boolean {
   if (text.length > UNCOLOURED_CHARS) return true;
   if (text.length < UNCOLOURED_LINES) return false;
+  // Counted a piece at a time when the text came in pieces: searching it whole would first copy it into one.
   let lines = 1;
-  for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) if (++lines > UNCOLOURED_LINES) return true;
+  for (const piece of piecesOf(text) ?? [text]) {
+    for (let at = piece.indexOf("\n"); at !== -1; at = piece.indexOf("\n", at + 1)) if (++lines > UNCOLOURED_LINES) return true;
+  }
   return false;
 }
 

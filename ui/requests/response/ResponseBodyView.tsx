@@ -1,6 +1,7 @@
 import { Braces, Copy, Download, Minimize2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { PlainText, preloadCodeEditor } from "../../foundation/codeEditor";
+import { textHead } from "../../foundation/workers";
 import { minifyJson, parseJson, prettyJson } from "../payload";
 import { CodeView } from "./CodeView";
 import { HtmlPreviewFrame } from "./HtmlPreviewFrame";
@@ -76,7 +77,7 @@ export function ResponseBodyView({ body, editorTheme, view }: { body: string; ed
   let content;
   if (view.showPreview) content = <HtmlPreviewFrame html={body} />;
   else if (view.jsonViewMode === "tree" && tree) content = <JsonTreeView value={tree} />;
-  else if (waiting) content = <pre className="size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs" data-plain-editor><PlainText value={body.slice(0, WAITING_CHARS)} /></pre>;
+  else if (waiting) content = <pre className="size-full min-h-0 overflow-auto whitespace-pre-wrap break-words p-2.5 font-mono text-xs" data-plain-editor><PlainText value={textHead(body, WAITING_CHARS)} /></pre>;
   else if (shown === "") content = <div className="flex size-full items-center justify-center text-sm text-muted-foreground">(empty body)</div>;
   else content = <CodeView key={editorKey} value={shown} language={editorLanguageForFormat(view.effectiveFormat)} theme={editorTheme} />;
 

@@ -117,6 +117,9 @@ describe("body classification", () => {
     { why: "no type and an XML declaration is XML", type: null, body: "<?xml version='1.0'?><a/>", format: "xml" },
     { why: "no type and an element is XML", type: null, body: "<note-1 id='2'>", format: "xml" },
     { why: "no type and a bare less-than is text", type: null, body: "< 3", format: "text" },
+    { why: "no type and JSON after a long run of white space", type: null, body: `${" \n".repeat(5000)}{"a":1}`, format: "json" },
+    { why: "no type and HTML just past the start read", type: null, body: `${" ".repeat(4090)}<!doctype html><p>`, format: "html" },
+    { why: "no type and a long body of white space is text", type: null, body: " ".repeat(10_000), format: "text" },
   ])("$why", ({ type, body, format }) => {
     expect(detectResponseFormat(type ? { "Content-Type": type } : {}, body)).toBe(format);
   });

@@ -1,4 +1,5 @@
 import { STATUS_COLOR_CLASSES } from "../../foundation/format";
+import { textHead } from "../../foundation/workers";
 import type { PipelineResult, ScriptExecutionResult } from "../../foundation/store";
 import { analyzeGraphqlResponse } from "../graphql";
 
@@ -26,9 +27,15 @@ const HTML_START = /^(?:<!doctype\s+html|<html[\s>])/i;
 const HTML_ANYWHERE = /<!doctype\s+html|<html[\s>]/i;
 const XML_START = /^(?:<\?xml|<[A-Za-z0-9_-]+[\s>])/;
 
+// The guess reads no further than this into the body, past leading white space.
+const SNIFF_CHARS = 4096;
+
 /** Guesses the format from the body alone. */
 export function sniffBodyFormat(body: string): DetectedFormat {
-  const text = body.trim();
+  // Only the start decides; a long body received in pieces is not copied into one to trim it.
+  const head = textHead(body, SNIFF_CHARS).trimStart();
+  // A start that is nearly all white space is looked at whole.
+  const text = head.length < 64 && body.length > SNIFF_CHARS ? body.trim() : head;
   if (text === "") return "text";
   if (text.startsWith("{") || text.startsWith("[")) return "json";
   if (HTML_START.test(text)) return "html";

@@ -14,6 +14,7 @@ import {
   type StoredResponse,
 } from "../../foundation/store";
 import type { HttpResponsePayload } from "../../foundation/host";
+import { whenIdle } from "../../foundation/workers";
 import { ingestSetCookies, type CookieRecord } from "../cookies";
 import { OFF_THREAD_CHARS, stringifyResponse } from "../payload";
 // The modules themselves rather than their indexes: those also carry views, and
@@ -170,7 +171,8 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
     );
     // Not awaited: the row is written in the background, and a failure is only logged. A large
     // response is written out by the JSON worker, so the page's thread does not serialise its body again;
-    // asked for in a task of its own, after the view has asked for the body's layout, which comes first.
+    // asked for once the page is idle, after the view has asked for the body's layout and built it, since
+    // the row's text crosses the page's thread twice (from the JSON worker, to the wire worker).
     const request = result.request;
     const addRow = (responseSnapshot: string) =>
       dispatch(
@@ -189,7 +191,7 @@ export const sendRequest = createAppAsyncThunk("request/send", async (tabId: str
       const responseSnapshot = stringifyResponse(response);
       void (typeof responseSnapshot === "string" ? addRow(responseSnapshot) : responseSnapshot.then(addRow));
     };
-    if (typeof response.body === "string" && response.body.length > OFF_THREAD_CHARS) setTimeout(writeRow, 0);
+    if (typeof response.body === "string" && response.body.length > OFF_THREAD_CHARS) whenIdle(writeRow);
     else writeRow();
     if (isNewest()) {
       const title = result.request.name || result.request.url || UNTITLED_REQUEST;
