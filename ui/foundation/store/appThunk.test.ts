@@ -41,6 +41,8 @@ describe("the page's thunks", () => {
     cancelled.abort();
     await cancelled.then(warnOnFailure);
 
-    expect(warn.mock.calls).toEqual([["[korvane] collections/renameFolder failed: database is locked"], ["[korvane] test/silent failed"]]);
+    // Only this test's thunks: a module the store imports may warn on its own, at a time load decides.
+    const ours = warn.mock.calls.filter(([line]) => /^\[korvane\] (collections\/renameFolder|test\/)/.test(String(line)));
+    expect(ours).toEqual([["[korvane] collections/renameFolder failed: database is locked"], ["[korvane] test/silent failed"]]);
   });
 });
