@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { createAppStore } from "../ui/foundation/appStore";
 import { fetchCollections } from "../ui/foundation/collections";
 import { ensureDefaultWorkspace } from "../ui/foundation/db";
-import { closeFilesystemProject, scheduleAutoSave, stopWatcher } from "../ui/foundation/projectSync";
+import { closeFilesystemProject, scheduleAutoSave, stopWatcher } from "../ui/projects/sync";
 import { openRequest, setDraft, updateTab } from "../ui/foundation/store";
 import { checkoutGitBranch, initializeCollectionGit, pullGitRemote } from "../ui/projects/git";
 import "../ui/projects/git/register";

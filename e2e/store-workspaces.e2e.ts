@@ -13,8 +13,8 @@ let host: ServeHost;
 let page: {
   store: typeof import("../ui/foundation/appStore");
   // The workspace records and their operations, which rebind the project folder.
-  workspaces: typeof import("../ui/foundation/workspaces") & typeof import("../ui/foundation/projectSync");
-  collections: typeof import("../ui/foundation/collections");
+  workspaces: typeof import("../ui/foundation/workspaces") & typeof import("../ui/projects/binding");
+  collections: typeof import("../ui/foundation/collections") & typeof import("../ui/projects/sync");
   db: typeof import("../ui/foundation/db");
 };
 
@@ -24,8 +24,8 @@ beforeAll(async () => {
   Object.assign(globalThis, { localStorage: new MemoryStorage() });
   page = {
     store: await import("../ui/foundation/appStore"),
-    workspaces: { ...(await import("../ui/foundation/workspaces")), ...(await import("../ui/foundation/projectSync")) },
-    collections: await import("../ui/foundation/collections"),
+    workspaces: { ...(await import("../ui/foundation/workspaces")), ...(await import("../ui/projects/binding")) },
+    collections: { ...(await import("../ui/foundation/collections")), ...(await import("../ui/projects/sync")) },
     db: await import("../ui/foundation/db"),
   };
   await page.db.ensureDefaultWorkspace();

@@ -32,9 +32,9 @@ export const RULES = {
   entries: {
     "requests/register.ts": "the requests area's registration, imported once by the shell",
     "projects/exchange/register.ts": "the exchange formats' registration, imported once by the shell",
-    "projects/git/register.ts": "git's registration of its slice and repository actions, imported once by the shell",
+    "projects/git/register.ts": "git's registration of its slice and of what it does when a project's files change, imported once by the shell",
     "projects/git/views/index.ts": "the git tab's panel, loaded when a git tab is first shown",
-    "projects/sync/register.ts": "the project layer's registration, imported once by the shell",
+    "projects/sync/register.ts": "the project sync's answers to what the request views ask of a tab, imported once by the shell",
     "requests/loadtest/views.ts": "the load-test dialog, loaded when first opened apart from the slice the boot takes",
     "scanner/dialog/views.ts": "the route scan's dialog, loaded when first opened apart from the slice the boot takes",
     "runner/views.ts": "the runner tab's view, loaded when a runner tab is first shown apart from the actions the first screen takes",
@@ -56,12 +56,7 @@ export const RULES = {
   host: "foundation/host",
   // Rings of packages that import each other, each with why it stands; any other ring is refused, and so
   // is one of these that takes in another package.
-  rings: [
-    {
-      packages: ["foundation/collections", "foundation/projectSync", "foundation/workspaces"],
-      why: "a collection action in a project folder writes through the project layer and reads the folder again through the project sync, which fills the collections slice and keeps the workspace's binding, whose session holds the collections' selection",
-    },
-  ],
+  rings: [],
   nativeCommands: ["execute_request", "git_http_request", "get_system_stats", "toggle_devtools"],
 };
 

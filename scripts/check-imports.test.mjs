@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import { checkImports, readTree } from "./check-imports.mjs";
+import { checkImports, readTree, RULES } from "./check-imports.mjs";
 
 // Each case is one importing file (path under ui/, its text) beside a small
 // tree that holds every target the cases name.
@@ -295,6 +295,7 @@ const rings = [
   },
   {
     name: "a ring the rules table names",
+    named: [{ packages: ["foundation/collections", "foundation/projectSync", "foundation/workspaces"], why: "stands for a case" }],
     files: {
       "foundation/collections/collectionThunks.ts": 'import { openProject } from "../projectSync";',
       "foundation/projectSync/openProject.ts": 'import { switchWorkspace } from "../workspaces";',
@@ -322,6 +323,7 @@ const rings = [
   },
   {
     name: "a named ring that takes in another package",
+    named: [{ packages: ["foundation/collections", "foundation/projectSync", "foundation/workspaces"], why: "stands for a case" }],
     files: {
       "foundation/collections/collectionThunks.ts": 'import { openProject } from "../projectSync";',
       "foundation/projectSync/openProject.ts": 'import { switchWorkspace } from "../workspaces";',
@@ -345,8 +347,14 @@ describe("the import-boundary check", () => {
     expect(problems[0]).toContain(message);
   });
 
-  it.each(rings)("rings of packages: $name", ({ files, problems }) => {
-    expect(checkImports(new Map([...Object.entries(ringTree), ...Object.entries(files)]))).toEqual(problems);
+  it.each(rings)("rings of packages: $name", ({ files, problems, named = [] }) => {
+    // The page itself has no ring left; a case that needs the table sets its own entry.
+    const kept = RULES.rings.splice(0, RULES.rings.length, ...named);
+    try {
+      expect(checkImports(new Map([...Object.entries(ringTree), ...Object.entries(files)]))).toEqual(problems);
+    } finally {
+      RULES.rings.splice(0, RULES.rings.length, ...kept);
+    }
   });
 
   // One pass over the whole page: parsing every file takes a few seconds.

@@ -1,6 +1,6 @@
 import { ensureDefaultWorkspace, getDb } from "../foundation/db";
 import { loadAppSettings, warnOnFailure, type AppDispatch } from "../foundation/store";
-import { bootstrapWorkspaces } from "../foundation/projectSync";
+import { bootstrapWorkspaces } from "../projects/binding";
 import { preloadFirstScreen } from "./layout/lazyViews";
 import type { BootSteps } from "./useBootSequence";
 

@@ -1,6 +1,5 @@
-import { combineSlices, configureStore, type Reducer } from "@reduxjs/toolkit";
-import { collectionsReducer } from "../collections";
-import { filesystemSyncReducer } from "../projectSync";
+import { combineSlices, configureStore, createListenerMiddleware, type Reducer } from "@reduxjs/toolkit";
+import { collectionsReducer, filesystemSyncReducer } from "../collections";
 import {
   gitBindingReducer,
   historyReducer,
@@ -10,6 +9,7 @@ import {
   settingsReducer,
   tabsReducer,
   uiReducer,
+  type AppDispatch,
   type LazySliceKey,
   type RootState,
 } from "../store";
@@ -39,9 +39,20 @@ const rootReducer = combineSlices({
   filesystemSync: filesystemSyncReducer,
 } satisfies { [K in keyof RootState]: Reducer<RootState[K]> });
 
+// Higher areas answer what the lower ones ask for (a save, a reload from disk, the git tab) by
+// listening to the store's actions; each store made here carries the same listeners.
+const listeners = createListenerMiddleware();
+
+/** Adds a listener to every store made from the root reducer; an area adds its own when it registers. */
+export const startAppListening = listeners.startListening.withTypes<RootState, AppDispatch>();
+
 /** A store with every slice in its initial state; the page makes one, each test its own. */
 export function createAppStore(preloadedState?: Partial<RootState>) {
-  return configureStore({ reducer: rootReducer as Reducer<RootState>, preloadedState: preloadedState as RootState | undefined });
+  return configureStore({
+    reducer: rootReducer as Reducer<RootState>,
+    preloadedState: preloadedState as RootState | undefined,
+    middleware: (getDefaultMiddleware) => getDefaultMiddleware().concat(listeners.middleware),
+  });
 }
 
 export type AppStore = ReturnType<typeof createAppStore>;

@@ -1,3 +1,3 @@
 // The page's one store, made of every area's slices, and the way an area
 // injects its own. The slices and the thunk helpers are in ../store.
-export { appStore, createAppStore, injectSlice, type AppStore } from "./appStore";
+export { appStore, createAppStore, injectSlice, startAppListening, type AppStore } from "./appStore";

@@ -1,6 +1,5 @@
 import {
   collectDescendantIds,
-  createFolderRow,
   deleteFolderRow,
   deleteRequestRow,
   duplicateRequestRow,
@@ -12,42 +11,17 @@ import {
   moveFolderRow,
   moveRequestRow,
   renameFolderRow,
-  renameRequestRow,
-  requestRowToDraft,
-  saveRequestRow,
   saveSettings,
   type ImportedEnvironment,
 } from "../db";
-import type { FolderRecord, RequestDraft, RequestRecord } from "../model";
-import { projectLayer, refreshFilesystemCollections } from "../projectSync";
 import {
   closeForDeletedRequests,
   createAppAsyncThunk,
   failureMessage,
-  isRequestTab,
-  requestGitStatusRefresh,
-  updateDraft,
   updateTab,
-  warnOnFailure,
-  type AppDispatch,
-  type RootState,
 } from "../store";
 import { fileNameOf, pickCollectionFile, readTextFile } from "./importFile";
 import { IMPORT_FAILED, planImport, type ImportStrategy } from "./importStrategy";
-
-export const REQUEST_NOT_FOUND = "Request not found";
-
-// Project mode: the lists come from a bound project folder.
-function projectRoot(state: RootState): string | null {
-  const { sourceMode, filesystemRootPath } = state.collections;
-  return sourceMode === "filesystem" && filesystemRootPath ? filesystemRootPath : null;
-}
-
-// The project watcher must not reload what the page has just written.
-function markOwnWrite(root: string, record: RequestRecord): void {
-  const relative = (record.source_path ?? "").replace(/^\/+/, "");
-  if (relative) projectLayer().markSelfWrite([`${root.replace(/\/+$/, "")}/${relative}`, relative]);
-}
 
 export const fetchCollections = createAppAsyncThunk("collections/fetch", async (_: void, { getState }) => {
   const state = getState();
@@ -59,46 +33,6 @@ export const fetchCollections = createAppAsyncThunk("collections/fetch", async (
   return { folders, requests, skipped: false };
 });
 
-async function createFolderIn(
-  state: RootState,
-  dispatch: AppDispatch,
-  name: string,
-  parentId: string | null,
-  root: string,
-): Promise<FolderRecord> {
-  const folder = await projectLayer().createFolderOnDisk({
-    name,
-    parentId,
-    folders: state.collections.folders,
-    workspaceRootPath: root,
-    // Every row of a project carries the workspace id of its root row.
-    workspaceId: state.collections.folders.find((folder) => folder.parent_id === null)?.workspace_id ?? "fs-workspace",
-  });
-  void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
-  void dispatch(refreshFilesystemCollections()).then(warnOnFailure);
-  return folder;
-}
-
-export const createFolder = createAppAsyncThunk(
-  "collections/createFolder",
-  async ({ name, parentId }: { name: string; parentId?: string | null }, { dispatch, getState }) => {
-    const state = getState();
-    const root = projectRoot(state);
-    if (root) return createFolderIn(state, dispatch, name, parentId ?? null, root);
-    return createFolderRow(name, parentId ?? null, state.workspaces.activeWorkspaceId);
-  },
-);
-
-export const createCollection = createAppAsyncThunk("collections/createCollection", async (name: string, { dispatch, getState }) => {
-  const state = getState();
-  const root = projectRoot(state);
-  if (root) {
-    const projectFolder = state.collections.folders.find((folder) => folder.parent_id === null);
-    return createFolderIn(state, dispatch, name, projectFolder?.id ?? null, root);
-  }
-  return createFolderRow(name, null, state.workspaces.activeWorkspaceId);
-});
-
 export const renameFolder = createAppAsyncThunk("collections/renameFolder", async ({ id, name }: { id: string; name: string }, { dispatch, getState }) => {
   await renameFolderRow(id, name);
   // The settings tab is titled after the folder it shows.
@@ -107,35 +41,6 @@ export const renameFolder = createAppAsyncThunk("collections/renameFolder", asyn
   }
   return { id, name };
 });
-
-export const renameRequest = createAppAsyncThunk(
-  "collections/renameRequest",
-  async ({ id, name }: { id: string; name: string }, { dispatch, getState, rejectWithValue }) => {
-    const trimmed = name.trim();
-    const state = getState();
-    const root = projectRoot(state);
-    if (root) {
-      const record = state.collections.requests.find((request) => request.id === id);
-      if (!record) return rejectWithValue(REQUEST_NOT_FOUND);
-      const written = await projectLayer().saveRequestOnDisk({
-        request: { ...requestRowToDraft(record), name: trimmed },
-        collectionId: record.collection_id,
-        folders: state.collections.folders,
-        workspaceRootPath: root,
-      });
-      markOwnWrite(root, written);
-      void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
-    } else {
-      await renameRequestRow(id, trimmed);
-    }
-    for (const tab of getState().tabs.tabs) {
-      if (!isRequestTab(tab) || tab.requestId !== id) continue;
-      dispatch(updateTab({ id: tab.id, changes: { title: trimmed } }));
-      dispatch(updateDraft({ tabId: tab.id, changes: { name: trimmed } }));
-    }
-    return { id, name: trimmed };
-  },
-);
 
 export const reorderFolder = createAppAsyncThunk(
   "collections/reorderFolder",
@@ -167,25 +72,6 @@ export const deleteFolder = createAppAsyncThunk("collections/deleteFolder", asyn
   await dispatch(closeForDeletedRequests({ requestIds, folderIds }));
   return { folderIds, requestIds };
 });
-
-export const saveRequestToDb = createAppAsyncThunk(
-  "collections/saveRequest",
-  async ({ request, collectionId }: { request: RequestDraft; collectionId?: string | null }, { dispatch, getState }): Promise<RequestRecord> => {
-    const state = getState();
-    const root = projectRoot(state);
-    if (!root) return saveRequestRow(request, collectionId ?? undefined);
-
-    const record = await projectLayer().saveRequestOnDisk({
-      request,
-      collectionId: collectionId ?? request.collectionId ?? null,
-      folders: state.collections.folders,
-      workspaceRootPath: root,
-    });
-    markOwnWrite(root, record);
-    void dispatch(requestGitStatusRefresh()).then(warnOnFailure);
-    return record;
-  },
-);
 
 export const deleteRequestFromDb = createAppAsyncThunk("collections/deleteRequest", async (id: string, { dispatch }) => {
   await deleteRequestRow(id);

@@ -4,7 +4,7 @@ import * as db from "../db";
 import { createRequestDraft, type FolderRecord, type RequestRecord } from "../model";
 import { makeTestStore } from "../appStore/testStore";
 import { clearFilesystemCollections, collectionsReducer, initialCollectionsState, setFilesystemCollections, type CollectionsState } from "./collectionsSlice";
-import { confirmCollectionImport, deleteFolder, fetchCollections, renameRequest, saveRequestToDb } from "./collectionThunks";
+import { confirmCollectionImport, deleteFolder, fetchCollections } from "./collectionThunks";
 import { registerImportPlanner, type ImportPlanRequest } from "./importStrategy";
 
 vi.mock("../db", async (importOriginal) => ({
@@ -12,8 +12,6 @@ vi.mock("../db", async (importOriginal) => ({
   listFolders: vi.fn(),
   listWorkspaceRequests: vi.fn(),
   deleteFolderRow: vi.fn(),
-  renameRequestRow: vi.fn(),
-  saveRequestRow: vi.fn(),
   importCollectionGraph: vi.fn(),
   loadSettings: vi.fn(),
   saveSettings: vi.fn(),
@@ -125,32 +123,6 @@ describe("collection operations", () => {
     await expect(store.dispatch(deleteFolder("api")).unwrap()).rejects.toBe("database is locked");
     expect(store.getState().collections.folders).toHaveLength(4);
     expect(store.getState().tabs.tabs.map((tab) => tab.id)).toContain("t-login");
-  });
-
-  it("renaming a request renames its request tabs and drafts, not tabs of other kinds", async () => {
-    const store = makeTestStore({ collections: { ...initialCollectionsState(), ...tree() } });
-    store.dispatch({ type: "tabs/addTab", payload: { id: "t1", requestId: "login", title: "login" } });
-    store.dispatch({ type: "request/initDraft", payload: { tabId: "t1", request: { ...createRequestDraft("login"), id: "login" } } });
-    store.dispatch({ type: "tabs/addTab", payload: { id: "t2", requestId: "login", title: "Runner · x", kind: "runner" } });
-    vi.mocked(db.renameRequestRow).mockResolvedValue(undefined);
-
-    await store.dispatch(renameRequest({ id: "login", name: "  Sign in " })).unwrap();
-
-    const state = store.getState();
-    expect(db.renameRequestRow).toHaveBeenCalledWith("login", "Sign in");
-    expect(state.tabs.tabs.find((tab) => tab.id === "t1")!.title).toBe("Sign in");
-    expect(state.tabs.tabs.find((tab) => tab.id === "t2")!.title).toBe("Runner · x");
-    expect(state.request.drafts.t1.name).toBe("Sign in");
-    expect(state.collections.requests.find((candidate) => candidate.id === "login")!.name).toBe("Sign in");
-  });
-
-  it("saving a draft without folder, with no folder given, stores it without one and lists it", async () => {
-    const store = makeTestStore();
-    const draft = createRequestDraft("Loose");
-    vi.mocked(db.saveRequestRow).mockImplementation(async (saved, folderId) => db.draftToRequestRow(saved, folderId));
-    const record = await store.dispatch(saveRequestToDb({ request: draft })).unwrap();
-    expect(record.collection_id).toBeNull();
-    expect(store.getState().collections.requests).toEqual([record]);
   });
 });
 

@@ -2,8 +2,6 @@ import { createSlice, isDraft, original, type PayloadAction } from "@reduxjs/too
 import type { FolderRecord, RequestRecord } from "../model";
 import {
   confirmCollectionImport,
-  createCollection,
-  createFolder,
   deleteFolder,
   deleteRequestFromDb,
   duplicateRequestInDb,
@@ -11,10 +9,8 @@ import {
   moveFolder,
   moveRequest,
   renameFolder,
-  renameRequest,
   reorderFolder,
   reorderRequest,
-  saveRequestToDb,
 } from "./collectionThunks";
 
 export type CollectionsSourceMode = "sqlite" | "filesystem";
@@ -111,6 +107,21 @@ const collectionsSlice = createSlice({
       if (!folders.some((folder) => folder.id === state.selectedFolderId)) state.selectedFolderId = rootFolderId;
       if (newRoot) state.treeCollapseKey += 1;
     },
+    // What the actions that write a folder or request give, from the database or a project folder.
+    folderAdded(state, action: PayloadAction<FolderRecord>) {
+      state.folders.push(action.payload);
+    },
+    collectionAdded(state, action: PayloadAction<FolderRecord>) {
+      state.folders.push(action.payload);
+      state.selectedFolderId = action.payload.id;
+    },
+    requestRenamed(state, action: PayloadAction<{ id: string; name: string }>) {
+      const request = state.requests.find((candidate) => candidate.id === action.payload.id);
+      if (request) request.name = action.payload.name;
+    },
+    requestStored(state, action: PayloadAction<RequestRecord>) {
+      upsertRequest(state, action.payload);
+    },
     clearFilesystemCollections(state) {
       state.sourceMode = "sqlite";
       state.filesystemRootPath = null;
@@ -130,20 +141,9 @@ const collectionsSlice = createSlice({
         state.filesystemRootPath = null;
         state.filesystemProjectName = null;
       })
-      .addCase(createFolder.fulfilled, (state, action) => {
-        state.folders.push(action.payload);
-      })
-      .addCase(createCollection.fulfilled, (state, action) => {
-        state.folders.push(action.payload);
-        state.selectedFolderId = action.payload.id;
-      })
       .addCase(renameFolder.fulfilled, (state, action) => {
         const folder = state.folders.find((candidate) => candidate.id === action.payload.id);
         if (folder) folder.name = action.payload.name;
-      })
-      .addCase(renameRequest.fulfilled, (state, action) => {
-        const request = state.requests.find((candidate) => candidate.id === action.payload.id);
-        if (request) request.name = action.payload.name;
       })
       .addCase(reorderFolder.fulfilled, (state, action) => applyFolderOrder(state, action.payload))
       .addCase(moveFolder.fulfilled, (state, action) => applyFolderOrder(state, action.payload))
@@ -155,7 +155,6 @@ const collectionsSlice = createSlice({
         state.requests = state.requests.filter((request) => !(request.collection_id !== null && removed.has(request.collection_id)));
         if (state.selectedFolderId !== null && removed.has(state.selectedFolderId)) state.selectedFolderId = null;
       })
-      .addCase(saveRequestToDb.fulfilled, (state, action) => upsertRequest(state, action.payload))
       .addCase(deleteRequestFromDb.fulfilled, (state, action) => {
         state.requests = state.requests.filter((request) => request.id !== action.payload);
       })
@@ -176,6 +175,15 @@ const collectionsSlice = createSlice({
   },
 });
 
-export const { setSelectedFolder, setSearchQuery, collapseAllTreeFolders, setFilesystemCollections, clearFilesystemCollections } =
-  collectionsSlice.actions;
+export const {
+  setSelectedFolder,
+  setSearchQuery,
+  collapseAllTreeFolders,
+  setFilesystemCollections,
+  clearFilesystemCollections,
+  folderAdded,
+  collectionAdded,
+  requestRenamed,
+  requestStored,
+} = collectionsSlice.actions;
 export const collectionsReducer = collectionsSlice.reducer;

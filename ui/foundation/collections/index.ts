@@ -1,7 +1,7 @@
-// The collection tree's store: the slice, its operations and the import pipeline.
+// The collection tree's store: the slice with where its rows come from and the project folder's sync state, the database operations and the import pipeline.
 export * from "./collectionsSlice";
+export * from "./filesystemSyncSlice";
 export * from "./collectionThunks";
-export { saveActiveTab } from "./saveActiveTab";
 export { MAX_IMPORT_FILE_BYTES, tooLargeFileMessage } from "./importFile";
 export {
   IMPORT_FAILED,

@@ -34,3 +34,4 @@ export { InfoTip, type InfoTipProps } from "./InfoTip";
 export { Tabs, TabsContent, TabsList, TabsTrigger } from "./Tabs";
 export { PanelHandle, PersistedPanelGroup } from "./PersistedPanelGroup";
 export { panelLayoutKey, readPanelLayout, useRememberedLayout, writePanelLayout } from "./panelLayout";
+export { VirtualList, type VirtualListProps } from "./VirtualList";

@@ -1,11 +1,10 @@
 import { createAction, createReducer, isAnyOf } from "@reduxjs/toolkit";
 import type { GitBinding } from "../workspaces";
-import type { SettledThunkAction } from "./appThunk";
-import type { AppDispatch, RootState } from "./rootState";
+import type { RootState } from "./rootState";
 
 // What the foundation knows of the git slice: the bound project and the busy,
 // error and success lines it sets while opening or rebinding a project. The slice itself and
-// its repository actions belong to the project area, which registers them.
+// its repository actions belong to the project area, which injects the slice.
 
 /** The part of the git slice the foundation reads; the project area's slice holds more. */
 export interface GitBindingState {
@@ -60,33 +59,3 @@ export function getGitBinding(state: Pick<RootState, "git">): GitBinding | null 
   if (!projectPath || !workspaceRootPath || !workspaceName) return null;
   return { projectPath, workspaceRootPath, workspaceName };
 }
-
-type GitThunk = (dispatch: AppDispatch, getState: () => RootState, extra: undefined) => Promise<SettledThunkAction>;
-
-/** The repository actions the foundation and the request views start without knowing the project area. */
-export interface GitActionsPort {
-  refreshStatus(): GitThunk;
-  openUiTab(): GitThunk;
-  /** Exports a root collection into a git project folder ("git/initializeCollectionGit"). */
-  initializeCollection(rootCollectionId: string): GitThunk;
-}
-
-let port: GitActionsPort | null = null;
-
-/** Called once by the project area when it registers. */
-export function provideGitActions(actions: GitActionsPort): void {
-  port = actions;
-}
-
-const settledWithoutGit = (type: string): SettledThunkAction => ({ type: `${type}/fulfilled`, payload: null, meta: { requestStatus: "fulfilled" } });
-
-/** Reads the git status again ("git/refreshStatus"); settles at once when no git support is registered. */
-export const requestGitStatusRefresh = () => (dispatch: AppDispatch) =>
-  port ? dispatch(port.refreshStatus()) : Promise.resolve(settledWithoutGit("git/refreshStatus"));
-
-/** Opens or shows the git tab ("git/openUiTab"); settles at once when no git support is registered. */
-export const requestGitUiTab = () => (dispatch: AppDispatch) => (port ? dispatch(port.openUiTab()) : Promise.resolve(settledWithoutGit("git/openUiTab")));
-
-/** Exports a root collection into a new git project ("git/initializeCollectionGit"); settles at once when no git support is registered. */
-export const requestCollectionGitInit = (rootCollectionId: string) => (dispatch: AppDispatch) =>
-  port ? dispatch(port.initializeCollection(rootCollectionId)) : Promise.resolve(settledWithoutGit("git/initializeCollectionGit"));

@@ -18,15 +18,11 @@ export {
   gitBindingReducer,
   initialGitBindingState,
   isGitBindingAction,
-  provideGitActions,
-  requestCollectionGitInit,
-  requestGitStatusRefresh,
-  requestGitUiTab,
   setGitBusy,
   setGitError,
   setGitProjectBound,
   setGitSuccess,
-  type GitActionsPort,
   type GitBindingState,
 } from "./gitBinding";
+export { collectionGitInitAsked, gitTabAsked, overwriteWithDraftAsked, projectDraftEdited, reloadTabFromDiskAsked, saveTabAsked } from "./askedActions";
 export { closeForDeletedRequests, type ClosedRequests } from "./closeForDeletedRequests";

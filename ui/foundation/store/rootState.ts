@@ -1,7 +1,7 @@
 import type { ThunkDispatch, UnknownAction } from "@reduxjs/toolkit";
 import type { CollectionsState } from "../collections";
 import type { AppSettings } from "../model";
-import type { FilesystemSyncState } from "../projectSync";
+import type { FilesystemSyncState } from "../collections";
 import type { WorkspacesState } from "../workspaces";
 import type { GitBindingState } from "./gitBinding";
 import type { HistoryState } from "./historySlice";

@@ -1,5 +1,5 @@
 import { lazy, Suspense, useMemo, useState, type ReactNode } from "react";
-import type { CollectionTreeActions, PendingImport } from "../../foundation/tree";
+import type { CollectionTreeActions, PendingImport } from "../tree";
 
 // The dialogs, and the formats' code they run, load when one is first opened,
 // so the first screen does not carry them; once loaded they stay mounted and

@@ -54,3 +54,4 @@ export { pullGitRemote } from "./actions/pull";
 export { SWITCH_MAY_FAIL_LINE, UNCOMMITTED_CHANGES_LINE, UNSAVED_TABS_LINE, checkoutGitBranch, checkoutQuestion } from "./actions/checkout";
 export { hasUnsavedRequestTabs } from "./actions/reloadAfterChange";
 export { GitBranchMenu, type GitBranchMenuProps } from "./views/branchMenu/GitBranchMenu";
+export { requestCollectionGitInit, requestGitStatusRefresh, requestGitUiTab } from "./lazyActions";

@@ -1,31 +1,29 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { makeTestStore } from "../../foundation/appStore/testStore";
-import { requestGitStatusRefresh, requestGitUiTab } from "../../foundation/store";
+import { collectionGitInitAsked, gitTabAsked } from "../../foundation/store";
+import { projectFilesChanged } from "../sync";
 
-const loads = vi.hoisted(() => ({ refreshed: 0 }));
+const ran = vi.hoisted(() => ({ actions: [] as string[] }));
+const settled = (type: string) => async () => {
+  ran.actions.push(type);
+  return { type: `${type}/fulfilled`, payload: null, meta: { requestStatus: "fulfilled" } };
+};
 
-// The status refresh loads and runs; the tab's module cannot be loaded.
-vi.mock("./actions/refreshStatus", () => ({
-  refreshGitStatus: () => async () => {
-    loads.refreshed += 1;
-    return { type: "git/refreshStatus/fulfilled", payload: null, meta: { requestStatus: "fulfilled" } };
-  },
-}));
-vi.mock("./actions/openUiTab", () => {
-  throw new Error("chunk missing");
-});
+vi.mock("./actions/refreshStatus", () => ({ refreshGitStatus: () => settled("git/refreshStatus") }));
+vi.mock("./actions/openUiTab", () => ({ openGitUiTab: () => settled("git/openUiTab") }));
+vi.mock("./actions/initializeCollection", () => ({ initializeCollectionGit: (root: string) => settled(`git/initializeCollectionGit ${root}`) }));
 
 await import("./register");
 
-describe("git's actions behind the store's port", () => {
-  it("load on first use and settle as the thunk does, rejected when the module cannot be loaded", async () => {
-    const store = makeTestStore();
-    await expect(store.dispatch(requestGitStatusRefresh())).resolves.toMatchObject({ type: "git/refreshStatus/fulfilled" });
-    expect(loads.refreshed).toBe(1);
-    await expect(store.dispatch(requestGitUiTab())).resolves.toMatchObject({
-      type: "git/openUiTab/rejected",
-      meta: { requestStatus: "rejected" },
-    });
+describe("git following the project and the views", () => {
+  it.each([
+    { name: "files of the project changed: the status is read again", action: projectFilesChanged(), actions: ["git/refreshStatus"] },
+    { name: "a view asks for the git tab", action: gitTabAsked(), actions: ["git/openUiTab"] },
+    { name: "a collection's settings ask to put it under git", action: collectionGitInitAsked("col_1"), actions: ["git/initializeCollectionGit col_1"] },
+  ])("$name", async ({ action, actions }) => {
+    ran.actions.length = 0;
+    makeTestStore().dispatch(action);
+    await vi.waitFor(() => expect(ran.actions).toEqual(actions));
   });
 });

@@ -1,6 +1,6 @@
 import { draftToRequestRow } from "../../foundation/db";
 import type { FolderRecord, RequestDraft, RequestRecord } from "../../foundation/model";
-import type { AutoSaveOutcome, AutoSaveRequestArgs, CreateFolderOnDiskArgs, SaveRequestOnDiskArgs } from "../../foundation/projectSync";
+import type { AutoSaveOutcome, AutoSaveRequestArgs, CreateFolderOnDiskArgs, SaveRequestOnDiskArgs } from "./projectLayer";
 import {
   FOLDER_META_FILE,
   REQUEST_EXT,

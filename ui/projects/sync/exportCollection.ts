@@ -1,6 +1,6 @@
 import { dialogClient } from "../../foundation/host";
 import type { FolderRecord, RequestRecord } from "../../foundation/model";
-import type { ProjectTreeRows } from "../../foundation/projectSync";
+import type { ProjectTreeRows } from "./projectLayer";
 import { KORVANE_DIR, WORKSPACE_FILE } from "../format";
 import type { GitNativeFs } from "../fs";
 import { detectGit, serializeWorkspaceDir } from "../workspace";

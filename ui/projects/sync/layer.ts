@@ -1,4 +1,4 @@
-import type { ProjectLayer } from "../../foundation/projectSync";
+import type { ProjectLayer } from "./projectLayer";
 import { createHostGitNativeFs } from "../fs";
 import { autoSaveRequest, createFolderOnDisk, saveRequestOnDisk } from "./diskWrites";
 import { openGitNativeProject, readProject } from "./openProject";

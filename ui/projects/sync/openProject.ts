@@ -1,5 +1,5 @@
 import { dialogClient, pathClient } from "../../foundation/host";
-import type { OpenedProject, OpenProjectOptions, ReadProject } from "../../foundation/projectSync";
+import type { OpenedProject, OpenProjectOptions, ReadProject } from "./projectLayer";
 import { failureMessage } from "../../foundation/store";
 import { GitNativeError, KORVANE_DIR, REQUEST_EXT, isGitNativeError, normalizePosix } from "../format";
 import type { GitNativeFs } from "../fs";

@@ -1,6 +1,6 @@
 import { draftToRequestRow } from "../../foundation/db";
 import type { FolderRecord, RequestRecord } from "../../foundation/model";
-import type { ProjectTreeRows } from "../../foundation/projectSync";
+import type { ProjectTreeRows } from "./projectLayer";
 import { COLLECTIONS_DIR, filenameFromName } from "../format";
 import { zelkRequestToDraft, type FolderNode, type WorkspaceGraph } from "../workspace";
 

@@ -1,33 +1,12 @@
-// The project layer the store reads, writes and watches project folders
-// through. The shell imports this once, before the store is used.
-import { registerProjectLayer, type ProjectLayer } from "../../foundation/projectSync";
-import { pinDraftBases, releaseDraftBases } from "./lastRead";
-import { markSelfWrite } from "./selfWrites";
+// The project sync's part of the store: it answers what the request views ask
+// of a tab (save, autosave, the choices on a file changed on disk). The shell
+// imports this once, before the store is used.
+import { startAppListening } from "../../foundation/appStore";
+import { overwriteWithDraftAsked, projectDraftEdited, reloadTabFromDiskAsked, saveTabAsked, warnOnFailure } from "../../foundation/store";
+import { saveActiveTab } from "./saveActiveTab";
+import { autoSaveTabIfFilesystem, overwriteWithDraft, reloadTabFromDisk } from "./syncActions";
 
-// The layer, with the folder format and its schemas, loads with the first
-// project operation, so the boot script does not carry it. Marking a write
-// and pinning what tabs rest on stay at hand: they are synchronous, and the
-// watcher and the autosave read the same marks and pins.
-let loaded: Promise<ProjectLayer> | null = null;
-function layer(): Promise<ProjectLayer> {
-  if (!loaded) {
-    loaded = import("./layer").then((module) => module.createHostProjectLayer());
-    // A failed load is tried again by the next operation.
-    loaded.catch(() => {
-      loaded = null;
-    });
-  }
-  return loaded;
-}
-
-registerProjectLayer({
-  openProject: async (options) => (await layer()).openProject(options),
-  readProject: async (workspaceRootPath, projectPath, changedPaths) => (await layer()).readProject(workspaceRootPath, projectPath, changedPaths),
-  createFolderOnDisk: async (args) => (await layer()).createFolderOnDisk(args),
-  saveRequestOnDisk: async (args) => (await layer()).saveRequestOnDisk(args),
-  autoSaveRequest: async (args) => (await layer()).autoSaveRequest(args),
-  markSelfWrite,
-  pinDraftBases,
-  releaseDraftBases,
-  startWatcher: async (options) => (await layer()).startWatcher(options),
-});
+startAppListening({ actionCreator: saveTabAsked, effect: ({ payload }, { dispatch }) => void dispatch(saveActiveTab(payload)).then(warnOnFailure) });
+startAppListening({ actionCreator: projectDraftEdited, effect: ({ payload }, { dispatch }) => dispatch(autoSaveTabIfFilesystem(payload)) });
+startAppListening({ actionCreator: reloadTabFromDiskAsked, effect: ({ payload }, { dispatch }) => void dispatch(reloadTabFromDisk(payload)).then(warnOnFailure) });
+startAppListening({ actionCreator: overwriteWithDraftAsked, effect: ({ payload }, { dispatch }) => void dispatch(overwriteWithDraft(payload)).then(warnOnFailure) });

@@ -1,5 +1,5 @@
 import { fsClient, toErrorText } from "../../foundation/host";
-import type { ProjectWatcher, ProjectWatchOptions } from "../../foundation/projectSync";
+import type { ProjectWatcher, ProjectWatchOptions } from "./projectLayer";
 import { isSelfWrite, normalizeWatchPath } from "./selfWrites";
 
 /** Whether a reported path lies in the workspace folder and is one whose change the collection shows. */

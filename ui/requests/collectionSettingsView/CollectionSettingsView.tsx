@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Button, Input, Label, Select, SelectContent, SelectItem, SelectTrigger, SelectValue, Textarea, Tooltip, TooltipContent, TooltipTrigger, cn } from "../../foundation/kit";
 import { httpMethods, type FolderSettings } from "../../foundation/model";
-import { requestCollectionGitInit, requestGitUiTab, updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
+import { collectionGitInitAsked, gitTabAsked, updateTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
 import { patchSettingsDraft, saveCollectionSettings, selectSettingsDraft, setSettingsSubTab } from "../folderSettings";
 import { findRootFolderId } from "../variables";
 import { AuthEditor, KeyValueEditor, ScriptEditor, useEditorTheme } from "../editor";
@@ -88,9 +88,9 @@ export function CollectionSettingsView({ onRun }: CollectionSettingsViewProps) {
   const linked = sourceMode === "filesystem" && git.status?.enabled === true;
   const projectLinked = sourceMode === "filesystem" && !!git.projectPath;
   const location = projectLinked ? git.projectPath! : folder?.source_kind === "filesystem" && folder.source_path ? folder.source_path : "Local SQLite workspace";
-  const openGitUi = () => dispatch(requestGitUiTab());
+  const openGitUi = () => dispatch(gitTabAsked());
   const initializeGit = () => {
-    if (rootId) void dispatch(requestCollectionGitInit(rootId)).then(warnOnFailure);
+    if (rootId) dispatch(collectionGitInitAsked(rootId));
   };
   const varsCount = countActiveVariables(settings.variables);
 

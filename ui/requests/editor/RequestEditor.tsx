@@ -2,9 +2,7 @@ import { lazy, memo, Suspense, useCallback, useEffect, useMemo, useRef, useState
 import { useStore } from "react-redux";
 import { Button, cn } from "../../foundation/kit";
 import { createGraphqlBody, emptyScripts, graphqlBodyToText, type BodyType, type KeyValueEntry, type RequestAuth, type RequestDraft, type ScriptSet } from "../../foundation/model";
-import { overwriteWithDraft, reloadTabFromDisk } from "../../foundation/projectSync";
-import { setApiTestingOpen, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
-import { saveActiveTab } from "../../foundation/collections";
+import { overwriteWithDraftAsked, reloadTabFromDiskAsked, saveTabAsked, setApiTestingOpen, useAppDispatch, useAppSelector, type RootState } from "../../foundation/store";
 import { getMethodAdvisories, MethodAdvisoriesPanel, MethodDocsView, suggestQueryMethod } from "../queryMethod";
 import { patchApiTestingConfig } from "../loadtest";
 import { loadTestRequestSnapshot } from "../scriptRunner";
@@ -69,7 +67,7 @@ function makeActions(tabId: string, dispatch: ReturnType<typeof useAppDispatch>,
         ({ sendRequest }) => dispatch(sendRequest(tabId)),
         (error: unknown) => console.error("[korvane] the send pipeline could not load:", error),
       ),
-    save: () => void dispatch(saveActiveTab(tabId)).then(warnOnFailure),
+    save: () => void dispatch(saveTabAsked(tabId)),
     openApiTesting: () => {
       const draft = current();
       if (!draft) return;
@@ -88,9 +86,9 @@ function makeActions(tabId: string, dispatch: ReturnType<typeof useAppDispatch>,
       dispatch(setApiTestingOpen(true));
     },
     // The user's choice to keep what is on disk: the tab takes its file (or closes when the file is gone).
-    reloadFromDisk: () => void dispatch(reloadTabFromDisk(tabId)).then(warnOnFailure),
+    reloadFromDisk: () => void dispatch(reloadTabFromDiskAsked(tabId)),
     // The user's choice to keep the draft: it is written over the file as it is now.
-    overwriteDiskFile: () => void dispatch(overwriteWithDraft(tabId)).then(warnOnFailure),
+    overwriteDiskFile: () => void dispatch(overwriteWithDraftAsked(tabId)),
   };
 }
 

@@ -1,6 +1,5 @@
 import type { RequestDraft } from "../../foundation/model";
-import { autoSaveTabIfFilesystem } from "../../foundation/projectSync";
-import { updateDraft, updateTab, type AppDispatch } from "../../foundation/store";
+import { projectDraftEdited, updateDraft, updateTab, type AppDispatch } from "../../foundation/store";
 
 /**
  * The editor's one write path: the draft changes and the tab is marked unsaved (and retitled on a new name).
@@ -15,6 +14,7 @@ export function applyDraftChanges(dispatch: AppDispatch, tabId: string, changes:
     if (typeof changes.name === "string" && changes.name !== "" && tab?.title !== changes.name) {
       inner(updateTab({ id: tabId, changes: { title: changes.name } }));
     }
+    // A project folder's tab is saved again once the typing stops; only then is it asked.
+    if (getState().collections.sourceMode === "filesystem") inner(projectDraftEdited(tabId));
   });
-  dispatch(autoSaveTabIfFilesystem(tabId));
 }

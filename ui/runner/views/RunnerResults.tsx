@@ -1,10 +1,9 @@
 import { ArrowLeft, Download, Play } from "lucide-react";
 import { memo, useCallback, useState } from "react";
 import { Panel } from "react-resizable-panels";
-import { Button, PanelHandle, PersistedPanelGroup, cn } from "../../foundation/kit";
+import { Button, PanelHandle, PersistedPanelGroup, VirtualList, cn } from "../../foundation/kit";
 import { methodClassName } from "../../foundation/model";
 import { testErrorMessage, useAppDispatch, useAppSelector } from "../../foundation/store";
-import { VirtualList } from "../../foundation/tree";
 import { downloadReport, type RunnerReportFormat } from "../downloadReport";
 import { testNameOf } from "../reports";
 import { clearRunnerResults, setActiveResultId, setRunnerFilter, type RunnerFilter } from "../runnerSlice";

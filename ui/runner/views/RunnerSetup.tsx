@@ -2,8 +2,7 @@ import { FileText, Play, Plus, RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { Panel } from "react-resizable-panels";
 import { Button, Input, Label, PanelHandle, PersistedPanelGroup } from "../../foundation/kit";
-import { createRequestDraft } from "../../foundation/model";
-import { saveRequestToDb } from "../../foundation/collections";
+import { createRequestDraft, type RequestDraft, type RequestRecord } from "../../foundation/model";
 import { openRequest, useAppDispatch, useAppSelector } from "../../foundation/store";
 import { pickDataFile } from "../pickDataFile";
 import { buildRunnerQueue, moveQueueEntry, splitTagInput } from "../queue";
@@ -127,7 +126,13 @@ function SettingsPane({ config, queueSize, selectedCount, running, onRun }: { co
   );
 }
 
-function SelectionPane({ config }: { config: RunnerConfig }) {
+/**
+ * Stores a new request in a folder, in the database or the bound project
+ * folder; the layout hands it in, since the project folders' writer stands above the runner.
+ */
+export type SaveNewRequest = (request: RequestDraft, collectionId: string | null) => Promise<RequestRecord>;
+
+function SelectionPane({ config, saveRequest }: { config: RunnerConfig; saveRequest: SaveNewRequest }) {
   const dispatch = useAppDispatch();
   const queue = useAppSelector((state) => state.runner.queue);
   const selectedIds = useAppSelector((state) => state.runner.selectedRequestIds);
@@ -156,7 +161,7 @@ function SelectionPane({ config }: { config: RunnerConfig }) {
     try {
       const target = config.folderId ?? config.collectionId;
       const draft = { ...createRequestDraft("New Request"), collectionId: target };
-      const saved = await dispatch(saveRequestToDb({ request: draft, collectionId: target })).unwrap();
+      const saved = await saveRequest(draft, target);
       await dispatch(openRequest({ savedRequest: saved, forceNew: true })).unwrap();
     } catch (error) {
       console.error("[korvane] runner add request failed", error);
@@ -204,7 +209,7 @@ function SelectionPane({ config }: { config: RunnerConfig }) {
 }
 
 /** The Setup page: the run's settings beside the queue to arrange and select. */
-export function RunnerSetup({ config, running, onRun }: { config: RunnerConfig; running: boolean; onRun(): void }) {
+export function RunnerSetup({ config, running, onRun, saveRequest }: { config: RunnerConfig; running: boolean; onRun(): void; saveRequest: SaveNewRequest }) {
   const queueSize = useAppSelector((state) => state.runner.queue.length);
   const selectedCount = useAppSelector((state) => state.runner.selectedRequestIds.length);
   return (
@@ -214,7 +219,7 @@ export function RunnerSetup({ config, running, onRun }: { config: RunnerConfig; 
       </Panel>
       <PanelHandle orientation="horizontal" />
       <Panel id="selection" minSize="40">
-        <SelectionPane config={config} />
+        <SelectionPane config={config} saveRequest={saveRequest} />
       </Panel>
     </PersistedPanelGroup>
   );

@@ -25,7 +25,7 @@ async function mount(ids: string[]) {
   const view = render(
     <Provider store={store}>
       <TooltipProvider>
-        <RunnerView />
+        <RunnerView saveRequest={() => Promise.reject(new Error("no request is added here"))} />
       </TooltipProvider>
     </Provider>,
   );

@@ -6,13 +6,13 @@ import { cancelRun } from "../cancelRun";
 import { activeGlobalEnvironmentName } from "../downloadReport";
 import { startRun } from "../startRun";
 import { RunnerResults } from "./RunnerResults";
-import { RunnerSetup } from "./RunnerSetup";
+import { RunnerSetup, type SaveNewRequest } from "./RunnerSetup";
 import { useQueueSync } from "./useQueueSync";
 
 type Page = "setup" | "results";
 
 /** The runner tab: the session's Setup and Results pages under one header. */
-export function RunnerView() {
+export function RunnerView({ saveRequest }: { saveRequest: SaveNewRequest }) {
   const dispatch = useAppDispatch();
   const config = useAppSelector((state) => state.runner.config);
   const phase = useAppSelector((state) => state.runner.phase);
@@ -82,7 +82,7 @@ export function RunnerView() {
       </header>
       <div className="min-h-0 flex-1">
         {page === "setup" ? (
-          <RunnerSetup config={config} running={running} onRun={run} />
+          <RunnerSetup config={config} running={running} onRun={run} saveRequest={saveRequest} />
         ) : (
           <RunnerResults running={running} selectedCount={selectedCount} onSetup={() => setPage("setup")} onRunAgain={() => void dispatch(startRun()).then(warnOnFailure)} />
         )}

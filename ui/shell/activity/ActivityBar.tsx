@@ -2,7 +2,6 @@ import { lazy, Suspense, useMemo } from "react";
 import { FolderTree, Globe, History, PanelLeft, PanelLeftClose, Settings, type LucideIcon } from "lucide-react";
 import { Button, cn } from "../../foundation/kit";
 import {
-  requestGitUiTab,
   setEnvironmentManagerOpen,
   setSidebarCollapsed,
   setSidebarView,
@@ -12,7 +11,8 @@ import {
   type SidebarView,
 } from "../../foundation/store";
 import { standInTreeActions } from "../../foundation/standins";
-import { CollectionTree, type CollectionTreeActions } from "../../foundation/tree";
+import { requestGitUiTab } from "../../projects/git";
+import { CollectionTree, type CollectionTreeActions } from "../../projects/tree";
 import { useExchangeDialogs } from "../../projects/exchange";
 import { openCollectionSettings } from "../../requests/folderSettings";
 import { openRunner } from "../../runner";

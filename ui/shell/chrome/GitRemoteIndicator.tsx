@@ -2,8 +2,8 @@ import { Earth } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { cn } from "../../foundation/kit";
 import { useStore } from "react-redux";
-import { requestGitStatusRefresh, requestGitUiTab, useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
-import { setGitView } from "../../projects/git";
+import { useAppDispatch, useAppSelector, warnOnFailure, type RootState } from "../../foundation/store";
+import { requestGitStatusRefresh, requestGitUiTab, setGitView } from "../../projects/git";
 import { Deferred, LazyGitBranchMenu } from "../layout/lazyViews";
 import { pickPrimaryRemote, shortRemoteUrl } from "./remotes";
 

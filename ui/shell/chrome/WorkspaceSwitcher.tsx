@@ -2,7 +2,7 @@ import { Check, ChevronDown, ExternalLink, FolderPlus, Layers, Pencil, Trash2 } 
 import { useState } from "react";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from "../../foundation/kit";
 import { useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
-import { createWorkspace, deleteWorkspace, renameWorkspace, switchWorkspace } from "../../foundation/projectSync";
+import { createWorkspace, deleteWorkspace, renameWorkspace, switchWorkspace } from "../../projects/binding";
 import { countWorkspaceContents, selectActiveWorkspace } from "../../foundation/workspaces";
 import { DeleteWorkspaceDialog, WorkspaceNameDialog } from "./WorkspaceDialogs";
 import { openWorkspaceWindow } from "./openWorkspaceWindow";

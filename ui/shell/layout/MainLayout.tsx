@@ -1,7 +1,10 @@
-import { useEffect } from "react";
+import { useCallback, useEffect } from "react";
 import { Panel } from "react-resizable-panels";
 import { PanelHandle, PersistedPanelGroup, TooltipProvider } from "../../foundation/kit";
 import { initDraft, isRequestTab, useAppDispatch, useAppSelector, warnOnFailure } from "../../foundation/store";
+import type { RequestDraft } from "../../foundation/model";
+import { openProject } from "../../projects/binding";
+import { saveRequestToDb } from "../../projects/sync";
 import { openRunner } from "../../runner";
 import { ActivityBar } from "../activity/ActivityBar";
 import { StatusBar } from "../chrome/StatusBar";
@@ -15,11 +18,15 @@ import { WelcomeView } from "./WelcomeView";
 function ActiveTabView() {
   const dispatch = useAppDispatch();
   const tab = useAppSelector((state) => state.tabs.tabs.find((candidate) => candidate.id === state.tabs.activeTabId) ?? null);
+  const saveRequest = useCallback(
+    (request: RequestDraft, collectionId: string | null) => dispatch(saveRequestToDb({ request, collectionId })).unwrap(),
+    [dispatch],
+  );
   if (!tab) return <WelcomeView />;
   if (tab.kind === "runner") {
     return (
       <Deferred>
-        <LazyRunnerView />
+        <LazyRunnerView saveRequest={saveRequest} />
       </Deferred>
     );
   }
@@ -33,7 +40,7 @@ function ActiveTabView() {
   if (tab.kind === "git") {
     return (
       <Deferred>
-        <LazyGitPanel />
+        <LazyGitPanel onOpenProject={() => void dispatch(openProject()).then(warnOnFailure)} />
       </Deferred>
     );
   }

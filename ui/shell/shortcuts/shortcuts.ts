@@ -12,7 +12,7 @@ import {
   type RootState,
   type TabRecord,
 } from "../../foundation/store";
-import { saveActiveTab } from "../../foundation/collections";
+import { saveActiveTab } from "../../projects/sync";
 import { closeRunner } from "../../runner";
 import { createRequestDraft, type RequestDraft } from "../../foundation/model";
 import { closeSettingsDraft, saveCollectionSettings, selectSettingsDraft, type CollectionSettingsState } from "../../requests/folderSettings";

@@ -1,4 +1,4 @@
-import { dropWaitingAutoSaves } from "../../../foundation/projectSync";
+import { dropWaitingAutoSaves } from "../../sync";
 import { createAppAsyncThunk } from "../../../foundation/store";
 import { setGitSuccess } from "../gitSlice";
 import { getGitOperations } from "../operations";

@@ -1,5 +1,5 @@
 import { fsClient } from "../../../foundation/host";
-import { refreshFromDisk } from "../../../foundation/projectSync";
+import { refreshFromDisk } from "../../sync";
 import { createAppAsyncThunk, openRequest, setGitError, type AppDispatch } from "../../../foundation/store";
 import { normalizePosix, REQUEST_EXT } from "../../format";
 import { hasConflictMarkers } from "../../sync";

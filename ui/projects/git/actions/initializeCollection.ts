@@ -1,5 +1,5 @@
 import { setFilesystemCollections } from "../../../foundation/collections";
-import { leaveProject, nextProjectEpoch, startWatcher } from "../../../foundation/projectSync";
+import { leaveProject, nextProjectEpoch, startWatcher } from "../../sync";
 import { createAppAsyncThunk, setGitBusy, setGitError, setGitProjectBound, setSidebarView, warnOnFailure } from "../../../foundation/store";
 import { persistActiveGitBinding } from "../../../foundation/workspaces";
 import { createHostGitNativeFs } from "../../fs";

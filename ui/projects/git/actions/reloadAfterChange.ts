@@ -1,4 +1,5 @@
-import { applyTabReload, planFullTabReload, refreshFilesystemCollections, refreshFromDisk, setDiskChangedTabIds } from "../../../foundation/projectSync";
+import { setDiskChangedTabIds } from "../../../foundation/collections";
+import { applyTabReload, planFullTabReload, refreshFilesystemCollections, refreshFromDisk } from "../../sync";
 import { closeForDeletedRequests, isRequestTab, type AppDispatch, type RootState } from "../../../foundation/store";
 
 /** Some request tab holds edits not yet written. */

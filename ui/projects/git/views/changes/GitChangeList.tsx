@@ -1,6 +1,5 @@
 import type { KeyboardEvent } from "react";
-import { cn } from "../../../../foundation/kit";
-import { VirtualList } from "../../../../foundation/tree";
+import { VirtualList, cn } from "../../../../foundation/kit";
 import type { GitChangeEntry } from "../../statusRows";
 import { changeKindLetter, changeKindTone, type ChangeTone } from "./changeRules";
 

@@ -1,7 +1,7 @@
 import { FolderOpen, GitBranch, History, RefreshCw, Earth } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { Button, cn } from "../../../../foundation/kit";
-import { openProject, refreshFilesystemCollections } from "../../../../foundation/projectSync";
+import { refreshFilesystemCollections } from "../../../sync";
 import { useAppDispatch, useAppSelector, warnOnFailure } from "../../../../foundation/store";
 import { clearGitFileDiff } from "../../actions/fileDiff";
 import { initGitRepo } from "../../actions/init";
@@ -25,8 +25,7 @@ import { useRefreshCycle, useSuccessExpiry } from "./usePanelTimers";
 
 const SECTION_ICONS = { commits: History, remotes: Earth, sync: RefreshCw } as const;
 
-function OpenProjectPage() {
-  const dispatch = useAppDispatch();
+function OpenProjectPage({ onOpenProject }: { onOpenProject(): void }) {
   const busy = useAppSelector((state) => state.git.busy);
   const lastError = useAppSelector((state) => state.git.lastError);
   return (
@@ -36,7 +35,7 @@ function OpenProjectPage() {
       <p className="max-w-md text-sm text-muted-foreground">
         Choose a folder to use as a Korvane git-native project. A <code>korvane/</code> workspace will be created if missing.
       </p>
-      <Button size="sm" disabled={busy} onClick={() => void dispatch(openProject()).then(warnOnFailure)}>
+      <Button size="sm" disabled={busy} onClick={onOpenProject}>
         Open Project…
       </Button>
       {lastError && <p className="max-w-md text-sm text-destructive">{redactUserinfo(lastError)}</p>}
@@ -119,7 +118,8 @@ function SideColumn({ hasRepository, hasRemote }: { hasRepository: boolean; hasR
   );
 }
 
-export function GitPanel() {
+/** The git tab; opening a project binds the window, which stands above git, so the layout hands that in. */
+export function GitPanel({ onOpenProject }: { onOpenProject(): void }) {
   const dispatch = useAppDispatch();
   const projectPath = useAppSelector((state) => state.git.projectPath);
   const status = useAppSelector((state) => state.git.status);
@@ -146,7 +146,7 @@ export function GitPanel() {
   const hasRepository = status?.enabled === true;
   const hasRemote = status?.hasRemote === true;
   const page = gitPanelPage({ projectPath, hasRepository, hasRemote, view, hasSelectedDiff: selectedDiff !== null });
-  if (page === "openProject") return <OpenProjectPage />;
+  if (page === "openProject") return <OpenProjectPage onOpenProject={onOpenProject} />;
 
   const openAddRemote = () => setAddRemoteOpen(true);
   const conflicted = selectedDiff !== null && (status?.changes ?? []).some((change) => change.path === selectedDiff.path && change.status === "conflicted");
