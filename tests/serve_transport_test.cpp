@@ -1,4 +1,5 @@
 #include "config/asset_table.h"
+#include "fixtures/connection_counting_server.h"
 #include "fixtures/serve_process.h"
 #include "host/asset_serving.h"
 #include "support/json/json.h"
@@ -196,6 +197,20 @@ TEST(ServeTransport, runs_execute_request_against_a_loopback_server)
     EXPECT_EQ(echoed["method"], "POST");
     EXPECT_EQ(echoed["path"], "/hello?x=1");
     EXPECT_EQ(echoed["body"], "ping");
+}
+
+TEST(ServeTransport, each_execute_request_has_its_own_connection_closed_once_answered)
+{
+    ServeProcess server;
+    testing::ConnectionCountingServer upstream;
+    Json payload = { { "method", "GET" }, { "url", upstream.url("/hop") }, { "headers", Json::array() }, { "body_type", "none" }, { "ignore_ssl", false } };
+    for (int call = 0; call < 2; ++call) {
+        auto answer = invoke(server, { { "cmd", "execute_request" }, { "args", { { "payload", payload } } } });
+        ASSERT_EQ(answer["value"]["status"], 200) << answer.dump();
+    }
+    auto seen = upstream.when_all_closed();
+    EXPECT_EQ(seen.request_connections, (std::vector<int> { 0, 0, 1, 1 }));
+    EXPECT_EQ(seen.closed, seen.accepted) << "a connection was left open after its answer";
 }
 
 TEST(ServeTransport, queues_dialog_answers_with_the_token)

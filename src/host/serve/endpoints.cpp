@@ -7,10 +7,44 @@
 #include "host/serve/responses.h"
 #include "support/json/message.h"
 
-#include <future>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace korvane::host::serve {
+
+namespace {
+
+// Where a call's first reply lands for the connection's thread to take. A
+// command that runs on that thread replies before the wait, and then neither
+// side makes a system call (a promise's once-flag wakes futex waiters every time).
+class ReplySlot {
+public:
+    void put(Reply reply)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_reply)
+                return;
+            m_reply = std::move(reply);
+        }
+        m_ready.notify_one();
+    }
+
+    Reply take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_reply.has_value(); });
+        return std::move(*m_reply);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::optional<Reply> m_reply;
+};
+
+}
 
 Endpoints::Endpoints(config::AppContext& context, DialogAnswers& dialog_answers, std::shared_ptr<EventHub> hub)
     : m_context(context)
@@ -45,8 +79,8 @@ Response Endpoints::invoke(Request const& request)
     if (body.contains("window") && !body["window"].is_string() && !body["window"].is_null())
         return refusal(400, "\"window\" must be a window label");
 
-    auto promise = std::make_shared<std::promise<Reply>>();
-    auto answer = promise->get_future();
+    // Shared: a command may keep its reply channel after this call has its answer.
+    auto slot = std::make_shared<ReplySlot>();
     Invocation invocation;
     invocation.command = body["cmd"].get<std::string>();
     if (args_too_deep)
@@ -55,16 +89,13 @@ Response Endpoints::invoke(Request const& request)
         invocation.arguments = std::move(body["args"]);
     if (body.contains("window") && body["window"].is_string())
         invocation.window_label = body["window"].get<std::string>();
-    auto once = std::make_shared<std::once_flag>();
-    invocation.reply = [promise, once](Reply reply) {
-        std::call_once(*once, [&] { promise->set_value(std::move(reply)); });
-    };
+    invocation.reply = [slot](Reply reply) { slot->put(std::move(reply)); };
     // This connection's thread waits for the answer below, so the command may run on it.
     invocation.caller_waits = true;
     // A caller holding the token is the page this host served itself.
     CallOrigin origin { invocation.window_label, true };
     route_command(std::move(invocation), origin);
-    return with_reply_body(json_response(200, {}), answer.get());
+    return with_reply_body(json_response(200, {}), slot->take());
 }
 
 Response Endpoints::queue_dialog_answers(Request const& request)

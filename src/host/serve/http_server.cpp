@@ -16,6 +16,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -80,18 +81,30 @@ public:
         : m_socket(socket)
         , m_timeout_ms(timeout_ms)
     {
+        // Bounds the blocking receive of read_next; every other read polls first.
+        timeval limit { timeout_ms / 1000, (timeout_ms % 1000) * 1000 };
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
     ~Connection() override { ::close(m_socket); }
 
+    // A send that would block waits for room up to the idle time-out; a
+    // small answer to a reader that keeps up goes out in one system call.
     bool write(std::string_view bytes) override
     {
         while (!bytes.empty()) {
-            pollfd ready { m_socket, POLLOUT, 0 };
-            if (::poll(&ready, 1, m_timeout_ms) <= 0)
-                return false;
-            auto sent = ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent < 0 && (errno == EINTR || errno == EAGAIN))
+            auto sent = ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno == EINTR)
                 continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd ready { m_socket, POLLOUT, 0 };
+                int polled;
+                do
+                    polled = ::poll(&ready, 1, m_timeout_ms);
+                while (polled < 0 && errno == EINTR);
+                if (polled <= 0)
+                    return false;
+                continue;
+            }
             if (sent <= 0)
                 return false;
             bytes.remove_prefix(static_cast<size_t>(sent));
@@ -101,7 +114,9 @@ public:
 
     // Appends to the buffer what arrives within the idle time-out and before
     // `deadline`; false on time-out, close or error.
-    bool read_more(std::chrono::steady_clock::time_point deadline) { return read_more(deadline, m_buffer, 16 * 1024); }
+    static constexpr size_t read_bytes = 16 * 1024;
+
+    bool read_more(std::chrono::steady_clock::time_point deadline) { return read_more(deadline, m_buffer, read_bytes); }
 
     static constexpr size_t receive_bytes = 1 << 20;
 
@@ -124,6 +139,21 @@ public:
         target.resize(had + std::min(most, receive_bytes));
         auto count = ::recv(m_socket, target.data() + had, target.size() - had, 0);
         target.resize(had + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+        return count > 0;
+    }
+
+    // Waits up to the idle time-out for a next request's first bytes, in one
+    // blocking receive rather than a poll and a receive; false on time-out,
+    // close or error.
+    bool read_next()
+    {
+        auto const had = m_buffer.size();
+        m_buffer.resize(had + read_bytes);
+        auto count = ::recv(m_socket, m_buffer.data() + had, read_bytes, 0);
+        auto const interrupted = count < 0 && errno == EINTR;
+        m_buffer.resize(had + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+        if (interrupted)
+            return read_more(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeout_ms));
         return count > 0;
     }
 
@@ -329,7 +359,7 @@ void HttpServer::serve_connection(Shared& shared, int client, std::uint64_t tick
         if (authenticated && buffer.empty()) {
             // Holding a counted slot, it may wait for its next request up to
             // the idle time-out; that request's clock starts when it begins.
-            if (!connection.read_more(Clock::now() + std::chrono::milliseconds(limits.idle_timeout_ms)))
+            if (!connection.read_next())
                 return;
             start = Clock::now();
         }

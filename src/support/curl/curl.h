@@ -14,6 +14,11 @@ struct EasyDeleter {
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
+struct ShareDeleter {
+    void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
+};
+using Share = std::unique_ptr<CURLSH, ShareDeleter>;
+
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -21,10 +26,15 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // curl_global_init is not safe to race with itself or with the first
 // easy handle, so every handle is made through here.
-inline Easy make_easy()
+inline void ensure_global_init()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+inline Easy make_easy()
+{
+    ensure_global_init();
     return Easy { curl_easy_init() };
 }
 

@@ -10,7 +10,12 @@
 
 namespace korvane::curl {
 
+// What a client keeps between its exchanges, its connections and the names
+// it resolved, lives in its share handle, so it goes with the client: the
+// share closes the connections when it is cleaned up. The easy handle is
+// declared after it and so leaves it first.
 struct Client::Handle {
+    Share share;
     Easy easy;
     bool used = false;
 };
@@ -28,7 +33,11 @@ std::optional<Client> Client::create()
     auto easy = make_easy();
     if (!easy)
         return {};
-    return Client { std::unique_ptr<Handle>(new Handle { std::move(easy) }) };
+    Share share { curl_share_init() };
+    if (!share || curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK
+        || curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK)
+        return {};
+    return Client { std::unique_ptr<Handle>(new Handle { std::move(share), std::move(easy) }) };
 }
 
 std::string Client::effective_url() const
@@ -229,6 +238,59 @@ void set_method_and_body(Options& options, Request const& request)
         options.set(CURLOPT_CUSTOMREQUEST, std::string(request.method).c_str());
 }
 
+// Each thread drives its exchanges through one multi handle of its own, as
+// curl_easy_perform would through one made for each easy handle; that one
+// would cost a wake-up socket pair per client. Connections and names stay in
+// each client's share, never in this handle.
+CURLM* thread_multi()
+{
+    struct Multi {
+        CURLM* handle = nullptr;
+        Multi()
+        {
+            ensure_global_init();
+            handle = curl_multi_init();
+            // As many idle connections as an easy handle keeps by default.
+            if (handle)
+                curl_multi_setopt(handle, CURLMOPT_MAXCONNECTS, 5L);
+        }
+        ~Multi()
+        {
+            if (handle)
+                curl_multi_cleanup(handle);
+        }
+    };
+    thread_local Multi multi;
+    return multi.handle;
+}
+
+// One transfer to its end, as curl_easy_perform runs it.
+CURLcode perform(CURL* easy)
+{
+    auto* multi = thread_multi();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    std::optional<CURLcode> result;
+    auto status = CURLM_OK;
+    while (!result && status == CURLM_OK) {
+        int running = 0;
+        status = curl_multi_perform(multi, &running);
+        int left = 0;
+        while (auto* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                result = message->data.result;
+        }
+        if (!result && status == CURLM_OK)
+            status = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    if (result)
+        return *result;
+    return status == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+}
+
 Outcome outcome_of(CURLcode code, HeadReader const& reader, CURL* easy)
 {
     if (reader.stopped)
@@ -264,8 +326,8 @@ Outcome Client::exchange(Settings const& settings, Request const& request, Recei
         return Outcome::BuilderFailure;
 
     CURL* easy = m_handle->easy.get();
-    // Reset keeps the connection cache, so later exchanges to the same server
-    // reuse it; a handle fresh from create has nothing to reset.
+    // The client's connections stay in its share, so later exchanges to the
+    // same server reuse them; a handle fresh from create has nothing to reset.
     if (m_handle->used)
         curl_easy_reset(easy);
     m_handle->used = true;
@@ -284,7 +346,8 @@ Outcome Client::exchange(Settings const& settings, Request const& request, Recei
     Options options(easy);
     set_connection(options, settings, request.url);
     set_method_and_body(options, request);
-    options.set(CURLOPT_URL, request.url.c_str())
+    options.set(CURLOPT_SHARE, m_handle->share.get())
+        .set(CURLOPT_URL, request.url.c_str())
         .set(CURLOPT_HTTPHEADER, fields.get())
         .set(CURLOPT_PROXYHEADER, proxy_fields.get())
         .set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE))
@@ -292,7 +355,7 @@ Outcome Client::exchange(Settings const& settings, Request const& request, Recei
         .set(CURLOPT_HEADERDATA, &reader)
         .set(CURLOPT_WRITEFUNCTION, &on_body_data)
         .set(CURLOPT_WRITEDATA, &reader);
-    auto code = options.ok() ? curl_easy_perform(easy) : CURLE_BAD_FUNCTION_ARGUMENT;
+    auto code = options.ok() ? perform(easy) : CURLE_BAD_FUNCTION_ARGUMENT;
     // The field lists must outlive the transfer; drop curl's pointers to them now.
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(easy, CURLOPT_PROXYHEADER, nullptr);
