@@ -90,26 +90,28 @@ class Peer:
             self.process.kill()
 
 
-def settle(frames, since, timeout=10):
-    """Waits until the window has drawn after `since` and has then been still for a while."""
+def settle(frames, since, timeout=10, quiet=0.3):
+    """Waits until the window has drawn after `since` and has then been still for `quiet` seconds."""
     deadline = time.monotonic() + timeout
     while frames.last() <= since and time.monotonic() < deadline:
         time.sleep(0.005)
     if frames.last() <= since:
         raise RuntimeError("the window drew nothing after the input")
-    frames.wait_quiet(quiet=0.3, timeout=timeout)
+    frames.wait_quiet(quiet=quiet, timeout=timeout)
 
 
-def click(env, frames, window, box, button=1):
+def click(env, frames, window, box, button=1, quiet=0.3):
     at = time.monotonic()
     xdotool(env, "mousemove", str(window.x + round(box["x"])), str(window.y + round(box["y"])), "click", str(button))
-    settle(frames, at)
+    settle(frames, at, quiet=quiet)
 
 
 def run_round(env, frames, window, peer, variant, boxes):
     """Opens the runner on the variant's collection, sets 10 iterations, runs it; answers ms per request."""
     click(env, frames, window, boxes["folder"], button=3)
-    click(env, frames, window, boxes["menuRun"])
+    # The runner tab's view comes from a chunk of its own: on a loaded machine it can draw after a short
+    # stillness, and a click on Iterations before it lands elsewhere (the run then has one iteration).
+    click(env, frames, window, boxes["menuRun"], quiet=1.5)
     click(env, frames, window, boxes["iterations"])
     at = time.monotonic()
     # Typed over the selected text: the field puts 1 back in when emptied.

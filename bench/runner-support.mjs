@@ -14,9 +14,10 @@ export const ITERATIONS = 10;
 export const REQUESTS = SAVED * ITERATIONS;
 const NEWMAN = fileURLToPath(new URL("../node_modules/.bin/newman", import.meta.url));
 const TESTS = 'pm.test("status", () => pm.response.to.have.status(200));\npm.test("ok", () => pm.expect(pm.response.json().ok).to.be.true);';
+// ownGoalMs: what the runner may add to the bare host calls in chromium, per request.
 export const VARIANTS = [
-  { id: "plain", label: "without scripts", tests: "", goalRatio: 3, goalMs: 3 },
-  { id: "tested", label: "with two tests", tests: TESTS, goalRatio: 2, goalMs: null },
+  { id: "plain", label: "without scripts", tests: "", goalRatio: 3, goalMs: 3, ownGoalMs: 1 },
+  { id: "tested", label: "with two tests", tests: TESTS, goalRatio: 3, goalMs: null, ownGoalMs: 2 },
 ];
 
 /** The instant server: every request answered 200 with `{"ok":true}` once its body is read; `onAnswer(request)` hears each answer sent. */

@@ -84,7 +84,8 @@ try {
     console.log(comparisonLine(variant, korvane, newman));
     console.log(
       `    the same host calls bare from the page: ${median(bare).toFixed(2)} ms/request (${Math.min(...bare).toFixed(2)}–${Math.max(...bare).toFixed(2)}); ` +
-        `the runner's own share ${(median(korvane) - median(bare)).toFixed(2)} ms/request`,
+        `the runner's own share ${(median(korvane) - median(bare)).toFixed(2)} ms/request; ` +
+        `goal < ${variant.ownGoalMs} ms: ${median(korvane) - median(bare) < variant.ownGoalMs ? "met" : "not met"}`,
     );
   }
 } finally {

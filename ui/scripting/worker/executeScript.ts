@@ -1,6 +1,7 @@
 import type { CookieChange, ScriptContext, ScriptExecutionResult, ScriptLogEntry, ScriptRequest, TestResult, VariableChange, WorkerLogEntry } from "../protocol";
 import { createExecutionContext, createResReader, createScriptApi, createScriptGlobals } from "./scriptApi";
-import { isMissingMemberMessage, missingApiMember, notPartOfApiMessage, scriptPosition } from "./missingMember";
+import { isMissingMemberMessage } from "./missingMemberMessage";
+import type { MissingMemberNaming } from "./missingMember";
 import type { createApiParts } from "./scriptApiParts";
 import { append, ownNames, parseText, resultText } from "./intrinsics";
 
@@ -18,6 +19,8 @@ export interface ExecutionHooks {
   newId(): string;
   /** The API's parts that are made on first use; called at most once per execution. */
   loadApiParts(): typeof createApiParts;
+  /** What names a missing API member, made on first use (only a failure needs it); called at most once per execution. */
+  loadMissingMemberNaming(): MissingMemberNaming;
 }
 
 function thrownParts(thrown: unknown) {
@@ -79,9 +82,12 @@ export async function executeScript(script: string, context: ScriptContext, hook
   // A call of a member the API lacks fails with the engine's bare TypeError; say which member it was,
   // in the failure and once in the console.
   let missingReported = false;
+  let naming: MissingMemberNaming | null = null;
   const nameMissingMember = (failure: { message?: string; stack?: string }, logged: boolean): string | undefined => {
     const message = failure.message;
     if (!isMissingMemberMessage(message)) return message;
+    naming ??= hooks.loadMissingMemberNaming();
+    const { missingApiMember, notPartOfApiMessage, scriptPosition } = naming;
     const missing = missingApiMember(script, { ...globals, res }, scriptPosition(failure.stack));
     if (!missing) return message;
     if (!missingReported && !logged) api.console.error(notPartOfApiMessage(missing));

@@ -1,13 +1,12 @@
 // Names the script API member a failed call reached for, so a script written
 // for another runner learns what is missing rather than "not a function".
 
+export { isMissingMemberMessage } from "./missingMemberMessage";
+
 const API_NAMES = new Set(["pm", "zv", "korvane", "bru", "res"]);
 
 // A member chain off an API name that ends in a call: pm.response.headers.get(
 const CALL_CHAIN = /(?<![\w$.])([A-Za-z_$][\w$]*)((?:\s*\.\s*[A-Za-z_$][\w$]*)+)\s*\(/g;
-
-/** Whether an error's message is the engine's complaint about calling or reading through something absent. */
-export const isMissingMemberMessage = (message: string | undefined): boolean => typeof message === "string" && /not a function|cannot read propert/i.test(message);
 
 /** Where in the script (line from 1, column) an error's stack says it was thrown; nothing when it does not say. */
 export function scriptPosition(stack: string | undefined): { line: number; column: number } | undefined {
@@ -58,3 +57,10 @@ function missingIn(match: RegExpMatchArray, names: Readonly<Record<string, unkno
 }
 
 export const notPartOfApiMessage = (member: string) => `${member} is not part of the script API`;
+
+/** What names a missing member once a failure's message says something was absent. */
+export interface MissingMemberNaming {
+  missingApiMember: typeof missingApiMember;
+  notPartOfApiMessage: typeof notPartOfApiMessage;
+  scriptPosition: typeof scriptPosition;
+}

@@ -106,6 +106,8 @@ describe("the script API in a realm", () => {
     // Only the failure at that call is named; another TypeError keeps the engine's message.
     expect(inTest.result.tests.map((test) => test.error?.message)).toEqual(["pm.cookies.jar is not part of the script API", "not a function"]);
     expect(inTest.result.logs.map((log) => [log.level, log.message])).toEqual([["error", "pm.cookies.jar is not part of the script API"]]);
+    // The naming is compiled on the first such failure only, once for the execution.
+    expect(inTest.asked.filter((name) => name === "missingMember")).toHaveLength(1);
     // A member the API has, empty here, keeps the engine's own message.
     const before = await run('const x = res.getStatus(); const y = undefined; y.call();');
     expect(before.result.error?.message).not.toContain("script API");

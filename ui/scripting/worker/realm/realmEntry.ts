@@ -5,6 +5,7 @@
 import type { ScriptContext, SendRequestResult } from "../../protocol";
 import { executeScript } from "../executeScript";
 import { resultText } from "../intrinsics";
+import type { MissingMemberNaming } from "../missingMember";
 import type { createApiParts } from "../scriptApiParts";
 import type { installGlobals } from "./globals";
 import { takeHost } from "./realmHost";
@@ -27,7 +28,7 @@ let timers: ReturnType<typeof installGlobals> | null = null;
  * worker hands its text over only then: even as a string inside this realm's
  * source, it would lengthen every realm's compile.
  */
-function compileLazy<T>(name: "globals" | "apiParts"): T {
+function compileLazy<T>(name: "globals" | "apiParts" | "missingMember"): T {
   const source = parse(host.lazySource(name) as string) as string;
   return RealmFunction(`${source}\nreturn korvaneRealm;`)() as T;
 }
@@ -87,6 +88,7 @@ scope.__realm = {
           evaluate,
           newId: () => host.g_random_uuid() as string,
           loadApiParts: () => compileLazy<{ createApiParts: typeof createApiParts }>("apiParts").createApiParts,
+          loadMissingMemberNaming: () => compileLazy<MissingMemberNaming>("missingMember"),
         });
         text = resultText(result);
       } catch (error) {
