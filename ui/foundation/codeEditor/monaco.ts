@@ -26,6 +26,8 @@ import { inputLatency } from "monaco-editor/base/browser/performance";
 import EditorWorker from "monaco-editor/editor/editor.worker?worker";
 import JsonWorker from "monaco-editor/language/json/json.worker?worker";
 import TypeScriptWorker from "monaco-editor/language/typescript/ts.worker?worker";
+import { SuggestAdapter } from "monaco-editor/languages/features/typescript/languageFeatures";
+import { completionsOncePerWord } from "./completionsOncePerWord";
 
 // Workers come from the program's own files; nothing is fetched from a network.
 const environment = globalThis as { MonacoEnvironment?: monaco.Environment };
@@ -38,6 +40,17 @@ environment.MonacoEnvironment ??= {
 };
 
 export { monaco };
+
+// The script language service's completions, asked once per word (completionsOncePerWord). Its own
+// provider is registered when the first such model appears, so it is left out before any exists.
+for (const [language, defaults, getWorker] of [
+  ["javascript", typescript.javascriptDefaults, typescript.getJavaScriptWorker],
+  ["typescript", typescript.typescriptDefaults, typescript.getTypeScriptWorker],
+] as const) {
+  defaults.setModeConfiguration({ ...defaults.modeConfiguration, completionItems: false });
+  const worker = async (...uris: monaco.Uri[]) => (await getWorker())(...uris);
+  monaco.languages.registerCompletionItemProvider(language, completionsOncePerWord(new SuggestAdapter(worker)));
+}
 
 /** The editor library with its TypeScript language service, as editors hand it to their owners. */
 export const monacoApi = { ...monaco, typescript };

@@ -37,6 +37,17 @@ declare module "monaco-editor/editor/common/languages/language" {
   export const ILanguageService: { readonly __service: { createById(languageId: string): unknown } };
 }
 
+declare module "monaco-editor/languages/features/typescript/languageFeatures" {
+  import type { languages, Uri } from "monaco-editor/editor/editor.api";
+  /** The script language service's completion provider, over a function that answers its worker. */
+  export class SuggestAdapter implements languages.CompletionItemProvider {
+    constructor(worker: (...uris: Uri[]) => Promise<unknown>);
+    readonly triggerCharacters: string[];
+    provideCompletionItems: languages.CompletionItemProvider["provideCompletionItems"];
+    resolveCompletionItem: NonNullable<languages.CompletionItemProvider["resolveCompletionItem"]>;
+  }
+}
+
 // Loaded ahead of the editor only for their code to run, a layer at a time.
 declare module "monaco-editor/base/browser/dom";
 declare module "monaco-editor/editor/common/model/textModel";
