@@ -6,6 +6,7 @@ import * as monaco from "monaco-editor/editor/editor.api";
 // same set here, before any editor exists.
 import "monaco-editor/internal/common/workers";
 import "monaco-editor/language/json/monaco.contribution";
+import * as json from "monaco-editor/languages/features/json/register";
 import "monaco-editor/languages/definitions/csharp/register";
 import "monaco-editor/languages/definitions/go/register";
 import "monaco-editor/languages/definitions/html/register";
@@ -27,6 +28,7 @@ import EditorWorker from "monaco-editor/editor/editor.worker?worker";
 import JsonWorker from "monaco-editor/language/json/json.worker?worker";
 import TypeScriptWorker from "monaco-editor/language/typescript/ts.worker?worker";
 import { SuggestAdapter } from "monaco-editor/languages/features/typescript/languageFeatures";
+import { CompletionAdapter } from "monaco-editor/languages/features/common/lspLanguageFeatures";
 import { completionsOncePerWord } from "./completionsOncePerWord";
 
 // Workers come from the program's own files; nothing is fetched from a network.
@@ -41,16 +43,22 @@ environment.MonacoEnvironment ??= {
 
 export { monaco };
 
-// The script language service's completions, asked once per word (completionsOncePerWord). Its own
-// provider is registered when the first such model appears, so it is left out before any exists.
-for (const [language, defaults, getWorker] of [
-  ["javascript", typescript.javascriptDefaults, typescript.getJavaScriptWorker],
-  ["typescript", typescript.typescriptDefaults, typescript.getTypeScriptWorker],
-] as const) {
-  defaults.setModeConfiguration({ ...defaults.modeConfiguration, completionItems: false });
-  const worker = async (...uris: monaco.Uri[]) => (await getWorker())(...uris);
-  monaco.languages.registerCompletionItemProvider(language, completionsOncePerWord(new SuggestAdapter(worker)));
+// The script and JSON language services' completions, asked once per word (completionsOncePerWord).
+// Their own providers are registered when the first such model appears, so they are left out before any exists.
+interface LanguageDefaults {
+  readonly modeConfiguration: object;
+  setModeConfiguration(configuration: object): void;
 }
+function completeOncePerWord(language: string, defaults: LanguageDefaults, provider: monaco.languages.CompletionItemProvider): void {
+  defaults.setModeConfiguration({ ...defaults.modeConfiguration, completionItems: false });
+  monaco.languages.registerCompletionItemProvider(language, completionsOncePerWord(provider));
+}
+type WorkerOf = (...uris: monaco.Uri[]) => Promise<unknown>;
+const workerOf = (get: () => Promise<WorkerOf>): WorkerOf => async (...uris) => (await get())(...uris);
+completeOncePerWord("javascript", typescript.javascriptDefaults, new SuggestAdapter(workerOf(typescript.getJavaScriptWorker)));
+completeOncePerWord("typescript", typescript.typescriptDefaults, new SuggestAdapter(workerOf(typescript.getTypeScriptWorker)));
+// The JSON language service's own trigger characters.
+completeOncePerWord("json", json.jsonDefaults, new CompletionAdapter(workerOf(json.getWorker), [" ", ":", '"']));
 
 /** The editor library with its TypeScript language service, as editors hand it to their owners. */
 export const monacoApi = { ...monaco, typescript };
