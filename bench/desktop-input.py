@@ -349,7 +349,9 @@ def measure_code_round(env, frames, arrivals, port, rate, tag, cpu_now, window, 
     xdotool(env, "key", "ctrl+a", "BackSpace")
     result = measure_round(env, frames, arrivals, rate, text, path, cpu_now)
     # A body's text reaches the server: a round whose keys went elsewhere is no figure of the editor.
-    result["lost"] = target == "code" and arrivals.bodies.get(path) != text.encode()
+    arrived = arrivals.bodies.get(path)
+    result["lost"] = target == "code" and arrived != text.encode()
+    result["arrived"] = arrived
     return result
 
 
@@ -506,7 +508,8 @@ def summarise(title, results):
         by_rate[rate] = rows
         lost = sum(1 for row in results if row["rate"] == rate and row.get("lost"))
         if lost:
-            print(f"  {rate} keys/s: {lost} round(s) left out, their text did not reach the server")
+            seen = [row.get("arrived") for row in results if row["rate"] == rate and row.get("lost")]
+            print(f"  {rate} keys/s: {lost} round(s) left out, their text did not reach the server (it got {seen})")
         if not rows:
             continue
         print(f"  {rate} keys/s, {len(rows)} rounds of {rows[0]['keys']} keys (median, range):")
