@@ -343,9 +343,16 @@ def measure_code_round(env, frames, arrivals, port, rate, tag, cpu_now, window, 
     click_at(env, window, boxes["box"])
     xdotool(env, "key", "ctrl+a", "BackSpace")
     xdotool(env, "type", "--delay", "5", f"http://127.0.0.1:{port}{path}")
-    click_at(env, window, boxes[editor], dy=20)
+    # At its middle: a body typed in brings the method's advisory strip above the editor, moving it down
+    # by more than a line; a click near its top then lands on the body type row and the round types nothing.
+    click_at(env, window, boxes[editor])
     xdotool(env, "key", "ctrl+a", "BackSpace")
-    return measure_round(env, frames, arrivals, rate, text, path, cpu_now)
+    result = measure_round(env, frames, arrivals, rate, text, path, cpu_now)
+    # A body's text reaches the server: a round whose keys went elsewhere is no figure of the editor.
+    arrived = arrivals.bodies.get(path)
+    result["lost"] = target == "code" and arrived != text.encode()
+    result["arrived"] = arrived
+    return result
 
 
 def page_boxes(env, *flags):
@@ -497,8 +504,14 @@ def summarise(title, results):
     print(f"== {title}")
     by_rate = {}
     for rate in RATES:
-        rows = [row for row in results if row["rate"] == rate]
+        rows = [row for row in results if row["rate"] == rate and not row.get("lost")]
         by_rate[rate] = rows
+        lost = sum(1 for row in results if row["rate"] == rate and row.get("lost"))
+        if lost:
+            seen = [row.get("arrived") for row in results if row["rate"] == rate and row.get("lost")]
+            print(f"  {rate} keys/s: {lost} round(s) left out, their text did not reach the server (it got {seen})")
+        if not rows:
+            continue
         print(f"  {rate} keys/s, {len(rows)} rounds of {rows[0]['keys']} keys (median, range):")
         print(f"    key -> frame       {spread([r['key_to_frame'] for r in rows])}   drawn per frame {spread([r['frame_px'] / 1000 for r in rows if r['frame_px']], 'kpx')}")
         print(f"    last key -> settle {spread([r['settle'] for r in rows])}")
@@ -526,6 +539,8 @@ def compare(desktop, chromium, title="desktop window / chromium"):
     print(f"== {title} (medians), goals")
     for rate in RATES:
         d, c = desktop[rate], chromium[rate]
+        if not d or not c:
+            continue
         for name, pick, goal in (
             ("key -> frame", lambda r: r["key_to_frame"], f"< {GOAL_FRAME_MS} ms"),
             ("last key -> settle", lambda r: r["settle"], "no backlog"),

@@ -119,10 +119,13 @@ class Arrivals:
     def __init__(self):
         self.lock = threading.Lock()
         self.entries = []
+        # The body of the last request to each path.
+        self.bodies = {}
 
-    def add(self, path):
+    def add(self, path, body=b""):
         with self.lock:
             self.entries.append((time.monotonic(), path))
+            self.bodies[path] = body
 
     def wait_for(self, path, since, timeout=30):
         deadline = time.monotonic() + timeout
@@ -139,7 +142,8 @@ def start_server(arrivals):
     """A server on 127.0.0.1 (a free port) that notes each GET in `arrivals` and answers "ok"."""
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
-            arrivals.add(self.path)
+            length = int(self.headers.get("Content-Length") or 0)
+            arrivals.add(self.path, self.rfile.read(length) if length else b"")
             body = b"ok"
             self.send_response(200)
             self.send_header("Content-Type", "text/plain")

@@ -6,6 +6,7 @@ import * as monaco from "monaco-editor/editor/editor.api";
 // same set here, before any editor exists.
 import "monaco-editor/internal/common/workers";
 import "monaco-editor/language/json/monaco.contribution";
+import * as json from "monaco-editor/languages/features/json/register";
 import "monaco-editor/languages/definitions/csharp/register";
 import "monaco-editor/languages/definitions/go/register";
 import "monaco-editor/languages/definitions/html/register";
@@ -26,6 +27,9 @@ import { inputLatency } from "monaco-editor/base/browser/performance";
 import EditorWorker from "monaco-editor/editor/editor.worker?worker";
 import JsonWorker from "monaco-editor/language/json/json.worker?worker";
 import TypeScriptWorker from "monaco-editor/language/typescript/ts.worker?worker";
+import { SuggestAdapter } from "monaco-editor/languages/features/typescript/languageFeatures";
+import { CompletionAdapter } from "monaco-editor/languages/features/common/lspLanguageFeatures";
+import { completionsOncePerWord } from "./completionsOncePerWord";
 
 // Workers come from the program's own files; nothing is fetched from a network.
 const environment = globalThis as { MonacoEnvironment?: monaco.Environment };
@@ -38,6 +42,23 @@ environment.MonacoEnvironment ??= {
 };
 
 export { monaco };
+
+// The script and JSON language services' completions, asked once per word (completionsOncePerWord).
+// Their own providers are registered when the first such model appears, so they are left out before any exists.
+interface LanguageDefaults {
+  readonly modeConfiguration: object;
+  setModeConfiguration(configuration: object): void;
+}
+function completeOncePerWord(language: string, defaults: LanguageDefaults, provider: monaco.languages.CompletionItemProvider): void {
+  defaults.setModeConfiguration({ ...defaults.modeConfiguration, completionItems: false });
+  monaco.languages.registerCompletionItemProvider(language, completionsOncePerWord(provider));
+}
+type WorkerOf = (...uris: monaco.Uri[]) => Promise<unknown>;
+const workerOf = (get: () => Promise<WorkerOf>): WorkerOf => async (...uris) => (await get())(...uris);
+completeOncePerWord("javascript", typescript.javascriptDefaults, new SuggestAdapter(workerOf(typescript.getJavaScriptWorker)));
+completeOncePerWord("typescript", typescript.typescriptDefaults, new SuggestAdapter(workerOf(typescript.getTypeScriptWorker)));
+// The JSON language service's own trigger characters.
+completeOncePerWord("json", json.jsonDefaults, new CompletionAdapter(workerOf(json.getWorker), [" ", ":", '"']));
 
 /** The editor library with its TypeScript language service, as editors hand it to their owners. */
 export const monacoApi = { ...monaco, typescript };

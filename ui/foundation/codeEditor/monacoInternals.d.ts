@@ -37,6 +37,28 @@ declare module "monaco-editor/editor/common/languages/language" {
   export const ILanguageService: { readonly __service: { createById(languageId: string): unknown } };
 }
 
+declare module "monaco-editor/languages/features/typescript/languageFeatures" {
+  import type { languages, Uri } from "monaco-editor/editor/editor.api";
+  /** The script language service's completion provider, over a function that answers its worker. */
+  export class SuggestAdapter implements languages.CompletionItemProvider {
+    constructor(worker: (...uris: Uri[]) => Promise<unknown>);
+    readonly triggerCharacters: string[];
+    provideCompletionItems: languages.CompletionItemProvider["provideCompletionItems"];
+    resolveCompletionItem: NonNullable<languages.CompletionItemProvider["resolveCompletionItem"]>;
+  }
+}
+
+declare module "monaco-editor/languages/features/common/lspLanguageFeatures" {
+  import type { languages, Uri } from "monaco-editor/editor/editor.api";
+  /** A language worker's completion provider (the JSON language's), over a function that answers its worker. */
+  export class CompletionAdapter implements languages.CompletionItemProvider {
+    constructor(worker: (...uris: Uri[]) => Promise<unknown>, triggerCharacters: string[]);
+    readonly triggerCharacters: string[];
+    provideCompletionItems: languages.CompletionItemProvider["provideCompletionItems"];
+    resolveCompletionItem: NonNullable<languages.CompletionItemProvider["resolveCompletionItem"]>;
+  }
+}
+
 // Loaded ahead of the editor only for their code to run, a layer at a time.
 declare module "monaco-editor/base/browser/dom";
 declare module "monaco-editor/editor/common/model/textModel";
