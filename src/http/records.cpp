@@ -287,6 +287,19 @@ void put_response(Sink& sink, HttpResponsePayload const& response, PutBody put_b
     sink.put('}');
 }
 
+// Measured first, so the text is written into one buffer of the right size.
+template<typename PutBody>
+std::string response_text(HttpResponsePayload const& response, PutBody put_body)
+{
+    MeasuringSink measure;
+    put_response(measure, response, [&] { put_string(measure, response.body); });
+    std::string text;
+    text.reserve(measure.size());
+    TextSink sink(text);
+    put_response(sink, response, [&] { put_body(sink); });
+    return text;
+}
+
 json::OrderedJson optional_number(std::optional<std::uint64_t> const& value)
 {
     return value ? json::OrderedJson(*value) : json::OrderedJson(nullptr);
@@ -359,26 +372,14 @@ json::OrderedJson to_json(HttpResponsePayload const& response)
 
 std::string to_compact_text(HttpResponsePayload const& response)
 {
-    MeasuringSink measure;
-    put_response(measure, response, [&] { put_string(measure, response.body); });
-    std::string text;
-    text.reserve(measure.size());
-    TextSink sink(text);
-    put_response(sink, response, [&] { put_string(sink, response.body); });
-    return text;
+    return response_text(response, [&](TextSink& sink) { put_string(sink, response.body); });
 }
 
 std::string to_compact_text_handing_back_body(HttpResponsePayload response)
 {
     if (!text::is_valid_utf8(response.body))
         return to_compact_text(response);
-    MeasuringSink measure;
-    put_response(measure, response, [&] { put_string(measure, response.body); });
-    std::string text;
-    text.reserve(measure.size());
-    TextSink sink(text);
-    put_response(sink, response, [&] { put_body_handing_back(sink, response.body); });
-    return text;
+    return response_text(response, [&](TextSink& sink) { put_body_handing_back(sink, response.body); });
 }
 
 }
