@@ -82,32 +82,5 @@ TEST(FreeMemory, pages_handed_back_leave_the_buffer_usable_and_its_ends_intact)
     EXPECT_EQ(buffer.size(), size);
 }
 
-
-// After a large block is freed the C library would serve later blocks below
-// its size from the heap, where they stay resident once freed while a
-// smaller block lies above them.
-TEST(FreeMemory, large_blocks_are_given_back_when_freed)
-{
-    map_large_blocks_apart();
-    auto touched = [](std::size_t size) {
-        auto* memory = static_cast<char*>(std::malloc(size));
-        for (std::size_t offset = 0; offset < size; offset += 4096)
-            memory[offset] = 1;
-        return memory;
-    };
-    std::free(touched(16 << 20));
-    constexpr std::size_t size = large_block_bytes + (2 << 20);
-    auto* large = touched(size);
-    auto* above = touched(256 << 10);
-    auto const before = resident_bytes();
-
-    std::free(large);
-
-    auto const after = resident_bytes();
-    ASSERT_LT(after, before);
-    EXPECT_GT(before - after, size / 2) << "resident before " << before << ", after " << after;
-    std::free(above);
-}
-
 }
 }

@@ -1,10 +1,8 @@
 #include "app/run.h"
 #include "support/log/log.h"
-#include "support/memory/free_memory.h"
 
 int main(int argc, char** argv)
 {
-    korvane::memory::map_large_blocks_apart();
     std::string error;
     auto options = korvane::read_run_options(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {

@@ -12,11 +12,6 @@ void hand_back_free_memory()
     malloc_trim(0);
 }
 
-void map_large_blocks_apart()
-{
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(large_block_bytes));
-}
-
 void hand_back_pages(char* begin, std::size_t length)
 {
     static auto const page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));

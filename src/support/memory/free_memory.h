@@ -18,12 +18,4 @@ void hand_back_free_memory();
 // was made from it.
 void hand_back_pages(char* begin, std::size_t length);
 
-// Makes every block of large_block_bytes or more a mapping of its own, given
-// back to the system when freed. The C library otherwise raises that bound
-// after each large block it frees (up to 32 MiB), and the blocks of a large
-// response or call below it stay resident in the heap once freed. For the
-// start of the program, before any thread allocates.
-inline constexpr std::size_t large_block_bytes = 4 << 20;
-void map_large_blocks_apart();
-
 }
