@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +53,33 @@ TEST(FreeMemory, the_pages_of_blocks_freed_below_blocks_in_use_go_back)
     // And the blocks still in use are untouched.
     for (auto const& memory : kept)
         EXPECT_EQ(memory[0], 0);
+}
+
+
+// A buffer read through but not yet freed: the pages inside the range go
+// back, the bytes on the partial pages at either end stay as they were.
+TEST(FreeMemory, pages_handed_back_leave_the_buffer_usable_and_its_ends_intact)
+{
+    constexpr std::size_t size = 64 << 20;
+    std::string buffer(size, 'b');
+    auto const before = resident_bytes();
+    constexpr std::size_t from = 1000;
+    constexpr std::size_t length = size - 2000;
+
+    hand_back_pages(buffer.data() + from, length);
+
+    auto const after = resident_bytes();
+    ASSERT_LT(after, before);
+    EXPECT_GT(before - after, size / 2) << "resident before " << before << ", after " << after;
+    for (std::size_t i = 0; i < from; ++i)
+        ASSERT_EQ(buffer[i], 'b') << i;
+    for (std::size_t i = from + length; i < size; ++i)
+        ASSERT_EQ(buffer[i], 'b') << i;
+    // The pages left read as zeros and take writes again.
+    EXPECT_EQ(buffer[size / 2], '\0');
+    buffer[size / 2] = 'c';
+    EXPECT_EQ(buffer[size / 2], 'c');
+    EXPECT_EQ(buffer.size(), size);
 }
 
 }

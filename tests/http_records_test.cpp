@@ -157,10 +157,37 @@ TEST(HttpRecords, the_reply_text_is_the_json_librarys_text_of_the_record)
             response.timing = { 7, 1, std::nullopt, 0 };
             response.error = text;
             response.request_method = text;
-            EXPECT_EQ(to_compact_text(response), json::to_compact_text(to_json(response))) << row.note << ", " << around;
+            auto const expected = json::to_compact_text(to_json(response));
+            EXPECT_EQ(to_compact_text(response), expected) << row.note << ", " << around;
+            EXPECT_EQ(to_compact_text_handing_back_body(std::move(response)), expected) << row.note << ", " << around;
         }
     }
     EXPECT_EQ(to_compact_text(HttpResponsePayload {}), json::to_compact_text(to_json(HttpResponsePayload {})));
+    EXPECT_EQ(to_compact_text_handing_back_body(HttpResponsePayload {}), json::to_compact_text(to_json(HttpResponsePayload {})));
+}
+
+// A long body is written a megabyte at a time; characters and escapes that
+// fall on either side of a megabyte's end come out as in one piece.
+TEST(HttpRecords, a_long_body_written_in_slices_is_the_same_text)
+{
+    constexpr size_t megabyte = 1 << 20;
+    std::string const odd[] = { "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\"", "\n", "\x01" };
+    for (auto const& piece : odd) {
+        for (size_t before = 0; before <= 4; ++before) {
+            std::string body;
+            for (size_t boundary = megabyte; boundary <= 3 * megabyte; boundary += megabyte) {
+                body.resize(boundary - before, 'x');
+                body += piece;
+            }
+            body += std::string(5000, 'y');
+            HttpResponsePayload response;
+            response.status = 200;
+            response.body = body;
+            response.size_bytes = body.size();
+            auto const expected = json::to_compact_text(to_json(response));
+            ASSERT_EQ(to_compact_text_handing_back_body(std::move(response)), expected) << piece.size() << "-byte piece, " << before << " before the boundary";
+        }
+    }
 }
 
 TEST(HttpRecords, methods_are_standard_names_or_tokens)

@@ -61,7 +61,7 @@ void run_execute_request(Invocation invocation)
         return;
     if (body)
         payload->body = std::move(body);
-    auto text = http::to_compact_text(http::execute_request(std::move(*payload)));
+    auto text = http::to_compact_text_handing_back_body(http::execute_request(std::move(*payload)));
     invocation.reply(Reply::resolve(std::move(text)));
 }
 

@@ -1,8 +1,10 @@
 #include "http/records.h"
 
 #include "support/json/record_reader.h"
+#include "support/memory/free_memory.h"
 #include "support/text/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -102,13 +104,12 @@ bool are_plain_ascii(std::uint64_t word)
     return ((word & highs) | has_byte_below(word, 0x20) | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))) == 0;
 }
 
-// A JSON string as the JSON library writes it: the short escapes, \u00xx for
-// other control characters, everything else as is.
+// The inside of a JSON string as the JSON library writes it: the short
+// escapes, \u00xx for other control characters, everything else as is.
+// False, with part of it written, at the first byte that is not well-formed UTF-8.
 template<typename Sink>
-void put_string(Sink& sink, std::string_view text)
+bool put_string_content(Sink& sink, std::string_view text)
 {
-    auto mark = sink.mark();
-    sink.put('"');
     size_t run = 0;
     size_t index = 0;
     while (index < text.size()) {
@@ -123,12 +124,8 @@ void put_string(Sink& sink, std::string_view text)
         auto byte = static_cast<unsigned char>(text[index]);
         if (byte >= 0x80) {
             auto length = text::well_formed_sequence_length(text, index);
-            if (length == 0) {
-                // Rare (our texts are decoded already); the library's replacement rules apply.
-                sink.rewind(mark);
-                sink.put(json::to_compact_text(json::OrderedJson(std::string(text))));
-                return;
-            }
+            if (length == 0)
+                return false;
             index += length;
             continue;
         }
@@ -168,6 +165,46 @@ void put_string(Sink& sink, std::string_view text)
         }
     }
     sink.put(text.substr(run));
+    return true;
+}
+
+template<typename Sink>
+void put_string(Sink& sink, std::string_view text)
+{
+    auto mark = sink.mark();
+    sink.put('"');
+    if (put_string_content(sink, text)) {
+        sink.put('"');
+        return;
+    }
+    // Rare (our texts are decoded already); the library's replacement rules apply.
+    sink.rewind(mark);
+    sink.put(json::to_compact_text(json::OrderedJson(std::string(text))));
+}
+
+constexpr bool is_continuation_byte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The body as put_string writes it, a megabyte at a time, each megabyte's
+// pages handed back once written: the body is not needed after its text is
+// made, and the two are never both whole in memory. Only for well-formed
+// UTF-8, which never needs the library's replacement pass.
+void put_body_handing_back(TextSink& sink, std::string& body)
+{
+    constexpr size_t slice = 1 << 20;
+    sink.put('"');
+    size_t start = 0;
+    while (start < body.size()) {
+        auto end = std::min(body.size(), start + slice);
+        // A slice ends before a character, never inside one.
+        while (end < body.size() && is_continuation_byte(body[end]))
+            ++end;
+        put_string_content(sink, std::string_view(body).substr(start, end - start));
+        memory::hand_back_pages(body.data() + start, end - start);
+        start = end;
+    }
     sink.put('"');
 }
 
@@ -198,8 +235,8 @@ void put_optional_text(Sink& sink, std::optional<std::string> const& value)
 }
 
 // The keys and their order are those of to_json below.
-template<typename Sink>
-void put_response(Sink& sink, HttpResponsePayload const& response)
+template<typename Sink, typename PutBody>
+void put_response(Sink& sink, HttpResponsePayload const& response, PutBody put_body)
 {
     sink.put("{\"status\":");
     put_number(sink, response.status);
@@ -230,7 +267,7 @@ void put_response(Sink& sink, HttpResponsePayload const& response)
     sink.put("],\"final_url\":");
     put_optional_text(sink, response.final_url);
     sink.put(",\"body\":");
-    put_string(sink, response.body);
+    put_body();
     sink.put(",\"size_bytes\":");
     put_number(sink, response.size_bytes);
     sink.put(",\"duration_ms\":");
@@ -248,6 +285,19 @@ void put_response(Sink& sink, HttpResponsePayload const& response)
     sink.put(",\"request_method\":");
     put_optional_text(sink, response.request_method);
     sink.put('}');
+}
+
+// Measured first, so the text is written into one buffer of the right size.
+template<typename PutBody>
+std::string response_text(HttpResponsePayload const& response, PutBody put_body)
+{
+    MeasuringSink measure;
+    put_response(measure, response, [&] { put_string(measure, response.body); });
+    std::string text;
+    text.reserve(measure.size());
+    TextSink sink(text);
+    put_response(sink, response, [&] { put_body(sink); });
+    return text;
 }
 
 json::OrderedJson optional_number(std::optional<std::uint64_t> const& value)
@@ -322,13 +372,14 @@ json::OrderedJson to_json(HttpResponsePayload const& response)
 
 std::string to_compact_text(HttpResponsePayload const& response)
 {
-    MeasuringSink measure;
-    put_response(measure, response);
-    std::string text;
-    text.reserve(measure.size());
-    TextSink sink(text);
-    put_response(sink, response);
-    return text;
+    return response_text(response, [&](TextSink& sink) { put_string(sink, response.body); });
+}
+
+std::string to_compact_text_handing_back_body(HttpResponsePayload response)
+{
+    if (!text::is_valid_utf8(response.body))
+        return to_compact_text(response);
+    return response_text(response, [&](TextSink& sink) { put_body_handing_back(sink, response.body); });
 }
 
 }

@@ -79,4 +79,9 @@ json::OrderedJson to_json(HttpResponsePayload const& response);
 // text, instead of into a JSON value and then again into a growing text.
 std::string to_compact_text(HttpResponsePayload const& response);
 
+// The same text for a record that is done with: its body's pages go back to
+// the system as they are written out, so a large body and its text are not
+// held at once.
+std::string to_compact_text_handing_back_body(HttpResponsePayload response);
+
 }
