@@ -35,7 +35,8 @@ body in the desktop window (the URL set first, untimed), printed beside the
 URL field and the bare page; and a line of script typed into the pre-request
 script's code editor.
 
-Usage: bench/desktop-input.py [--build DIR] [--rounds N] [--only desktop,code,script,floor,chromium]
+Usage: bench/desktop-input.py [--build DIR] [--rounds N] [--only desktop,code,script,floor,chromium,url]
+(url: the URL field in the desktop window and the bare page beside it)
 Environment passed to the desktop program (GSK_RENDERER, …) is kept, so
 variants can be compared: GSK_RENDERER=gl bench/desktop-input.py --only desktop
 """
@@ -567,10 +568,13 @@ def main():
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--only", type=lambda text: set(text.split(",")),
-                        help="a comma-separated list of desktop, code, script, floor and chromium (default: all)")
+                        help="a comma-separated list of desktop, code, script, floor, chromium and url "
+                             "(the URL field beside the bare page: desktop and floor) (default: all)")
     parser.add_argument("--window-manager", action="store_true",
                         help="announce a window manager on the display, as a desktop session has one")
     options = parser.parse_args()
+    if options.only is not None and "url" in options.only:
+        options.only |= {"desktop", "floor"}
     binary = os.path.abspath(os.environ.get("KORVANE_BINARY") or os.path.join(options.build, "korvane"))
     if not os.access(binary, os.X_OK):
         sys.exit(f"no program at {binary}; build the target korvane first")

@@ -167,10 +167,13 @@ png("mark.svg", 32, "favicon.png");
 png("emblem.svg", 64, "assets/64x64-CPsEpjPD.png");
 png("emblem.svg", 128, "assets/128x128-Br3Ws395.png");
 png("emblem.svg", 256, "assets/128x128@2x-BROxd13n.png");
-png("round.svg", 512, "assets/korvanesunoverlay-BOihJh9M.png");
-png("line.svg", 512, "assets/korvanelogoline-D4KsniHC.png");
-png("txtlogo.svg", [1774, 467], "assets/txtlogo-BBOSZWDg.png");
-png("txtlogodark.svg", [1774, 485], "assets/txtlogodark-D_0reRmj.png");
+// The page decodes an image whole, whatever size it is drawn at: each is
+// rendered at four times its largest box (two for the response area's
+// 128 px line logo), not larger.
+png("round.svg", 96, "assets/korvanesunoverlay-BOihJh9M.png");
+png("line.svg", 256, "assets/korvanelogoline-D4KsniHC.png");
+png("txtlogo.svg", [288, 76], "assets/txtlogo-BBOSZWDg.png");
+png("txtlogodark.svg", [288, 79], "assets/txtlogodark-D_0reRmj.png");
 png("emblem.svg", 128, "icons/app-icon.png");
 png("emblem.svg", 256, "icons/app-icon@2x.png");
 // The small mark the page script carries inline.

@@ -1,12 +1,15 @@
-import { memo } from "react";
+import { memo, useLayoutEffect, useState } from "react";
+import { useStore } from "react-redux";
 import { Code2, Gauge, Loader2, Save, Send } from "lucide-react";
 import { Button, cn } from "../../foundation/kit";
 import { getMethodInfo, httpMethods, methodClassName } from "../../foundation/model";
+import type { RootState } from "../../foundation/store";
 import { FieldInput } from "./FieldInput";
 
 export interface RequestBarProps {
   method: string;
-  url: string;
+  /** The draft whose URL the field shows; the field reads it itself (see useDraftUrl). */
+  tabId: string;
   collectionId?: string;
   loading: boolean;
   onMethodChange: (method: string) => void;
@@ -18,14 +21,14 @@ export interface RequestBarProps {
 }
 
 export function RequestBar(props: RequestBarProps) {
-  const { method, url, collectionId, loading } = props;
+  const { method, tabId, collectionId, loading } = props;
   return (
     // One row; in a narrow editor (side bar wide, panes side by side) the URL
     // field takes a row of its own under the method and Send.
     <div className="grid grid-cols-[auto_minmax(0,1fr)_auto] items-center gap-2 @max-md:grid-cols-[minmax(0,1fr)_auto]" data-request-bar>
       <MethodSelect method={method} onMethodChange={props.onMethodChange} />
       <div className="relative min-w-0 @max-md:col-span-2 @max-md:row-start-2">
-        <UrlField url={url} onUrlChange={props.onUrlChange} collectionId={collectionId} />
+        <UrlField tabId={tabId} onUrlChange={props.onUrlChange} collectionId={collectionId} />
         <FieldActions onApiTesting={props.onApiTesting} onGenerateCode={props.onGenerateCode} onSave={props.onSave} />
       </div>
       <SendButton loading={loading} onSend={props.onSend} />
@@ -35,10 +38,30 @@ export function RequestBar(props: RequestBarProps) {
 
 const iconButton = "size-7 text-muted-foreground hover:text-foreground";
 
+/**
+ * The draft's URL, held in the field's own state and followed from the store
+ * by a subscription of its own. A key then renders the field alone, and its
+ * commit leaves no effect to run afterwards (the store hook leaves one per
+ * changed value, which costs a task posted per key).
+ */
+function useDraftUrl(tabId: string): string {
+  const store = useStore<RootState>();
+  const [url, setUrl] = useState(() => store.getState().request.drafts[tabId]?.url ?? "");
+  useLayoutEffect(() => {
+    const follow = () => setUrl(store.getState().request.drafts[tabId]?.url ?? "");
+    // What changed between the render and the subscription is taken now.
+    follow();
+    return store.subscribe(follow);
+  }, [store, tabId]);
+  return url;
+}
+
 // The method, the buttons over the field's end and Send keep their props
-// while the URL is typed, so a key renders the field alone; the field keeps
-// its own while a send starts and ends, so Send's state renders Send alone.
-const UrlField = memo(function UrlField({ url, onUrlChange, collectionId }: Pick<RequestBarProps, "url" | "onUrlChange" | "collectionId">) {
+// while the URL is typed, and the field reads the URL itself, so a key renders
+// the field alone; the field keeps its own props while a send starts and ends,
+// so Send's state renders Send alone.
+const UrlField = memo(function UrlField({ tabId, onUrlChange, collectionId }: Pick<RequestBarProps, "tabId" | "onUrlChange" | "collectionId">) {
+  const url = useDraftUrl(tabId);
   return (
     <FieldInput
       aria-label="URL"

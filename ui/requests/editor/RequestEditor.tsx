@@ -112,13 +112,12 @@ function DiskChangedNotice({ tabId, actions }: { tabId: string; actions: DraftAc
 
 function EditorRequestBar({ tabId, actions, onGenerateCode }: { tabId: string; actions: DraftActions; onGenerateCode: () => void }) {
   const method = useAppSelector((state) => state.request.drafts[tabId]?.method ?? "");
-  const url = useAppSelector((state) => state.request.drafts[tabId]?.url ?? "");
   const collectionId = useAppSelector((state) => state.request.drafts[tabId]?.collectionId);
   const loading = useAppSelector((state) => state.response.loading[tabId] === true);
   return (
     <RequestBar
       method={method}
-      url={url}
+      tabId={tabId}
       collectionId={collectionId}
       loading={loading}
       onMethodChange={actions.setMethod}

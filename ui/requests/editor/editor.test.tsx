@@ -132,6 +132,29 @@ describe("URL and parameter rows", () => {
     expect(store.getState().request.drafts["tab-a"].url).toBe("");
   });
 
+  it("shows a URL the draft takes from outside the field, and the URL of the tab it is handed", () => {
+    const store = createAppStore();
+    act(() => {
+      for (const id of ["tab-a", "tab-b"]) {
+        store.dispatch(addTab({ id, title: id }));
+        store.dispatch(initDraft({ tabId: id, request: { ...createRequestDraft(id), url: `https://${id}.test/` } }));
+      }
+    });
+    const view = (tabId: string) => inStore(<RequestEditor tabId={tabId} />, store);
+    const { rerender } = render(view("tab-a"));
+    const url = () => (field("URL") as HTMLInputElement).value;
+    expect(url()).toBe("https://tab-a.test/");
+    typeInto(field("URL"), "https://tab-a.test/x");
+    expect(url()).toBe("https://tab-a.test/x");
+    // Another writer than the field.
+    act(() => void store.dispatch(updateDraft({ tabId: "tab-a", changes: { url: "https://elsewhere.test/" } })));
+    expect(url()).toBe("https://elsewhere.test/");
+    rerender(view("tab-b"));
+    expect(url()).toBe("https://tab-b.test/");
+    act(() => void store.dispatch(updateDraft({ tabId: "tab-a", changes: { url: "https://a-again.test/" } })));
+    expect(url()).toBe("https://tab-b.test/");
+  });
+
   it("drops a disabled keyed row on the next URL keystroke but keeps blank rows at the end", () => {
     const draft = { ...createRequestDraft(), url: "https://h.test/p?a=1", params: [row("a", "1"), row("off", "2", false), row("", "")] };
     const { params } = urlChanges(draft, "https://h.test/p?a=1&");

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useId, useMemo, useRef, useState, type ComponentProps, type FocusEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type ComponentProps, type FocusEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { cn } from "../../foundation/kit";
 import { useVariableEditing, useVariableResolver, useVariableSuggestionsForFolder } from "./hooks";
 import { placeSuggestionList } from "./placement";
@@ -138,7 +138,8 @@ export function VariableInput({
   const syncScroll = () => {
     if (layer.current && input.current) layer.current.scrollLeft = input.current.scrollLeft;
   };
-  useEffect(syncScroll, [value]);
+  // In the commit, so that a key leaves no effect to run after it.
+  useLayoutEffect(syncScroll, [value]);
 
   // The reference segment under a point, found with the text input out of the way.
   const segmentAt = (x: number, y: number): HTMLElement | null => {

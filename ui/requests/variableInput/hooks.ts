@@ -1,14 +1,19 @@
 import { useCallback, useMemo, useRef } from "react";
-import { useAppDispatch, useAppSelector } from "../../foundation/store";
+import { useAppDispatch, useAppSelector, type RootState } from "../../foundation/store";
 import { defaultEditTarget, getEditTarget, updateVariable, type VariableEditTarget } from "./editing";
 import { buildVariableResolution, type ResolutionSources, type VariableResolution } from "./resolution";
 import { collectVariableSuggestions, rankVariableSuggestions, SUGGESTION_LIMIT, type VariableSuggestion } from "./suggestions";
 
 // Both references change only when environments, live edits or folders change, so
-// everything derived from them is rebuilt then and not per keystroke.
+// everything derived from them is rebuilt then and not per keystroke. The
+// selectors keep their identity across renders: a new one would leave the
+// store hook an effect to run after every render of the field.
+const selectEnvironments = (state: RootState) => state.environments;
+const selectFolders = (state: RootState) => state.collections.folders;
+
 function useResolutionSources(): ResolutionSources {
-  const environments = useAppSelector((state) => state.environments);
-  const folders = useAppSelector((state) => state.collections.folders);
+  const environments = useAppSelector(selectEnvironments);
+  const folders = useAppSelector(selectFolders);
   return useMemo(() => ({ environments, folders }), [environments, folders]);
 }
 

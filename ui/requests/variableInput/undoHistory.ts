@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 
 export const UNDO_LIMIT = 100;
 export const BURST_WINDOW_MS = 400;
@@ -142,7 +142,9 @@ export function useInputUndoHistory(value: string, onChange: (text: string) => v
   const current = history.current;
   current.setChangeHandler(onChange);
   current.enabled = enabled;
-  useEffect(() => {
+  // Noted in the commit itself: an effect left for later would be one more
+  // task posted per key.
+  useLayoutEffect(() => {
     current.observe(value);
   }, [current, value]);
   useEffect(() => () => current.dispose(), [current]);
