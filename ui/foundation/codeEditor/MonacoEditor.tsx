@@ -4,6 +4,22 @@ import { PlainText, STAND_IN_CHARS, type CodeEditorProps } from "./CodeEditor";
 import { createModelInTasks, LARGE_MODEL_CHARS } from "./modelInTasks";
 import { monaco, monacoApi } from "./monaco";
 
+/*
+ * Work an editable editor would do again after every key or caret move, for what is of little use while
+ * typing: links are found on a worker holding a copy of the text, sent every key (and a click on one
+ * opens nothing in the desktop window); the scopes pinned over a scrolled text are the language
+ * service's outline, asked again after each edit; the light bulb asks the language service for fixes at
+ * every caret move (Ctrl+. still lists them). Read-only views, which take no keys, keep all three.
+ */
+const EDITING: monaco.editor.IEditorOptions = { links: false, stickyScroll: { enabled: false }, lightbulb: { enabled: "off" as monaco.editor.ShowLightbulbIconMode } };
+// The library's defaults, for an editor made read-only after it was made editable.
+const VIEWING: monaco.editor.IEditorOptions = { links: true, stickyScroll: { enabled: true }, lightbulb: { enabled: "onCode" as monaco.editor.ShowLightbulbIconMode } };
+/** Those of the above that the owner's options leave to this editor. */
+function whileEditing(readOnly: boolean, options: monaco.editor.IEditorOptions | undefined): monaco.editor.IEditorOptions {
+  const chosen = readOnly ? VIEWING : EDITING;
+  return options ? Object.fromEntries(Object.entries(chosen).filter(([name]) => !(name in options))) : chosen;
+}
+
 /** The code editor itself; load it through CodeEditor so it stays off the boot path. */
 export default function MonacoEditor({
   value,
@@ -58,6 +74,7 @@ export default function MonacoEditor({
         wordWrap: "on",
         scrollBeyondLastLine: false,
         automaticLayout: true,
+        ...whileEditing(readOnly, options),
         ...options,
         theme,
         readOnly,
@@ -127,7 +144,7 @@ export default function MonacoEditor({
   }, [language]);
 
   useEffect(() => {
-    editor.current?.updateOptions({ readOnly, formatOnPaste });
+    editor.current?.updateOptions({ ...whileEditing(readOnly, options), readOnly, formatOnPaste });
   }, [readOnly, formatOnPaste]);
 
   useEffect(() => {
