@@ -50,7 +50,7 @@ std::optional<RunOptions> read_run_options(std::vector<std::string> const& argum
 
 void run(RunOptions options)
 {
-    // Before any thread exists, so only the transport's wait sees the stop signals.
+    // Before any of our threads exists, so the stop signals interrupt none of them.
     if (options.serve)
         host::serve::block_stop_signals();
     // The test transport's dialogs answer from what its tests queue.

@@ -16,9 +16,8 @@ namespace korvane::host::serve {
 // POST /ipc/test/dialog queues its answers in `dialog_answers`, the dialog
 // service's front end. `windows` learns the address its pages are served at.
 //
-// Call with SIGTERM and SIGINT blocked in every thread (block_stop_signals
-// of stop_signals.h before any thread starts), so the signals reach only its
-// wait.
+// Call block_stop_signals of stop_signals.h before any of our threads
+// starts, so the signals interrupt none of them.
 Result<int> run_serve(config::AppContext& context, std::uint16_t port, DialogAnswers& dialog_answers, HeadlessWindowSystem& windows);
 
 }
