@@ -1,7 +1,6 @@
 import { AlertCircle, Check, Clock, TriangleAlert, X } from "lucide-react";
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { EmptyState, SplashScreen } from "../../foundation/brand";
-import { preloadCodeEditor } from "../../foundation/codeEditor";
 import { formatBytes, formatDuration } from "../../foundation/history";
 import { cn, Tabs, TabsList, TabsTrigger } from "../../foundation/kit";
 import { updateDraft, updateTab, useAppDispatch, useAppSelector, type StoredResponse, type TabScriptState } from "../../foundation/store";
@@ -220,22 +219,8 @@ function useLayoutWhileWaiting(loading: boolean) {
   return panel;
 }
 
-/**
- * Loads the code editor once the page is first idle, so that a large response's view need not wait for its
- * library, whose stages would otherwise run while the answer is being taken in. Where the page cannot tell
- * when it is idle, the editor loads on first use.
- */
-function useCodeEditorLoadedWhenIdle() {
-  useEffect(() => {
-    if (typeof requestIdleCallback !== "function") return;
-    const idle = requestIdleCallback(() => preloadCodeEditor());
-    return () => cancelIdleCallback(idle);
-  }, []);
-}
-
 /** The lower (or right) half of a request tab: the waiting view, the last response, its tests, or the empty view. */
 export function ResponsePanel({ tabId }: { tabId: string }) {
-  useCodeEditorLoadedWhenIdle();
   const loading = useAppSelector((state) => state.response.loading[tabId] ?? false);
   const response = useAppSelector((state) => state.response.responses[tabId]);
   // The method and body type alone, so a key typed into the editor does not draw the response again.
