@@ -6,6 +6,16 @@ import { Deferred, LazyMainLayout } from "./layout/lazyViews";
 import { dismissSplash, setSplashStatus, waitTwoFrames } from "./splash";
 import { useBootSequence } from "./useBootSequence";
 
+/**
+ * Once the splash is gone and the page is idle, the code editor's library loads, so the first view that
+ * shows an editor (a large response above all) need not wait for it. Where the page cannot tell when it
+ * is idle, the editor loads on first use.
+ */
+function loadCodeEditorWhenIdle() {
+  // Imported here so that the boot script does not carry the editor's loader.
+  if (typeof requestIdleCallback === "function") requestIdleCallback(() => void import("../foundation/codeEditor").then((editor) => editor.preloadCodeEditor()));
+}
+
 export function App() {
   const dispatch = useAppDispatch();
   const theme = useAppSelector((state) => state.settings.theme);
@@ -23,7 +33,7 @@ export function App() {
   useEffect(() => {
     if (!ready || dismissed.current) return;
     dismissed.current = true;
-    void waitTwoFrames().then(dismissSplash);
+    void waitTwoFrames().then(dismissSplash).then(loadCodeEditorWhenIdle);
   }, [ready]);
 
   if (!ready) return null;

@@ -1,7 +1,7 @@
-import { act } from "react";
+import { act, useEffect } from "react";
 import { createRoot } from "react-dom/client";
 import { describe, expect, it, vi } from "vitest";
-import { lazyCodeEditor, PIECES_PER_TASK, PlainText, splitIntoPieces, STAND_IN_CHARS } from "./CodeEditor";
+import { lazyCodeEditor, PIECES_PER_TASK, PlainText, splitIntoPieces, STAND_IN_CHARS, type CodeEditorProps } from "./CodeEditor";
 
 describe("plain text pieces", () => {
   it.each([
@@ -59,5 +59,39 @@ describe("plain text pieces", () => {
     expect(container.querySelector("[data-plain-editor]")!.textContent).toBe(shown(text));
     act(() => root.unmount());
     failure.mockRestore();
+  });
+});
+
+describe("the editor once loaded", () => {
+  let mounts = 0;
+  function Loaded({ value }: CodeEditorProps) {
+    useEffect(() => void mounts++, []);
+    return <div data-loaded-editor>{value}</div>;
+  }
+
+  it("draws an editor asked for after the load at once, without the stand-in first", async () => {
+    const Editor = lazyCodeEditor(() => Promise.resolve({ default: Loaded }));
+    await Editor.preload();
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    act(() => root.render(<Editor value="{}" language="json" theme="vs" readOnly />));
+    expect(container.querySelector("[data-loaded-editor]")?.textContent).toBe("{}");
+    expect(container.querySelector("[data-plain-editor]")).toBeNull();
+    act(() => root.unmount());
+  });
+
+  it("keeps an editor drawn while loading when it is drawn again after the load", async () => {
+    let done = (_module: { default: typeof Loaded }) => {};
+    const Editor = lazyCodeEditor(() => new Promise((resolve) => (done = resolve)));
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    mounts = 0;
+    await act(async () => root.render(<Editor value="a" language="json" theme="vs" readOnly />));
+    expect(container.querySelector("[data-plain-editor]")?.textContent).toBe("a");
+    await act(async () => done({ default: Loaded }));
+    await act(async () => root.render(<Editor value="b" language="json" theme="vs" readOnly />));
+    expect(container.querySelector("[data-loaded-editor]")?.textContent).toBe("b");
+    expect(mounts).toBe(1);
+    act(() => root.unmount());
   });
 });

@@ -136,10 +136,30 @@ class PlainOnFailure extends Component<{ fallback: ReactNode; children: ReactNod
   }
 }
 
-/** A code editor whose implementation loads on first use; plain text stands in until then or if it fails. */
+/**
+ * A code editor whose implementation loads on first use; plain text stands in until then or if it fails.
+ * `preload` starts the load ahead. An editor drawn once the load is done is drawn at once: through the
+ * lazy component, the first one would show the stand-in and then wait out React's pause before it reveals
+ * what a fallback stood for (a third of a second).
+ */
 export function lazyCodeEditor(load: () => Promise<{ default: ComponentType<CodeEditorProps> }>) {
-  const Loaded = lazy(load);
-  return function LazyCodeEditor(props: CodeEditorProps) {
+  let ready: ComponentType<CodeEditorProps> | null = null;
+  const loadAndKeep = () =>
+    load().then((module) => {
+      ready = module.default;
+      return module;
+    });
+  const Loaded = lazy(loadAndKeep);
+  function LazyCodeEditor(props: CodeEditorProps) {
+    // Chosen once per editor: changing the component under a mounted editor would make it anew.
+    const [Editor] = useState(() => ready);
+    if (Editor) {
+      return (
+        <PlainOnFailure fallback={<PlainCodeEditor {...props} />}>
+          <Editor {...props} />
+        </PlainOnFailure>
+      );
+    }
     return (
       <PlainOnFailure fallback={<PlainCodeEditor {...props} />}>
         <Suspense fallback={<PlainCodeEditor {...props} loading />}>
@@ -147,10 +167,12 @@ export function lazyCodeEditor(load: () => Promise<{ default: ComponentType<Code
         </Suspense>
       </PlainOnFailure>
     );
-  };
+  }
+  LazyCodeEditor.preload = loadAndKeep;
+  return LazyCodeEditor;
 }
 
-// The editor is a large part of the program; it loads on first use, never at boot.
+// The editor is a large part of the program; it loads on first use or once the page is idle, never at boot.
 let loading: ReturnType<typeof loadEditorInStages> | null = null;
 const loadMonacoEditor = () => (loading ??= loadEditorInStages());
 export const CodeEditor = lazyCodeEditor(loadMonacoEditor);
@@ -158,5 +180,5 @@ export const CodeEditor = lazyCodeEditor(loadMonacoEditor);
 /** Starts loading the editor before it is drawn, e.g. while a response it will show is on its way. */
 export function preloadCodeEditor(): void {
   // A failed load is reported where the editor is drawn.
-  loadMonacoEditor().catch(() => {});
+  CodeEditor.preload().catch(() => {});
 }

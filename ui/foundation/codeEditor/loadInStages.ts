@@ -13,6 +13,11 @@ const LIBRARY_PARTS = [
   () => import("monaco-editor/editor/browser/widget/codeEditor/codeEditorWidget"),
   () => import("monaco-editor/editor/standalone/browser/standaloneCodeEditor"),
   () => import("monaco-editor/editor/editor.api"),
+  // The editor's features, which the editor module loads first: at once, a sixth of a second in one task.
+  () => import("./editorFeatures1"),
+  () => import("./editorFeatures2"),
+  () => import("./editorFeatures3"),
+  () => import("./editorFeatures4"),
 ];
 
 export async function loadEditorInStages() {

@@ -105,7 +105,9 @@ export async function warmUpEditor(between: () => Promise<void>): Promise<void> 
   element.style.cssText = "position:fixed;left:-10000px;top:0;width:400px;height:200px;visibility:hidden";
   element.setAttribute("aria-hidden", "true");
   document.body.append(element);
-  const editor = monaco.editor.create(element, { model: null, dimension: { width: 400, height: 200 }, fontSize: 12, readOnly: true, minimap: { enabled: false }, automaticLayout: false });
+  // Its screen-reader announcements go into its own element, so the page gets the editor's live regions only
+  // with the first editor shown, as it did before the library was loaded ahead.
+  const editor = monaco.editor.create(element, { model: null, dimension: { width: 400, height: 200 }, fontSize: 12, readOnly: true, minimap: { enabled: false }, automaticLayout: false, ariaContainerElement: element });
   await between();
   const model = monaco.editor.createModel("{}", "plaintext");
   editor.setModel(model);

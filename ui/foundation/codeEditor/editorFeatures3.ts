@@ -1,0 +1,22 @@
+// The editor's features in the order the library loads them, part 3 of 4: each part is run in a task of its own.
+import "monaco-editor/editor/contrib/indentation/browser/indentation";
+import "monaco-editor/editor/contrib/inlayHints/browser/inlayHintsContribution";
+import "monaco-editor/editor/contrib/inPlaceReplace/browser/inPlaceReplace";
+import "monaco-editor/editor/contrib/insertFinalNewLine/browser/insertFinalNewLine";
+import "monaco-editor/editor/contrib/lineSelection/browser/lineSelection";
+import "monaco-editor/editor/contrib/linesOperations/browser/linesOperations";
+import "monaco-editor/editor/contrib/linkedEditing/browser/linkedEditing";
+import "monaco-editor/editor/contrib/links/browser/links";
+import "monaco-editor/editor/contrib/longLinesHelper/browser/longLinesHelper";
+import "monaco-editor/editor/contrib/middleScroll/browser/middleScroll.contribution";
+import "monaco-editor/editor/contrib/multicursor/browser/multicursor";
+import "monaco-editor/editor/contrib/parameterHints/browser/parameterHints";
+import "monaco-editor/editor/contrib/placeholderText/browser/placeholderText.contribution";
+import "monaco-editor/editor/contrib/rename/browser/rename";
+import "monaco-editor/editor/contrib/sectionHeaders/browser/sectionHeaders";
+import "monaco-editor/editor/contrib/semanticTokens/browser/documentSemanticTokens";
+import "monaco-editor/editor/contrib/semanticTokens/browser/viewportSemanticTokens";
+import "monaco-editor/editor/contrib/smartSelect/browser/smartSelect";
+import "monaco-editor/editor/contrib/snippet/browser/snippetController2";
+import "monaco-editor/editor/contrib/stickyScroll/browser/stickyScrollContribution";
+import "monaco-editor/editor/contrib/structuralDiff/common/structuralDiff.contribution";
