@@ -13,7 +13,9 @@ import { useBootSequence } from "./useBootSequence";
  */
 function loadCodeEditorWhenIdle() {
   // Imported here so that the boot script does not carry the editor's loader.
-  if (typeof requestIdleCallback === "function") requestIdleCallback(() => void import("../foundation/codeEditor").then((editor) => editor.preloadCodeEditor()));
+  // A failed load is reported where an editor is drawn.
+  if (typeof requestIdleCallback === "function")
+    requestIdleCallback(() => void import("../foundation/codeEditor").then((editor) => editor.preloadCodeEditor(), () => {}));
 }
 
 export function App() {
