@@ -140,11 +140,19 @@ describe("Initialize Git on a collection of the database", () => {
   it("says why when the project's korvane/ is a link, and writes nothing through it", async () => {
     const project = join(host.home, "Linked project");
     const elsewhere = join(host.home, "elsewhere");
-    mkdirSync(project);
-    mkdirSync(elsewhere);
-    symlinkSync(elsewhere, join(project, "korvane"));
-    await folderName("Linked").click();
-    await page.locator("[data-settings-title]", { hasText: /^Linked$/ }).waitFor();
+    // A retry finds the folders of the first try.
+    mkdirSync(project, { recursive: true });
+    mkdirSync(elsewhere, { recursive: true });
+    if (!existsSync(join(project, "korvane"))) symlinkSync(elsewhere, join(project, "korvane"));
+    // The git tab of the test before may come to the front over the settings; choosing the folder again brings them back.
+    const title = page.locator("[data-settings-title]", { hasText: /^Linked$/ });
+    await expect
+      .poll(async () => {
+        if (await title.isVisible()) return true;
+        await folderName("Linked").click();
+        return title.isVisible();
+      })
+      .toBe(true);
     await host.queueDialogAnswers([project]);
     // The git tab left open by the test before offers a button of the same name.
     await page.locator("[data-collection-settings]").getByRole("button", { name: "Initialize Git" }).first().click();
